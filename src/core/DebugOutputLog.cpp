@@ -1,0 +1,36 @@
+#include "core/DebugOutputLog.h"
+
+#include "core/PlatformUtils.h"
+#include "core/tables/ResourcePaths.h"
+
+#include <QFile>
+
+DebugOutputLog::DebugOutputLog(QObject* parent) : QObject(parent)
+{
+    open(TakeFolder());
+}
+
+DebugOutputLog::DebugOutputLog(const QString& folder, QObject* parent) : QObject(parent)
+{
+    open(folder);
+}
+
+void DebugOutputLog::open(const QString& folder)
+{
+    m_path = pathInFolder(folder, "run.log");
+    m_file = new QFile(m_path);
+    // Write-only text mode creates the file or empties an earlier one.
+    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
+        delete m_file;
+        m_file = nullptr;
+    }
+}
+
+DebugOutputLog::~DebugOutputLog()
+{
+    if (m_file) {
+        m_file->close();
+        delete m_file;
+        m_file = nullptr;
+    }
+}

@@ -1,0 +1,40 @@
+#include "core/StartupSettings.h"
+
+#include "core/ConfigReadWrite.h"
+#include "core/PlatformUtils.h"
+#include "core/tables/ResourcePaths.h"
+
+#include <QCoreApplication>
+#include <QSettings>
+
+QString readTakeFolderSetting()
+{
+    QSettings settings(ConfigReadWrite::settingsFilePath(), QSettings::IniFormat);
+    ConfigReadWrite::reportSettingsStatus(settings);
+    const QString text = ConfigReadWrite::valueText(settings, "ExportPath/Animation", QString());
+    return text.isEmpty() ? QString(".") + "/ExportAnimation/" : text;
+}
+
+QString loadTakeFolder(bool showBox)
+{
+    const QString folder = readTakeFolderSetting();
+    setTakeFolder(folder);
+    const QString message = showBox ? QCoreApplication::translate("main", "录制文件夹无效，请更换！") : QString();
+    ensureDirExists(folder, message);
+    return TakeFolder();
+}
+
+int readLanguageSetting()
+{
+    QSettings settings(ConfigReadWrite::settingsFilePath(), QSettings::IniFormat);
+    return settings.value("Setting/Language", 0).toInt();
+}
+
+QString translationFileForLanguage(int language)
+{
+    if (language == 1)
+        return "kinovara_en.qm";
+    if (language == 2)
+        return "kinovara_ja.qm";
+    return QString();
+}

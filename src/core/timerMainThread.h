@@ -1,0 +1,84 @@
+#pragma once
+
+#include <mutex>
+#include <QThread>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// Software multi-timer: a thread that wakes about every millisecond and emits arrival(id) each time
+// one of its registered periods has elapsed. A late pass is caught up one period per pass, so
+// missed periods are delivered late but never dropped and never bunched into one pass.
+//
+// Threads:
+//  - addTimer and removeTimer may be called from any thread, also from a handler connected
+//    directly to arrival (it runs inside the timer thread); they only touch the pending lists
+//    under m_mutex, which is never held while arrival is emitted.
+//  - The active list is owned by the timer thread (or, before start, by whoever calls runPass).
+//  - stopThread is called from the owning thread; it clears the run flag and joins the thread.
+//
+// Time comes from a clock in milliseconds (double); by default the platform performance counter.
+// Tests inject their own clock and call runPass() directly, one pass at a time.
+class timerMainThread : public QThread
+{
+    Q_OBJECT
+public:
+    using ClockMs = std::function<double()>;
+
+    // Registers the default 10 ms entry (id 1100); the thread is not started.
+    explicit timerMainThread(ClockMs clockMs = ClockMs());
+    // Stops and joins the thread if it still runs.
+    ~timerMainThread() override;
+
+    // Registers a period; returns its id (from 1100 up, never reused) or -1 when periodMs <= 0.
+    // enabled 0: the entry neither fires nor expires. lifetimeMs > 0: the entry removes itself
+    // that many ms after creation. The entry takes part from the next pass on.
+    int addTimer(double periodMs, int enabled = 1, int lifetimeMs = 0);
+    // The entry with that id fires no more from the next pass on (also one not merged yet);
+    // unknown ids are ignored.
+    void removeTimer(int id);
+    // Clears the run flag and waits until the loop has left and the thread has ended.
+    void stopThread();
+    int getDefaultTimerId() const { return m_defaultId; }
+
+    // One pass of the loop without the sleep: fire due entries, apply removals, merge new entries.
+    void runPass();
+    // Ids of the active entries in list order (only while the loop is not running).
+    std::vector<int> activeTimerIds() const;
+    bool isStopped() const { return m_stopped.load() != 0; }
+
+signals:
+    void arrival(int id);
+
+protected:
+    void run() override;
+
+private:
+    struct TimerEntry
+    {
+        int id = 0;
+        double periodMs = 0.0;
+        int64_t creationTick = 0;
+        int64_t lastTick = 0;
+        int lifetimeMs = 0;
+        int enabled = 1;
+    };
+
+    int64_t readCounter() const;
+
+    int m_nextId = 1100;
+    std::vector<TimerEntry> m_active;
+    std::vector<TimerEntry> m_pending;   // guarded by m_mutex
+    std::vector<int> m_pendingRemovals;  // guarded by m_mutex
+    std::vector<TimerEntry> m_merge;     // scratch of the timer thread, keeps capacity
+    std::vector<int> m_removals;         // scratch of the timer thread, keeps capacity
+    mutable std::mutex m_mutex;
+    int64_t m_currentTick = 0;
+    double m_frequency = 1.0e9;  // counter units per second (nanoseconds)
+    std::atomic<int> m_running{1};
+    std::atomic<int> m_stopped{0};
+    int m_defaultId = -1;
+    ClockMs m_clockMs;
+};

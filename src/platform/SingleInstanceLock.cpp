@@ -1,0 +1,72 @@
+#include "platform/SingleInstanceLock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+// Lock file names keep only harmless characters of the instance name.
+QString safeFileName(const QString& name)
+{
+    QString out;
+    for (QChar c : name) {
+        if (c.isLetterOrNumber() || c == '-' || c == '_' || c == '{' || c == '}' || c == '.')
+            out.append(c);
+        else
+            out.append('_');
+    }
+    if (out.isEmpty() || out.startsWith('.'))
+        out.prepend("kino");
+    return out;
+}
+}  // namespace
+
+QString SingleInstanceLock::runtimeFolder()
+{
+    QString dir = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
+    if (dir.isEmpty() || !QDir(dir).exists())
+        dir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (dir.isEmpty() || !QDir(dir).exists())
+        dir = QDir::tempPath();
+    return dir;
+}
+
+SingleInstanceLock::SingleInstanceLock(const QString& name, const QString& folder)
+{
+    const QString dir = folder.isEmpty() ? runtimeFolder() : folder;
+    m_path = QDir(dir).filePath(safeFileName(name) + ".lock");
+}
+
+SingleInstanceLock::~SingleInstanceLock()
+{
+    if (m_fd >= 0) {
+        ::flock(m_fd, LOCK_UN);
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool SingleInstanceLock::tryAcquire()
+{
+    if (m_fd >= 0)
+        return true;
+    const QByteArray path = QFile::encodeName(m_path);
+    int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    int rc;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    return true;
+}

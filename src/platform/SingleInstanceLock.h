@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// Refuses a second running copy of the program: an exclusive flock() on a lock file named after a
+// fixed instance name in the user's runtime folder ($XDG_RUNTIME_DIR, else the Qt runtime
+// location, else the temp folder). The lock is held until the object is destroyed or the process
+// ends; the file itself is left in place (it carries no state).
+class SingleInstanceLock
+{
+public:
+    // folder empty: the runtime folder described above.
+    explicit SingleInstanceLock(const QString& name, const QString& folder = QString());
+    ~SingleInstanceLock();
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+    // True when this object now holds the lock (or already did); false when another holder has it
+    // or the lock file cannot be opened.
+    bool tryAcquire();
+    bool isHeld() const { return m_fd >= 0; }
+    QString lockFilePath() const { return m_path; }
+
+    static QString runtimeFolder();
+
+private:
+    QString m_path;
+    int m_fd = -1;
+};

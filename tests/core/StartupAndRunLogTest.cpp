@@ -1,0 +1,98 @@
+#include "SettingsFixture.h"
+
+#include "core/DebugOutputLog.h"
+#include "core/StartupSettings.h"
+#include "core/tables/ResourcePaths.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+class StartupTest : public SettingsFixture
+{
+protected:
+    QString savedTakeFolder;
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        savedTakeFolder = TakeFolder();
+    }
+    void TearDown() override
+    {
+        setTakeFolder(savedTakeFolder);
+        SettingsFixture::TearDown();
+    }
+};
+
+TEST_F(StartupTest, TakeFolderDefaultWhenAbsentOrEmpty)
+{
+    EXPECT_EQ(readTakeFolderSetting(), QString("./ExportAnimation/"));
+    useFreshIni();
+    writeIni("[ExportPath]\nAnimation=\n");
+    EXPECT_EQ(readTakeFolderSetting(), QString("./ExportAnimation/"));
+    useFreshIni();
+    writeIni("[ExportPath]\nAnimation=/data/takes\n");
+    EXPECT_EQ(readTakeFolderSetting(), QString("/data/takes"));
+}
+
+TEST_F(StartupTest, LoadTakeFolderCreatesTheFolder)
+{
+    const QString folder = dir.filePath("deep/takes");
+    writeIni(QByteArray("[ExportPath]\nAnimation=") + folder.toUtf8() + "\n");
+    loadTakeFolder(false);
+    EXPECT_TRUE(QDir(folder).exists());
+    // Files named in the take folder land inside it, with or without a trailing separator.
+    DebugOutputLog log;
+    EXPECT_EQ(QFileInfo(log.path()).absolutePath(), QFileInfo(folder).absoluteFilePath());
+    EXPECT_TRUE(log.isOpen());
+    EXPECT_TRUE(QFile::exists(folder + "/run.log"));
+}
+
+TEST_F(StartupTest, LanguageSetting)
+{
+    EXPECT_EQ(readLanguageSetting(), 0);
+    writeIni("[Setting]\nLanguage=2\n");
+    EXPECT_EQ(readLanguageSetting(), 2);
+    EXPECT_EQ(translationFileForLanguage(0), QString());
+    EXPECT_EQ(translationFileForLanguage(1), QString("kinovara_en.qm"));
+    EXPECT_EQ(translationFileForLanguage(2), QString("kinovara_ja.qm"));
+    EXPECT_EQ(translationFileForLanguage(3), QString());
+}
+
+TEST(DebugOutputLogTest, EarlierLogIsEmptied)
+{
+    QTemporaryDir tmp;
+    {
+        QFile old(tmp.filePath("run.log"));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("left from an earlier run\n");
+    }
+    {
+        DebugOutputLog log(tmp.path(), nullptr);  // no trailing separator
+        EXPECT_TRUE(log.isOpen());
+        EXPECT_EQ(log.path(), tmp.path() + "/run.log");
+    }
+    EXPECT_EQ(QFileInfo(tmp.filePath("run.log")).size(), 0);
+}
+
+TEST(DebugOutputLogTest, UnusableFolderLeavesTheLogClosed)
+{
+    QTemporaryDir tmp;
+    DebugOutputLog missing(tmp.filePath("no/such/folder/"), nullptr);
+    EXPECT_FALSE(missing.isOpen());
+    if (::geteuid() != 0) {  // root writes into read-only folders
+        const QString ro = tmp.filePath("ro");
+        QDir().mkpath(ro);
+        ::chmod(QFile::encodeName(ro).constData(), 0555);
+        DebugOutputLog log(ro, nullptr);
+        EXPECT_FALSE(log.isOpen());
+        EXPECT_FALSE(QFile::exists(ro + "/run.log"));
+        ::chmod(QFile::encodeName(ro).constData(), 0755);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "core/timerMainThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// A multi-timer on a hand-driven clock; each pass is run by the test.
+class FakeClockTimer : public ::testing::Test
+{
+protected:
+    double nowMs = 0.0;
+    timerMainThread timer{[this] { return nowMs; }};
+    std::vector<std::pair<double, int>> fired;  // (time, id)
+
+    void SetUp() override
+    {
+        QObject::connect(&timer, &timerMainThread::arrival, [this](int id) { fired.emplace_back(nowMs, id); });
+    }
+    // One pass at each whole millisecond up to and including endMs.
+    void runUntil(double endMs)
+    {
+        while (nowMs < endMs) {
+            nowMs += 1.0;
+            timer.runPass();
+        }
+    }
+    std::vector<double> timesOf(int id) const
+    {
+        std::vector<double> t;
+        for (const auto& f : fired)
+            if (f.second == id)
+                t.push_back(f.first);
+        return t;
+    }
+};
+
+TEST_F(FakeClockTimer, IdsStartAt1100AndFailedAddsUseNoId)
+{
+    EXPECT_EQ(timer.getDefaultTimerId(), 1100);
+    EXPECT_EQ(timer.addTimer(0.0), -1);
+    EXPECT_EQ(timer.addTimer(-5.0), -1);
+    EXPECT_EQ(timer.addTimer(5.0), 1101);
+    EXPECT_EQ(timer.addTimer(7.0), 1102);
+    timer.runPass();
+    EXPECT_EQ(timer.activeTimerIds(), (std::vector<int>{1100, 1101, 1102}));
+}
+
+TEST_F(FakeClockTimer, DefaultEntryFiresEveryTenMsAndFirst)
+{
+    const int other = timer.addTimer(10.0);
+    runUntil(100.0);
+    std::vector<double> expected;
+    for (int k = 1; k <= 10; ++k)
+        expected.push_back(10.0 * k);
+    EXPECT_EQ(timesOf(1100), expected);
+    EXPECT_EQ(timesOf(other), expected);
+    ASSERT_GE(fired.size(), 2u);
+    EXPECT_EQ(fired[0].second, 1100);  // both due in the same pass: the default one is reported first
+    EXPECT_EQ(fired[1].second, other);
+}
+
+TEST_F(FakeClockTimer, StallIsCaughtUpOnePeriodPerPass)
+{
+    runUntil(10.0);
+    nowMs = 34.0;  // the thread stalls for about 25 ms
+    runUntil(41.0);
+    EXPECT_EQ(timesOf(1100), (std::vector<double>{10, 35, 36, 40}));
+    // Never two arrivals of one entry in the same pass.
+    for (size_t i = 1; i < fired.size(); ++i)
+        EXPECT_NE(fired[i].first, fired[i - 1].first);
+}
+
+TEST_F(FakeClockTimer, LifetimeEndsTheEntry)
+{
+    const int id = timer.addTimer(10.0, 1, 35);
+    runUntil(50.0);
+    EXPECT_EQ(timesOf(id), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(timer.activeTimerIds(), (std::vector<int>{1100}));
+}
+
+TEST_F(FakeClockTimer, DisabledEntryNeitherFiresNorExpires)
+{
+    const int id = timer.addTimer(5.0, 0, 20);
+    runUntil(60.0);
+    EXPECT_TRUE(timesOf(id).empty());
+    EXPECT_EQ(timer.activeTimerIds(), (std::vector<int>{1100, id}));
+}
+
+TEST_F(FakeClockTimer, RemovedEntryFiresNoMore)
+{
+    const int id = timer.addTimer(2.0);
+    runUntil(4.0);
+    EXPECT_EQ(timesOf(id), (std::vector<double>{2, 4}));
+    timer.removeTimer(id);
+    timer.removeTimer(4242);  // never issued: ignored
+    runUntil(10.0);
+    EXPECT_EQ(timesOf(id), (std::vector<double>{2, 4}));
+    EXPECT_EQ(timer.activeTimerIds(), (std::vector<int>{1100}));
+}
+
+TEST_F(FakeClockTimer, AddThenRemoveBeforeMergeLeavesNothing)
+{
+    const int id = timer.addTimer(1.0);
+    timer.removeTimer(id);
+    runUntil(5.0);
+    EXPECT_TRUE(timesOf(id).empty());
+    EXPECT_EQ(timer.activeTimerIds(), (std::vector<int>{1100}));
+}
+
+TEST_F(FakeClockTimer, HandlerMayAddAndRemoveEntries)
+{
+    int added = -1;
+    QObject::connect(&timer, &timerMainThread::arrival, [&](int id) {
+        if (id == 1100 && added < 0)
+            added = timer.addTimer(3.0);
+        else if (id == added)
+            timer.removeTimer(added);
+    });
+    runUntil(30.0);
+    ASSERT_GT(added, 0);
+    // Added at 10, first due at 13; removed from its own handler, it fires once.
+    EXPECT_EQ(timesOf(added), (std::vector<double>{13}));
+}
+
+TEST_F(FakeClockTimer, NewEntryFirstFiresOnePeriodAfterItsAdd)
+{
+    runUntil(3.0);
+    const int id = timer.addTimer(4.0);  // at 3
+    runUntil(12.0);
+    EXPECT_EQ(timesOf(id), (std::vector<double>{7, 11}));
+}
+
+TEST(TimerMainThread, RealThreadStartsAndStopsCleanly)
+{
+    timerMainThread timer;
+    std::atomic<int> arrivals{0};
+    QObject::connect(&timer, &timerMainThread::arrival, &timer, [&](int) { ++arrivals; }, Qt::DirectConnection);
+    timer.start();
+    // Registration from several threads while the loop runs.
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&timer] {
+            for (int i = 0; i < 200; ++i) {
+                const int id = timer.addTimer(1.0 + i % 3);
+                if (i % 2)
+                    timer.removeTimer(id);
+            }
+        });
+    for (std::thread& th : threads)
+        th.join();
+    timer.stopThread();
+    EXPECT_TRUE(timer.isFinished());
+    EXPECT_TRUE(timer.isStopped());
+}
+
+TEST(TimerMainThread, DestructorStopsARunningThread)
+{
+    auto* timer = new timerMainThread();
+    timer->start();
+    delete timer;  // must join, not crash
+    SUCCEED();
+}
+
+TEST(TimerMainThread, StopWithoutStartReturns)
+{
+    timerMainThread timer;
+    timer.stopThread();
+    EXPECT_TRUE(timer.isStopped());
+}
+
+}  // namespace
