@@ -1,0 +1,40 @@
+#include "devices/net/w9SuitMgr.h"
+
+#include <QMutexLocker>
+
+w9SuitMgr::w9SuitMgr(QObject* parent) : QObject(parent) {}
+
+w9SuitMgr::~w9SuitMgr() = default;
+
+bool w9SuitMgr::getSuitConfig(std::uint32_t suitNumber, SuitConfigRecord& out) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_records.find(suitNumber);
+    if (it == m_records.end())
+        return false;
+    out = it->second;
+    return true;
+}
+
+bool w9SuitMgr::getSuitConfig(std::uint32_t suitNumber, SuitConfigRecord* out) const
+{
+    if (!out)
+        return hasSuit(suitNumber);
+    return getSuitConfig(suitNumber, *out);
+}
+
+void w9SuitMgr::setSuitConfig(SuitConfigRecord record)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        const std::uint32_t key = record.suitNumber;
+        m_records[key] = std::move(record);
+    }
+    m_dirty.store(true);
+}
+
+bool w9SuitMgr::hasSuit(std::uint32_t suitNumber) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_records.count(suitNumber) != 0;
+}

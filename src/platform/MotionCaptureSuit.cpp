@@ -1,0 +1,181 @@
+#include "platform/MotionCaptureSuit.h"
+
+#include <QMutexLocker>
+
+#include <cstring>
+
+std::uint32_t MotionCaptureSuit::ZKR5SensorStatus::statusWord() const
+{
+    std::uint32_t w;
+    std::memcpy(&w, raw + 20, sizeof(w));
+    return w;
+}
+
+void MotionCaptureSuit::ZKR5SensorStatus::setStatusWord(std::uint32_t w)
+{
+    std::memcpy(raw + 20, &w, sizeof(w));
+}
+
+std::uint16_t MotionCaptureSuit::ZKR5SensorStatus::magneticValue() const
+{
+    std::uint16_t v;
+    std::memcpy(&v, raw + 28, sizeof(v));
+    return v;
+}
+
+MotionCaptureSuit::MotionCaptureSuit(std::uint32_t suitNumber, MotionCaptureSuit_Property property,
+                                     QObject* parent)
+    : QObject(parent), m_suitNumber(suitNumber), m_property(property), m_status(SensorPositionCount)
+{
+    registerMotionCaptureSuitMetaTypes();
+}
+
+MotionCaptureSuit::~MotionCaptureSuit() = default;
+
+std::uint32_t MotionCaptureSuit::getSuitNumber() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_suitNumber;
+}
+
+void MotionCaptureSuit::setSuitNumber(std::uint32_t suitNumber)
+{
+    QMutexLocker lock(&m_mutex);
+    m_suitNumber = suitNumber;
+}
+
+MotionCaptureSuit_Property MotionCaptureSuit::getSuitProperty() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_property;
+}
+
+void MotionCaptureSuit::setSuitProperty(MotionCaptureSuit_Property property)
+{
+    QMutexLocker lock(&m_mutex);
+    m_property = property;
+}
+
+std::vector<MotionCaptureSuit::ZKR5SensorStatus> MotionCaptureSuit::getSensorStatusVec() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_status;
+}
+
+void MotionCaptureSuit::setSensorStatusVec(const std::vector<ZKR5SensorStatus>& statuses)
+{
+    std::vector<ZKR5SensorStatus> copy(statuses);
+    copy.resize(SensorPositionCount);
+    {
+        QMutexLocker lock(&m_mutex);
+        m_status = copy;
+    }
+    emit sensorStatusChanged(copy);
+}
+
+bool MotionCaptureSuit::getOnlineStatusByIndexInSuit(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (index < 0 || index >= static_cast<int>(m_status.size()))
+        return false;
+    return m_status[static_cast<std::size_t>(index)].online() == 1;
+}
+
+bool MotionCaptureSuit::getIsLeftGloveOnline() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_leftGloveOnline;
+}
+
+bool MotionCaptureSuit::getIsRightGloveOnline() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_rightGloveOnline;
+}
+
+void MotionCaptureSuit::setGloveOnline(bool left, bool right)
+{
+    QMutexLocker lock(&m_mutex);
+    m_leftGloveOnline = left;
+    m_rightGloveOnline = right;
+}
+
+int MotionCaptureSuit::getIsLeftSensorOnlineWhileGloveLinked() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_leftSensorWhileGlove;
+}
+
+int MotionCaptureSuit::getIsRightSensorOnlineWhileGloveLinked() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_rightSensorWhileGlove;
+}
+
+void MotionCaptureSuit::setSensorOnlineWhileGloveLinked(int left, int right)
+{
+    QMutexLocker lock(&m_mutex);
+    m_leftSensorWhileGlove = left;
+    m_rightSensorWhileGlove = right;
+}
+
+std::vector<float> MotionCaptureSuit::getLastAccelByIndexInSuit(std::uint8_t index) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (index >= SensorPositionCount || !m_hasAccel[index])
+        return {};
+    const auto& a = m_lastAccel[index];
+    return {a[0], a[1], a[2]};
+}
+
+void MotionCaptureSuit::setLastAccelByIndexInSuit(std::uint8_t index, float x, float y, float z)
+{
+    if (index >= SensorPositionCount)
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_lastAccel[index] = {x, y, z};
+    m_hasAccel[index] = true;
+}
+
+SensorMixAlgConfig_KD3410_PC2ND_TypeDef MotionCaptureSuit::getSensorMixAlgConfigByIndexInSuit(int index) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (index < 0 || index >= SensorPositionCount)
+        return {};
+    return m_mixConfig[static_cast<std::size_t>(index)];
+}
+
+void MotionCaptureSuit::setSensorMixAlgConfigByIndexInSuit(const SensorMixAlgConfig_KD3410_PC2ND_TypeDef& config,
+                                                           int index)
+{
+    if (index < 0 || index >= SensorPositionCount)
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_mixConfig[static_cast<std::size_t>(index)] = config;
+}
+
+QByteArray MotionCaptureSuit::getTotalFrameQueueAll() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_frameQueue;
+}
+
+void MotionCaptureSuit::setTotalFrameQueueAll(const QByteArray& bits)
+{
+    QMutexLocker lock(&m_mutex);
+    m_frameQueue = bits;
+}
+
+void registerMotionCaptureSuitMetaTypes()
+{
+    static const bool done = [] {
+        qRegisterMetaType<MotionCaptureSuit_Property>("MotionCaptureSuit_Property");
+        qRegisterMetaType<MotionCaptureSuit::ZKR5SensorStatus>("MotionCaptureSuit::ZKR5SensorStatus");
+        qRegisterMetaType<std::vector<MotionCaptureSuit::ZKR5SensorStatus>>(
+            "std::vector<MotionCaptureSuit::ZKR5SensorStatus>");
+        qRegisterMetaType<std::vector<MotionCaptureSuit::ZKR5SensorStatus>>(
+            "vector<MotionCaptureSuit::ZKR5SensorStatus>");
+        return true;
+    }();
+    (void)done;
+}

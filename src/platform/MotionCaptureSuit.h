@@ -1,0 +1,115 @@
+#pragma once
+// One suit as the device library describes it: its number and property, the status records of
+// its 47 sensor positions, glove flags and a few per-sensor caches. USB suits come from the
+// device library; network suits are created and filled by the network receiver through the
+// setters here.
+// Thread rule: every getter and setter may be called from any thread (one internal mutex);
+// sensorStatusChanged is emitted in the thread that calls setSensorStatusVec and reaches GUI
+// receivers queued (the carried type is a registered meta type).
+
+#include <QByteArray>
+#include <QMetaType>
+#include <QMutex>
+#include <QObject>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+enum MotionCaptureSuit_Property : int {
+    FullSuit = 0,   // body suit, optionally with gloves
+    HandsOnly = 1,  // gloves only
+};
+
+// Mixing-algorithm configuration of one sensor node, a 64-byte record of the device library.
+struct SensorMixAlgConfig_KD3410_PC2ND_TypeDef
+{
+    std::uint8_t b[64] = {};
+};
+static_assert(sizeof(SensorMixAlgConfig_KD3410_PC2ND_TypeDef) == 64, "64-byte record");
+
+class MotionCaptureSuit : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int SensorPositionCount = 47;  // body 0..16, left glove 17..31, right glove 32..46
+    static constexpr int BodySensorCount = 17;
+
+    // Status record of one sensor position, 56 bytes. Known bytes: 0 online, 2 battery percent
+    // (101 charging), 20..22 firmware patch/minor/major (20..23 read as one 32-bit word),
+    // 25 magnetic flag, 28..29 magnetic value (u16), 31 node calibration state.
+    struct ZKR5SensorStatus
+    {
+        std::uint8_t raw[56] = {};
+
+        std::uint8_t online() const { return raw[0]; }
+        std::uint8_t battery() const { return raw[2]; }
+        std::uint32_t statusWord() const;        // u32 at byte 20
+        void setStatusWord(std::uint32_t w);
+        std::uint8_t magneticFlag() const { return raw[25]; }
+        std::uint16_t magneticValue() const;     // u16 at byte 28
+        std::uint8_t calibrationState() const { return raw[31]; }
+    };
+
+    explicit MotionCaptureSuit(std::uint32_t suitNumber = 0,
+                               MotionCaptureSuit_Property property = FullSuit,
+                               QObject* parent = nullptr);
+    ~MotionCaptureSuit() override;
+
+    std::uint32_t getSuitNumber() const;
+    void setSuitNumber(std::uint32_t suitNumber);
+    MotionCaptureSuit_Property getSuitProperty() const;
+    void setSuitProperty(MotionCaptureSuit_Property property);
+
+    // Copy of the status list, one record per sensor position (47 entries).
+    std::vector<ZKR5SensorStatus> getSensorStatusVec() const;
+    // Replaces the list (padded with zero records or cut to 47) and emits sensorStatusChanged.
+    void setSensorStatusVec(const std::vector<ZKR5SensorStatus>& statuses);
+    bool getOnlineStatusByIndexInSuit(int index) const;
+
+    bool getIsLeftGloveOnline() const;
+    bool getIsRightGloveOnline() const;
+    void setGloveOnline(bool left, bool right);
+    int getIsLeftSensorOnlineWhileGloveLinked() const;
+    int getIsRightSensorOnlineWhileGloveLinked() const;
+    void setSensorOnlineWhileGloveLinked(int left, int right);
+
+    // Last acceleration (3 floats, g) per sensor position; empty when none was stored.
+    std::vector<float> getLastAccelByIndexInSuit(std::uint8_t index) const;
+    void setLastAccelByIndexInSuit(std::uint8_t index, float x, float y, float z);
+
+    // Cached mixing configuration per sensor position; the setter clears the cache entry
+    // (callers set a zero record before they request a new one).
+    SensorMixAlgConfig_KD3410_PC2ND_TypeDef getSensorMixAlgConfigByIndexInSuit(int index) const;
+    void setSensorMixAlgConfigByIndexInSuit(const SensorMixAlgConfig_KD3410_PC2ND_TypeDef& config, int index);
+
+    // Lost-frame bits of the 17 body sensors, 100 bytes each.
+    QByteArray getTotalFrameQueueAll() const;
+    void setTotalFrameQueueAll(const QByteArray& bits);
+
+signals:
+    void sensorStatusChanged(std::vector<MotionCaptureSuit::ZKR5SensorStatus> statuses);
+
+private:
+    mutable QMutex m_mutex;
+    std::uint32_t m_suitNumber;
+    MotionCaptureSuit_Property m_property;
+    std::vector<ZKR5SensorStatus> m_status;
+    bool m_leftGloveOnline = false;
+    bool m_rightGloveOnline = false;
+    int m_leftSensorWhileGlove = 0;
+    int m_rightSensorWhileGlove = 0;
+    std::array<std::array<float, 3>, SensorPositionCount> m_lastAccel{};
+    std::array<bool, SensorPositionCount> m_hasAccel{};
+    std::array<SensorMixAlgConfig_KD3410_PC2ND_TypeDef, SensorPositionCount> m_mixConfig{};
+    QByteArray m_frameQueue;
+};
+
+static_assert(sizeof(MotionCaptureSuit::ZKR5SensorStatus) == 56, "56-byte status record");
+
+Q_DECLARE_METATYPE(MotionCaptureSuit_Property)
+Q_DECLARE_METATYPE(MotionCaptureSuit::ZKR5SensorStatus)
+Q_DECLARE_METATYPE(std::vector<MotionCaptureSuit::ZKR5SensorStatus>)
+
+// Registers the suit's records for queued connections (also under their string names).
+void registerMotionCaptureSuitMetaTypes();
