@@ -1,0 +1,334 @@
+#include "export/BVHFileWrite.h"
+
+#include "core/tables/JointTables.h"
+#include "export/FixedFormat.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+
+namespace {
+
+// Rest joint indexes (order of the 66 rest joints).
+enum RestIndex {
+    P_Hips = 0, P_Spine1, P_Spine2, P_Spine3, P_Spine4, P_Neck, P_Head, P_HeadNub,
+    P_LeftShoulder, P_LeftArm, P_LeftForeArm, P_LeftHand,
+    P_RightShoulder, P_RightArm, P_RightForeArm, P_RightHand,
+    P_LeftUpLeg, P_LeftLeg, P_LeftFoot, P_LeftToeBase, P_LeftToeBaseNub,
+    P_RightUpLeg, P_RightLeg, P_RightFoot, P_RightToeBase, P_RightToeBaseNub,
+    P_LeftFingers = 26, P_RightFingers = 46
+};
+
+// How one bone name becomes its record(s): offset = P[at] - P[from] (from < 0: P[at] itself).
+struct RecordSpec
+{
+    int level = 0;
+    int at = 0;
+    int from = -1;
+    bool isRoot = false;
+    bool hasEndSite = false;
+    int endCloseCount = 0;
+    int endAt = 0;
+    std::string endName;
+};
+
+RecordSpec joint(int level, int at, int from, bool isRoot = false)
+{
+    RecordSpec r;
+    r.level = level;
+    r.at = at;
+    r.from = from;
+    r.isRoot = isRoot;
+    return r;
+}
+
+RecordSpec jointWithEnd(int level, int at, int from, int closeCount, int endAt, std::string endName)
+{
+    RecordSpec r = joint(level, at, from);
+    r.hasEndSite = true;
+    r.endCloseCount = closeCount;
+    r.endAt = endAt;
+    r.endName = std::move(endName);
+    return r;
+}
+
+const std::unordered_map<std::string, RecordSpec>& recordSpecs()
+{
+    static const std::unordered_map<std::string, RecordSpec> specs = [] {
+        std::unordered_map<std::string, RecordSpec> m;
+        m["Spine"] = joint(0, P_Hips, -1, true);
+        m["Spine1"] = joint(1, P_Spine1, P_Hips);
+        m["Spine2"] = joint(2, P_Spine2, P_Spine1);
+        m["Spine3"] = joint(3, P_Spine3, P_Spine2);
+        m["Spine4"] = joint(4, P_Spine4, P_Spine3);
+        m["Neck"] = joint(5, P_Neck, P_Spine4);
+        m["Head"] = jointWithEnd(6, P_Head, P_Neck, 2, P_HeadNub, "HeadNub");
+        m["RightShoulder"] = joint(6, P_RightShoulder, P_Neck);
+        m["RightArm"] = joint(7, P_RightArm, P_RightShoulder);
+        m["RightForeArm"] = joint(8, P_RightForeArm, P_RightArm);
+        m["RightHand"] = joint(9, P_RightHand, P_RightForeArm);
+        m["LeftShoulder"] = joint(6, P_LeftShoulder, P_Neck);
+        m["LeftArm"] = joint(7, P_LeftArm, P_LeftShoulder);
+        m["LeftForeArm"] = joint(8, P_LeftForeArm, P_LeftArm);
+        m["LeftHand"] = joint(9, P_LeftHand, P_LeftForeArm);
+        m["RightUpLeg"] = joint(1, P_RightUpLeg, P_Hips);
+        m["RightLeg"] = joint(2, P_RightLeg, P_RightUpLeg);
+        m["RightFoot"] = joint(3, P_RightFoot, P_RightLeg);
+        m["RightToeBase"] = jointWithEnd(4, P_RightToeBase, P_RightFoot, 5, P_RightToeBaseNub,
+                             "RightToeBaseNub");
+        m["LeftUpLeg"] = joint(1, P_LeftUpLeg, P_Hips);
+        m["LeftLeg"] = joint(2, P_LeftLeg, P_LeftUpLeg);
+        m["LeftFoot"] = joint(3, P_LeftFoot, P_LeftLeg);
+        m["LeftToeBase"] = jointWithEnd(4, P_LeftToeBase, P_LeftFoot, 6, P_LeftToeBaseNub,
+                            "LeftToeBaseNub");
+        static const char* const fingers[5] = {"Thumb", "Index", "Middle", "Ring", "Pinky"};
+        for (int side = 0; side < 2; ++side) {
+            const bool right = side == 0;
+            const auto& names = right ? RightFingerNames15 : LeftFingerNames15;
+            const int base = right ? P_RightFingers : P_LeftFingers;
+            const int hand = right ? P_RightHand : P_LeftHand;
+            for (int f = 0; f < 5; ++f) {
+                const int j = base + 4 * f;
+                m[names[3 * f].toStdString()] = joint(10, j, hand);
+                m[names[3 * f + 1].toStdString()] = joint(11, j + 1, j);
+                const int close = f < 4 ? 4 : (right ? 8 : 13);
+                m[names[3 * f + 2].toStdString()] = jointWithEnd(
+                    12, j + 2, j + 1, close, j + 3,
+                    std::string(right ? "RightHand" : "LeftHand") + fingers[f] + "Nub");
+            }
+        }
+        return m;
+    }();
+    return specs;
+}
+
+const char* rotationText(int order)
+{
+    static const char* const texts[6] = {
+        "Xrotation Yrotation Zrotation", "Xrotation Zrotation Yrotation",
+        "Yrotation Xrotation Zrotation", "Yrotation Zrotation Xrotation",
+        "Zrotation Xrotation Yrotation", "Zrotation Yrotation Xrotation"};
+    return order >= 0 && order < 6 ? texts[order] : nullptr;
+}
+
+// Positions of the three angles (0 X, 1 Y, 2 Z) in the written order.
+const int kAngleOrder[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
+
+void appendTabs(std::string& s, int count)
+{
+    s.append(static_cast<size_t>(count > 0 ? count : 0), '\t');
+}
+
+void appendVec(std::string& s, const osg::Vec3f& v)
+{
+    for (int i = 0; i < 3; ++i) {
+        s += ' ';
+        appendFixed6(s, v[i]);
+    }
+}
+
+constexpr size_t kFlushSize = 1 << 20;
+
+} // namespace
+
+BVHFileWrite::BVHFileWrite()
+{
+    setRotationOrder(rotationOrder);
+}
+
+BVHFileWrite::~BVHFileWrite()
+{
+    if (m_file)
+        abort();
+}
+
+void BVHFileWrite::setRotationOrder(int order)
+{
+    if (const char* text = rotationText(order)) {
+        rotationOrder = order;
+        rotationChannels = text;
+    }
+}
+
+bool BVHFileWrite::open(const std::string& fileName)
+{
+    if (m_file)
+        abort();
+    m_fileName = fileName;
+    m_error.clear();
+    joints.clear();
+    headerText.clear();
+    m_buffer.clear();
+    m_headerWritten = false;
+    m_writeFailed = false;
+    m_motionLines = 0;
+    m_file = std::fopen(fileName.c_str(), "wb");
+    if (!m_file) {
+        m_error = "cannot open \"" + fileName + "\" for writing: " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+void BVHFileWrite::writeHeader(const JointPositionTable& restJoints, const std::string& boneName,
+                               bool first, const double& frameInterval, int frameCount)
+{
+    (void)first;
+    if (!m_file)
+        return;
+    if (restJoints.size() < static_cast<size_t>(kRestJointCount))
+        return;
+    const auto& specs = recordSpecs();
+    const auto it = specs.find(boneName);
+    if (it == specs.end())
+        return;
+    const RecordSpec& spec = it->second;
+    // Metres, z up -> centimetres, y up, in single precision.
+    auto P = [&](int index) {
+        const osg::Vec3f& p = restJoints[static_cast<size_t>(index)];
+        return osg::Vec3f(p.x() * 100.f, p.z() * 100.f, -p.y() * 100.f);
+    };
+    BvhJointNode node;
+    node.name = boneName;
+    node.level = spec.level;
+    node.isRoot = spec.isRoot;
+    node.channelCount = spec.isRoot ? 6 : 3;
+    node.rotationChannels = rotationChannels;
+    node.offset = spec.from < 0 ? P(spec.at) : P(spec.at) - P(spec.from);
+    nameRecord(node);
+    joints.push_back(node);
+    if (spec.hasEndSite) {
+        BvhJointNode end;
+        end.name = spec.endName;
+        end.level = spec.level + 1;
+        end.isEndSite = true;
+        end.closeCount = spec.endCloseCount;
+        end.offset = P(spec.endAt) - P(spec.at);
+        end.rotationChannels = rotationChannels;
+        joints.push_back(end);
+    }
+    if (joints.size() == static_cast<size_t>(kRestJointCount))
+        writeHierarchy(frameInterval, frameCount);
+}
+
+void BVHFileWrite::writeHierarchy(const double& frameInterval, int frameCount)
+{
+    headerText.clear();
+    headerText += "HIERARCHY\r\n";
+    for (const BvhJointNode& node : joints) {
+        if (node.isRoot) {
+            headerText += "ROOT Hips\r\n";
+        } else if (node.isEndSite) {
+            appendTabs(headerText, node.level);
+            headerText += "End Site\r\n";
+        } else {
+            appendTabs(headerText, node.level);
+            headerText += "JOINT ";
+            headerText += jointText(node);
+            headerText += "\r\n";
+        }
+        appendTabs(headerText, node.level);
+        headerText += "{\r\n";
+        appendTabs(headerText, node.level + 1);
+        headerText += "OFFSET";
+        appendVec(headerText, node.offset);
+        headerText += "\r\n";
+        if (node.isEndSite) {
+            for (int j = node.level; j >= node.level - node.closeCount + 1; --j) {
+                appendTabs(headerText, j);
+                headerText += "}\r\n";
+            }
+        } else {
+            appendTabs(headerText, node.level + 1);
+            headerText += "CHANNELS " + std::to_string(node.channelCount);
+            if (node.channelCount == 6)
+                headerText += " Xposition Yposition Zposition";
+            headerText += ' ';
+            headerText += node.rotationChannels;
+            headerText += "\r\n";
+        }
+    }
+    char tail[96];
+    std::snprintf(tail, sizeof tail, "MOTION\r\nFrames: %d\r\nFrame Time: %.06f", frameCount, frameInterval);
+    headerText += tail;
+    if (m_file && std::fwrite(headerText.data(), 1, headerText.size(), m_file) != headerText.size())
+        m_writeFailed = true;
+    m_headerWritten = true;
+    joints.clear();
+}
+
+void BVHFileWrite::recordData(BoneSample& sample)
+{
+    const osg::Quat& q = sample.rotation;
+    sample.rotation = osg::Quat(q.x(), q.z(), -q.y(), q.w());
+    adjustRotation(sample);
+    const osg::Vec3f euler = m_converter.quatToEuler(sample.rotation, static_cast<unsigned>(rotationOrder));
+    const int* order = kAngleOrder[rotationOrder];
+    const float angles[3] = {euler[order[0]], euler[order[1]], euler[order[2]]};
+    if (std::isnan(angles[0]) || std::isnan(angles[1]) || std::isnan(angles[2]))
+        std::printf("[ERROR]Euler is nan.\r\n");
+    if (sample.name == "Hips") {
+        sample.position *= 100.f;
+        rootPosition[0] = sample.position.x();
+        rootPosition[1] = sample.position.z();
+        rootPosition[2] = -sample.position.y();
+        return;
+    }
+    if (!m_file)
+        return;
+    if (sample.name == "Spine") {
+        m_buffer += "\r\n";
+        for (float v : rootPosition) {
+            appendFixed6(m_buffer, v);
+            m_buffer += ' ';
+        }
+        ++m_motionLines;
+    }
+    for (float v : angles) {
+        appendFixed6(m_buffer, v);
+        m_buffer += ' ';
+    }
+    if (m_buffer.size() >= kFlushSize)
+        flushBuffer();
+}
+
+void BVHFileWrite::flushBuffer()
+{
+    if (m_file && !m_buffer.empty()) {
+        if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
+            m_writeFailed = true;
+    }
+    m_buffer.clear();
+}
+
+bool BVHFileWrite::close()
+{
+    if (!m_file)
+        return true;
+    flushBuffer();
+    if (std::fflush(m_file) != 0 || std::ferror(m_file))
+        m_writeFailed = true;
+    if (std::fclose(m_file) != 0)
+        m_writeFailed = true;
+    m_file = nullptr;
+    headerText.clear();
+    joints.clear();
+    if (m_writeFailed) {
+        m_error = "writing \"" + m_fileName + "\" failed";
+        return false;
+    }
+    return true;
+}
+
+void BVHFileWrite::abort()
+{
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        std::remove(m_fileName.c_str());
+    }
+    m_buffer.clear();
+    headerText.clear();
+    joints.clear();
+}

@@ -1,0 +1,235 @@
+#include "export/ExportData.h"
+
+#include "core/tables/ExportNames.h"
+#include "export/ExportJoints.h"
+
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+const std::array<std::string, 9>& exportTypeNames = ExportFormatNames;
+
+exportData::exportData(QObject* parent)
+    : QObject(parent),
+      m_fbxExport(new exportFileToFbx(this)),
+      m_bvhExport(new exportFileToBVH(this)),
+      m_bipedExport(new exportFileToBipedBVH(this))
+{
+}
+
+exportData::~exportData()
+{
+    // A loop still running here is the owner's fault (join the thread first); never leave a
+    // half-written file behind.
+    if (m_outputOpen)
+        abortOutput();
+}
+
+void exportData::setExportTarget(const int& type, const std::string& path)
+{
+    if (m_isExporting)
+        return;
+    m_exportType = type;
+    m_fileName = path;
+    if (isFbxType())
+        m_fbxExport->setFormat(exportTypeNames[static_cast<size_t>(type)]);
+}
+
+exportFileToBVH* exportData::bvhAdapter()
+{
+    if (m_exportType == 0)
+        return m_bvhExport;
+    if (m_exportType == 1)
+        return m_bipedExport;
+    return nullptr;
+}
+
+bool exportData::startExport(double begin, double end, double frameRate, QString* error)
+{
+    auto refuse = [&](const QString& message) {
+        if (error)
+            *error = message;
+        return false;
+    };
+    if (m_isExporting)
+        return refuse(tr("An export is already running."));
+    if (!m_source)
+        return refuse(tr("There is no replayed take to export."));
+    if (!isBvhType() && !isFbxType()) {
+        const QString name = m_exportType >= 0 && m_exportType < static_cast<int>(exportTypeNames.size())
+                                 ? QString::fromStdString(exportTypeNames[static_cast<size_t>(m_exportType)])
+                                 : QString::number(m_exportType);
+        return refuse(tr("There is no writer for the export type \"%1\".").arg(name));
+    }
+    if (isFbxType()) {
+        std::string reason;
+        if (!m_fbxExport->writer().canWriteFormat(&reason))
+            return refuse(QString::fromStdString(reason));
+    }
+    if (m_fileName.empty())
+        return refuse(tr("No export file name was given."));
+    if (isFbxType()) {
+        // The FBX file is written only at the end: find out now rather than after the whole take.
+        const QFileInfo folder(QFileInfo(QString::fromStdString(m_fileName)).absolutePath());
+        if (!folder.isDir() || !folder.isWritable())
+            return refuse(tr("The export folder \"%1\" does not exist or cannot be written.")
+                              .arg(folder.filePath()));
+    }
+    if (!std::isfinite(begin) || !std::isfinite(end) || !std::isfinite(frameRate))
+        return refuse(tr("The export range or frame rate is not a number."));
+    m_source->setExportFrameRate(frameRate);
+    const double step = m_source->exportStep();
+    if (!(step > 0.0) || !std::isfinite(step))
+        return refuse(tr("The export frame rate must be above 0."));
+
+    m_frameCount = exportStepCount(begin, end, step);
+    m_error.clear();
+    m_cancelRequested = false;
+    m_isExporting = true;
+    m_outputOpen = false;
+    if (!m_source->exportAnimationData(begin, end, m_frameCount, *this)) {
+        const QString message = m_error.isEmpty() ? tr("There is no replayed take to export.") : m_error;
+        abortOutput();
+        m_isExporting = false;
+        return refuse(message);
+    }
+    if (isBvhType() && !bvhAdapter()->writer().headerWritten()) {
+        abortOutput();
+        m_isExporting = false;
+        return refuse(tr("The skeleton of the take is incomplete; nothing was exported."));
+    }
+    QMetaObject::invokeMethod(
+        this, [this, begin, end, step] { onExportData(begin, end, step); }, Qt::QueuedConnection);
+    return true;
+}
+
+bool exportData::cancelExport()
+{
+    if (!m_isExporting)
+        return false;
+    m_cancelRequested = true;
+    return true;
+}
+
+bool exportData::openOutput(const JointPositionTable& restJoints)
+{
+    bool ok = false;
+    if (exportFileToBVH* adapter = bvhAdapter()) {
+        ok = adapter->open(m_fileName);
+        if (!ok)
+            m_error = QString::fromStdString(adapter->writer().errorText());
+    } else if (isFbxType()) {
+        ok = m_fbxExport->open(restJoints);
+        if (!ok)
+            m_error = QString::fromStdString(m_fbxExport->writer().errorText());
+    } else {
+        m_error = tr("There is no writer for this export type.");
+    }
+    m_outputOpen = ok;
+    return ok;
+}
+
+void exportData::writeHeader(const JointPositionTable& restJoints, const BoneSample& joint, bool first,
+                             const double& frameInterval, int frameCount, double duration)
+{
+    if (exportFileToBVH* adapter = bvhAdapter())
+        adapter->writeHeader(restJoints, joint, first, frameInterval, frameCount);
+    else if (isFbxType())
+        m_fbxExport->writeHeader(joint, duration);
+}
+
+void exportData::recordData(BoneSample& sample)
+{
+    if (exportFileToBVH* adapter = bvhAdapter())
+        adapter->recordData(sample);
+    else if (isFbxType())
+        m_fbxExport->recordData(sample);
+}
+
+bool exportData::closeFile(QString* error)
+{
+    if (!m_outputOpen)
+        return true;
+    m_outputOpen = false;
+    bool ok = true;
+    std::string reason;
+    if (exportFileToBVH* adapter = bvhAdapter()) {
+        ok = adapter->close();
+        reason = adapter->writer().errorText();
+        if (ok && adapter->writer().motionLineCount() != m_frameCount) {
+            ok = false;
+            reason = "the take gave " + std::to_string(adapter->writer().motionLineCount()) +
+                     " frames instead of " + std::to_string(m_frameCount);
+        }
+        if (!ok)
+            std::remove(m_fileName.c_str());
+    } else if (isFbxType()) {
+        ok = m_fbxExport->close(m_fileName);
+        reason = m_fbxExport->writer().errorText();
+    }
+    if (!ok && error)
+        *error = QString::fromStdString(reason);
+    return ok;
+}
+
+void exportData::abortOutput()
+{
+    if (exportFileToBVH* adapter = bvhAdapter())
+        adapter->abort();
+    else if (isFbxType())
+        m_fbxExport->abort();
+    m_outputOpen = false;
+}
+
+void exportData::finish(bool ok, const QString& message)
+{
+    if (!ok)
+        emit onSendProgressBarValue(0);
+    m_isExporting = false;
+    emit sigExportFinished(ok, message);
+}
+
+void exportData::onExportData(double begin, const double& end, const double& step)
+{
+    m_isExporting = true;
+    if (!m_source || !(step > 0.0)) {
+        abortOutput();
+        finish(false, tr("There is no replayed take to export."));
+        return;
+    }
+    bool first = true;
+    double t = begin;
+    int steps = 0;
+    int lastPercent = -1;
+    const double span = end - begin;
+    for (;;) {
+        if (m_cancelRequested) {
+            abortOutput();
+            finish(false, tr("The export was cancelled."));
+            return;
+        }
+        m_source->exportFrameAtTime(t, first, *this);
+        ++steps;
+        int percent = span > 0.0 ? static_cast<int>((t - begin) * 100.0 / span) : 0;
+        percent = std::clamp(percent, 0, 99);
+        if (percent > lastPercent) {
+            lastPercent = percent;
+            emit onSendProgressBarValue(percent);
+        }
+        if (t >= end || steps >= m_frameCount) {
+            QString error;
+            if (!closeFile(&error)) {
+                finish(false, tr("The export failed: %1").arg(error));
+                return;
+            }
+            emit onSendProgressBarValue(100);
+            finish(true, QString());
+            return;
+        }
+        t += step;
+        first = false;
+    }
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The export driver: holds the export target (type 0..8 and path), owns one adapter per writer
+// family and runs the export loop that steps the export source through the time range.
+//
+// Threads: the owner moves the driver to its export thread. setExportSource, setExportTarget,
+// startExport and cancelExport are called from the GUI thread; startExport opens the output and
+// makes the header calls there (through the source), then queues onExportData, which runs in the
+// driver's thread and calls the source's exportFrameAtTime and, through it, recordData, then closes
+// the output. The GUI thread touches the writers only while no loop runs (m_isExporting clear);
+// cancel only sets an atomic flag that the loop reads before every step; the loop itself closes
+// (or, on cancel, deletes) the output. Stop and join the export thread before destroying the
+// driver or the source.
+
+#include "export/ExportAdapters.h"
+#include "export/ExportSource.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <atomic>
+#include <string>
+
+/// Export types 0..8 (0 BVH, 1 biped BVH, 2..7 FBX variants, 8 C3D), the dialog's type order.
+extern const std::array<std::string, 9>& exportTypeNames;
+
+class exportData : public QObject, public ExportSink
+{
+    Q_OBJECT
+
+public:
+    explicit exportData(QObject* parent = nullptr);
+    ~exportData() override;
+
+    /// The export pass to run (not owned; outlives every export).
+    void setExportSource(ExportSource* source) { m_source = source; }
+    void setExportTarget(const int& type, const std::string& path);
+    int exportType() const { return m_exportType; }
+    const std::string& fileName() const { return m_fileName; }
+
+    /// Starts an export of [begin, end] seconds at frameRate: opens the output, announces the
+    /// joints and queues the export loop. False, with error, when the export cannot start (no
+    /// replayed take, no writer for the type, output cannot be opened, bad rate, one running);
+    /// nothing is left on disk then.
+    bool startExport(double begin, double end, double frameRate, QString* error = nullptr);
+    /// Stops the running export; the loop deletes the output and reports a cancel. With no export
+    /// running it does nothing and returns false (a finished export's file is kept).
+    bool cancelExport();
+    bool isExporting() const { return m_isExporting.load(); }
+    /// Steps of the running (or last) export; the BVH "Frames:" value.
+    int frameCount() const { return m_frameCount; }
+
+    // ExportSink: the export pass's calls, dispatched by type.
+    bool openOutput(const JointPositionTable& restJoints) override;
+    void writeHeader(const JointPositionTable& restJoints, const BoneSample& joint, bool first,
+                     const double& frameInterval, int frameCount, double duration) override;
+    void recordData(BoneSample& sample) override;
+    /// Closes the output (FBX: writes the file); false with error when the output is incomplete.
+    bool closeFile(QString* error = nullptr);
+
+    exportFileToBVH& bvhExport() { return *m_bvhExport; }
+    exportFileToBipedBVH& bipedExport() { return *m_bipedExport; }
+    exportFileToFbx& fbxExport() { return *m_fbxExport; }
+
+public slots:
+    /// The export loop (driver's thread); times in seconds, step = 1 / frame rate.
+    void onExportData(double begin, const double& end, const double& step);
+
+signals:
+    /// Progress of the running export, 0..100, never decreasing; 100 only once the file is
+    /// complete. 0 after a failed or cancelled export.
+    void onSendProgressBarValue(int percent);
+    /// Every export that started ends with exactly one of these: ok, or the error to show.
+    void sigExportFinished(bool ok, QString message);
+
+private:
+    bool isBvhType() const { return m_exportType == 0 || m_exportType == 1; }
+    bool isFbxType() const { return m_exportType >= 2 && m_exportType <= 7; }
+    exportFileToBVH* bvhAdapter();
+    void abortOutput();
+    void finish(bool ok, const QString& message);
+
+    std::atomic<bool> m_isExporting{false};
+    std::atomic<bool> m_cancelRequested{false};
+    std::string m_fileName;
+    int m_exportType = 0;
+    exportFileToFbx* m_fbxExport;
+    exportFileToBVH* m_bvhExport;
+    exportFileToBipedBVH* m_bipedExport;
+    ExportSource* m_source = nullptr;
+    bool m_outputOpen = false;
+    int m_frameCount = 0;
+    QString m_error;
+};

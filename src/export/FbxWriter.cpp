@@ -1,0 +1,226 @@
+#include "export/FbxWriter.h"
+
+#include "core/tables/SegmentTables.h"
+#include "export/FbxTemplateRig.h"
+#include "export/QuatToEulerDeg.h"
+
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+
+fbxWriter::fbxWriter(QObject* parent) : QObject(parent) {}
+
+fbxWriter::~fbxWriter()
+{
+    cleanup();
+}
+
+bool fbxWriter::canWriteFormat(std::string* error) const
+{
+    const int index = fbx::findWriterFormat(m_writerFormat);
+    const fbx::WriterFormat& format = fbx::writerFormat(index);
+    if (format.canWrite)
+        return true;
+    if (error) {
+        // The exporter's own reason names the format and what can be written instead.
+        fbx::Exporter probe;
+        probe.initialize(std::string(), index);
+        *error = probe.errorText();
+    }
+    return false;
+}
+
+bool fbxWriter::importTemplate(const std::string& path)
+{
+    cleanup();
+    m_error.clear();
+    auto scene = std::make_unique<fbx::Scene>();
+    std::string error;
+    if (!fbx::read(path, scene.get(), &error)) {
+        std::printf("import Failed:%d\n", 0);
+        m_error = "cannot read the FBX template \"" + path + "\": " + error;
+        return false;
+    }
+    m_fbxScene = std::move(scene);
+    return true;
+}
+
+fbx::Node* fbxWriter::findNode(fbx::Node* start, const std::string& name)
+{
+    if (!start)
+        return nullptr;
+    std::deque<fbx::Node*> queue{start};
+    while (!queue.empty()) {
+        fbx::Node* node = queue.front();
+        queue.pop_front();
+        if (node->name() == name)
+            return node;
+        for (int i = 0; i < node->childCount(); ++i)
+            queue.push_back(node->child(i));
+    }
+    return nullptr;
+}
+
+int fbxWriter::fitRestSkeleton(const JointPositionTable& restJoints)
+{
+    return m_fbxScene ? fitFbxRigToRest(*m_fbxScene, restJoints) : 0;
+}
+
+void fbxWriter::prepareAnimation(const BoneSample& joint, double duration)
+{
+    if (!m_fbxScene) {
+        std::printf("[ERROR] m_fbxScene is null, cannot ignore.\r\n");
+        return;
+    }
+    fbx::Node* node = findNode(m_fbxScene->rootNode(), joint.name);
+    if (!node) {
+        std::printf("[ERROR] NodeFind is null, nodeName:%s.\r\n", joint.name.c_str());
+        return;
+    }
+    m_nodes[joint.name] = node;
+    fbx::AnimStack* stack = m_fbxScene->animStackCount() > 0 ? m_fbxScene->animStack(0) : nullptr;
+    if (!stack)
+        return;
+    m_stack = stack;
+    m_duration = duration;
+    const double stop = std::trunc(duration * 10.0) / 10.0;
+    const fbx::TimeSpan span{0, fbx::timeFromSeconds(stop)};
+    stack->setLocalTimeSpan(span);
+    stack->setReferenceTimeSpan(span);
+    fbx::AnimLayer* layer = stack->layerCount() > 0 ? stack->layer(0) : nullptr;
+    if (!layer)
+        return;
+    layer->setBlendModeBypass(fbx::AnimLayer::All, true);
+    layer->setBlendModeBypass(fbx::AnimLayer::Bool, false);
+
+    static const char* const channels[3] = {"X", "Y", "Z"};
+    CurveTriple rotation;
+    for (int i = 0; i < 3; ++i) {
+        rotation[i] = node->curve(layer, "Lcl Rotation", channels[i], true);
+        rotation[i]->keyModifyBegin();
+    }
+    m_rotationCurves[joint.name] = rotation;
+    const bool hips = joint.name == "Hips";
+    if (hips) {
+        for (int i = 0; i < 3; ++i) {
+            m_hipsTranslationCurves[i] = node->curve(layer, "Lcl Translation", channels[i], true);
+            m_hipsTranslationCurves[i]->keyModifyBegin();
+        }
+    }
+    const fbx::Time t = fbx::timeFromSeconds(joint.time);
+    for (fbx::AnimCurve* curve : rotation)
+        curve->keyAdd(t);
+    if (hips) {
+        const osg::Vec3f& p = joint.position;
+        const float values[3] = {100.f * p.x(), 100.f * p.z(), -100.f * p.y()};
+        for (int i = 0; i < 3; ++i) {
+            const int index = m_hipsTranslationCurves[i]->keyAdd(t);
+            m_hipsTranslationCurves[i]->keySet(index, t, values[i]);
+        }
+    }
+}
+
+void fbxWriter::addBoneKeys(const BoneSample& sample)
+{
+    if (!m_fbxScene)
+        return;
+    const auto it = m_rotationCurves.find(sample.name);
+    if (it == m_rotationCurves.end())
+        return;   // no curves for this joint (not in the template, or never announced)
+    const float q[4] = {static_cast<float>(sample.rotation.w()), static_cast<float>(sample.rotation.x()),
+                        static_cast<float>(sample.rotation.y()), static_cast<float>(sample.rotation.z())};
+    float euler[3];
+    quatToEulerDeg(q, euler);
+    const fbx::Time t = fbx::timeFromSeconds(sample.time);
+    if (sample.time > m_lastKeyTime)
+        m_lastKeyTime = sample.time;
+    for (int i = 0; i < 3; ++i) {
+        fbx::AnimCurve* curve = it->second[i];
+        const int count = curve->keyCount();
+        const float last = count > 0 ? curve->keyValue(count - 1) : 0.0f;
+        const int index = curve->keyAdd(t);
+        curve->keySet(index, t, continueAngleDeg(last, euler[i]));
+    }
+    if (sample.name == "Hips" && m_hipsTranslationCurves[0]) {
+        const osg::Vec3f& p = sample.position;
+        const float values[3] = {100.f * p.x(), 100.f * p.z(), -100.f * p.y()};
+        int index[3];
+        for (int i = 0; i < 3; ++i)
+            index[i] = m_hipsTranslationCurves[i]->keyAdd(t);
+        for (int i = 0; i < 3; ++i)
+            m_hipsTranslationCurves[i]->keySet(index[i], t, values[i]);
+    }
+}
+
+void fbxWriter::endModify()
+{
+    for (auto& entry : m_rotationCurves)
+        for (fbx::AnimCurve* curve : entry.second)
+            curve->keyModifyEnd();
+    for (fbx::AnimCurve* curve : m_hipsTranslationCurves)
+        if (curve)
+            curve->keyModifyEnd();
+}
+
+bool fbxWriter::exportScene(const std::string& fileName)
+{
+    m_error.clear();
+    fbx::Exporter exporter;
+    const int format = fbx::findWriterFormat(m_writerFormat);
+    if (!exporter.initialize(fileName, format, &m_ioSettings)) {
+        std::printf("FbxExport 初始化失败原因：%s", exporter.errorText().c_str());
+        m_error = exporter.errorText();
+        return false;
+    }
+    if (fbx::writerFormat(format).isFbx) {
+        for (const char* option : {"Export|AdvOptGrp|Fbx|Material", "Export|AdvOptGrp|Fbx|Texture",
+                                   "Export|AdvOptGrp|Fbx|EMBEDDED", "Export|AdvOptGrp|Fbx|Shape",
+                                   "Export|AdvOptGrp|Fbx|Gobo", "Export|AdvOptGrp|Fbx|Animation",
+                                   "Export|AdvOptGrp|Fbx|Global_Settings"})
+            m_ioSettings.setBoolProp(option, true);
+    }
+    if (!m_fbxScene) {
+        m_error = m_error.empty() ? "no FBX scene to write (the template was not loaded)" : m_error;
+        return false;
+    }
+    for (const std::string& bone : RigSegmentNames23) {
+        if (fbx::Node* node = findNode(m_fbxScene->rootNode(), bone)) {
+            node->setRotationActive(false);
+            std::printf("find %s\r\n", bone.c_str());
+        } else {
+            std::printf("nofind %s\r\n", bone.c_str());
+        }
+    }
+    // The stack spans the whole export, up to the last key: players that honour the span would
+    // otherwise drop the end of the take.
+    if (m_stack) {
+        const double stop = std::max(m_duration, m_lastKeyTime);
+        const fbx::TimeSpan span{0, fbx::timeFromSeconds(stop)};
+        m_stack->setLocalTimeSpan(span);
+        m_stack->setReferenceTimeSpan(span);
+        m_fbxScene->globalSettings().setTimeSpan(span);
+    }
+    if (!exporter.exportScene(*m_fbxScene)) {
+        std::printf("\n**  Export %s fail  **\n", fileName.c_str());
+        m_error = exporter.errorText().empty() ? "writing \"" + fileName + "\" failed" : exporter.errorText();
+        cleanup();
+        return false;
+    }
+    std::printf("\n**  Export %s success  **\n", fileName.c_str());
+    emit sendFileName(QUrl(QString::fromStdString(fileName)).fileName(QUrl::FullyDecoded));
+    return true;
+}
+
+void fbxWriter::cleanup()
+{
+    m_rotationCurves.clear();
+    m_nodes.clear();
+    m_hipsTranslationCurves = {{nullptr, nullptr, nullptr}};
+    m_stack = nullptr;
+    m_fbxScene.reset();
+    m_duration = 0.0;
+    m_lastKeyTime = 0.0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+// FBX writer of the export: loads the template rig, keys the local rotation curves of its 54
+// joints (Euler XYZ degrees, unwrapped) and the local translation of "Hips" (centimetres, y up),
+// and writes the scene with the writer format whose description contains the chosen type text.
+//
+// Driven only by exportFileToFbx: setWriterFormat, importTemplate, prepareAnimation per joint
+// (GUI thread), addBoneKeys per sample and endModify / exportScene / cleanup (export thread, after
+// the header calls). The calls never overlap; no lock.
+
+#include "actor/BoneLengths.h"
+#include "export/BoneSample.h"
+#include "platform/fbx/fbxio.h"
+#include "platform/fbx/fbxscene.h"
+
+#include <QObject>
+#include <QString>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <string>
+
+class fbxWriter : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit fbxWriter(QObject* parent = nullptr);
+    ~fbxWriter() override;
+
+    void setWriterFormat(const std::string& text) { m_writerFormat = text; }
+    const std::string& writerFormat() const { return m_writerFormat; }
+    /// True when the chosen format can be written here; otherwise error gets the reason.
+    bool canWriteFormat(std::string* error) const;
+
+    /// Reads the template scene; false (and errorText) when it cannot be read.
+    bool importTemplate(const std::string& path);
+    /// Moves the template's joints to the actor's rest skeleton (66 joints, metres, z up), so the
+    /// file carries the same skeleton as a BVH of the take. Returns how many joints were set.
+    int fitRestSkeleton(const JointPositionTable& restJoints);
+    /// Header call for one joint: finds its node, prepares its curves and keys time 0.
+    void prepareAnimation(const BoneSample& joint, double duration);
+    /// Keys one sample; samples of joints without curves are skipped.
+    void addBoneKeys(const BoneSample& sample);
+    void endModify();
+    /// Writes the scene; false (and errorText) on failure, the scene then released.
+    bool exportScene(const std::string& fileName);
+    /// Releases the scene, the nodes and curves maps.
+    void cleanup();
+
+    /// The first node of that exact name in breadth-first order from start (included), or null.
+    static fbx::Node* findNode(fbx::Node* start, const std::string& name);
+
+    bool hasScene() const { return m_fbxScene != nullptr; }
+    const fbx::Scene* scene() const { return m_fbxScene.get(); }
+    int jointsWithCurves() const { return static_cast<int>(m_rotationCurves.size()); }
+    const std::string& errorText() const { return m_error; }
+
+signals:
+    /// The written file's name without its folder, after a successful write.
+    void sendFileName(QString name);
+
+private:
+    using CurveTriple = std::array<fbx::AnimCurve*, 3>;
+
+    std::unique_ptr<fbx::Scene> m_fbxScene;
+    std::string m_writerFormat;
+    std::map<std::string, fbx::Node*> m_nodes;
+    std::map<std::string, CurveTriple> m_rotationCurves;
+    CurveTriple m_hipsTranslationCurves{{nullptr, nullptr, nullptr}};
+    fbx::AnimStack* m_stack = nullptr;
+    fbx::IOSettings m_ioSettings;
+    double m_duration = 0.0;
+    double m_lastKeyTime = 0.0;
+    std::string m_error;
+};

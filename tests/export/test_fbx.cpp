@@ -1,0 +1,218 @@
+#include "DriverHarness.h"
+#include "TestSupport.h"
+
+#include "export/ExportJoints.h"
+#include "export/FbxTemplateRig.h"
+#include "export/FbxWriter.h"
+#include "export/QuatToEulerDeg.h"
+#include "export/SyntheticExportSource.h"
+#include "platform/fbx/fbxio.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+namespace {
+
+const std::string kCommittedTemplate = KINO_SOURCE_DIR "/Resources/Models/ZelkBindActorForFBX.fbx";
+
+// Runs each test in a scratch folder holding Resources/Models/ with the committed template.
+class FbxExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        oldCurrent = QDir::currentPath();
+        QDir(dir.path()).mkpath("Resources/Models");
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(kCommittedTemplate),
+                                dir.filePath("Resources/Models/ZelkBindActorForFBX.fbx")));
+        QDir::setCurrent(dir.path());
+        h.driver->setExportSource(&source);
+    }
+    void TearDown() override { QDir::setCurrent(oldCurrent); }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    QTemporaryDir dir;
+    QString oldCurrent;
+    SyntheticExportSource source{defaultRestJoints()};
+    DriverHarness h;
+};
+
+TEST(FbxTemplate, CommittedRigIsTheDefaultSkeleton)
+{
+    fbx::Scene scene;
+    std::string error;
+    ASSERT_TRUE(fbx::read(kCommittedTemplate, &scene, &error)) << error;
+    const JointPositionTable rest = defaultRestJoints();
+    ASSERT_EQ(fbxRigJoints().size(), 54u);
+    for (const FbxRigJoint& joint : fbxRigJoints()) {
+        const fbx::Node* node = fbxWriter::findNode(scene.rootNode(), joint.name);
+        ASSERT_NE(node, nullptr) << joint.name;
+        EXPECT_EQ(node->parent()->name(), joint.parent.empty() ? scene.rootNode()->name() : joint.parent);
+        fbx::Vec3 expected;
+        ASSERT_TRUE(fbxRigTranslation(joint.name, rest, &expected));
+        const fbx::Vec3 t = node->lclTranslation();
+        EXPECT_NEAR(t.x, expected.x, 1e-3) << joint.name;
+        EXPECT_NEAR(t.y, expected.y, 1e-3) << joint.name;
+        EXPECT_NEAR(t.z, expected.z, 1e-3) << joint.name;
+    }
+    // Every export joint is in the rig.
+    for (const std::string& name : exportJointOrder())
+        EXPECT_NE(scene.findNode(name), nullptr) << name;
+    ASSERT_EQ(scene.animStackCount(), 1);
+    EXPECT_EQ(scene.animStack(0)->layerCount(), 1);
+    EXPECT_EQ(scene.findNode("Hips")->preRotation(), (fbx::Vec3{-90.0, 0.0, 0.0}));
+}
+
+TEST(FbxWriterFormat, TypeTextsPickTheirWriter)
+{
+    EXPECT_EQ(fbx::writerFormat(fbx::findWriterFormat("FBX ascii")).description, "FBX ascii (*.fbx)");
+    EXPECT_EQ(fbx::writerFormat(fbx::findWriterFormat("FBX binary")).description, "FBX binary (*.fbx)");
+    fbxWriter w;
+    std::string error;
+    for (const char* text : {"FBX binary", "FBX ascii"}) {
+        w.setWriterFormat(text);
+        EXPECT_TRUE(w.canWriteFormat(&error)) << text;
+    }
+    for (const char* text : {"FBX encrypted", "FBX 6.0 binary", "FBX 6.0 ascii", "FBX 6.0 encrypted"}) {
+        w.setWriterFormat(text);
+        error.clear();
+        EXPECT_FALSE(w.canWriteFormat(&error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST_F(FbxExportTest, WriterKeysHipsTranslationAndSkipsJointsWithoutNodes)
+{
+    // A template without LeftHandPinky3.
+    fbx::Scene rig;
+    buildFbxTemplateRig(rig, defaultRestJoints());
+    fbx::Scene partial;
+    for (int i = 0; i < rig.nodeCount(); ++i) {
+        const fbx::Node* n = rig.node(i);
+        if (n->name() == "LeftHandPinky3")
+            continue;
+        fbx::Node* parent = n->parent()->isRoot() ? nullptr : partial.findNode(n->parent()->name());
+        partial.createNode(n->name(), fbx::NodeType::LimbNode, parent);
+    }
+    partial.createAnimLayer(partial.createAnimStack("Take 001"), "BaseLayer");
+    std::string error;
+    ASSERT_TRUE(fbx::writeBinary(partial, path("partial.fbx"), &error)) << error;
+
+    fbxWriter w;
+    w.setWriterFormat("FBX binary");
+    ASSERT_TRUE(w.importTemplate(path("partial.fbx")));
+    for (const std::string& name : exportJointOrder())
+        w.prepareAnimation(BoneSample(name), 3.27);
+    EXPECT_EQ(w.jointsWithCurves(), 53);
+    for (double t : {0.0, 3.3}) {
+        for (const std::string& name : exportJointOrder()) {
+            BoneSample s(name);
+            s.time = t;
+            if (name == "Hips")
+                s.position = osg::Vec3f(0.5f, 0.2f, 1.0f);
+            w.addBoneKeys(s);
+        }
+    }
+    BoneSample stray("NotAJoint");
+    w.addBoneKeys(stray);
+    w.endModify();
+    ASSERT_TRUE(w.exportScene(path("out.fbx"))) << w.errorText();
+    w.cleanup();
+
+    fbx::Scene back;
+    ASSERT_TRUE(fbx::read(path("out.fbx"), &back, &error)) << error;
+    fbx::AnimLayer* layer = back.animStack(0)->layer(0);
+    const fbx::Node* hips = back.findNode("Hips");
+    const float expected[3] = {50.f, 100.f, -20.f};
+    const char* const axes[3] = {"X", "Y", "Z"};
+    for (int i = 0; i < 3; ++i) {
+        const fbx::AnimCurve* c = hips->findCurve(layer, "Lcl Translation", axes[i]);
+        ASSERT_NE(c, nullptr);
+        ASSERT_EQ(c->keyCount(), 2);
+        EXPECT_FLOAT_EQ(c->keyValue(1), expected[i]);
+        EXPECT_EQ(c->keyInterpolation(1), fbx::Interpolation::Linear);
+    }
+    // The stack spans every key (3.3 s), not the duration cut to tenths.
+    EXPECT_EQ(back.animStack(0)->localTimeSpan().stop, fbx::timeFromSeconds(3.3));
+    // Body bones have their rotation settings off.
+    EXPECT_FALSE(back.findNode("RightForeArm")->rotationActive());
+}
+
+// Rotation keys read back from our own file agree with the take.
+TEST_F(FbxExportTest, BinaryAndAsciiReadBackWithTheTakesRotations)
+{
+    for (int type : {2, 3}) {
+        h.driver->setExportTarget(type, path("take.fbx"));
+        const ExportRun r = h.run(0.0, 2.0, 30.0);
+        ASSERT_TRUE(r.started) << r.startError.toStdString();
+        ASSERT_TRUE(r.ok) << r.message.toStdString();
+        fbx::Scene back;
+        std::string error;
+        ASSERT_TRUE(fbx::read(path("take.fbx"), &back, &error)) << error;
+        fbx::AnimLayer* layer = back.animStack(0)->layer(0);
+        EXPECT_TRUE(back.findNode("Hips")->rotationActive());   // keeps its pre-rotation
+        EXPECT_FALSE(back.findNode("Spine")->rotationActive());
+        const int steps = h.driver->frameCount();
+        EXPECT_EQ(steps, exportStepCount(0.0, 2.0, 1.0 / 30.0));
+        const auto& names = exportJointOrder();
+        for (size_t j = 0; j < names.size(); ++j) {
+            const fbx::Node* node = back.findNode(names[j]);
+            ASSERT_NE(node, nullptr) << names[j];
+            const fbx::AnimCurve* curves[3] = {node->findCurve(layer, "Lcl Rotation", "X"),
+                                               node->findCurve(layer, "Lcl Rotation", "Y"),
+                                               node->findCurve(layer, "Lcl Rotation", "Z")};
+            for (const fbx::AnimCurve* c : curves) {
+                ASSERT_NE(c, nullptr) << names[j];
+                ASSERT_EQ(c->keyCount(), steps) << names[j];
+                EXPECT_EQ(c->keyValue(0), 0.f);   // the first frame is the rest pose
+            }
+            if (j == 0)
+                continue;
+            const int k = 37;
+            double t = 0.0;
+            for (int i = 0; i < k; ++i)
+                t += 1.0 / 30.0;
+            const osg::Quat q = SyntheticExportSource::rotationAt(static_cast<int>(j) - 1, t);
+            const float wxyz[4] = {float(q.w()), float(q.x()), float(q.y()), float(q.z())};
+            float e[3];
+            quatToEulerDeg(wxyz, e);
+            for (int a = 0; a < 3; ++a) {
+                const float d = std::remainder(curves[a]->keyValue(k) - e[a], 360.f);
+                EXPECT_NEAR(d, 0.f, 1e-3) << names[j] << " axis " << a;
+            }
+        }
+    }
+}
+
+TEST_F(FbxExportTest, MissingTemplateIsAClearError)
+{
+    QFile::remove("Resources/Models/ZelkBindActorForFBX.fbx");
+    h.driver->setExportTarget(2, path("x.fbx"));
+    const ExportRun r = h.run(0.0, 1.0, 30.0);
+    EXPECT_FALSE(r.started);
+    EXPECT_TRUE(r.startError.contains("template")) << r.startError.toStdString();
+    EXPECT_FALSE(fileExists(path("x.fbx")));
+}
+
+TEST_F(FbxExportTest, CancelLeavesNoFile)
+{
+    int calls = 0;
+    source.onStep = [&](double) {
+        if (++calls == 5)
+            h.driver->cancelExport();
+    };
+    h.driver->setExportTarget(2, path("c.fbx"));
+    const ExportRun r = h.run(0.0, 1.0, 30.0);
+    ASSERT_TRUE(r.started);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.progress.back(), 0);
+    EXPECT_FALSE(fileExists(path("c.fbx")));
+    // The next export starts from a fresh template.
+    source.onStep = nullptr;
+    EXPECT_TRUE(h.run(0.0, 0.2, 30.0).ok);
+    EXPECT_TRUE(fileExists(path("c.fbx")));
+}
+
+} // namespace
