@@ -1,0 +1,514 @@
+#include "streaming/udpsocket.h"
+
+#include "core/ConfigReadWrite.h"
+#include "core/tables/Vocabularies.h"
+#include "streaming/actorposbuffer.h"
+#include "streaming/calibratecommand.h"
+#include "streaming/ratelimitedlog.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QSettings>
+#include <QUdpSocket>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kSendBufferBytes = 1048576;
+constexpr int kCommandReceiveBufferBytes = 32768;
+constexpr size_t kMaxSparePackets = 64;
+
+// Readers open the settings file once per group of keys and only read.
+QString settingText(const ConfigReadWrite& config, const QString& key, const QString& defaultText)
+{
+    const QSettings* settings = config.settings();
+    return settings ? ConfigReadWrite::valueText(*settings, key, defaultText) : defaultText;
+}
+
+bool settingBool(const ConfigReadWrite& config, const QString& key, const char* defaultText)
+{
+    return ConfigReadWrite::textToBool(settingText(config, key, QString::fromLatin1(defaultText)));
+}
+
+bool listenOnAllInterfaces()
+{
+    ConfigReadWrite config;
+    return settingBool(config, QStringLiteral("NetUDP/CalibrateCMDListenAll"), "0");
+}
+
+RateLimitedLog& queueOverflowLog()
+{
+    static RateLimitedLog log;
+    return log;
+}
+
+RateLimitedLog& rejectedCommandLog()
+{
+    static RateLimitedLog log;
+    return log;
+}
+
+}  // namespace
+
+UdpSocket::UdpSocket(QObject* parent, bool startSendLoop) : QThread(parent)
+{
+    loadAddressSettings();
+    loadPredefinedRule();
+    loadTxFrameRate();
+    m_commandListenAll = listenOnAllInterfaces();
+    if (!bindCommandSocket(m_commandPort)) {
+        qDebug() << "---------------bind udp port error!";
+        qWarning("UdpSocket: calibration command port %d cannot be bound; commands are not "
+                 "received, the pose stream still sends",
+                 m_commandPort);
+    }
+    if (startSendLoop)
+        start();
+}
+
+UdpSocket::~UdpSocket()
+{
+    stopSendLoop();
+    if (m_commandSocket) {
+        m_commandSocket->close();
+        delete m_commandSocket;
+        m_commandSocket = nullptr;
+    }
+}
+
+void UdpSocket::stopSendLoop()
+{
+    requestInterruption();
+    wait();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings
+
+void UdpSocket::loadAddressSettings()
+{
+    ConfigReadWrite config;
+    const QString list = settingText(config, QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001"));
+    std::list<UdpTarget> targets;
+    for (const QString& part : list.split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
+        UdpTarget target;
+        if (target.parse(part))
+            targets.push_back(target);
+    }
+    {
+        QMutexLocker lock(&m_configMutex);
+        m_targets = targets;
+        m_targetSnapshot = std::make_shared<const std::vector<UdpTarget>>(targets.begin(), targets.end());
+    }
+    m_commandPort = settingText(config, QStringLiteral("NetUDP/CalibrateCMDPort"), QStringLiteral("5002")).toInt();
+}
+
+void UdpSocket::loadTxFrameRate()
+{
+    ConfigReadWrite config;
+    setTxFrameRate(settingText(config, QStringLiteral("NetUDP/txFrameRate"), QStringLiteral("100Hz")));
+}
+
+UdpTxRule UdpSocket::getTxRule() const
+{
+    QMutexLocker lock(&m_configMutex);
+    return m_rule;
+}
+
+void UdpSocket::setTxFrameRate(const QString& text)
+{
+    if (text == QLatin1String("100Hz"))
+        m_sendInterval.store(1);
+    else if (text == QLatin1String("50Hz"))
+        m_sendInterval.store(2);
+    else if (text == QLatin1String("25Hz"))
+        m_sendInterval.store(4);
+}
+
+void UdpSocket::setAddressList(const std::list<UdpTarget>& targets)
+{
+    {
+        QMutexLocker lock(&m_configMutex);
+        m_targets = targets;
+        m_targetSnapshot = std::make_shared<const std::vector<UdpTarget>>(targets.begin(), targets.end());
+    }
+    printAddressList();
+}
+
+std::list<UdpTarget> UdpSocket::getAddressList() const
+{
+    QMutexLocker lock(&m_configMutex);
+    return m_targets;
+}
+
+void UdpSocket::printAddressList() const
+{
+    const std::list<UdpTarget> targets = getAddressList();
+    std::printf("/*********AddrList:***********/\r\n");
+    for (const UdpTarget& target : targets)
+        std::printf("Address:<%s> Port:<%d>\r\n", qUtf8Printable(target.address.toString()), int(target.port));
+    std::printf("/*****************************/\r\n");
+    std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transmission rules
+
+void UdpSocket::applyPredefinedFields(int kind, bool skeletonQuat, bool skeletonEuler)
+{
+    QMutexLocker lock(&m_configMutex);
+    m_rule.kind = kind;
+    m_rule.skeletonQuat.enabled = skeletonQuat;
+    m_rule.skeletonEuler.enabled = skeletonEuler;
+    m_rule.relativeRotation = true;
+    m_rule.eulerOrder = 4;
+    m_rule.bonePosition.enabled = true;
+    m_rule.sensorQuat.enabled = false;
+    m_rule.sensorEuler.enabled = false;
+    m_rule.sensorAccel.enabled = false;
+    m_rule.sensorLinearAccel.enabled = false;
+    m_rule.sensorGyro.enabled = false;
+    m_rule.sensorMag.enabled = false;
+    m_rule.binary = true;
+    m_rule.text = false;
+}
+
+void UdpSocket::setUnity3DRule()
+{
+    applyPredefinedFields(UdpTxRule::Unity3D, false, true);
+}
+
+void UdpSocket::setUe4Rule()
+{
+    applyPredefinedFields(UdpTxRule::Ue4, false, true);
+}
+
+void UdpSocket::setMotionBuilderRule()
+{
+    applyPredefinedFields(UdpTxRule::MotionBuilder, true, false);
+}
+
+void UdpSocket::setUnity3DV2Rule()
+{
+    int templateNumber = 0;
+    int armAngle = 45;
+    {
+        ConfigReadWrite config;
+        templateNumber = config.getUnity3DSkeletonTemplate();
+        armAngle = config.getUnity3DSkeletonTemplateAposeArmAngle();
+    }
+    applyPredefinedFields(UdpTxRule::Unity3DV2, false, true);
+    QMutexLocker lock(&m_configMutex);
+    m_rule.templateNumber = templateNumber;
+    m_rule.aposeArmAngle = armAngle;
+    m_rule.text = !m_rule.binary;
+}
+
+void UdpSocket::setUserDefRule(const UdpTxRule* rule)
+{
+    if (rule) {
+        QMutexLocker lock(&m_configMutex);
+        m_rule = *rule;
+        return;
+    }
+    // Read in the order of the key table; the template, arm angles and precisions are kept.
+    ConfigReadWrite config;
+    const bool skeletonQuat = settingBool(config, QStringLiteral("TransUDP/SkeletonQuat"), "1");
+    const bool skeletonEuler = settingBool(config, QStringLiteral("TransUDP/SkeletonEuler"), "1");
+    const bool relative = settingBool(config, QStringLiteral("TransUDP/QuatRelative"), "1");
+    const QString orderText = settingText(config, QStringLiteral("TransUDP/AxisOrder"), QStringLiteral("ZXY"));
+    const bool bonePos = settingBool(config, QStringLiteral("TransUDP/BonePos"), "1");
+    const bool sensorEuler = settingBool(config, QStringLiteral("TransUDP/rtSensorEuler"), "0");
+    const bool sensorQuat = settingBool(config, QStringLiteral("TransUDP/rtSensorQuat"), "0");
+    const bool sensorAccel = settingBool(config, QStringLiteral("TransUDP/rtSensorAccel"), "0");
+    const bool sensorLAccel = settingBool(config, QStringLiteral("TransUDP/rtSensorLAccel"), "0");
+    const bool sensorMag = settingBool(config, QStringLiteral("TransUDP/rtSensorMag"), "0");
+    const bool sensorGyro = settingBool(config, QStringLiteral("TransUDP/rtSensorGyro"), "0");
+    const bool binary = settingBool(config, QStringLiteral("TransUDP/TypeBinary"), "1");
+    const bool text = settingBool(config, QStringLiteral("TransUDP/TypeString"), "0");
+
+    QMutexLocker lock(&m_configMutex);
+    m_rule.kind = UdpTxRule::UserDef;
+    m_rule.skeletonQuat.enabled = skeletonQuat;
+    m_rule.skeletonEuler.enabled = skeletonEuler;
+    m_rule.relativeRotation = relative;
+    int order = m_rule.eulerOrder;
+    if (rotationOrderFromText(orderText, order))
+        m_rule.eulerOrder = order;
+    m_rule.bonePosition.enabled = bonePos;
+    m_rule.sensorEuler.enabled = sensorEuler;
+    m_rule.sensorQuat.enabled = sensorQuat;
+    m_rule.sensorAccel.enabled = sensorAccel;
+    m_rule.sensorLinearAccel.enabled = sensorLAccel;
+    m_rule.sensorMag.enabled = sensorMag;
+    m_rule.sensorGyro.enabled = sensorGyro;
+    m_rule.binary = binary;
+    m_rule.text = text;
+}
+
+void UdpSocket::loadPredefinedRule()
+{
+    bool chosen[5];
+    {
+        ConfigReadWrite config;
+        chosen[0] = settingBool(config, QStringLiteral("PreDefinedUDPTxRule/unity3D"), "1");
+        chosen[1] = settingBool(config, QStringLiteral("PreDefinedUDPTxRule/unity3DV2"), "0");
+        chosen[2] = settingBool(config, QStringLiteral("PreDefinedUDPTxRule/ue4"), "0");
+        chosen[3] = settingBool(config, QStringLiteral("PreDefinedUDPTxRule/motionBuilder"), "0");
+        chosen[4] = settingBool(config, QStringLiteral("PreDefinedUDPTxRule/userDef"), "0");
+    }
+    if (chosen[0])
+        setUnity3DRule();
+    if (chosen[1])
+        setUnity3DV2Rule();
+    if (chosen[2])
+        setUe4Rule();
+    if (chosen[3])
+        setMotionBuilderRule();
+    if (chosen[4])
+        setUserDefRule(nullptr);
+}
+
+void UdpSocket::applyTxRule(const UdpTxRule& rule)
+{
+    switch (rule.kind) {
+    case UdpTxRule::Unity3D: setUnity3DRule(); break;
+    case UdpTxRule::Ue4: setUe4Rule(); break;
+    case UdpTxRule::MotionBuilder: setMotionBuilderRule(); break;
+    case UdpTxRule::UserDef: setUserDefRule(&rule); break;
+    case UdpTxRule::Unity3DV2: setUnity3DV2Rule(); break;
+    default: break;
+    }
+    QMutexLocker lock(&m_registryMutex);
+    for (const auto& entry : m_liveBuffers)
+        entry.second->reloadPoseTemplates();
+    for (ActorPosBuffer* buffer : qAsConst(m_replayBuffers))
+        buffer->reloadPoseTemplates();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queue and send loop
+
+void UdpSocket::enqueuePacket(int kind, uint32_t frameNumber, const char* data, quint16 length)
+{
+    Q_UNUSED(frameNumber);
+    if (length > kMaxDatagramBytes || (length > 0 && data == nullptr))
+        return;
+    QMutexLocker lock(&m_queueMutex);
+    UdpPacket packet;
+    if (!m_sparePackets.empty()) {
+        packet = std::move(m_sparePackets.back());
+        m_sparePackets.pop_back();
+    }
+    packet.kind = kind;
+    packet.length = length;
+    if (packet.payload.size() < length)
+        packet.payload.resize(length);
+    if (length > 0)
+        std::memcpy(packet.payload.data(), data, length);
+    if (m_queue.size() >= kMaxQueuedPackets) {
+        m_queue.pop_front();
+        ++m_droppedPackets;
+        uint64_t suppressed = 0;
+        if (queueOverflowLog().shouldLog(&suppressed))
+            qWarning("UdpSocket: send queue full, oldest frame dropped (%llu more since last report)",
+                     static_cast<unsigned long long>(suppressed));
+    }
+    m_queue.push_back(std::move(packet));
+}
+
+size_t UdpSocket::queuedPacketCount() const
+{
+    QMutexLocker lock(&m_queueMutex);
+    return m_queue.size();
+}
+
+int UdpSocket::sendQueuedPackets(const DatagramWriter& writer)
+{
+    std::deque<UdpPacket>& batch = m_batch;
+    {
+        QMutexLocker lock(&m_queueMutex);
+        if (m_queue.empty())
+            return 0;
+        batch.swap(m_queue);
+    }
+    std::shared_ptr<const std::vector<UdpTarget>> targets;
+    {
+        QMutexLocker lock(&m_configMutex);
+        targets = m_targetSnapshot;
+    }
+    if (targets)
+        for (const UdpPacket& packet : batch)
+            for (const UdpTarget& target : *targets)
+                writer(packet.payload.data(), packet.length, target);
+    const int sent = int(batch.size());
+    QMutexLocker lock(&m_queueMutex);
+    for (UdpPacket& packet : batch) {
+        if (m_sparePackets.size() >= kMaxSparePackets)
+            break;
+        m_sparePackets.push_back(std::move(packet));
+    }
+    batch.clear();
+    return sent;
+}
+
+void UdpSocket::run()
+{
+    // The send socket belongs to this thread: created, written and destroyed here only.
+    QUdpSocket sendSocket;
+    if (sendSocket.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
+        sendSocket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
+    const DatagramWriter writer = [&sendSocket](const char* data, int length, const UdpTarget& target) {
+        if (!target.address.isNull())
+            sendSocket.writeDatagram(data, length, target.address, target.port);
+    };
+    while (!isInterruptionRequested()) {
+        QThread::msleep(1);
+        sendQueuedPackets(writer);
+    }
+    sendSocket.close();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registries
+
+void UdpSocket::registerLivePosBuffer(uint32_t suitNumber, ActorPosBuffer* buffer)
+{
+    QMutexLocker lock(&m_registryMutex);
+    m_liveBuffers[suitNumber] = buffer;
+}
+
+void UdpSocket::registerReplayPosBuffer(const QString& actorName, ActorPosBuffer* buffer)
+{
+    QMutexLocker lock(&m_registryMutex);
+    m_replayBuffers[actorName] = buffer;
+}
+
+void UdpSocket::unregisterLivePosBuffer(uint32_t suitNumber)
+{
+    QMutexLocker lock(&m_registryMutex);
+    m_liveBuffers.erase(suitNumber);
+}
+
+void UdpSocket::unregisterReplayPosBuffer(const QString& actorName)
+{
+    QMutexLocker lock(&m_registryMutex);
+    m_replayBuffers.remove(actorName);
+}
+
+void UdpSocket::unregisterPosBuffer(ActorPosBuffer* buffer)
+{
+    QMutexLocker lock(&m_registryMutex);
+    for (auto it = m_liveBuffers.begin(); it != m_liveBuffers.end();)
+        it = it->second == buffer ? m_liveBuffers.erase(it) : std::next(it);
+    for (auto it = m_replayBuffers.begin(); it != m_replayBuffers.end();)
+        it = it.value() == buffer ? m_replayBuffers.erase(it) : std::next(it);
+}
+
+ActorPosBuffer* UdpSocket::livePosBuffer(uint32_t suitNumber) const
+{
+    QMutexLocker lock(&m_registryMutex);
+    const auto it = m_liveBuffers.find(suitNumber);
+    return it == m_liveBuffers.end() ? nullptr : it->second;
+}
+
+ActorPosBuffer* UdpSocket::replayPosBuffer(const QString& actorName) const
+{
+    QMutexLocker lock(&m_registryMutex);
+    return m_replayBuffers.value(actorName, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Calibration commands
+
+bool UdpSocket::bindCommandSocket(int port)
+{
+    if (m_commandSocket) {
+        disconnect(m_commandSocket, nullptr, this, nullptr);
+        m_commandSocket->close();
+        m_commandSocket->deleteLater();
+    }
+    m_commandSocket = new QUdpSocket(this);
+    const QHostAddress address = m_commandListenAll ? QHostAddress(QHostAddress::Any)
+                                                    : QHostAddress(QHostAddress::LocalHost);
+    m_commandBound = m_commandSocket->bind(address, quint16(port));
+    if (m_commandBound) {
+        m_commandSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
+                                         kCommandReceiveBufferBytes);
+        connect(m_commandSocket, &QUdpSocket::readyRead, this, &UdpSocket::slotRecvUDPData);
+    }
+    return m_commandBound;
+}
+
+bool UdpSocket::rebindCommandPort(int port)
+{
+    m_commandPort = port;
+    m_commandListenAll = listenOnAllInterfaces();
+    if (bindCommandSocket(port))
+        return true;
+    qWarning("UdpSocket: calibration command port %d cannot be bound; no command is received", port);
+    return false;
+}
+
+bool UdpSocket::isCommandPortBound() const
+{
+    return m_commandBound;
+}
+
+quint16 UdpSocket::boundCommandPort() const
+{
+    return (m_commandSocket && m_commandBound) ? m_commandSocket->localPort() : quint16(0);
+}
+
+void UdpSocket::setActorLookup(ActorLookup lookup)
+{
+    m_actorLookup = std::move(lookup);
+}
+
+void UdpSocket::slotRecvUDPData()
+{
+    QUdpSocket* socket = m_commandSocket;
+    if (!socket)
+        return;
+    // Every pending datagram is a command of its own; none is skipped.
+    QByteArray datagram;
+    while (socket->hasPendingDatagrams()) {
+        const qint64 size = socket->pendingDatagramSize();
+        datagram.resize(int(qMax<qint64>(size, 0)));
+        QHostAddress sender;
+        quint16 senderPort = 0;
+        const qint64 read = socket->readDatagram(datagram.data(), datagram.size(), &sender, &senderPort);
+        if (read < 0)
+            break;
+        datagram.resize(int(read));
+        handleCommandDatagram(datagram, sender, senderPort);
+    }
+}
+
+bool UdpSocket::handleCommandDatagram(const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort)
+{
+    CalibrateCommand command;
+    const CalibrateParseResult result = parseCalibrateCommand(datagram.constData(), datagram.size(), &command);
+    if (result != CalibrateParseResult::Ok) {
+        ++m_rejectedCommands;
+        uint64_t suppressed = 0;
+        if (rejectedCommandLog().shouldLog(&suppressed))
+            qWarning("UdpSocket: calibration command from %s:%u dropped (%s, %d bytes; %llu more "
+                     "dropped since last report)",
+                     qUtf8Printable(sender.toString()), unsigned(senderPort), calibrateParseResultText(result),
+                     datagram.size(), static_cast<unsigned long long>(suppressed));
+        return false;
+    }
+    if (m_actorLookup && !m_actorLookup(command.actorName)) {
+        ++m_rejectedCommands;
+        qWarning("UdpSocket: calibration command from %s:%u for unknown actor \"%s\" dropped",
+                 qUtf8Printable(sender.toString()), unsigned(senderPort), qUtf8Printable(command.actorName));
+        return false;
+    }
+    qInfo("UdpSocket: calibration command from %s:%u: actor \"%s\" value %d", qUtf8Printable(sender.toString()),
+          unsigned(senderPort), qUtf8Printable(command.actorName), command.value);
+    emit sigCalibrateActor(command.actorName, command.value);
+    return true;
+}
