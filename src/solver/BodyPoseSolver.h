@@ -58,6 +58,23 @@
 //            8-58   pointFilters[0..2].unitOn[0..16]
 //           59-60   contactMarks[0..1]
 // Vectors not marked cm are stored x, y, z per vector. Integers are stored as floats.
+//
+// Layout 9 is layout 10 without sensorPlacement (987 floats + 7k, 61 bools). The older layouts
+// are built from the same head, filter part, contact part and tail:
+//   head     layouts 1-7: floats 0-442 as above, then the ten integers at 443-452 and
+//            sensorLayoutValid at 453 (no originOffset); layout 8: the layout-10 head (0-456)
+//   filter   1: none; 2-5: storedFilters14[0..2] (KalmanFilter14::saveState: 244 floats plus the
+//            list values); 7: storedFilters34[0..2] form A (1204 each); 8: form B (1460 each)
+//   contact  1: none; 2, 3: footAnchor .. heelWorld as at 781-828, then filteredAuxPoints[0..1],
+//            verticalTrend, verticalHistory/bands (76 floats); 4, 5: that, then soleAnchor[0],
+//            soleAnchor[1], soleWorld[0], soleWorld[1], each cm over five (136 floats);
+//            7, 8: floats 781-934 of layout 10
+//   tail     1: none; 2: lastInverseMounting; 3: that, footTrail, footFallVelocity;
+//            4, 5, 7, 8: that, soleBody[0], soleBody[1] (cm)
+//   bools    1-5: 0-7; 7: 0-7, contactMarks[0..1]; 8: 0-7, flags[0] of the three
+//            storedFilters34, contactMarks[0..1]
+// Sizes without limb groups: 1: 454/8, 2: 1266/8, 3: 1284/8, 4: 1374/8 (5: 25915/8, the shape of
+// 4 with 24541 list values), 7: 4272/10, 8: 5043/13.
 
 #include "solver/KalmanRecords.h"
 #include "solver/MathCalculate.h"
@@ -67,6 +84,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <string>
 #include <vector>
 
 // Segment indexes of the solver's segment order.
@@ -169,14 +187,38 @@ public:
     void endHandStandard() { Lock l(m_mutex); handStandard = false; }
     void calibrateLimbAxes(bool enable, const CaliPoseQuats &first, const CaliPoseQuats &second);
 
-    // Stored state (see the index table above). saveBasicData appends the layout last loaded
-    // (layouts 9 and 10 are written here; an older layout appends nothing), saveBasicDataLatest
-    // always layout 10. loadBasicData chooses the layout by the float count (an unknown count keeps
-    // the previous choice) and reads layouts 9 and 10; a state whose size does not match its own
-    // limb flags, or an older layout, is refused with false and the solver keeps its state.
+    // Stored state (see the index tables above). saveBasicData appends the layout last loaded (10
+    // for a solver that never loaded one), saveBasicDataLatest always layout 10. loadBasicData takes
+    // the layout that the float count names; when the block does not have that layout's shape it
+    // tries the others, and takes the one layout whose shape the block has exactly: every count,
+    // limb flag and filter list length checked before anything is read, float and bool counts
+    // matching to the last entry, no value that is not a number. A block that fits no layout is
+    // refused with false (loadError() says why); the solver then keeps its state and its layout.
     void saveBasicData(std::vector<float> &floats, std::vector<bool> &bools);
     void saveBasicDataLatest(std::vector<float> &floats, std::vector<bool> &bools);
     bool loadBasicData(const std::vector<float> &floats, const std::vector<bool> &bools);
+    std::string loadError() const;
+    // One saver and one loader per layout. A loader takes only a block of exactly its layout (it
+    // does not change layoutVersion); a saver appends that layout, whatever was loaded.
+    void saveBasicDataV1(std::vector<float> &floats, std::vector<bool> &bools);
+    void saveBasicDataV2(std::vector<float> &floats, std::vector<bool> &bools);
+    void saveBasicDataV3(std::vector<float> &floats, std::vector<bool> &bools);
+    void saveBasicDataV4(std::vector<float> &floats, std::vector<bool> &bools);
+    void saveBasicDataV5(std::vector<float> &floats, std::vector<bool> &bools);
+    void saveBasicDataV7(std::vector<float> &floats, std::vector<bool> &bools);
+    void saveBasicDataV8(std::vector<float> &floats, std::vector<bool> &bools);
+    void saveBasicDataV9(std::vector<float> &floats, std::vector<bool> &bools);
+    void saveBasicDataV10(std::vector<float> &floats, std::vector<bool> &bools);
+    bool loadBasicDataV1(const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadBasicDataV2(const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadBasicDataV3(const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadBasicDataV4(const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadBasicDataV5(const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadBasicDataV7(const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadBasicDataV8(const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadBasicDataV9(const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadBasicDataV10(const std::vector<float> &floats, const std::vector<bool> &bools);
+    // The layout named by a float count (0 for a count in no row of the table).
     static int layoutForFloatCount(size_t count);
 
     // ---- Steps (public so that tests can drive them one by one) ----
@@ -268,6 +310,7 @@ public:
     Vec3F contactReportOffset[2] = {};
     int handAnchorState[2] = {0, 0};      // carried in stored states only
     Vec3F footFallVelocity[2] = {};       // carried in stored states only
+    Vec3F filteredAuxPoints[2] = {};      // carried in stored states of layouts 2 to 5 only
     bool contactMarks[4] = {false, false, false, false};  // carried in stored states only
 
     // Body placement (body frame).
@@ -352,6 +395,12 @@ public:
 private:
     using Lock = std::lock_guard<std::mutex>;
     mutable std::mutex m_mutex;
+
+    void saveLayout(int version, std::vector<float> &floats, std::vector<bool> &bools);
+    bool fitsLayout(int version, const std::vector<float> &floats, const std::vector<bool> &bools, std::string *why);
+    void readLayout(int version, const std::vector<float> &floats, const std::vector<bool> &bools);
+    bool loadLayout(int version, const std::vector<float> &floats, const std::vector<bool> &bools);
+    std::string m_loadError;
 
     void pipeline(std::vector<SegmentDefinition> &inputs, std::vector<boneOutput> &outputs, bool storedSupport);
     void sanitizeInputs(std::vector<SegmentDefinition> &inputs);

@@ -2,6 +2,7 @@
 // Records of the finger solvers (ten per actor) and the solver class that holds them.
 // Orientations are four floats w, x, y, z; angles are radians unless a name says degrees.
 
+#include "solver/MathCalculate.h"
 #include "solver/SegmentRecords.h"
 
 #include <osg/Quat>
@@ -53,8 +54,25 @@ struct FingerOutputRecord {
 };
 using FingerSolverOutput = FingerOutputRecord;
 
-// Solver of one finger. The owner (the actor) reads and writes the public fields listed in the
-// finger step: calibrationState, needsSave, calibration, output, firstBone.
+// The glove's bend reading of a finger arrives as a 32-bit word holding the bit pattern of a
+// float; this gives the float back (a non-number stays a non-number; the solver holds its last
+// good reading then).
+float fingerValueFromWord(uint32_t word);
+
+// Solver of one finger: fuses the finger sensor's motion relative to the hand sensor with the
+// glove's bend reading into one bend angle (a one-state Kalman filter), spreads it over the three
+// joints and gives the joints' orientations. A calibration (modes below) teaches it how the bend
+// reading maps to an angle; until then the bend is 0.
+//
+// Finger calibration modes: 0 idle, 1 restart (forget the calibration), 2 wait, 3 thumb sampling,
+// 4 wait (ends the thumb sampling), 5 finger sampling, 6 wait (ends the finger sampling).
+// Calibration states: 0 idle, 1 sampling, 2 finished, 3 restored by the owner.
+//
+// Threads: every member function runs in the caller's thread and the solver locks nothing. The
+// actor's pose thread runs the per-frame calls; writes from another thread (angle settings,
+// needsSave, the calibration record and its lists) must be guarded by the owner against a running
+// step. The per-frame path allocates nothing (the sample lists and the blend map grow only while
+// a calibration samples or ends).
 class FingerSolver {
 public:
     FingerSolver();
@@ -77,6 +95,33 @@ public:
 
     void finishCalibration() {}
     void resetState();
+
+    // ---- Steps (public so that tests can drive them) ----
+    void alignInputFrames();
+    void calibrationStep();
+    float thumbCalibrationAngle() const;
+    float fingerCalibrationAngle() const;
+    bool buildBlendMap();
+    float blendMapLookup(float valueDifference) const;
+    void solveBend();
+    float propagateBend() const;
+    void predictVariance();
+    void scaleProcessNoise();
+    float sensorBendAngle() const;
+    void computeInnovation();
+    void computeGain();
+    void updateState();
+    void updateVariance();
+    void solveFingerPose();
+    void solveThumbPose();
+
+    // Base process noise of the bend filter (rad^2) and the measurement noise (1 degree squared).
+    static constexpr float kBaseProcessNoise = 2.4369394e-5f;
+    static constexpr float kMeasurementNoise = 3.0461742e-4f;
+    // Variance of a freshly calibrated bend (0.1 degree squared).
+    static constexpr float kCalibratedVariance = 3.0461742e-6f;
+    static constexpr float kMaxBend = 0.17453292f;     // 10 degrees of overextension
+    static constexpr float kMinBend = -4.712389f;      // -3 pi / 2
 
     // Fields the owner reads and writes directly.
     int32_t firstBone = 53;          // first phalanx in the 53-bone order; 53 = none
@@ -101,7 +146,28 @@ public:
     QuatWXYZ refFingerQuat = kIdentityQuat;
     std::vector<float> calibrationAngles;
     std::vector<float> calibrationValues;
-    // Bend filter (one-state Kalman filter).
+    // Bend filter (one-state Kalman filter; 1 x 1 matrices as scalars). bend and variance are
+    // seeded by a calibration; before one they hold 0 and the calibrated variance.
     float bend = 0.0f;
-    float variance = 0.0f;
+    float variance = kCalibratedVariance;
+    float priorBend = 0.0f;
+    float priorVariance = 0.0f;
+    float transition = 1.0f;
+    float processNoise = kBaseProcessNoise;
+    float sensorAngle = 0.0f;
+    float predicted = 0.0f;
+    float innovation = 0.0f;
+    float observation = 1.0f;
+    float measurementNoise = kMeasurementNoise;
+    float gain = 0.0f;
+
+    mathCalculate math;
+
+private:
+    // Last usable raw sensor values, held when a frame brings broken ones.
+    QuatWXYZ m_lastHandRaw = kIdentityQuat;
+    QuatWXYZ m_lastFingerRaw = kIdentityQuat;
+    QuatWXYZ m_lastSpareRaw = kIdentityQuat;
+    float m_lastBendValue = 0.0f;
+    bool m_hasPrevious = false;
 };

@@ -1,6 +1,61 @@
 #include "solver/KalmanRecords.h"
 
+#include <cmath>
+
 namespace {
+
+int storedInt(float v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 2.0e9f)
+        return 0;
+    return static_cast<int>(v);  // truncation toward zero
+}
+
+void put(std::vector<float> &out, const std::vector<float> &v) { out.insert(out.end(), v.begin(), v.end()); }
+
+void get(const std::vector<float> &in, size_t &cursor, std::vector<float> &v)
+{
+    for (float &x : v)
+        x = in[cursor++];
+}
+
+void putAux(std::vector<float> &out, const KalmanAuxRecord2 &r)
+{
+    out.push_back(static_cast<float>(r.i));
+    out.push_back(r.v[0]);
+    out.push_back(r.v[1]);
+}
+
+void putAux(std::vector<float> &out, const KalmanAuxRecord3 &r)
+{
+    out.push_back(static_cast<float>(r.i));
+    out.push_back(r.v[0]);
+    out.push_back(r.v[1]);
+    out.push_back(r.v[2]);
+}
+
+void getAux(const std::vector<float> &in, size_t &cursor, KalmanAuxRecord2 &r)
+{
+    r.i = storedInt(in[cursor++]);
+    r.v[0] = in[cursor++];
+    r.v[1] = in[cursor++];
+}
+
+void getAux(const std::vector<float> &in, size_t &cursor, KalmanAuxRecord3 &r)
+{
+    r.i = storedInt(in[cursor++]);
+    r.v[0] = in[cursor++];
+    r.v[1] = in[cursor++];
+    r.v[2] = in[cursor++];
+}
+
+// A stored list count: a whole number from 0 to `limit`; -1 otherwise.
+long listCount(float v, size_t limit)
+{
+    if (!std::isfinite(v) || v < 0.0f || std::floor(v) != v || static_cast<double>(v) > static_cast<double>(limit))
+        return -1;
+    return static_cast<long>(v);
+}
 
 void zeros(std::vector<float> &v, int n)
 {
@@ -132,4 +187,105 @@ void KalmanFilter14::reset()
     for (auto &l : lists)
         l = {};
     counters = {10, 0, 10, 0, 1000, 0, 1000, 0};
+}
+
+// ---- Stored forms ----
+
+void KalmanFilter34::saveStateV7(std::vector<float> &floats) const
+{
+    put(floats, state);
+    put(floats, covariance);
+    putAux(floats, auxA);
+    putAux(floats, auxB);
+    putAux(floats, auxC);
+    putAux(floats, auxD);
+}
+
+bool KalmanFilter34::loadStateV7(const std::vector<float> &floats, size_t &cursor)
+{
+    if (cursor > floats.size() || floats.size() - cursor < kStoredFloatsV7)
+        return false;
+    get(floats, cursor, state);
+    get(floats, cursor, covariance);
+    getAux(floats, cursor, auxA);
+    getAux(floats, cursor, auxB);
+    getAux(floats, cursor, auxC);
+    getAux(floats, cursor, auxD);
+    return true;
+}
+
+void KalmanFilter34::saveStateV8(std::vector<float> &floats, std::vector<bool> &bools) const
+{
+    saveStateV7(floats);
+    put(floats, auxiliaryMatrix);
+    bools.push_back(flags[0]);
+}
+
+bool KalmanFilter34::loadStateV8(const std::vector<float> &floats, size_t &cursor, const std::vector<bool> &bools,
+                                 size_t &boolCursor)
+{
+    if (cursor > floats.size() || floats.size() - cursor < kStoredFloatsV8 || boolCursor >= bools.size())
+        return false;
+    loadStateV7(floats, cursor);
+    get(floats, cursor, auxiliaryMatrix);
+    flags[0] = bools[boolCursor++];
+    return true;
+}
+
+void KalmanFilter14::saveState(std::vector<float> &floats) const
+{
+    put(floats, state);
+    put(floats, covariance);
+    for (const KalmanListRecord &l : lists) {
+        floats.push_back(static_cast<float>(l.b));
+        floats.push_back(static_cast<float>(l.values.size()));
+        put(floats, l.values);
+    }
+    for (const KalmanAuxRecord2 &r : auxiliary)
+        putAux(floats, r);
+    for (const KalmanAuxRecord3 &r : reserved)
+        putAux(floats, r);
+    for (int c : counters)
+        floats.push_back(static_cast<float>(c));
+}
+
+size_t KalmanFilter14::storedFloats(const std::vector<float> &floats, size_t cursor)
+{
+    if (cursor > floats.size())
+        return 0;
+    const size_t available = floats.size() - cursor;
+    size_t need = static_cast<size_t>(N + N * N);
+    for (size_t l = 0; l < 6; ++l) {
+        if (available < need + 2)
+            return 0;
+        const long n = listCount(floats[cursor + need + 1], available - need - 2);
+        if (n < 0)
+            return 0;
+        need += 2 + static_cast<size_t>(n);
+    }
+    need += 6 + 8 + 8;
+    return available < need ? 0 : need;
+}
+
+bool KalmanFilter14::loadState(const std::vector<float> &floats, size_t &cursor)
+{
+    if (storedFloats(floats, cursor) == 0)
+        return false;
+    get(floats, cursor, state);
+    get(floats, cursor, covariance);
+    for (KalmanListRecord &l : lists) {
+        l.b = storedInt(floats[cursor++]);
+        const size_t n = static_cast<size_t>(floats[cursor++]);
+        l.a = static_cast<int>(n);
+        l.values.assign(floats.begin() + static_cast<std::ptrdiff_t>(cursor),
+                        floats.begin() + static_cast<std::ptrdiff_t>(cursor + n));
+        cursor += n;
+    }
+    for (KalmanAuxRecord2 &r : auxiliary)
+        getAux(floats, cursor, r);
+    for (KalmanAuxRecord3 &r : reserved)
+        getAux(floats, cursor, r);
+    for (int &c : counters)
+        c = storedInt(floats[cursor++]);
+    return true;
 }

@@ -7,6 +7,7 @@
 #include "solver/MathCalculate.h"
 
 #include <array>
+#include <cstddef>
 #include <vector>
 
 struct KalmanListRecord {
@@ -35,6 +36,18 @@ public:
 
     KalmanFilter34();
     void reset();
+
+    // Stored forms. Form A (layout 7): state, covariance, the four auxiliary records (1204 floats).
+    // Form B (layout 8): form A, then auxiliaryMatrix (1460 floats), and flags[0] as one bool.
+    // A load reads from the cursors on and advances them; it returns false and changes nothing
+    // when the sequences hold less than the record.
+    static constexpr size_t kStoredFloatsV7 = 1204;
+    static constexpr size_t kStoredFloatsV8 = 1460;
+    void saveStateV7(std::vector<float> &floats) const;
+    bool loadStateV7(const std::vector<float> &floats, size_t &cursor);
+    void saveStateV8(std::vector<float> &floats, std::vector<bool> &bools) const;
+    bool loadStateV8(const std::vector<float> &floats, size_t &cursor, const std::vector<bool> &bools,
+                     size_t &boolCursor);
 
     // Ground level of a foot (0 left, 1 right): the two floats of the first auxiliary record.
     float groundLevel(int foot) const { return auxA.v[foot]; }
@@ -69,6 +82,17 @@ public:
 
     KalmanFilter14();
     void reset();
+
+    // Stored form (layouts 2 to 5): state, covariance, the six lists (each: its second integer,
+    // its value count n, then the n values), auxiliary, reserved, counters: 244 floats plus the
+    // list values. The count of a list and the values it holds always agree.
+    void saveState(std::vector<float> &floats) const;
+    // Reads one record from the cursor on and advances it; false (nothing changed) when the record
+    // does not fit in the sequence or a list count is not a whole number in range.
+    bool loadState(const std::vector<float> &floats, size_t &cursor);
+    // Number of floats of the record stored at `cursor`, or 0 when no whole record fits there.
+    static size_t storedFloats(const std::vector<float> &floats, size_t cursor);
+    static constexpr size_t kStoredFixedFloats = 244;
 
     // Per-foot value (0 left, 1 right) copied into the foot output records: the first float of
     // auxiliary record 0 (left) or 1 (right).
