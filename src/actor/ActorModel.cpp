@@ -4,6 +4,7 @@
 #include "actor/ActorSegments.h"
 #include "actor/FootReportBuffer.h"
 #include "actor/ModelConnection.h"
+#include "actor/PoseFrameSink.h"
 #include "core/ConfigReadWrite.h"
 #include "core/ExportRawBasicConfig.h"
 #include "core/GlobalContext.h"
@@ -25,11 +26,13 @@
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QThread>
 
 #include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <limits>
+#include <type_traits>
 
 namespace {
 
@@ -256,6 +259,34 @@ void ActorModel::getRightFingerValues(std::uint32_t out[5]) const
         out[i] = m_rightFingerValues[i].load();
 }
 
+void ActorModel::getLeftFingerValues(float out[5]) const
+{
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::uint32_t word = m_leftFingerValues[i].load();
+        std::memcpy(&out[i], &word, sizeof(float));
+    }
+}
+
+void ActorModel::getRightFingerValues(float out[5]) const
+{
+    for (std::size_t i = 0; i < 5; ++i) {
+        const std::uint32_t word = m_rightFingerValues[i].load();
+        std::memcpy(&out[i], &word, sizeof(float));
+    }
+}
+
+void ActorModel::setPoseFrameSink(std::shared_ptr<PoseFrameSink> sink)
+{
+    QMutexLocker lock(&m_sinkMutex);
+    m_poseSink = std::move(sink);
+}
+
+std::shared_ptr<PoseFrameSink> ActorModel::getPoseFrameSink() const
+{
+    QMutexLocker lock(&m_sinkMutex);
+    return m_poseSink;
+}
+
 int ActorModel::keyframeCount(ChannelKind kind, std::uint32_t sensorType)
 {
     QMutexLocker lock(&m_channelMutex);
@@ -447,18 +478,20 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
             rec->second.frameNumber = frameNumber;
             stamped = true;
         }
-        auto append = [&](ChannelKind kind, auto tag, const auto& value) {
-            using ChannelT = decltype(tag);
+        // The tag is a typed null pointer: building a channel object per sample would cost more
+        // than the append itself.
+        auto append = [&](ChannelKind kind, auto* tag, const auto& value) {
+            using ChannelT = std::remove_pointer_t<decltype(tag)>;
             const auto it = m_sensorIndex[kind].find(key);
             if (it != m_sensorIndex[kind].end())
                 appendKeyframe<ChannelT>(it->second, t, value);
         };
-        append(KindFrameNumber, FloatChannel(), static_cast<float>(frameNumber));
-        append(KindRawQuaternion, QuatChannel(), sensorQuat);
-        append(KindAccel, Vec3Channel(), accel);
-        append(KindLinearAccel, Vec3Channel(), linearAccel);
-        append(KindMag, Vec3Channel(), mag);
-        append(KindGyro, Vec3Channel(), gyro);
+        append(KindFrameNumber, static_cast<FloatChannel*>(nullptr), static_cast<float>(frameNumber));
+        append(KindRawQuaternion, static_cast<QuatChannel*>(nullptr), sensorQuat);
+        append(KindAccel, static_cast<Vec3Channel*>(nullptr), accel);
+        append(KindLinearAccel, static_cast<Vec3Channel*>(nullptr), linearAccel);
+        append(KindMag, static_cast<Vec3Channel*>(nullptr), mag);
+        append(KindGyro, static_cast<Vec3Channel*>(nullptr), gyro);
     }
 
     if (stamped && item->navigatenode != 0 && m_footBuffer) {
@@ -558,6 +591,7 @@ std::array<FingerSolver*, 5> ActorModel::handSolvers(bool left) const
 
 void ActorModel::setThumbFigureAngle(const int left[3], const int right[3])
 {
+    QMutexLocker lock(&m_fingerCaliMutex);
     if (left)
         m_fingers[0]->setPoseAngles(false, static_cast<float>(left[0]), true, static_cast<float>(left[1]), false,
                                     static_cast<float>(left[2]));
@@ -568,6 +602,7 @@ void ActorModel::setThumbFigureAngle(const int left[3], const int right[3])
 
 void ActorModel::setFigureFistAngle(float left, float right)
 {
+    QMutexLocker lock(&m_fingerCaliMutex);
     for (FingerSolver* f : handSolvers(true))
         f->setFistAngle(left);
     for (FingerSolver* f : handSolvers(false))
@@ -576,6 +611,7 @@ void ActorModel::setFigureFistAngle(float left, float right)
 
 void ActorModel::setFigureStretchAngle(float left, float right)
 {
+    QMutexLocker lock(&m_fingerCaliMutex);
     for (FingerSolver* f : handSolvers(true))
         f->setStretchAngle(left);
     for (FingerSolver* f : handSolvers(false))
@@ -586,6 +622,7 @@ void ActorModel::saveBothGloveCaliParams()
 {
     saveGloveCaliParam(true, false);
     saveGloveCaliParam(false, true);
+    QMutexLocker lock(&m_fingerCaliMutex);
     for (auto& f : m_fingers)
         f->needsSave = false;
 }
@@ -730,7 +767,13 @@ bool ActorModel::setJointPositions(const JointPositionTable& joints, float legLe
     m_solver->setLegLength(legLength);
     m_callback->invalidateSegments();
     m_callback->rebuildBones();
-    setNamePosition(joints[7] + osg::Vec3f(0, 0, 0.2f));
+    // The label belongs to the scene (GUI thread); a change found by the pose step moves it at
+    // the next scene update instead.
+    const osg::Vec3f label = joints[7] + osg::Vec3f(0, 0, 0.2f);
+    if (QThread::currentThread() == m_callback->thread())
+        setNamePosition(label);
+    else
+        m_callback->requestNamePosition(label);
     return true;
 }
 

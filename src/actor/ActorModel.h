@@ -49,6 +49,7 @@
 
 class ActorModelCallback;
 class BodyPoseSolver;
+class PoseFrameSink;
 class FingerSolver;
 struct FingerCalibrationRecord;
 class FootReportBuffer;
@@ -125,6 +126,9 @@ public:
     void setSuitObject(MotionCaptureSuit* suit) { m_suit = suit; }
     w9SuitMgr* getSuitManager() const { return m_suitMgr; }
     void setSuitManager(w9SuitMgr* mgr) { m_suitMgr = mgr; }
+    // Where the pose step sends each solved frame (null: no streaming). Any thread.
+    void setPoseFrameSink(std::shared_ptr<PoseFrameSink> sink);
+    std::shared_ptr<PoseFrameSink> getPoseFrameSink() const;
     void removeFromScene();
 
     FingerSolver* getLeftThumbSolver() const { return m_fingers[0].get(); }
@@ -154,8 +158,12 @@ public:
     // Seconds from the channel clock's start to now.
     double channelTimeNow() const;
     void setTickSource(TickSource source);
+    // The five glove words of a hand (float bit patterns), thumb to pinky.
     void getLeftFingerValues(std::uint32_t out[5]) const;
     void getRightFingerValues(std::uint32_t out[5]) const;
+    // The same words as the floats they carry.
+    void getLeftFingerValues(float out[5]) const;
+    void getRightFingerValues(float out[5]) const;
     // Number of keyframes of a sensor type's container of one kind (-1: none). Takes the mutex.
     int keyframeCount(ChannelKind kind, std::uint32_t sensorType);
     bool channelsCreated() const { return m_channelsCreated; }
@@ -192,6 +200,10 @@ public:
     void setFigureFistAngle(float left, float right);
     void setFigureStretchAngle(float left, float right);
     void saveBothGloveCaliParams();
+    // Guards the finger solvers' angle settings and calibration records against the pose step:
+    // the GUI-thread setters above and the stored-calibration load/save take it; the pose step
+    // holds it while it runs a hand's five solvers. Never held across load/save calls.
+    QMutex& getFingerCaliMutex() const { return m_fingerCaliMutex; }
 
     // Stored finger calibration (per suit, through the suit settings manager).
     bool loadGloveCaliParam(bool left, bool right);
@@ -305,6 +317,8 @@ private:
     mutable QMutex m_fingerCaliMutex;  // stored-calibration load and save
     osg::ref_ptr<ActorModelCallback> m_callback;
     std::unique_ptr<FootReportBuffer> m_footBuffer;
+    mutable QMutex m_sinkMutex;
+    std::shared_ptr<PoseFrameSink> m_poseSink;
     mutable QMutex m_connectionMutex;  // m_connection: set by the GUI thread, read by the intake
     QSharedPointer<ModelConnection> m_connection;
     MotionCaptureSuit* m_suit = nullptr;

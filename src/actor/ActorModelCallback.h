@@ -2,18 +2,26 @@
 // The actor's pose slot and scene update callback. The pose slot runs on the multi-timer thread
 // (direct connection, live actors only) and publishes its outputs under the output mutex; the
 // scene update callback runs on the GUI thread and draws the last published outputs.
-// This class holds the lifecycle, flags and published outputs; the pose step itself plugs into
-// slotThreadCalculatePose (runPoseStep).
+//
+// One pose step (runPoseStep): sample the actor's channels at one time, solve the body, solve
+// the fingers, check the gloves, place the finger joints, hand the frame to the pose sink
+// (stream), publish it, record it while recording (outputFrame), count the solve statistics.
 //
 // Threads:
 //  - Flags (paused, recording, segments-ready, modes) are atomics written by the GUI thread and
 //    read by the pose slot.
 //  - Published outputs: written by the pose slot (or setOutputs for replay) and copied out by
 //    the scene callback and other readers, all under the output mutex.
+//  - The step's working records and lists, the finger-step state and the segment tables are the
+//    pose thread's alone (the step mutex is held by a running step).
+//  - Finger angles for the operations dock leave the pose thread only through the three
+//    sigFigure* signals; connect them queued (auto connection to a GUI-thread receiver).
 //  - The actor pointer is not counted (the actor owns this callback through its root group);
 //    the actor calls detachActor() in its destructor, which waits for a running pose step.
 
+#include "solver/CenterOfMass.h"
 #include "solver/SegmentRecords.h"
+#include "takes/KeyFrameData.h"
 
 #include <osg/NodeCallback>
 #include <osg/Quat>
@@ -21,11 +29,21 @@
 
 #include <QMutex>
 #include <QObject>
+#include <QSharedPointer>
+#include <QWeakPointer>
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <vector>
 
 class ActorModel;
+class FingerSolver;
+class ModelConnection;
+class ModelConnectionItem;
 
 class ActorModelCallback : public QObject, public osg::NodeCallback
 {
@@ -42,6 +60,14 @@ public:
         std::vector<osg::Vec3f> leftFingerPositions;  // 15
         std::vector<osg::Vec3f> rightFingerPositions;
     };
+
+    // Fills the tracker position (metres) of a suit when a tracker is bound to it; otherwise
+    // leaves it unchanged. Installed by the network layer; called from the pose thread.
+    using TrackerLocator = std::function<void(std::uint32_t suitNumber, float position[3])>;
+    static void setTrackerLocator(TrackerLocator locator);
+    // The main view's mode; while it is 1 (replay view) no live actor computes.
+    static void setMainViewMode(int mode);
+    static int mainViewMode();
 
     ActorModelCallback(ActorModel* actor, bool connect);
 
@@ -71,6 +97,75 @@ public:
     // Copy of the published outputs / replacing them (replay).
     Outputs getOutputs() const;
     void setOutputs(const Outputs& outputs);
+    void setOutputs(const std::vector<boneOutput>& bones, const std::vector<osg::Quat>& leftJoints,
+                    const std::vector<osg::Quat>& rightJoints, const std::vector<osg::Quat>& leftSkeleton,
+                    const std::vector<osg::Quat>& rightSkeleton, const std::vector<osg::Vec3f>& leftPositions,
+                    const std::vector<osg::Vec3f>& rightPositions);
+    std::vector<boneOutput> getBoneOutputs() const;
+    std::vector<osg::Quat> getLeftFingerJointQuats() const;
+    std::vector<osg::Quat> getRightFingerJointQuats() const;
+    std::vector<osg::Quat> getLeftFingerSkeletonQuats() const;
+    std::vector<osg::Quat> getRightFingerSkeletonQuats() const;
+
+    // Pose-step values for inspection (read while no step runs, e.g. in tests).
+    std::uint32_t streamFrameCounter() const { return m_streamFrameCounter; }
+    double lastUnrecordedPoseTime() const { return m_lastUnrecordedTime; }
+    bool leftGloveValid() const { return m_leftGloveValid; }
+    bool rightGloveValid() const { return m_rightGloveValid; }
+    bool leftFingerCaliLoaded() const { return m_leftFingerCaliLoaded; }
+    bool rightFingerCaliLoaded() const { return m_rightFingerCaliLoaded; }
+    std::uint32_t leftCaliLoadAttempts() const { return m_leftCaliLoadAttempts; }
+    std::uint32_t rightCaliLoadAttempts() const { return m_rightCaliLoadAttempts; }
+
+    // Finger step: called by the pose step (or by a caller while no step can run, e.g. a test).
+    // Fills the six lists (cleared first) and may replace the two hand orientations by the
+    // finger solvers' rounded copies.
+    void solveFingers(double t, osg::Quat leftHandSensor, osg::Quat rightHandSensor, osg::Quat& leftHand,
+                      osg::Quat& rightHand, const osg::Vec3f& leftHandGyro, const osg::Vec3f& rightHandGyro,
+                      const osg::Vec3f& leftHandAccel, const osg::Vec3f& rightHandAccel,
+                      std::vector<osg::Quat>& leftRaw, std::vector<osg::Quat>& rightRaw,
+                      std::vector<osg::Quat>& leftJoints, std::vector<osg::Quat>& rightJoints,
+                      std::vector<osg::Quat>& leftSkeleton, std::vector<osg::Quat>& rightSkeleton,
+                      const float leftValues[5], const float rightValues[5]);
+    // Channel samplers of finger joint index (3 * finger + joint) of a hand.
+    osg::Quat sampleFingerSensorQuat(bool left, int index, double t);
+    osg::Quat sampleFingerSkeletonQuat(bool left, int index, double t);
+    osg::Vec3f sampleFingerAccel(bool left, int index, double t);
+    osg::Vec3f sampleFingerGyro(bool left, int index, double t);
+    // Sends the hand's finger angles to the operations dock (through the signals).
+    void publishLeftHandAngles();
+    void publishRightHandAngles();
+
+    // Output step (pose thread, same rule as solveFingers): records one solved frame into the
+    // actor's recording ring, found through FrameBufferSource::current(); no source or no ring
+    // for this actor: nothing happens. The first call of a recording stores the solver state
+    // into the ring and records nothing, so a re-run of the take starts from that state.
+    void outputFrame(double& t, const std::vector<SegmentDefinition>& inputs, const std::vector<boneOutput>& outputs,
+                     const std::vector<float>& extraValues, const osg::Quat& leftHandLocal,
+                     const osg::Quat& rightHandLocal, const osg::Quat& leftHand, const osg::Quat& rightHand,
+                     const std::vector<osg::Quat>& leftJoints, const std::vector<osg::Quat>& rightJoints,
+                     const std::vector<osg::Quat>& leftSkeleton, const std::vector<osg::Quat>& rightSkeleton,
+                     const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions);
+    // Builds the frame record outputFrame pushes (no ring needed).
+    void buildKeyFrame(KeyFrameData& k, double t, const std::vector<SegmentDefinition>& inputs,
+                       const std::vector<boneOutput>& outputs, const std::vector<float>& extraValues,
+                       const osg::Quat& leftHandLocal, const osg::Quat& rightHandLocal, const osg::Quat& leftHand,
+                       const osg::Quat& rightHand, const std::vector<osg::Quat>& leftJoints,
+                       const std::vector<osg::Quat>& rightJoints, const std::vector<osg::Quat>& leftSkeleton,
+                       const std::vector<osg::Quat>& rightSkeleton, const std::vector<osg::Vec3f>& leftPositions,
+                       const std::vector<osg::Vec3f>& rightPositions);
+    void pushCentreOfMass(const std::vector<boneOutput>& outputs, KeyFrameData& k);
+
+signals:
+    // Finger angles of a hand for the operations dock, whole degrees; `left`/`right` say which
+    // hand's value is meant (the other value is 0).
+    void sigFigureStretchAngle(quint32 suitNumber, bool left, bool right, int leftDegrees, int rightDegrees);
+    void sigFigureFistAngle(quint32 suitNumber, bool left, bool right, int leftDegrees, int rightDegrees);
+    void sigFigureThumbShowAngle(quint32 suitNumber, bool left, bool right, int x, int y, int z);
+
+public:
+    // Moves the actor's name label at the next scene update (for changes made off the GUI thread).
+    void requestNamePosition(const osg::Vec3f& position);
 
     // Called by the actor's destructor: no later pose step touches the actor.
     void detachActor();
@@ -82,10 +177,30 @@ public slots:
 protected:
     ~ActorModelCallback() override;
 
-    // One pose step; called with the step mutex held and a live actor. Nothing yet.
-    virtual void runPoseStep(ActorModel* actor) { (void)actor; }
+    // One pose step; called with the step mutex held and a live actor.
+    virtual void runPoseStep(ActorModel* actor);
 
 private:
+    // Channels of one finger joint sampled under one lock: raw and calibrated orientation,
+    // acceleration, angular rate. Absent channels give identity / zero; has* tell which exist.
+    struct FingerSample
+    {
+        osg::Quat raw;
+        osg::Quat calibrated;
+        bool hasCalibrated = false;
+        osg::Vec3f accel;
+        osg::Vec3f gyro;
+    };
+    FingerSample sampleFingerJoint(ActorModel* actor, bool left, int index, double t);
+    void rebuildSegments(ActorModel* actor);
+    void refreshConnectionItems(const QSharedPointer<ModelConnection>& connection);
+    void sampleSegments(ActorModel* actor, double t);
+    void solveHand(ActorModel* actor, bool left, const osg::Quat& handSensor, osg::Quat& hand,
+                   const osg::Vec3f& handGyro, const osg::Vec3f& handAccel, const std::vector<osg::Quat>& raw,
+                   const std::array<osg::Vec3f, 15>& accel, const std::array<osg::Vec3f, 15>& gyro,
+                   std::vector<osg::Quat>& skeleton, const float values[5]);
+    void publishHandAngles(bool left);
+
     QMutex m_stepMutex;  // held by a running pose step and by detachActor
     ActorModel* m_actor;
     bool m_connected = false;
@@ -102,4 +217,30 @@ private:
     unsigned int m_lastSceneFrame = 0;
     mutable QMutex m_outputMutex;
     Outputs m_outputs;
+    bool m_namePositionPending = false;  // with m_pendingNamePosition, under m_outputMutex
+    osg::Vec3f m_pendingNamePosition;
+
+    // Pose-thread state.
+    double m_lastUnrecordedTime = 0.0;
+    std::uint32_t m_streamFrameCounter = 0;
+    std::vector<SegmentDefinition> m_segments;    // built from the rest joints
+    std::vector<boneOutput> m_outputTemplate;     // fresh records
+    std::array<std::string, 23> m_segmentKeys;    // channel target of each segment
+    std::array<ModelConnectionItem*, 23> m_segmentItems{};
+    QWeakPointer<ModelConnection> m_itemConnection;  // whose items m_segmentItems are
+    bool m_leftGloveValid = false;
+    bool m_rightGloveValid = false;
+    bool m_leftFingerCaliLoaded = false;
+    bool m_rightFingerCaliLoaded = false;
+    std::uint32_t m_leftCaliLoadAttempts = 0;
+    std::uint32_t m_rightCaliLoadAttempts = 0;
+    // Working copies of one step (kept to reuse their storage).
+    std::vector<SegmentDefinition> m_workInputs;
+    std::vector<boneOutput> m_workOutputs;
+    std::vector<osg::Quat> m_rawLeft, m_rawRight, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight;
+    std::vector<osg::Vec3f> m_posLeft, m_posRight;
+    std::vector<osg::Vec3f> m_jointTable;
+    std::vector<float> m_noExtraValues;
+    KeyFrameData m_frame;
+    CenterOfMass m_centreOfMass;
 };
