@@ -1,0 +1,231 @@
+#include "takes/AnimationRecordManage.h"
+
+#include "actor/ActorModel.h"
+#include "actor/ActorSegments.h"
+#include "actor/BoneLengths.h"
+#include "actor/ModelConnection.h"
+#include "core/GlobalContext.h"
+#include "core/tables/ResourcePaths.h"
+#include "takes/AnimationRecordToRaw.h"
+#include "takes/KeyFrameRingBuffer.h"
+#include "takes/TakeFiles.h"
+#include "takes/TakeRecords.h"
+
+#include <QSet>
+
+#include <cmath>
+
+AnimationRecordManage::AnimationRecordManage(QObject* parent) : QObject(parent)
+{
+    m_toRaw = new AnimationRecordToRaw(this);
+    connect(this, &AnimationRecordManage::onStartRAWRecordSignal, m_toRaw, &AnimationRecordToRaw::onStartRecord);
+    connect(this, &AnimationRecordManage::onEndRAWRecordSignal, m_toRaw, &AnimationRecordToRaw::onEndRecord);
+    connect(m_toRaw, &AnimationRecordToRaw::framesDrained, this, &AnimationRecordManage::onFramesDrained,
+            Qt::DirectConnection);
+    if (GlobalContext* ctx = GlobalContext::existingInstance()) {
+        ctx->setAnimationRecordManage(this);
+        ctx->setAnimationRecordToRaw(m_toRaw);
+    }
+    FrameBufferSource::setCurrent(this);
+}
+
+AnimationRecordManage::~AnimationRecordManage()
+{
+    if (FrameBufferSource::current() == this)
+        FrameBufferSource::setCurrent(nullptr);
+    if (GlobalContext* ctx = GlobalContext::existingInstance()) {
+        if (ctx->getAnimationRecordManage() == this)
+            ctx->setAnimationRecordManage(nullptr);
+        if (ctx->getAnimationRecordToRaw() == m_toRaw)
+            ctx->setAnimationRecordToRaw(nullptr);
+    }
+}
+
+void AnimationRecordManage::addModelConnections(QWeakPointer<ModelConnection> connection)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connections.push_back(std::move(connection));
+}
+
+void AnimationRecordManage::setSoftwareInfo(const std::string& title, uint32_t version,
+                                            const std::string& suitProductName)
+{
+    m_softwareTitle = title;
+    m_softwareVersion = version;
+    m_suitProductName = suitProductName;
+}
+
+void AnimationRecordManage::setCsvConfig(const ExportRawBasicConfig* config)
+{
+    m_csvEnabled = config != nullptr;
+    if (config)
+        m_csvConfig = *config;
+}
+
+std::vector<QWeakPointer<ModelConnection>> AnimationRecordManage::connections() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connections;
+}
+
+KeyFrameRingBuffer* AnimationRecordManage::ringOf(const ActorModel* actor)
+{
+    std::unique_ptr<KeyFrameRingBuffer>& ring = m_rings[actor];
+    if (!ring)
+        ring = std::make_unique<KeyFrameRingBuffer>();
+    return ring.get();
+}
+
+KeyFrameRingBuffer* AnimationRecordManage::getFrameBuffer(const ActorModel* actor)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const ActorModel* a : m_recorded)
+        if (a == actor)
+            return m_rings[actor].get();
+    return nullptr;
+}
+
+void AnimationRecordManage::fillTakeHeader(const ActorModel& actor, TakeFileHeader& h) const
+{
+    h.softwareTitle = m_softwareTitle;
+    h.softwareVersion = m_softwareVersion;
+    h.suitProductName = m_suitProductName;
+    h.recordStartUtcMs = (m_now ? m_now() : QDateTime::currentDateTime()).toMSecsSinceEpoch();
+    AnimationRecordToRaw::onWriteSuitInfoToFile(actor, h.suitInfo);
+    h.suitInfo.softwareVersion = m_softwareVersion;
+    h.suitInfo.softwareTitle = m_softwareTitle;
+    JointPositionTable joints;
+    actor.getJointPositions(joints);
+    if (joints.size() == std::size_t(kRestJointCount)) {
+        computeBoneLengths(joints, h.boneLengths);
+        // Rows 0..22: each segment's rest offset and length.
+        std::vector<SegmentDefinition> segments;
+        buildSegmentDefinitions(segments, joints);
+        for (std::size_t i = 0; i < segments.size() && i < std::size_t(kSolverSegmentCount); ++i) {
+            for (int c = 0; c < 3; ++c)
+                h.segmentTable.at(int(i), c) = segments[i].offset[std::size_t(c)];
+            h.segmentTable.at(int(i), 3) = segments[i].length;
+        }
+        // Row 24: the root reference (rest joint 0) and its length.
+        const osg::Vec3f& root = joints[0];
+        h.segmentTable.at(24, 0) = root.x();
+        h.segmentTable.at(24, 1) = root.y();
+        h.segmentTable.at(24, 2) = root.z();
+        h.segmentTable.at(24, 3) = root.length();
+    }
+}
+
+void AnimationRecordManage::startRecording()
+{
+    if (m_recording.load())
+        return;
+    emit sigSetRecordChecked(true);
+
+    std::vector<osg::ref_ptr<ActorModel>> actors;
+    for (const QWeakPointer<ModelConnection>& weak : connections()) {
+        const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
+        if (!connection || connection->getMode() == 0)
+            continue;
+        osg::ref_ptr<ActorModel> actor = connection->getActorModel();
+        if (actor && actor->isCalibrated())
+            actors.push_back(actor);
+    }
+    if (actors.empty())
+        return;  // nothing starts; the record button stays checked
+
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    const QString folder = m_takeFolder.isEmpty() ? TakeFolder() : m_takeFolder;
+    std::vector<TakeRecordingSession::Participant> participants;
+    QSet<QString> chosen;
+    for (const osg::ref_ptr<ActorModel>& actor : actors) {
+        // The actor's own locks are taken outside m_mutex, which the pose step takes.
+        TakeRecordingSession::Participant p;
+        // A free name: never an existing take, nor one chosen for another actor of the same name.
+        const QString wanted = QString::fromStdString(newTakePath(folder, now, actor->getActorName().toStdString()));
+        p.takePath = uniqueTakePath(wanted);
+        for (int n = 2; chosen.contains(p.takePath); ++n)
+            p.takePath = uniqueTakePath(QStringLiteral("%1_%2.RAW").arg(wanted.left(wanted.size() - 4)).arg(n));
+        chosen.insert(p.takePath);
+        fillTakeHeader(*actor, p.header);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            p.ring = ringOf(actor.get());
+        }
+        p.ring->reset();  // the pose step does not use it until recording is switched on
+        p.startTimeS = actor->channelTimeNow();
+        participants.push_back(std::move(p));
+    }
+    QStringList errors;
+    m_toRaw->beginTakes(participants, m_csvEnabled ? &m_csvConfig : nullptr, &errors);
+    for (const QString& e : errors)
+        qWarning("%s", qPrintable(e));
+    const QStringList opened = m_toRaw->openTakePaths();
+    if (opened.isEmpty())
+        return;  // no take could be created: nothing starts
+
+    m_recording.store(true);
+    for (std::size_t i = 0; i < actors.size(); ++i) {
+        if (!opened.contains(participants[i].takePath))
+            continue;
+        emit onStartRAWRecordSignal();
+        emit onStartMovieRecord(participants[i].takePath);
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_recorded.push_back(actors[i].get());
+        }
+        actors[i]->setRecording(true);
+    }
+}
+
+void AnimationRecordManage::stopRecording()
+{
+    if (!m_recording.exchange(false))
+        return;
+    emit sigSetRecordChecked(false);
+    std::vector<osg::ref_ptr<ActorModel>> actors;
+    for (const QWeakPointer<ModelConnection>& weak : connections())
+        if (const QSharedPointer<ModelConnection> connection = weak.toStrongRef())
+            if (osg::ref_ptr<ActorModel> actor = connection->getActorModel())
+                actors.push_back(actor);
+    for (const osg::ref_ptr<ActorModel>& actor : actors)
+        actor->setRecording(false);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_recorded.clear();
+    }
+    m_toRaw->endTakes();  // final drain, trailers, sendAnimationName per take
+    emit onEndRAWRecordSignal();
+    emit onEndMovieRecord();
+}
+
+void AnimationRecordManage::showLiveActors(bool show)
+{
+    for (const QWeakPointer<ModelConnection>& weak : connections()) {
+        const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
+        if (!connection)
+            continue;
+        connection->setMode(show ? 2 : 0);
+        if (osg::ref_ptr<ActorModel> actor = connection->getActorModel())
+            if (osg::ref_ptr<osg::Group> root = actor->getRootNode())
+                root->setNodeMask(show ? 1 : 0);
+    }
+}
+
+void AnimationRecordManage::showGravityMarkers(bool show)
+{
+    for (const QWeakPointer<ModelConnection>& weak : connections())
+        if (const QSharedPointer<ModelConnection> connection = weak.toStrongRef())
+            if (osg::ref_ptr<ActorModel> actor = connection->getActorModel())
+                if (osg::ref_ptr<osg::Group> marker = actor->getGravityNode())
+                    marker->setNodeMask(show ? 1 : 0);
+}
+
+void AnimationRecordManage::onFramesDrained(double /*elapsedS*/, int reportSecond, bool limitReached)
+{
+    if (!m_recording.load())
+        return;
+    if (reportSecond >= 0)
+        emit onRecordTime(reportSecond);
+    if (limitReached)
+        stopRecording();
+}

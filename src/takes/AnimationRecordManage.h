@@ -1,0 +1,104 @@
+#pragma once
+// The recorder: records every shown, calibrated live actor into its own take while a recording
+// runs. A QObject constructed without parent; its constructor creates the take writer
+// (AnimationRecordToRaw, its child) and registers both in the application context. The main
+// window moves it to the recorder thread.
+//
+// Threads:
+// - startRecording: GUI thread. stopRecording: GUI thread, or the recorder thread itself when a
+//   recording passes its length limit; a second concurrent stop does nothing.
+// - getFrameBuffer: the timer thread (pose step), through FrameBufferSource.
+// - The connection list, the rings and the set of recorded actors are guarded by m_mutex, which is
+//   never held while an actor or a connection is called; rings are created once per actor and
+//   live as long as the recorder, so a ring pointer handed to the pose step stays valid.
+// - Everything the GUI must do (record button, video) goes out through signals.
+
+#include "core/ExportRawBasicConfig.h"
+#include "takes/FrameBufferSource.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QWeakPointer>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class ActorModel;
+class AnimationRecordToRaw;
+class KeyFrameRingBuffer;
+class ModelConnection;
+struct TakeFileHeader;
+
+class AnimationRecordManage : public QObject, public FrameBufferSource
+{
+    Q_OBJECT
+public:
+    using NowFunction = std::function<QDateTime()>;
+
+    explicit AnimationRecordManage(QObject* parent = nullptr);
+    ~AnimationRecordManage() override;
+
+    AnimationRecordToRaw* getRecordToRaw() const { return m_toRaw; }
+
+    /// Adds a new live actor's connection, so recordings include the actor.
+    void addModelConnections(QWeakPointer<ModelConnection> connection);
+    /// Title, packed version and suit product name written into every new take.
+    void setSoftwareInfo(const std::string& title, uint32_t version, const std::string& suitProductName);
+    /// CSV output options; null: no CSV output.
+    void setCsvConfig(const ExportRawBasicConfig* config);
+    /// Folder of new takes; empty: the process's take folder.
+    void setTakeFolder(const QString& folder) { m_takeFolder = folder; }
+    /// Wall clock used to name takes (tests inject one).
+    void setNowFunction(NowFunction now) { m_now = std::move(now); }
+
+    void startRecording();
+    void stopRecording();
+    bool isRecording() const { return m_recording.load(); }
+
+    /// Sets each live actor's connection mode (2 shown, 0 hidden) and root node mask (1, 0).
+    void showLiveActors(bool show);
+    /// Node mask of every live actor's centre-of-mass marker (1 shown, 0 hidden).
+    void showGravityMarkers(bool show);
+
+    KeyFrameRingBuffer* getFrameBuffer(const ActorModel* actor) override;
+
+    /// The header of a new take of that actor.
+    void fillTakeHeader(const ActorModel& actor, TakeFileHeader& header) const;
+
+signals:
+    void onStartRAWRecordSignal();
+    void onEndRAWRecordSignal();
+    void onStartMovieRecord(QString takePath);
+    void onEndMovieRecord();
+    /// Whole seconds since the start, at most once a second (recorder thread).
+    void onRecordTime(int seconds);
+    /// The record button's check state to show (connect to TimeLineDock::setRecordChecked).
+    void sigSetRecordChecked(bool checked);
+
+private slots:
+    void onFramesDrained(double elapsedS, int reportSecond, bool limitReached);
+
+private:
+    KeyFrameRingBuffer* ringOf(const ActorModel* actor);  // m_mutex held
+    /// Copy of the connection list (m_mutex is never held while actors or connections are asked).
+    std::vector<QWeakPointer<ModelConnection>> connections() const;
+
+    AnimationRecordToRaw* m_toRaw = nullptr;
+    mutable std::mutex m_mutex;
+    std::vector<QWeakPointer<ModelConnection>> m_connections;
+    std::map<const ActorModel*, std::unique_ptr<KeyFrameRingBuffer>> m_rings;
+    std::vector<const ActorModel*> m_recorded;
+    std::atomic<bool> m_recording{false};
+    std::string m_softwareTitle;
+    uint32_t m_softwareVersion = 0;
+    std::string m_suitProductName;
+    bool m_csvEnabled = false;
+    ExportRawBasicConfig m_csvConfig;
+    QString m_takeFolder;
+    NowFunction m_now;
+};

@@ -1,0 +1,399 @@
+#include "takes/AnimationReplay.h"
+
+#include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
+#include "actor/BoneLengths.h"
+#include "core/tables/SegmentTables.h"
+#include "solver/BodyPoseSolver.h"
+#include "takes/SceneAnimationManager.h"
+#include "takes/TakeAnimation.h"
+#include "takes/TakeRerun.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+
+struct AnimationReplay::LoadedTake
+{
+    QString path;
+    TakeContents contents;
+    osg::ref_ptr<ActorModel> actor;
+    osg::ref_ptr<osgAnimation::Animation> animation;
+    JointPositionTable restJoints;
+    std::vector<SolverStateRecord> states;  // start state, then the state after each frame
+    double duration = 0.0;
+    double offset = 0.0;
+};
+
+AnimationReplay::AnimationReplay(QObject* parent) : QObject(parent) {}
+
+AnimationReplay::~AnimationReplay()
+{
+    if (m_worker.joinable())
+        m_worker.join();
+    unloadAll();
+    osg::ref_ptr<SceneAnimationManager> scene;
+    if (m_scene.lock(scene)) {
+        scene->setPoseHandler(nullptr);
+        scene->setFrameHandler(nullptr);
+        scene->setExportSource(nullptr);
+    }
+}
+
+void AnimationReplay::setSceneAnimationManager(SceneAnimationManager* manager)
+{
+    osg::ref_ptr<SceneAnimationManager> old;
+    if (m_scene.lock(old)) {
+        old->setPoseHandler(nullptr);
+        old->setFrameHandler(nullptr);
+        old->setExportSource(nullptr);
+    }
+    m_scene = manager;
+    if (manager) {
+        manager->setPoseHandler([this](double t) { poseAtTime(t); });
+        manager->setFrameHandler([this](int index) { return poseAtFrame(index); });
+        manager->setExportSource(&m_export);
+    }
+}
+
+QString AnimationReplay::moviePath(const QString& takePath)
+{
+    return takePath.left(std::max(0, int(takePath.size()) - 3)) + "avi";
+}
+
+AnimationReplay::LoadedTake* AnimationReplay::find(const QString& path) const
+{
+    for (const auto& t : m_takes)
+        if (t->path == path)
+            return t.get();
+    return nullptr;
+}
+
+std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QString& path, QString* error)
+{
+    auto take = std::make_shared<LoadedTake>();
+    take->path = path;
+    if (path.isEmpty() || !HFileBufferInputStream::readTake(path, take->contents, error))
+        return nullptr;
+    const TakeFileHeader& h = take->contents.header;
+    buildJointPositions(h.boneLengths, take->restJoints);
+    take->animation = takeanimation::buildAnimation(take->contents, &take->duration);
+    // The take's duration in whole milliseconds, as the trailer gives it.
+    take->duration = std::floor(take->duration * 1000.0) / 1000.0;
+    // The solver states of every frame, from the take's frame-amendment file or re-run now.
+    QString rerunError;
+    if (!takererun::loadOrRerun(path, take->contents, take->states, nullptr, &rerunError))
+        take->states.clear();
+    if (!rerunError.isEmpty())
+        qWarning("%s", qPrintable(rerunError));
+    return take;
+}
+
+void AnimationReplay::attachActor(LoadedTake& take)
+{
+    const TakeFileHeader& h = take.contents.header;
+    ActorCreateInfo info;
+    info.name = QFileInfo(take.path).completeBaseName();
+    info.suitNumber = 0;
+    info.policy = SuitPolicyReplay;
+    info.live = false;
+    take.actor = new ActorModel(info);
+    ActorModel& actor = *take.actor;
+    actor.setTakeLabelColor(uint32_t(h.suitInfo.colorRed), uint32_t(h.suitInfo.colorGreen),
+                            uint32_t(h.suitInfo.colorBlue));
+    actor.refreshNameColor();
+    if (!actor.setJointPositions(take.restJoints, hipHeight(h.boneLengths)))
+        actor.getJointPositions(take.restJoints);  // lengths that give no skeleton: keep the default
+    actor.setTakeSolverState(h.basicDataFloats, h.basicDataBools, h.derivation);
+    ActorModel::TakeSegmentTable table{};
+    for (int r = 0; r < SegmentTableBlock::kRows; ++r)
+        for (int c = 0; c < 4; ++c)
+            table[std::size_t(r)][std::size_t(c)] = h.segmentTable.at(r, c);
+    actor.setTakeSegmentTable(table);
+    actor.restoreSolverState();
+    actor.setTakeGloveInfo(h.suitInfo.leftGlove != 0, h.suitInfo.rightGlove != 0, h.suitInfo.softwareVersion);
+
+    std::vector<ActorModel::TakePoseFrame> poseFrames;
+    poseFrames.reserve(take.contents.frames.size());
+    for (const KeyFrameData& k : take.contents.frames) {
+        ActorModel::TakePoseFrame f;
+        f.time = k.time;
+        f.segmentRotations = k.member2;
+        f.segmentPositions = k.member4;
+        f.handRotations = k.member31;
+        f.fingerPositions = k.member32;
+        poseFrames.push_back(std::move(f));
+    }
+    actor.setTakeFrames(std::move(poseFrames));
+    const bool gloveHands = !take.contents.frames.empty() && take.contents.frames.front().member30.size() == 128 &&
+                            (h.suitInfo.leftGlove != 0 || h.suitInfo.rightGlove != 0);
+    actor.createGlobalPoseChannels(gloveHands);
+    actor.setTakeDuration(take.duration);
+    if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = actor.getAnimationManager())
+        m->registerAnimation(take.animation.get());
+}
+
+void AnimationReplay::unload(std::shared_ptr<LoadedTake>& take)
+{
+    if (!take)
+        return;
+    if (m_current == take.get()) {
+        m_current = nullptr;
+        m_export.clearTake();
+    }
+    if (take->actor.valid()) {
+        if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = take->actor->getAnimationManager()) {
+            osg::ref_ptr<SceneAnimationManager> scene;
+            if (m_scene.lock(scene))
+                scene->unregisterAnimationManager(m.get());
+            m->unregisterAnimation(take->animation.get());
+        }
+        emit sigReplayActorRemoved(take->actor.get());
+        take->actor->removeFromScene();
+    }
+}
+
+void AnimationReplay::setSelectAnimation(bool IsAddList, QString filePath)
+{
+    if (find(filePath))
+        return;
+    if (!IsAddList)
+        unloadAll();
+    QString error;
+    finishLoad(IsAddList, filePath, prepare(filePath, &error), error);
+}
+
+bool AnimationReplay::setSelectAnimationAsync(bool IsAddList, QString filePath)
+{
+    if (m_loading.load())
+        return false;
+    if (find(filePath)) {
+        emit sigLoadingFinished(filePath);
+        return true;
+    }
+    if (m_worker.joinable())
+        m_worker.join();
+    m_loading.store(true);
+    m_worker = std::thread([this, IsAddList, filePath] {
+        QString error;
+        std::shared_ptr<LoadedTake> take = prepare(filePath, &error);
+        // Back in the GUI thread; dropped (and the take freed) if the replay is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, IsAddList, filePath, take, error] {
+                m_loading.store(false);
+                if (!find(filePath)) {
+                    if (!IsAddList)
+                        unloadAll();
+                    finishLoad(IsAddList, filePath, take, error);
+                }
+                emit sigLoadingFinished(filePath);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void AnimationReplay::unloadAll()
+{
+    while (!m_takes.empty()) {
+        unload(m_takes.back());
+        m_takes.pop_back();
+    }
+}
+
+void AnimationReplay::finishLoad(bool IsAddList, const QString& filePath, std::shared_ptr<LoadedTake> take,
+                                 const QString& error)
+{
+    if (!take) {
+        if (!error.isEmpty())
+            emit sigLoadFailed(error);
+        emit sigLoadMovieFile(moviePath(filePath), 0.0);
+        return;
+    }
+    attachActor(*take);
+    LoadedTake* loaded = take.get();
+    m_takes.push_back(std::move(take));
+    osg::ref_ptr<SceneAnimationManager> scene;
+    if (m_scene.lock(scene))
+        if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = loaded->actor->getAnimationManager())
+            scene->registerAnimationManager(m.get());
+    emit sigReplayActorAdded(loaded->actor.get());
+    if (m_takes.size() == 1)
+        emit currentAnimationTotalTime(loaded->duration);
+    emit sigLoadMovieFile(moviePath(filePath), loaded->duration);
+    if (IsAddList)
+        emit sigAddReplayOffset(filePath, loaded->duration);
+    else
+        emit sigClearReplayOffset();
+}
+
+void AnimationReplay::removeAnimation(std::string path)
+{
+    const QString p = QString::fromStdString(path);
+    for (auto it = m_takes.begin(); it != m_takes.end(); ++it) {
+        if ((*it)->path == p) {
+            unload(*it);
+            m_takes.erase(it);
+            break;
+        }
+    }
+    emit sigLoadMovieFile(moviePath(p), -1.0);
+    emit sigSubReplayOffset(p);
+}
+
+void AnimationReplay::setCurrentAnimation(std::string path)
+{
+    LoadedTake* take = find(QString::fromStdString(path));
+    if (!take)
+        return;
+    m_current = take;
+    const std::array<float, 3> ref = take->contents.header.segmentTable.rootReference();
+    m_export.setTake(take->animation, take->restJoints, osg::Vec3f(ref[0], ref[1], ref[2]), take->offset);
+}
+
+osg::ref_ptr<ActorModel> AnimationReplay::getAnimationActor(QString path) const
+{
+    const LoadedTake* take = find(path);
+    return take ? take->actor : osg::ref_ptr<ActorModel>();
+}
+
+ActorModel* AnimationReplay::findReplayActor(std::string path) const
+{
+    const LoadedTake* take = find(QString::fromStdString(path));
+    return take ? take->actor.get() : nullptr;
+}
+
+ActorModel* AnimationReplay::getReplayActor() const
+{
+    return m_current ? m_current->actor.get() : nullptr;
+}
+
+QStringList AnimationReplay::loadedTakes() const
+{
+    QStringList paths;
+    for (const auto& t : m_takes)
+        paths.append(t->path);
+    return paths;
+}
+
+void AnimationReplay::setReplayOffset(const QString& path, double offsetS)
+{
+    LoadedTake* take = find(path);
+    if (!take)
+        return;
+    take->offset = offsetS;
+    take->actor->setReplayTimeOffset(offsetS);
+    if (take == m_current)
+        setCurrentAnimation(path.toStdString());
+}
+
+std::size_t AnimationReplay::frameIndexAt(const std::vector<KeyFrameData>& frames, double t)
+{
+    const auto it = std::upper_bound(frames.begin(), frames.end(), t,
+                                     [](double v, const KeyFrameData& f) { return v < f.time; });
+    return it == frames.begin() ? 0 : std::size_t(it - frames.begin()) - 1;
+}
+
+void AnimationReplay::poseAtTime(double playTimeS)
+{
+    for (const auto& take : m_takes) {
+        const std::vector<KeyFrameData>& frames = take->contents.frames;
+        ActorModelCallback* callback = take->actor->getCallback();
+        if (frames.empty() || !callback)
+            continue;
+        const double t = std::max(0.0, playTimeS + take->offset);
+        const KeyFrameData& k = frames[frameIndexAt(frames, t)];
+        ActorModelCallback::Outputs out;
+        out.bones.reserve(SegmentCount);
+        for (int s = 0; s < SegmentCount; ++s) {
+            boneOutput b(SegmentNames23[std::size_t(s)]);
+            const std::size_t q = std::size_t(s) * 4, p = std::size_t(s) * 3;
+            if (q + 3 < k.member2.size())
+                b.globalRotation = {k.member2[q], k.member2[q + 1], k.member2[q + 2], k.member2[q + 3]};
+            if (p + 2 < k.member4.size())
+                b.position = {k.member4[p], k.member4[p + 1], k.member4[p + 2]};
+            out.bones.push_back(b);
+        }
+        auto quatAt = [](const std::vector<float>& m, int entry) {
+            const std::size_t at = std::size_t(entry) * 4;
+            return at + 3 < m.size() ? osg::Quat(m[at + 1], m[at + 2], m[at + 3], m[at]) : osg::Quat();
+        };
+        auto vecAt = [](const std::vector<float>& m, int entry) {
+            const std::size_t at = std::size_t(entry) * 3;
+            return at + 2 < m.size() ? osg::Vec3f(m[at], m[at + 1], m[at + 2]) : osg::Vec3f();
+        };
+        for (int j = 0; j < 15; ++j) {
+            out.leftFingerJoints.push_back(quatAt(k.member30, 1 + j));
+            out.rightFingerJoints.push_back(quatAt(k.member30, 17 + j));
+            out.leftFingerSkeleton.push_back(quatAt(k.member31, 1 + j));
+            out.rightFingerSkeleton.push_back(quatAt(k.member31, 17 + j));
+            out.leftFingerPositions.push_back(vecAt(k.member32, j));
+            out.rightFingerPositions.push_back(vecAt(k.member32, 15 + j));
+        }
+        callback->setOutputs(out);
+        if (m_streamer) {
+            // Frame number: the play time in hundredths of a second.
+            const double hundredths = std::max(0.0, playTimeS * 100.0);
+            const TakeSuitInfo& suit = take->contents.header.suitInfo;
+            m_streamer(uint32_t(hundredths), out.bones, out.leftFingerJoints, out.rightFingerJoints,
+                       out.leftFingerSkeleton, out.rightFingerSkeleton, out.leftFingerPositions,
+                       out.rightFingerPositions, 0.94f, uint8_t(suit.colorRed & 0xFF),
+                       uint8_t(suit.colorGreen & 0xFF), uint8_t(suit.colorBlue & 0xFF));
+        }
+    }
+}
+
+double AnimationReplay::poseAtFrame(int index)
+{
+    const LoadedTake* take = m_current ? m_current : (m_takes.empty() ? nullptr : m_takes.front().get());
+    if (!take || take->contents.frames.empty())
+        return -1.0;
+    const int last = int(take->contents.frames.size()) - 1;
+    const int i = std::clamp(index, 0, last);
+    const KeyFrameData& frame = take->contents.frames[std::size_t(i)];
+    const double playTime = frame.time - take->offset;
+    poseAtTime(playTime);
+    // Re-run the frame from the state kept before it, so the shown pose is the solver's.
+    BodyPoseSolver* solver = take->actor->getReplaySolver();
+    ActorModelCallback* callback = take->actor->getCallback();
+    if (solver && callback && take->states.size() == take->contents.frames.size() + 1 &&
+        solver->loadBasicData(take->states[std::size_t(i)].floats, take->states[std::size_t(i)].bools)) {
+        solver->setDerivation(take->states[std::size_t(i)].derivation);
+        ActorModelCallback::Outputs out = callback->getOutputs();
+        std::vector<boneOutput> bones;
+        solver->recalculate(takererun::segmentInputs(frame, take->contents.header.segmentTable), bones);
+        if (bones.size() == std::size_t(SegmentCount)) {
+            out.bones = std::move(bones);
+            callback->setOutputs(out);
+        }
+    }
+    return playTime;
+}
+
+void AnimationReplay::showBone(bool show)
+{
+    for (const auto& t : m_takes)
+        t->actor->setShowBone(show);
+}
+
+void AnimationReplay::showSkin(bool show)
+{
+    for (const auto& t : m_takes)
+        t->actor->setShowSkin(show);
+}
+
+void AnimationReplay::hideReplayActors(bool hide)
+{
+    for (const auto& t : m_takes)
+        if (osg::ref_ptr<osg::Group> root = t->actor->getRootNode())
+            root->setNodeMask(hide ? 0 : 1);
+}
+
+void AnimationReplay::showGravityMarkers(bool show)
+{
+    for (const auto& t : m_takes)
+        if (osg::ref_ptr<osg::Group> marker = t->actor->getGravityNode())
+            marker->setNodeMask(show ? 1 : 0);
+}

@@ -1,0 +1,128 @@
+#pragma once
+// The replay owner: loads takes for replay, each onto its own replay actor with a replay
+// animation, poses them for a play time, and names the take the export works on.
+// A QObject living in the GUI thread; every member is used by the GUI thread only, except the
+// export source, whose exportFrameAtTime the export thread calls (see TakeExportSource), and the
+// load worker, which touches nothing of the object but hands its result back by a queued call.
+//
+// Loading reads the whole take (in the caller's thread, or in a worker with the Async variant) and takes the solver state of every frame
+// from the take's frame-amendment file, re-running the take when that file is missing or stale;
+// a take that cannot be read is not loaded and reported through sigLoadFailed.
+
+#include "takes/HFileBufferInputStream.h"
+#include "takes/TakeExportSource.h"
+
+#include <osg/observer_ptr>
+#include <osg/ref_ptr>
+#include <osgAnimation/Animation>
+
+#include <QObject>
+#include <QString>
+
+#include <osg/Quat>
+#include <osg/Vec3f>
+
+#include "solver/SegmentRecords.h"
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ActorModel;
+class SceneAnimationManager;
+
+class AnimationReplay : public QObject
+{
+    Q_OBJECT
+public:
+    /// Sends a replayed pose to the pose stream (the streaming socket's serializeAndSend with send
+    /// kind 1): the frame number, the posed outputs, the leg length and the take's colour bytes.
+    using PoseStreamer = std::function<void(uint32_t frameNumber, const std::vector<boneOutput>& bones,
+                                            const std::vector<osg::Quat>& leftJoints,
+                                            const std::vector<osg::Quat>& rightJoints,
+                                            const std::vector<osg::Quat>& leftSkeleton,
+                                            const std::vector<osg::Quat>& rightSkeleton,
+                                            const std::vector<osg::Vec3f>& leftPositions,
+                                            const std::vector<osg::Vec3f>& rightPositions, float legLength,
+                                            uint8_t red, uint8_t green, uint8_t blue)>;
+
+    explicit AnimationReplay(QObject* parent = nullptr);
+    ~AnimationReplay() override;
+
+    /// The scene animation manager that plays the takes: its pose handler is set to poseAtTime
+    /// and the replay actors' animation managers are registered with it (may be null; watched,
+    /// not owned, so either object may be destroyed first).
+    void setSceneAnimationManager(SceneAnimationManager* manager);
+
+    void setSelectAnimation(bool IsAddList, QString filePath);
+    /// The same, with the reading and re-running in a worker thread; the actor is built and the
+    /// signals of setSelectAnimation are emitted back in the GUI thread, then sigLoadingFinished.
+    /// One load at a time: false (nothing started) while another runs.
+    bool setSelectAnimationAsync(bool IsAddList, QString filePath);
+    bool isLoading() const { return m_loading.load(); }
+    void removeAnimation(std::string path);
+    void setCurrentAnimation(std::string path);
+    osg::ref_ptr<ActorModel> getAnimationActor(QString path) const;
+    ActorModel* findReplayActor(std::string path) const;
+    ActorModel* getReplayActor() const;
+    /// The export pass over the current take (set by setCurrentAnimation).
+    TakeExportSource& exportSource() { return m_export; }
+
+    /// Where posed replays are streamed (none: not streamed). GUI thread.
+    void setPoseStreamer(PoseStreamer streamer) { m_streamer = std::move(streamer); }
+
+    /// Paths of the loaded takes, in load order.
+    QStringList loadedTakes() const;
+    /// A loaded take's replay offset in seconds (the actor is posed at play time + offset).
+    void setReplayOffset(const QString& path, double offsetS);
+
+    /// Poses every loaded take at play time t + its offset (at 0 when negative).
+    void poseAtTime(double playTimeS);
+    /// Poses frame `index` (clamped) of the current take, or of the first loaded take when none is
+    /// current, with every take at that frame's play time; that take's pose is then re-solved from
+    /// the state kept before the frame. Returns the play time (-1: no frame).
+    double poseAtFrame(int index);
+    /// The frame of a take shown at take time t: the last frame not after t (the first before it).
+    static std::size_t frameIndexAt(const std::vector<KeyFrameData>& frames, double t);
+
+    void showBone(bool show);
+    void showSkin(bool show);
+    void hideReplayActors(bool hide);
+    void showGravityMarkers(bool show);
+
+signals:
+    void sigLoadMovieFile(QString moviePath, double totalTime);
+    void sigAddReplayOffset(QString path, double duration);
+    void sigClearReplayOffset();
+    void sigSubReplayOffset(QString path);
+    void currentAnimationTotalTime(double duration);
+    /// A replay actor to add to / remove from the scene (connect to the 3D view).
+    void sigReplayActorAdded(ActorModel* actor);
+    void sigReplayActorRemoved(ActorModel* actor);
+    void sigLoadFailed(QString error);
+    /// An asynchronous load ended (loaded, already loaded or failed).
+    void sigLoadingFinished(QString path);
+
+private:
+    struct LoadedTake;
+    LoadedTake* find(const QString& path) const;
+    /// Reads the take, builds its animation and solver states (any thread; no shared state).
+    static std::shared_ptr<LoadedTake> prepare(const QString& path, QString* error);
+    /// Builds the replay actor of a prepared take (GUI thread).
+    void attachActor(LoadedTake& take);
+    void finishLoad(bool IsAddList, const QString& filePath, std::shared_ptr<LoadedTake> take, const QString& error);
+    void unload(std::shared_ptr<LoadedTake>& take);
+    void unloadAll();
+    static QString moviePath(const QString& takePath);
+
+    osg::observer_ptr<SceneAnimationManager> m_scene;  // not owned; may go first
+    std::vector<std::shared_ptr<LoadedTake>> m_takes;
+    std::thread m_worker;  // the asynchronous load; joined before the next one and on destruction
+    std::atomic<bool> m_loading{false};
+    LoadedTake* m_current = nullptr;
+    TakeExportSource m_export;
+    PoseStreamer m_streamer;
+};

@@ -1,0 +1,211 @@
+#include "takes/TakeFileFormat.h"
+
+#include "takes/TakeBytes.h"
+
+#include <cmath>
+#include <cstring>
+
+using namespace takebytes;
+
+namespace takefile {
+
+void encodeHeader(const TakeFileHeader& h, std::vector<uint8_t>& out)
+{
+    const std::size_t start = out.size();
+    out.resize(start + kFixedHeaderSize, 0);
+    uint8_t* p = out.data() + start;
+    std::memcpy(p, kMagic, sizeof kMagic);
+    storeU32(p + kPrefixVersionOffset, kFormatVersion);
+    storeU32(p + kPrefixSoftwareVersionOffset, h.softwareVersion);
+    storeU64(p + kPrefixStartTimeOffset, uint64_t(h.recordStartUtcMs));
+    storeText(p + kPrefixTitleOffset, kPrefixTextBytes, h.softwareTitle);
+    storeText(p + kPrefixProductOffset, kPrefixTextBytes, h.suitProductName);
+    h.suitInfo.toBytes(p + kSuitInfoOffset);
+    for (int i = 0; i < kBoneLengthCount; ++i)
+        storeF32(p + kBoneLengthOffset + 4 * i,
+                 std::size_t(i) < h.boneLengths.size() ? h.boneLengths[i] : 0.0f);
+    for (int i = 0; i < SegmentTableBlock::kRows * 4; ++i)
+        storeF32(p + kSegmentTableOffset + 4 * i, h.segmentTable.values[i]);
+    for (int r = 0; r < kRestRotationRows; ++r)
+        storeF32(p + kRestRotationOffset + 16 * r + 12, 1.0f);
+    p[kDerivationOffset] = h.derivation.leftSupport ? 1 : 0;
+    p[kDerivationOffset + 1] = h.derivation.rightSupport ? 1 : 0;
+    p[kDerivationOffset + 2] = h.derivation.useStoredSupport ? 1 : 0;
+
+    putI32(out, int32_t(h.basicDataFloats.size()));
+    putI32(out, int32_t(h.basicDataBools.size()));
+    for (float f : h.basicDataFloats)
+        putF32(out, f);
+    for (bool b : h.basicDataBools)
+        putU8(out, b ? 1 : 0);
+}
+
+bool decodeHeader(const uint8_t* data, std::size_t size, uint64_t fileSize, TakeFileHeader& h,
+                  HeaderPart& reached, uint64_t& headerBytes, QString& why)
+{
+    reached = HeaderPart::None;
+    headerBytes = 0;
+    if (size < sizeof kMagic) {
+        why = QStringLiteral("the file is too short to be a take (%1 bytes)").arg(size);
+        return false;
+    }
+    if (std::memcmp(data, kMagic, sizeof kMagic) != 0) {
+        why = QStringLiteral("not a take file (wrong magic)");
+        return false;
+    }
+    if (size < std::size_t(kPrefixSize)) {
+        why = QStringLiteral("the take header is incomplete (%1 of %2 bytes)").arg(size).arg(kFixedHeaderSize);
+        return false;
+    }
+    h.formatVersion = loadU32(data + kPrefixVersionOffset);
+    if (h.formatVersion == 0 || h.formatVersion > kFormatVersion) {
+        why = QStringLiteral("unsupported take format version %1").arg(h.formatVersion);
+        return false;
+    }
+    h.softwareVersion = loadU32(data + kPrefixSoftwareVersionOffset);
+    h.recordStartUtcMs = int64_t(loadU64(data + kPrefixStartTimeOffset));
+    h.softwareTitle = loadText(data + kPrefixTitleOffset, kPrefixTextBytes);
+    h.suitProductName = loadText(data + kPrefixProductOffset, kPrefixTextBytes);
+    reached = HeaderPart::Prefix;
+
+    if (size < std::size_t(kBoneLengthOffset))
+        return true;
+    h.suitInfo = TakeSuitInfo::fromBytes(data + kSuitInfoOffset);
+    reached = HeaderPart::SuitInfo;
+
+    if (size < std::size_t(kSegmentTableOffset))
+        return true;
+    h.boneLengths.assign(kBoneLengthCount, 0.0f);
+    for (int i = 0; i < kBoneLengthCount; ++i)
+        h.boneLengths[i] = loadF32(data + kBoneLengthOffset + 4 * i);
+    reached = HeaderPart::BoneLengths;
+
+    if (size < std::size_t(kFixedHeaderSize) + 8)
+        return true;
+    for (int i = 0; i < SegmentTableBlock::kRows * 4; ++i)
+        h.segmentTable.values[i] = loadF32(data + kSegmentTableOffset + 4 * i);
+    h.derivation.leftSupport = data[kDerivationOffset] != 0;
+    h.derivation.rightSupport = data[kDerivationOffset + 1] != 0;
+    h.derivation.useStoredSupport = data[kDerivationOffset + 2] != 0;
+    const int32_t floatCount = loadI32(data + kFixedHeaderSize);
+    const int32_t boolCount = loadI32(data + kFixedHeaderSize + 4);
+    if (floatCount < 0 || boolCount < 0) {
+        why = QStringLiteral("the solver state block has negative counts (%1, %2)").arg(floatCount).arg(boolCount);
+        return false;
+    }
+    headerBytes = uint64_t(kFixedHeaderSize) + 8 + 4 * uint64_t(floatCount) + uint64_t(boolCount);
+    if (headerBytes > fileSize) {
+        why = QStringLiteral("the solver state block (%1 floats, %2 bools) runs past the end of the file")
+                  .arg(floatCount).arg(boolCount);
+        return false;
+    }
+    reached = HeaderPart::Fixed;
+    if (size < headerBytes)
+        return true;
+    Reader r(data + kFixedHeaderSize + 8, size - kFixedHeaderSize - 8);
+    h.basicDataFloats.resize(std::size_t(floatCount));
+    for (float& f : h.basicDataFloats)
+        r.f32(f);
+    h.basicDataBools.resize(std::size_t(boolCount));
+    for (std::size_t i = 0; i < h.basicDataBools.size(); ++i) {
+        uint8_t b = 0;
+        r.u8(b);
+        h.basicDataBools[i] = b != 0;
+    }
+    reached = HeaderPart::Complete;
+    return true;
+}
+
+void encodeFrame(const KeyFrameData& k, double time, std::vector<uint8_t>& out)
+{
+    const std::size_t lengthAt = out.size();
+    putU32(out, 0);  // payload length, filled below
+    putF64(out, time);
+    for (int m = 0; m < KeyFrameData::kMemberCount; ++m) {
+        putU32(out, uint32_t(k.memberSize(m)));
+        if (const std::vector<float>* f = k.floatMember(m)) {
+            for (float v : *f)
+                putF32(out, v);
+        } else if (m == 7) {
+            for (uint8_t v : k.member7)
+                putU8(out, v);
+        } else {
+            for (int16_t v : (m == 8 ? k.member8 : k.member9))
+                putI16(out, v);
+        }
+    }
+    putU32(out, uint32_t(k.extraValues.size()));
+    for (float v : k.extraValues)
+        putF32(out, v);
+    storeU32(out.data() + lengthAt, uint32_t(out.size() - lengthAt - 4));
+}
+
+bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& k, QString& why)
+{
+    Reader r(data, size);
+    if (!r.f64(k.time)) {
+        why = QStringLiteral("frame too short for its time stamp");
+        return false;
+    }
+    if (!std::isfinite(k.time)) {
+        why = QStringLiteral("frame time stamp is not a number");
+        return false;
+    }
+    for (int m = 0; m <= KeyFrameData::kMemberCount; ++m) {
+        uint32_t count = 0;
+        if (!r.u32(count)) {
+            why = QStringLiteral("frame ends before the count of member %1").arg(m);
+            return false;
+        }
+        const std::size_t valueSize = m < KeyFrameData::kMemberCount ? KeyFrameData::memberValueSize(m) : 4;
+        if (uint64_t(count) * valueSize > r.remaining()) {
+            why = QStringLiteral("member %1 count %2 points past the end of the frame").arg(m).arg(count);
+            return false;
+        }
+        if (m == 7) {
+            k.member7.resize(count);
+            for (uint8_t& v : k.member7)
+                r.u8(v);
+        } else if (m == 8 || m == 9) {
+            std::vector<int16_t>& dst = m == 8 ? k.member8 : k.member9;
+            dst.resize(count);
+            for (int16_t& v : dst)
+                r.i16(v);
+        } else {
+            std::vector<float>& dst = m < KeyFrameData::kMemberCount ? *k.floatMember(m) : k.extraValues;
+            dst.resize(count);
+            for (float& v : dst)
+                r.f32(v);
+        }
+    }
+    if (r.remaining() != 0) {
+        why = QStringLiteral("frame has %1 bytes after its last member").arg(r.remaining());
+        return false;
+    }
+    return true;
+}
+
+void encodeTrailer(uint32_t frameCount, double durationS, std::vector<uint8_t>& out)
+{
+    putU32(out, 0);
+    putU32(out, frameCount);
+    for (char c : kTrailerTag)
+        putU8(out, uint8_t(c));
+    putF64(out, durationS);
+}
+
+bool decodeTrailer(const uint8_t* last, uint32_t& frameCount, double& durationS)
+{
+    if (loadU32(last) != 0 || std::memcmp(last + 8, kTrailerTag, sizeof kTrailerTag) != 0)
+        return false;
+    frameCount = loadU32(last + 4);
+    durationS = loadF64(last + 12);
+    return std::isfinite(durationS) && durationS >= 0.0;
+}
+
+double roundToMs(double seconds)
+{
+    return std::round(seconds * 1000.0) / 1000.0;
+}
+
+}  // namespace takefile

@@ -1,0 +1,79 @@
+#pragma once
+// Byte layout of the take file (.RAW), written and read field by field, little-endian.
+// docs/take-file.md describes it; the offsets below are the file's.
+//
+//   0     prefix (1024): magic "KINOTAKE", format version, packed software version, start time,
+//         software title (64), suit product name (64), zeros
+//   1024  TakeSuitInfo (1025)
+//   2049  12 bone lengths (float32)
+//   2097  segment block (400)
+//   2497  23 rest rotation rows (0, 0, 0, 1) (368)
+//   2865  ifDerivation (3 bytes)
+//   2868  ConvertBasicDataBlock: int32 float count, int32 bool count, floats, one byte per bool
+//   then  frames: uint32 payload length (> 0), payload
+//   end   trailer (20): uint32 0, uint32 frame count, "TEND", double duration (last 8 bytes)
+
+#include "takes/KeyFrameData.h"
+#include "takes/TakeRecords.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+namespace takefile {
+
+inline constexpr char kMagic[8] = {'K', 'I', 'N', 'O', 'T', 'A', 'K', 'E'};
+inline constexpr uint32_t kFormatVersion = 1;
+inline constexpr char kTrailerTag[4] = {'T', 'E', 'N', 'D'};
+
+inline constexpr int kPrefixSize = 1024;
+inline constexpr int kPrefixVersionOffset = 8;
+inline constexpr int kPrefixSoftwareVersionOffset = 12;
+inline constexpr int kPrefixStartTimeOffset = 16;
+inline constexpr int kPrefixTitleOffset = 24;
+inline constexpr int kPrefixProductOffset = 88;
+inline constexpr int kPrefixTextBytes = 64;
+
+inline constexpr int kSuitInfoOffset = 1024;
+inline constexpr int kBoneLengthOffset = kSuitInfoOffset + TakeSuitInfo::kSize;              // 2049
+inline constexpr int kSegmentTableOffset = kBoneLengthOffset + kBoneLengthCount * 4;         // 2097
+inline constexpr int kRestRotationOffset = kSegmentTableOffset + SegmentTableBlock::kSize;    // 2497
+inline constexpr int kRestRotationRows = 23;
+inline constexpr int kDerivationOffset = kRestRotationOffset + kRestRotationRows * 16;       // 2865
+inline constexpr int kFixedHeaderSize = kDerivationOffset + 3;                               // 2868
+inline constexpr int kTrailerSize = 20;
+
+/// Largest frame payload a reader accepts (a full frame is about 9 KB).
+inline constexpr uint32_t kMaxFramePayload = 4u << 20;
+/// Smallest frame payload: the time and 34 zero counts.
+inline constexpr uint32_t kMinFramePayload = 8 + 4 * (KeyFrameData::kMemberCount + 1);
+
+/// The header up to and including the solver state block.
+void encodeHeader(const TakeFileHeader& header, std::vector<uint8_t>& out);
+
+/// How much of a header a byte range held.
+enum class HeaderPart { None, Prefix, SuitInfo, BoneLengths, Fixed, Complete };
+
+/// Decodes the header from `data` (the file's first `size` bytes, which may stop early).
+/// Fills the fields of every part that is whole and returns the last whole part in `reached`.
+/// Returns false with `why` when the bytes are not a take of a supported version, or when the
+/// solver state block's counts point past `fileSize`. `headerBytes` is the header's length once
+/// the state block's counts are known (reached == Fixed or Complete).
+bool decodeHeader(const uint8_t* data, std::size_t size, uint64_t fileSize, TakeFileHeader& header,
+                  HeaderPart& reached, uint64_t& headerBytes, QString& why);
+
+/// Appends one frame record (length, payload) with the time `time`.
+void encodeFrame(const KeyFrameData& frame, double time, std::vector<uint8_t>& out);
+/// Decodes one payload; false with `why` when a count points past its end or bytes are left over.
+bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& frame, QString& why);
+
+void encodeTrailer(uint32_t frameCount, double durationS, std::vector<uint8_t>& out);
+/// Checks the last kTrailerSize bytes of a file; true when they are a trailer with a finite,
+/// non-negative duration.
+bool decodeTrailer(const uint8_t* last, uint32_t& frameCount, double& durationS);
+
+/// Seconds rounded to whole milliseconds.
+double roundToMs(double seconds);
+
+}  // namespace takefile

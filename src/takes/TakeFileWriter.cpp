@@ -1,0 +1,143 @@
+#include "takes/TakeFileWriter.h"
+
+#include "core/tables/ResourcePaths.h"
+#include "takes/KeyFrameRingBuffer.h"
+#include "takes/TakeFileFormat.h"
+
+TakeFileWriter::~TakeFileWriter()
+{
+    if (isOpen())
+        finish();
+}
+
+bool TakeFileWriter::open(const QString& path, const TakeFileHeader& header,
+                          const ExportRawBasicConfig* csvConfig, QString* error)
+{
+    if (isOpen())
+        finish();
+    m_path = path;
+    m_header = header;
+    m_headerWritten = false;
+    m_failed = false;
+    m_originSet = false;
+    m_lastTime = 0.0;
+    m_frames = 0;
+    m_error.clear();
+    m_csv.reset();
+    m_file.setFileName(path);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        m_error = QStringLiteral("Take file \"%1\": cannot be created (%2)").arg(path, m_file.errorString());
+        if (error)
+            *error = m_error;
+        return false;
+    }
+    if (csvConfig) {
+        m_csv = std::make_unique<TakeCsvWriter>();
+        QString csvError;
+        if (!m_csv->open(companionFilePath(path, QString::fromStdString(CsvFileSuffix)), *csvConfig, &csvError)) {
+            // The take itself is still recorded; the CSV output is an extra.
+            m_error = csvError;
+            if (error)
+                *error = csvError;
+            m_csv.reset();
+        }
+    }
+    return true;
+}
+
+void TakeFileWriter::fail(const QString& why)
+{
+    m_failed = true;
+    m_error = QStringLiteral("Take file \"%1\": %2").arg(m_path, why);
+}
+
+bool TakeFileWriter::writeBytes(const std::vector<uint8_t>& bytes)
+{
+    if (m_failed)
+        return false;
+    const qint64 n = m_file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
+    if (n != qint64(bytes.size())) {
+        fail(QStringLiteral("write failed (%1)").arg(m_file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool TakeFileWriter::writeHeaderIfNeeded()
+{
+    if (m_headerWritten)
+        return !m_failed;
+    m_buffer.clear();
+    takefile::encodeHeader(m_header, m_buffer);
+    m_headerWritten = true;
+    return writeBytes(m_buffer) && m_file.flush();
+}
+
+bool TakeFileWriter::appendFrame(const KeyFrameData& frame)
+{
+    if (!isOpen() || m_failed || !writeHeaderIfNeeded())
+        return false;
+    if (!m_originSet) {
+        m_origin = frame.time;
+        m_originSet = true;
+    }
+    const double t = frame.time - m_origin;
+    m_buffer.clear();
+    takefile::encodeFrame(frame, t, m_buffer);
+    if (!writeBytes(m_buffer))
+        return false;
+    if (m_csv)
+        m_csv->appendFrame(frame, t);
+    m_lastTime = t;
+    ++m_frames;
+    if (m_frames % uint32_t(m_flushInterval) == 0) {
+        m_file.flush();
+        if (m_csv)
+            m_csv->flush();
+    }
+    return true;
+}
+
+int TakeFileWriter::drain(KeyFrameRingBuffer& ring)
+{
+    if (!isOpen() || m_failed)
+        return -1;
+    int written = 0;
+    while (ring.pop(m_scratch)) {
+        if (!m_headerWritten) {
+            // The producer stored the start state before pushing this frame.
+            if (ring.isBasicDataStored()) {
+                m_header.basicDataFloats = ring.basicDataFloats();
+                m_header.basicDataBools = ring.basicDataBools();
+            }
+            if (ring.isDerivationStored())
+                m_header.derivation = ring.firstDerivation();
+        }
+        if (!appendFrame(m_scratch))
+            return -1;
+        ++written;
+    }
+    return written;
+}
+
+bool TakeFileWriter::finish(double* durationS)
+{
+    const double duration = takefile::roundToMs(m_lastTime);
+    if (durationS)
+        *durationS = duration;
+    if (!isOpen())
+        return false;
+    bool ok = writeHeaderIfNeeded();
+    if (ok) {
+        m_buffer.clear();
+        takefile::encodeTrailer(m_frames, duration, m_buffer);
+        ok = writeBytes(m_buffer);
+    }
+    ok = m_file.flush() && ok;
+    m_file.close();
+    if (m_csv) {
+        m_csv->close();
+        m_csv.reset();
+    }
+    return ok;
+}

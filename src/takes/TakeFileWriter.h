@@ -1,0 +1,89 @@
+#pragma once
+// Writes one take file (.RAW), and optionally its CSV output, from the recorder's thread.
+// One object per recorded actor; used by one thread at a time.
+//
+// Sequence: open() creates the file (an existing file is never replaced) and keeps the header;
+// the header is written with the first frame (or at finish), once the recording ring holds the
+// solver state of the start; appendFrame()/drain() add frames; finish() writes the end marker and
+// the trailer with the duration and closes. Frames are flushed to the system every
+// flushInterval() frames, so a recording cut short (crash, power loss) keeps all but the last
+// few frames, and the reader recovers them.
+//
+// Frame times are stored in seconds from the take's time origin: the value given to
+// setTimeOrigin(), or else the first frame's time stamp.
+
+#include "core/ExportRawBasicConfig.h"
+#include "takes/KeyFrameData.h"
+#include "takes/TakeCsvWriter.h"
+#include "takes/TakeRecords.h"
+
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class KeyFrameRingBuffer;
+
+class TakeFileWriter
+{
+public:
+    TakeFileWriter() = default;
+    /// Finishes an open take (trailer written), so frames already taken are kept.
+    ~TakeFileWriter();
+    TakeFileWriter(const TakeFileWriter&) = delete;
+    TakeFileWriter& operator=(const TakeFileWriter&) = delete;
+
+    /// Creates the take file at `path` and, when `csvConfig` is given, its CSV output beside it
+    /// (the take path less its last three characters, plus "csv"). Fails, touching nothing,
+    /// when the take file exists or cannot be created.
+    bool open(const QString& path, const TakeFileHeader& header,
+              const ExportRawBasicConfig* csvConfig = nullptr, QString* error = nullptr);
+    bool isOpen() const { return m_file.isOpen(); }
+    QString path() const { return m_path; }
+
+    /// The header still to be written (changeable until the first frame).
+    TakeFileHeader& pendingHeader() { return m_header; }
+    bool headerWritten() const { return m_headerWritten; }
+
+    void setTimeOrigin(double timeS) { m_origin = timeS; m_originSet = true; }
+    void setFlushInterval(int frames) { m_flushInterval = frames < 1 ? 1 : frames; }
+    int flushInterval() const { return m_flushInterval; }
+
+    /// Appends one frame; writes the header first when it is not written yet.
+    bool appendFrame(const KeyFrameData& frame);
+    /// Takes every frame the ring holds now and appends it. Before the header is written, the
+    /// ring's stored solver state and support flags go into it. Returns the number of frames
+    /// written, or -1 after a write failure (see lastError()).
+    int drain(KeyFrameRingBuffer& ring);
+
+    /// Writes the end marker and trailer (duration = last frame time rounded to milliseconds)
+    /// and closes both files. The duration is returned through `durationS`.
+    bool finish(double* durationS = nullptr);
+
+    uint32_t frameCount() const { return m_frames; }
+    /// Seconds from the origin of the last frame written (0 before any).
+    double lastFrameTimeS() const { return m_lastTime; }
+    QString lastError() const { return m_error; }
+
+private:
+    bool writeHeaderIfNeeded();
+    bool writeBytes(const std::vector<uint8_t>& bytes);
+    void fail(const QString& why);
+
+    QFile m_file;
+    QString m_path;
+    TakeFileHeader m_header;
+    bool m_headerWritten = false;
+    bool m_failed = false;
+    double m_origin = 0.0;
+    bool m_originSet = false;
+    double m_lastTime = 0.0;
+    uint32_t m_frames = 0;
+    int m_flushInterval = 100;
+    std::vector<uint8_t> m_buffer;
+    KeyFrameData m_scratch;
+    std::unique_ptr<TakeCsvWriter> m_csv;
+    QString m_error;
+};

@@ -1,0 +1,50 @@
+#include "takes/TakeFiles.h"
+
+#include "core/tables/ResourcePaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString findCompanionFile(const QString& takePath, const QString& suffix)
+{
+    const QString exact = companionFilePath(takePath, suffix);
+    if (QFileInfo(exact).isFile())
+        return exact;
+    const QFileInfo info(exact);
+    const QString wantedName = info.fileName();
+    const QDir dir = info.dir();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names)
+        if (name.compare(wantedName, Qt::CaseInsensitive) == 0 &&
+            name.leftRef(name.size() - suffix.size()) == wantedName.leftRef(wantedName.size() - suffix.size()))
+            return dir.filePath(name);
+    return QString();
+}
+
+namespace {
+bool takeNameTaken(const QString& takePath)
+{
+    if (QFileInfo::exists(takePath))
+        return true;
+    for (const char* suffix : {"TRE", "csv", "avi"})
+        if (!findCompanionFile(takePath, QString::fromLatin1(suffix)).isEmpty())
+            return true;
+    return false;
+}
+}  // namespace
+
+QString uniqueTakePath(const QString& takePath)
+{
+    if (!takeNameTaken(takePath))
+        return takePath;
+    const int dot = takePath.lastIndexOf('.');
+    const int slash = takePath.lastIndexOf('/');
+    const QString base = dot > slash ? takePath.left(dot) : takePath;
+    const QString extension = dot > slash ? takePath.mid(dot) : QString();
+    for (int n = 2; n < 10000; ++n) {
+        const QString candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension);
+        if (!takeNameTaken(candidate))
+            return candidate;
+    }
+    return takePath;  // the writer then refuses it
+}

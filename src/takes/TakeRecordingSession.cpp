@@ -1,0 +1,77 @@
+#include "takes/TakeRecordingSession.h"
+
+#include "takes/KeyFrameRingBuffer.h"
+
+#include <cmath>
+
+TakeRecordingSession::~TakeRecordingSession()
+{
+    end();
+}
+
+bool TakeRecordingSession::begin(const std::vector<Participant>& participants,
+                                 const ExportRawBasicConfig* csvConfig, QStringList* errors)
+{
+    end();
+    m_lastReported = 0;
+    m_elapsed = 0.0;
+    for (const Participant& p : participants) {
+        if (!p.ring)
+            continue;
+        auto writer = std::make_unique<TakeFileWriter>();
+        QString error;
+        if (!writer->open(p.takePath, p.header, csvConfig, &error)) {
+            if (errors)
+                errors->append(error);
+            continue;
+        }
+        if (!error.isEmpty() && errors)
+            errors->append(error);  // the take is open; its CSV output is not
+        writer->setTimeOrigin(p.startTimeS);
+        m_takes.push_back(Take{p, std::move(writer)});
+    }
+    return !m_takes.empty();
+}
+
+QStringList TakeRecordingSession::takePaths() const
+{
+    QStringList paths;
+    for (const Take& t : m_takes)
+        paths.append(t.participant.takePath);
+    return paths;
+}
+
+TakeRecordingSession::DrainResult TakeRecordingSession::drain()
+{
+    DrainResult r;
+    for (Take& t : m_takes) {
+        const int n = t.writer->drain(*t.participant.ring);
+        if (n > 0) {
+            r.frames += n;
+            m_elapsed = std::max(m_elapsed, t.writer->lastFrameTimeS());
+        }
+    }
+    r.elapsedS = m_elapsed;
+    if (m_elapsed >= m_lastReported + 1.0) {
+        m_lastReported = int(std::floor(m_elapsed));
+        r.reportSecond = m_lastReported;
+    }
+    r.limitReached = m_elapsed > kMaxRecordingS;
+    return r;
+}
+
+std::vector<TakeRecordingSession::FinishedTake> TakeRecordingSession::end()
+{
+    std::vector<FinishedTake> finished;
+    if (m_takes.empty())
+        return finished;
+    drain();
+    for (Take& t : m_takes) {
+        FinishedTake f;
+        f.path = t.participant.takePath;
+        f.ok = t.writer->finish(&f.durationS);
+        finished.push_back(f);
+    }
+    m_takes.clear();
+    return finished;
+}

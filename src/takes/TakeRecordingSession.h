@@ -1,0 +1,77 @@
+#pragma once
+// One recording, as the recorder thread runs it: one take file per recorded actor, filled from
+// the actor's ring. Not a QObject and not tied to actors, so it is tested on its own; the
+// recorder (AnimationRecordManage) owns one and calls it from its thread only.
+//
+// Time: each participant has a start stamp on the clock of its frames' time stamps; frame times
+// are stored relative to it, and the recording's elapsed time is the newest frame's time since
+// its participant's start.
+
+#include "core/ExportRawBasicConfig.h"
+#include "takes/TakeFileWriter.h"
+#include "takes/TakeRecords.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+class KeyFrameRingBuffer;
+
+class TakeRecordingSession
+{
+public:
+    /// A recording stops by itself once a frame lies this far after the start.
+    static constexpr double kMaxRecordingS = 1800.0;
+
+    struct Participant
+    {
+        QString takePath;
+        TakeFileHeader header;
+        KeyFrameRingBuffer* ring = nullptr;  // not owned; outlives the session's use of it
+        double startTimeS = 0.0;             // start stamp on the frames' clock
+    };
+
+    struct DrainResult
+    {
+        int frames = 0;             // frames written by this call
+        double elapsedS = 0.0;      // newest frame's time since the start (0 before any)
+        int reportSecond = -1;      // whole seconds to report now (at most one report a second)
+        bool limitReached = false;  // a frame lies more than kMaxRecordingS after the start
+    };
+
+    struct FinishedTake
+    {
+        QString path;
+        double durationS = 0.0;  // rounded to milliseconds, as in the trailer
+        bool ok = false;
+    };
+
+    TakeRecordingSession() = default;
+    ~TakeRecordingSession();
+
+    /// Opens every participant's take (and CSV output when `csvConfig` is given). A take that
+    /// cannot be opened is left out and its error added to `errors`. True when at least one
+    /// take is open.
+    bool begin(const std::vector<Participant>& participants, const ExportRawBasicConfig* csvConfig,
+               QStringList* errors = nullptr);
+    bool isActive() const { return !m_takes.empty(); }
+    /// Paths of the open takes, in participant order.
+    QStringList takePaths() const;
+
+    /// Moves every frame the rings hold into the take files.
+    DrainResult drain();
+    /// Final drain, trailers written, files closed.
+    std::vector<FinishedTake> end();
+
+private:
+    struct Take
+    {
+        Participant participant;
+        std::unique_ptr<TakeFileWriter> writer;
+    };
+    std::vector<Take> m_takes;
+    int m_lastReported = 0;
+    double m_elapsed = 0.0;
+};

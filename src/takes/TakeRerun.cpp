@@ -1,0 +1,134 @@
+#include "takes/TakeRerun.h"
+
+#include "actor/ActorSegments.h"
+#include "core/tables/ResourcePaths.h"
+#include "solver/BodyPoseSolver.h"
+#include "takes/TakeFiles.h"
+
+#include <QFileInfo>
+
+namespace takererun {
+
+namespace {
+
+// Segment of each body sensor, in body sensor order.
+constexpr int kSensorSegment[17] = {0, 3, 6, 11, 12, 13, 14, 7, 8, 9, 10, 19, 20, 21, 15, 16, 17};
+constexpr int kLeftToe = 22;
+constexpr int kRightToe = 18;
+
+QuatWXYZ quatAt(const std::vector<float>& m, int entry, const QuatWXYZ& fallback)
+{
+    const std::size_t at = std::size_t(entry) * 4;
+    return at + 3 < m.size() ? QuatWXYZ{m[at], m[at + 1], m[at + 2], m[at + 3]} : fallback;
+}
+
+Vec3F vecAt(const std::vector<float>& m, int entry)
+{
+    const std::size_t at = std::size_t(entry) * 3;
+    return at + 2 < m.size() ? Vec3F{m[at], m[at + 1], m[at + 2]} : kZeroVec3;
+}
+
+template <typename T>
+T valueAt(const std::vector<T>& m, int entry)
+{
+    return std::size_t(entry) < m.size() ? m[std::size_t(entry)] : T();
+}
+
+}  // namespace
+
+std::vector<SegmentDefinition> segmentInputs(const KeyFrameData& k, const SegmentTableBlock& table)
+{
+    float rows[kSolverSegmentCount][4];
+    for (int s = 0; s < kSolverSegmentCount; ++s)
+        for (int c = 0; c < 4; ++c)
+            rows[s][c] = table.at(s, c);
+    std::vector<SegmentDefinition> in;
+    loadSegmentDefinitions(in, rows);
+    for (int s = 0; s < kSolverSegmentCount; ++s)
+        in[std::size_t(s)].orientation = quatAt(k.member0, s, kIdentityQuat);
+    for (int sensor = 0; sensor < 17; ++sensor) {
+        SegmentDefinition& d = in[std::size_t(kSensorSegment[sensor])];
+        d.rawOrientation = quatAt(k.member14, sensor, kIdentityQuat);
+        d.accel = vecAt(k.member16, sensor);
+        d.linearAccel = vecAt(k.member17, sensor);
+        d.mag = vecAt(k.member18, sensor);
+        d.gyro = vecAt(k.member19, sensor);
+        d.inverseMounting = quatAt(k.member20, sensor, kIdentityQuat);
+    }
+    // Foot reports: entry 0 the left foot (its toe, segment 22), entry 1 the right (segment 18).
+    for (int side = 0; side < 2; ++side) {
+        SegmentDefinition& d = in[std::size_t(side == 0 ? kLeftToe : kRightToe)];
+        d.footReport = vecAt(k.member5, side);
+        d.status = valueAt(k.member7, side);
+        d.footCondition = valueAt(k.member8, side);
+        d.footPhase = valueAt(k.member9, side);
+        d.footReportA = vecAt(k.member10, side);
+        d.footReportB = vecAt(k.member11, side);
+        d.footValueA = valueAt(k.member12, side);
+        d.footValueB = valueAt(k.member13, side);
+    }
+    return in;
+}
+
+bool rerun(const TakeContents& take, std::vector<SolverStateRecord>& states, QString* error)
+{
+    states.clear();
+    const TakeFileHeader& h = take.header;
+    auto solver = std::make_unique<BodyPoseSolver>();
+    if (!solver->loadBasicData(h.basicDataFloats, h.basicDataBools)) {
+        if (error)
+            *error = QStringLiteral("the stored solver state is refused: %1")
+                         .arg(QString::fromStdString(solver->loadError()));
+        return false;
+    }
+    solver->setDerivation(h.derivation);
+    SolverStateRecord first;
+    first.floats = h.basicDataFloats;
+    first.bools = h.basicDataBools;
+    first.derivation = h.derivation;
+    states.reserve(take.frames.size() + 1);
+    states.push_back(std::move(first));
+    solver->setReplayMode();
+
+    const std::array<float, 3> ref = h.segmentTable.rootReference();
+    std::vector<boneOutput> outputs;
+    for (const KeyFrameData& frame : take.frames) {
+        solver->recalculate(segmentInputs(frame, h.segmentTable), outputs);
+        SolverStateRecord r;
+        solver->saveBasicData(r.floats, r.bools);
+        solver->getDerivation(r.derivation);
+        for (const boneOutput& b : outputs) {
+            if (b.name == "pelvis") {
+                r.pelvisOffset = {b.position[0] - ref[0], b.position[1] - ref[1], b.position[2] - ref[2]};
+                break;
+            }
+        }
+        states.push_back(std::move(r));
+    }
+    return true;
+}
+
+bool loadOrRerun(const QString& takePath, const TakeContents& take, std::vector<SolverStateRecord>& states,
+                 bool* fromCache, QString* error)
+{
+    if (fromCache)
+        *fromCache = false;
+    const uint64_t takeSize = uint64_t(QFileInfo(takePath).size());
+    QString tre = findCompanionFile(takePath, QString::fromStdString(AmendmentFileSuffix));
+    if (!tre.isEmpty() && TreFile::read(tre, takeSize, take.duration, states) &&
+        states.size() == take.frames.size() + 1) {
+        if (fromCache)
+            *fromCache = true;
+        return true;
+    }
+    if (!rerun(take, states, error))
+        return false;
+    if (tre.isEmpty())
+        tre = companionFilePath(takePath, QString::fromStdString(AmendmentFileSuffix));
+    QString writeError;
+    if (!TreFile::write(tre, takeSize, take.duration, states, &writeError) && error)
+        *error = writeError;
+    return true;
+}
+
+}  // namespace takererun

@@ -1,0 +1,226 @@
+#include "TakeFileTestSupport.h"
+#include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
+#include "solver/BodyPoseSolver.h"
+#include "takes/AnimationReplay.h"
+#include "takes/PlaybackControl.h"
+#include "takes/SceneAnimationManager.h"
+
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReplayTest : public ::testing::Test
+{
+protected:
+    ReplayTest()
+    {
+        walk = dir.filePath("walk.RAW");
+        jump = dir.filePath("jump.RAW");
+        writeSampleTake(walk, 20, 5.0);  // 0 .. 0.19 s
+        writeSampleTake(jump, 10, 0.0);
+    }
+    QTemporaryDir dir;
+    QString walk, jump;
+    AnimationReplay replay;
+};
+
+}  // namespace
+
+TEST_F(ReplayTest, LoadingAloneAndIntoThePlayList)
+{
+    QSignalSpy movie(&replay, &AnimationReplay::sigLoadMovieFile);
+    QSignalSpy added(&replay, &AnimationReplay::sigAddReplayOffset);
+    QSignalSpy cleared(&replay, &AnimationReplay::sigClearReplayOffset);
+    QSignalSpy total(&replay, &AnimationReplay::currentAnimationTotalTime);
+    QSignalSpy actors(&replay, &AnimationReplay::sigReplayActorAdded);
+
+    replay.setSelectAnimation(false, walk);
+    ASSERT_EQ(replay.loadedTakes(), QStringList{walk});
+    ASSERT_EQ(movie.count(), 1);
+    EXPECT_EQ(movie.at(0).at(0).toString(), dir.filePath("walk.avi"));
+    EXPECT_NEAR(movie.at(0).at(1).toDouble(), 0.19, 1e-9);
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_EQ(total.count(), 1);
+    EXPECT_EQ(actors.count(), 1);
+    osg::ref_ptr<ActorModel> actor = replay.getAnimationActor(walk);
+    ASSERT_TRUE(actor.valid());
+    EXPECT_EQ(actor->getActorName(), "walk");
+    EXPECT_NEAR(actor->getTakeDuration(), 0.19, 1e-9);
+    EXPECT_EQ(replay.findReplayActor(walk.toStdString()), actor.get());
+    EXPECT_EQ(replay.getReplayActor(), nullptr);  // not yet made current for export
+
+    replay.setSelectAnimation(false, walk);  // already loaded: nothing
+    EXPECT_EQ(movie.count(), 1);
+
+    replay.setSelectAnimation(true, jump);
+    EXPECT_EQ(replay.loadedTakes(), (QStringList{walk, jump}));
+    ASSERT_EQ(added.count(), 1);
+    EXPECT_EQ(added.at(0).at(0).toString(), jump);
+    EXPECT_EQ(total.count(), 1);  // two takes loaded: no total time
+
+    replay.setSelectAnimation(false, jump);  // loaded already: nothing changes
+    EXPECT_EQ(replay.loadedTakes().size(), 2);
+    replay.setSelectAnimation(false, dir.filePath("other.RAW"));  // unreadable: everything unloaded
+    EXPECT_TRUE(replay.loadedTakes().isEmpty());
+}
+
+TEST_F(ReplayTest, RemovingAndExportTake)
+{
+    QSignalSpy movie(&replay, &AnimationReplay::sigLoadMovieFile);
+    QSignalSpy sub(&replay, &AnimationReplay::sigSubReplayOffset);
+    replay.setSelectAnimation(false, walk);
+    replay.setCurrentAnimation(walk.toStdString());
+    EXPECT_EQ(replay.getReplayActor(), replay.findReplayActor(walk.toStdString()));
+    EXPECT_TRUE(replay.exportSource().hasTake());
+    replay.setCurrentAnimation("nothing");  // unknown path: unchanged
+    EXPECT_NE(replay.getReplayActor(), nullptr);
+
+    replay.removeAnimation(walk.toStdString());
+    EXPECT_EQ(replay.getReplayActor(), nullptr);
+    EXPECT_FALSE(replay.exportSource().hasTake());
+    EXPECT_TRUE(replay.loadedTakes().isEmpty());
+    EXPECT_EQ(movie.last().at(1).toDouble(), -1.0);
+    EXPECT_EQ(sub.count(), 1);
+    replay.removeAnimation("not loaded");  // signals in every case
+    EXPECT_EQ(sub.count(), 2);
+}
+
+TEST_F(ReplayTest, UnreadableTakeIsReported)
+{
+    QSignalSpy failed(&replay, &AnimationReplay::sigLoadFailed);
+    QSignalSpy movie(&replay, &AnimationReplay::sigLoadMovieFile);
+    ASSERT_TRUE(writeBytesTo(dir.filePath("bad.RAW"), "NOTATAKE and more"));
+    replay.setSelectAnimation(false, dir.filePath("bad.RAW"));
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_TRUE(failed.at(0).at(0).toString().contains("bad.RAW"));
+    ASSERT_EQ(movie.count(), 1);
+    EXPECT_EQ(movie.at(0).at(1).toDouble(), 0.0);
+    EXPECT_TRUE(replay.loadedTakes().isEmpty());
+}
+
+TEST_F(ReplayTest, PlayingPosesTheActorAtTimePlusOffset)
+{
+    osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager([] { return 0.0; });
+    replay.setSceneAnimationManager(scene.get());
+    replay.setSelectAnimation(false, walk);
+    osg::ref_ptr<ActorModel> actor = replay.getAnimationActor(walk);
+    ASSERT_TRUE(actor.valid());
+
+    std::vector<uint32_t> streamed;
+    replay.setPoseStreamer([&](uint32_t n, const std::vector<boneOutput>& bones, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Quat>&, const std::vector<osg::Vec3f>&,
+                               const std::vector<osg::Vec3f>&, float legLength, uint8_t r, uint8_t g, uint8_t b) {
+        streamed.push_back(n);
+        EXPECT_EQ(bones.size(), 23u);
+        EXPECT_FLOAT_EQ(legLength, 0.94f);
+        EXPECT_EQ(r, 255);
+        EXPECT_EQ(g, 128);
+        EXPECT_EQ(b, 7);
+    });
+    scene->playAnimationAtTime(0.05);  // frame 5 (seed 6)
+    EXPECT_EQ(streamed, std::vector<uint32_t>{5});
+    const KeyFrameData frame5 = makeSampleFrame(0.05, 6);
+    ActorModelCallback::Outputs out = actor->getCallback()->getOutputs();
+    ASSERT_EQ(out.bones.size(), 23u);
+    EXPECT_EQ(out.bones[0].globalRotation[0], frame5.member2[0]);
+    EXPECT_EQ(out.bones[22].position[2], frame5.member4[22 * 3 + 2]);
+    ASSERT_EQ(out.leftFingerSkeleton.size(), 15u);
+    EXPECT_FLOAT_EQ(float(out.rightFingerSkeleton[0].w()), frame5.member31[17 * 4]);
+
+    replay.setReplayOffset(walk, 0.1);
+    scene->playAnimationAtTime(0.055);  // take time 0.155: frame 15
+    out = actor->getCallback()->getOutputs();
+    EXPECT_EQ(out.bones[0].globalRotation[0], makeSampleFrame(0, 16).member2[0]);
+    replay.setReplayOffset(walk, -1.0);
+    scene->playAnimationAtTime(0.05);  // negative: frame 0
+    out = actor->getCallback()->getOutputs();
+    EXPECT_EQ(out.bones[0].globalRotation[0], makeSampleFrame(0, 1).member2[0]);
+    replay.setReplayOffset(walk, 0.0);
+    QSignalSpy times(scene.get(), &SceneAnimationManager::currentUpdateTime);
+    scene->playAnimationAtFrame(7);
+    ASSERT_EQ(times.count(), 1);
+    EXPECT_NEAR(times.at(0).at(0).toDouble(), 0.07, 1e-9);
+    out = actor->getCallback()->getOutputs();
+    EXPECT_EQ(out.bones[0].globalRotation[0], makeSampleFrame(0, 8).member2[0]);
+    scene->playAnimationAtFrame(500);  // clamped to the last frame
+    EXPECT_NEAR(times.last().at(0).toDouble(), 0.19, 1e-9);
+    EXPECT_EQ(scene->exportSource(), &replay.exportSource());
+
+    scene = nullptr;  // the scene goes first: the replay notices
+    replay.removeAnimation(walk.toStdString());
+    EXPECT_TRUE(replay.loadedTakes().isEmpty());
+}
+
+TEST(AnimationReplayFrames, FrameIndexAt)
+{
+    std::vector<KeyFrameData> frames(4);
+    for (int i = 0; i < 4; ++i)
+        frames[std::size_t(i)].time = 0.25 * i;
+    EXPECT_EQ(AnimationReplay::frameIndexAt(frames, -1.0), 0u);
+    EXPECT_EQ(AnimationReplay::frameIndexAt(frames, 0.0), 0u);
+    EXPECT_EQ(AnimationReplay::frameIndexAt(frames, 0.3), 1u);
+    EXPECT_EQ(AnimationReplay::frameIndexAt(frames, 0.75), 3u);
+    EXPECT_EQ(AnimationReplay::frameIndexAt(frames, 9.0), 3u);
+}
+
+TEST(ReplayRerun, LoadingKeepsTheStatesAndFramesAreReSolved)
+{
+    QTemporaryDir dir;
+    TakeFileHeader h = makeSampleHeader();
+    BodyPoseSolver fresh;
+    h.basicDataFloats.clear();
+    h.basicDataBools.clear();
+    fresh.saveBasicDataLatest(h.basicDataFloats, h.basicDataBools);
+    const QString path = dir.filePath("solved.RAW");
+    {
+        TakeFileWriter w;
+        ASSERT_TRUE(w.open(path, h));
+        for (int i = 0; i < 6; ++i)
+            w.appendFrame(makeSampleFrame(0.01 * i, uint32_t(i + 1)));
+        ASSERT_TRUE(w.finish());
+    }
+    AnimationReplay replay;
+    osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager([] { return 0.0; });
+    replay.setSceneAnimationManager(scene.get());
+    replay.setSelectAnimation(false, path);
+    ASSERT_EQ(replay.loadedTakes().size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("solved.TRE")));  // states cached for next time
+    EXPECT_NEAR(replay.poseAtFrame(3), 0.03, 1e-9);
+    const ActorModelCallback::Outputs out = replay.getAnimationActor(path)->getCallback()->getOutputs();
+    ASSERT_EQ(out.bones.size(), 23u);
+    EXPECT_EQ(out.bones[0].name, "pelvis");
+}
+
+TEST_F(ReplayTest, LoadingInAWorkerThread)
+{
+    QSignalSpy finished(&replay, &AnimationReplay::sigLoadingFinished);
+    QSignalSpy cleared(&replay, &AnimationReplay::sigClearReplayOffset);
+    ASSERT_TRUE(replay.setSelectAnimationAsync(false, walk));
+    EXPECT_FALSE(replay.setSelectAnimationAsync(true, jump));  // one load at a time
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.at(0).at(0).toString(), walk);
+    EXPECT_FALSE(replay.isLoading());
+    EXPECT_EQ(replay.loadedTakes(), QStringList{walk});
+    EXPECT_EQ(cleared.count(), 1);
+    EXPECT_TRUE(replay.getAnimationActor(walk).valid());
+
+    ASSERT_TRUE(replay.setSelectAnimationAsync(true, jump));
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(replay.loadedTakes(), (QStringList{walk, jump}));
+}
+
+TEST(ReplayWorker, DestroyedWhileLoading)
+{
+    QTemporaryDir dir;
+    const QString take = dir.filePath("t.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 50));
+    auto* replay = new AnimationReplay;
+    ASSERT_TRUE(replay->setSelectAnimationAsync(false, take));
+    delete replay;  // joins the worker; its result is dropped
+    QCoreApplication::processEvents();
+}

@@ -1,0 +1,346 @@
+#include "TakeFileTestSupport.h"
+#include "core/tables/ResourcePaths.h"
+#include "takes/HFileBufferInputStream.h"
+#include "takes/KeyFrameRingBuffer.h"
+#include "takes/TakeBytes.h"
+#include "takes/TakeCsvWriter.h"
+#include "takes/TakeFileFormat.h"
+#include "takes/TakeFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+class TakeFileTest : public ::testing::Test
+{
+protected:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+TEST_F(TakeFileTest, WrittenTakeReadsBack)
+{
+    const QString take = path("walk.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 5, 100.0));
+    const QByteArray bytes = fileBytes(take);
+    // The last 8 bytes are the duration: frame 4 is 40 ms after frame 0.
+    EXPECT_DOUBLE_EQ(takebytes::loadF64(reinterpret_cast<const uint8_t*>(bytes.constData()) + bytes.size() - 8), 0.04);
+
+    TakeContents c;
+    QString error;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(take, c, &error)) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(c.recovered);
+    EXPECT_DOUBLE_EQ(c.duration, 0.04);
+    const TakeFileHeader h = makeSampleHeader();
+    EXPECT_EQ(c.header.formatVersion, takefile::kFormatVersion);
+    EXPECT_EQ(c.header.softwareTitle, h.softwareTitle);
+    EXPECT_EQ(c.header.suitProductName, h.suitProductName);
+    EXPECT_EQ(c.header.softwareVersion, h.softwareVersion);
+    EXPECT_EQ(c.header.recordStartUtcMs, h.recordStartUtcMs);
+    EXPECT_EQ(c.header.suitInfo, h.suitInfo);
+    EXPECT_EQ(c.header.boneLengths, h.boneLengths);
+    EXPECT_EQ(c.header.segmentTable, h.segmentTable);
+    EXPECT_TRUE(c.header.derivation.rightSupport);
+    EXPECT_FALSE(c.header.derivation.leftSupport);
+    EXPECT_EQ(c.header.basicDataFloats, h.basicDataFloats);
+    EXPECT_EQ(c.header.basicDataBools, h.basicDataBools);
+    ASSERT_EQ(c.frames.size(), 5u);
+    for (int i = 0; i < 5; ++i) {
+        KeyFrameData expected = makeSampleFrame(0, uint32_t(i + 1));
+        expected.time = (100.0 + 0.01 * i) - 100.0;  // seconds from the first frame
+        EXPECT_EQ(c.frames[std::size_t(i)], expected) << "frame " << i;
+    }
+
+    bool recovered = true;
+    const AnimationDetail d = HFileBufferInputStream::readAnimationDetail(take, &error, &recovered);
+    EXPECT_FALSE(recovered);
+    EXPECT_DOUBLE_EQ(d.duration, 0.04);
+    EXPECT_EQ(d.suitInfo, h.suitInfo);
+    EXPECT_EQ(d.boneLengths, h.boneLengths);
+    EXPECT_EQ(d.suffix, "RAW");
+    EXPECT_TRUE(d.name.isEmpty());
+}
+
+TEST_F(TakeFileTest, WriterNeverReplacesAFile)
+{
+    const QString take = path("busy.RAW");
+    ASSERT_TRUE(writeBytesTo(take, "keep me"));
+    TakeFileWriter w;
+    QString error;
+    EXPECT_FALSE(w.open(take, makeSampleHeader(), nullptr, &error));
+    EXPECT_TRUE(error.contains("busy.RAW"));
+    EXPECT_FALSE(w.isOpen());
+    EXPECT_EQ(fileBytes(take), QByteArray("keep me"));
+}
+
+TEST_F(TakeFileTest, TakeNamedAfterAnActorStaysInTheTakeFolder)
+{
+    const QString folder = path("takes/");
+    QDir().mkpath(folder);
+    const QDateTime when(QDate(2022, 8, 16), QTime(10, 15, 0));
+    for (const char* actor : {"../../escape", "/etc/passwd", "a\\..\\b", "..", "Actor1"}) {
+        const QString take = QString::fromStdString(newTakePath(folder, when, actor));
+        TakeFileWriter w;
+        ASSERT_TRUE(w.open(take, makeSampleHeader())) << actor;
+        ASSERT_TRUE(w.finish());
+        EXPECT_EQ(QFileInfo(take).absoluteDir(), QDir(folder)) << actor;
+        QFile::remove(take);
+    }
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files).size(), 0);
+}
+
+TEST_F(TakeFileTest, DrainTakesTheRingsStartStateAndFrames)
+{
+    KeyFrameRingBuffer ring;
+    ring.basicDataFloats() = {7.0f, 8.0f};
+    ring.basicDataBools() = {false, true};
+    ring.setBasicDataStored(1);
+    ring.firstDerivation().leftSupport = true;
+    ring.setDerivationStored(1);
+    for (int i = 0; i < 3; ++i)
+        ring.push(makeSampleFrame(50.0 + 0.01 * i, uint32_t(i)));
+
+    TakeFileWriter w;
+    TakeFileHeader h = makeSampleHeader();
+    h.basicDataFloats.clear();
+    h.basicDataBools.clear();
+    const QString take = path("ring.RAW");
+    ASSERT_TRUE(w.open(take, h));
+    w.setTimeOrigin(49.99);  // the recording started 10 ms before the first frame
+    EXPECT_EQ(w.drain(ring), 3);
+    EXPECT_EQ(w.drain(ring), 0);
+    double duration = 0;
+    ASSERT_TRUE(w.finish(&duration));
+    EXPECT_DOUBLE_EQ(duration, 0.03);
+
+    TakeContents c;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(take, c));
+    EXPECT_EQ(c.header.basicDataFloats, (std::vector<float>{7.0f, 8.0f}));
+    EXPECT_EQ(c.header.basicDataBools, (std::vector<bool>{false, true}));
+    EXPECT_TRUE(c.header.derivation.leftSupport);
+    ASSERT_EQ(c.frames.size(), 3u);
+    EXPECT_NEAR(c.frames[0].time, 0.01, 1e-9);
+    EXPECT_DOUBLE_EQ(c.duration, 0.03);
+}
+
+TEST_F(TakeFileTest, TakeWithoutFramesHasZeroDuration)
+{
+    const QString take = path("empty.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 0));
+    TakeContents c;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(take, c));
+    EXPECT_TRUE(c.frames.empty());
+    EXPECT_FALSE(c.recovered);
+    EXPECT_EQ(HFileBufferInputStream::readAnimationDetail(take).duration, 0.0);
+}
+
+TEST_F(TakeFileTest, InterruptedRecordingIsRecoveredToItsLastCompleteFrame)
+{
+    const QString take = path("cut.RAW");
+    {
+        // A writer that is never finished: the flushed frames are on disk, no trailer.
+        auto* w = new TakeFileWriter;
+        ASSERT_TRUE(w->open(take, makeSampleHeader()));
+        w->setFlushInterval(1);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(w->appendFrame(makeSampleFrame(10.0 + 0.25 * i, uint32_t(i))));
+        const QByteArray onDisk = fileBytes(take);
+        delete w;  // finishing would add the trailer; keep the cut state instead
+        ASSERT_TRUE(writeBytesTo(take, onDisk));
+    }
+    bool recovered = false;
+    QString error;
+    const AnimationDetail d = HFileBufferInputStream::readAnimationDetail(take, &error, &recovered);
+    EXPECT_TRUE(recovered);
+    EXPECT_DOUBLE_EQ(d.duration, 0.75);
+    EXPECT_TRUE(error.contains("cut.RAW"));
+    TakeContents c;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(take, c));
+    EXPECT_TRUE(c.recovered);
+    EXPECT_EQ(c.frames.size(), 4u);
+    EXPECT_DOUBLE_EQ(c.duration, 0.75);
+}
+
+// Broken files: each row builds a file from a good take and states what the readers give.
+TEST_F(TakeFileTest, BrokenFilesTable)
+{
+    const QString good = path("good.RAW");
+    ASSERT_TRUE(writeSampleTake(good, 3, 0.0));
+    const QByteArray g = fileBytes(good);
+    TakeContents gc;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(good, gc));
+    const int headerBytes = 2868 + 8 + 3 * 4 + 4;
+    const int frameBytes = (g.size() - headerBytes - 20) / 3;
+    auto withU32At = [&](int at, uint32_t v) { return withU32(g, at, v); };
+
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool readOk;       // readTake succeeds
+        bool recovered;
+        int frames;
+        double detailDuration;
+        const char* errorText;  // part of the error (empty: no error from readTake)
+    };
+    const Row rows[] = {
+        {"empty", QByteArray(), false, false, 0, 0.0, "too short"},
+        {"prefix only", g.left(1024), false, false, 0, 0.0, "incomplete"},
+        {"suit block only", g.left(2049), false, false, 0, 0.0, "incomplete"},
+        {"header only", g.left(headerBytes), true, true, 0, 0.0, ""},
+        {"cut mid-frame", g.left(headerBytes + frameBytes + frameBytes / 2), true, true, 1, 0.0, ""},
+        {"cut in a frame length", g.left(headerBytes + 2 * frameBytes + 2), true, true, 2, 0.01, ""},
+        {"cut mid-trailer", g.left(g.size() - 5), true, true, 3, 0.02, ""},
+        {"zero-filled tail", g.left(g.size() - 20) + QByteArray(64, '\0'), true, true, 3, 0.02, ""},
+        {"wrong magic", QByteArray("NOTATAKE") + g.mid(8), false, false, 0, 0.0, "not a take file"},
+        {"future version", withU32At(8, 99), false, false, 0, 0.0, "unsupported take format version 99"},
+        {"state count past the end", withU32At(2868, 0x10000000), false, false, 0, 0.0, "runs past the end"},
+        {"negative state count", withU32At(2872, 0xFFFFFFFF), false, false, 0, 0.0, "negative"},
+        {"member count past the frame", withU32At(headerBytes + 4 + 8, 5000), false, false, 0, 0.02,
+         "frame 0 is corrupt"},
+        {"impossible frame length", withU32At(headerBytes + frameBytes, 0x7FFFFFFF), false, false, 1, 0.02,
+         "impossible length"},
+        {"trailer frame count wrong", withU32At(g.size() - 16, 9), false, false, 3, 0.02, "counts 9 frames"},
+        {"bytes after the trailer", g + QByteArray("x"), false, false, 3, 0.0, "after the trailer"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = path(QString("broken_%1.RAW").arg(QString(row.name).replace(' ', '_')));
+        ASSERT_TRUE(writeBytesTo(file, row.bytes));
+        TakeContents c;
+        QString error;
+        EXPECT_EQ(HFileBufferInputStream::readTake(file, c, &error), row.readOk);
+        if (row.readOk) {
+            EXPECT_TRUE(error.isEmpty());
+            EXPECT_EQ(c.recovered, row.recovered);
+            EXPECT_EQ(int(c.frames.size()), row.frames);
+        } else {
+            EXPECT_TRUE(error.contains(row.errorText)) << error.toStdString();
+            EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        }
+        const AnimationDetail d = HFileBufferInputStream::readAnimationDetail(file, &error);
+        EXPECT_DOUBLE_EQ(d.duration, row.detailDuration) << error.toStdString();
+        EXPECT_EQ(fileBytes(file), row.bytes);  // reading never changes the file
+    }
+    // A file that does not exist keeps the defaults.
+    QString error;
+    const AnimationDetail missing = HFileBufferInputStream::readAnimationDetail(path("none.RAW"), &error);
+    EXPECT_EQ(missing.duration, 0.0);
+    EXPECT_EQ(missing.suffix, "RAW");
+    EXPECT_TRUE(error.contains("none.RAW"));
+    EXPECT_FALSE(QFileInfo::exists(path("none.RAW")));
+}
+
+// Random damage to a good take: the readers never crash, never read past the end and never
+// change the file; whatever readTake accepts is at most the frames written.
+TEST_F(TakeFileTest, FuzzReaders)
+{
+    const QString good = path("fuzz_good.RAW");
+    ASSERT_TRUE(writeSampleTake(good, 3, 0.0));
+    const QByteArray g = fileBytes(good);
+    std::mt19937 rng(20240611u);
+    const QString file = path("fuzz.RAW");
+    for (int iteration = 0; iteration < 400; ++iteration) {
+        QByteArray b = g;
+        switch (rng() % 4) {
+        case 0:  // flip a few bytes anywhere
+            for (int i = 0, n = 1 + int(rng() % 8); i < n; ++i)
+                b[int(rng() % uint32_t(b.size()))] = char(rng());
+            break;
+        case 1:  // truncate
+            b.truncate(int(rng() % uint32_t(b.size())));
+            break;
+        case 2: {  // a random 32-bit value over a count or length after the prefix
+            const int at = 2860 + int(rng() % uint32_t(b.size() - 2864));
+            b = withU32(b, at, uint32_t(rng()));
+            break;
+        }
+        default:  // splice: drop a random range
+            b.remove(int(rng() % uint32_t(b.size())), 1 + int(rng() % 64));
+            break;
+        }
+        ASSERT_TRUE(writeBytesTo(file, b));
+        TakeContents c;
+        QString error;
+        const bool ok = HFileBufferInputStream::readTake(file, c, &error);
+        if (ok)
+            EXPECT_LE(c.frames.size(), 3u);
+        else
+            EXPECT_FALSE(error.isEmpty());
+        const AnimationDetail d = HFileBufferInputStream::readAnimationDetail(file, &error);
+        EXPECT_FALSE(std::isnan(d.duration));
+        ASSERT_EQ(fileBytes(file), b) << "iteration " << iteration;
+    }
+}
+
+TEST_F(TakeFileTest, CompanionFilesAreFoundWhateverTheCaseOfTheirSuffix)
+{
+    const QString take = path("jump.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 1));
+    ASSERT_TRUE(writeBytesTo(path("jump.CSV"), "c"));
+    ASSERT_TRUE(writeBytesTo(path("jump.tre"), "t"));
+    ASSERT_TRUE(writeBytesTo(path("jumpy.avi"), "v"));
+    EXPECT_EQ(findCompanionFile(take, "csv"), path("jump.CSV"));
+    EXPECT_EQ(findCompanionFile(take, "TRE"), path("jump.tre"));
+    EXPECT_EQ(findCompanionFile(take, "avi"), QString());
+    ASSERT_TRUE(writeBytesTo(path("jump.csv"), "exact"));
+    EXPECT_EQ(findCompanionFile(take, "csv"), path("jump.csv"));  // the exact spelling wins
+}
+
+TEST_F(TakeFileTest, CsvHeaderAndRows)
+{
+    ExportRawBasicConfig config;
+    const QByteArray header = TakeCsvWriter::headerText(config);
+    const QList<QByteArray> columns = header.split(',');
+    ASSERT_EQ(columns.size(), 258);  // 257 columns, each followed by a comma
+    EXPECT_TRUE(columns.last().isEmpty());
+    EXPECT_EQ(columns[0], "Time(Second)");
+    EXPECT_EQ(columns[1], "Hand Skeleton Quaternion(Local):Right Wrist-W");
+    EXPECT_EQ(columns[4], "Hand Skeleton Quaternion(Local):Right Wrist-Z");
+    EXPECT_EQ(columns[5], "Hand Skeleton Quaternion(Local):RightHandThumbJoint1-W");
+    EXPECT_EQ(columns[65], "Hand Skeleton Quaternion(Local):Left Wrist-W");
+    EXPECT_EQ(columns[128], "Hand Skeleton Quaternion(Local):LeftHandPinkyJoint3-Z");
+    EXPECT_EQ(columns[129], "Hand Skeleton Quaternion(Global):Right Wrist-W");
+    EXPECT_EQ(columns[256], "Hand Skeleton Quaternion(Global):LeftHandPinkyJoint3-Z");
+    config.timeStamp = false;
+    EXPECT_EQ(TakeCsvWriter::headerText(config).split(',').size(), 257);
+
+    // Member 30/31 hold the left hand first; the row lists the right hand first.
+    KeyFrameData k;
+    for (int i = 0; i < 32; ++i) {
+        k.pushMember30(float(i), 0, 0, 0);
+        k.pushMember31(float(100 + i), 0, 0, 0.5f);
+    }
+    config.timeStamp = true;
+    const QByteArray row = TakeCsvWriter::rowText(k, 1.2345, config);
+    ASSERT_TRUE(row.startsWith("\r\n"));
+    const QList<QByteArray> values = row.mid(2).split(',');
+    ASSERT_EQ(values.size(), 258);
+    EXPECT_EQ(values[0], "1.234");
+    EXPECT_EQ(values[1], "16.000000");    // right wrist local W = member 30 entry 16
+    EXPECT_EQ(values[65], "0.000000");    // left wrist local W = member 30 entry 0
+    EXPECT_EQ(values[69], "1.000000");    // left thumb joint 1 local W = entry 1
+    EXPECT_EQ(values[129], "116.000000"); // right wrist global W = member 31 entry 16
+    EXPECT_EQ(values[132], "0.500000");
+
+    // Written beside the take: header, then one row per frame, no final line break.
+    const QString take = path("hands.RAW");
+    TakeFileWriter w;
+    ASSERT_TRUE(w.open(take, makeSampleHeader(), &config));
+    ASSERT_TRUE(w.appendFrame(makeSampleFrame(3.0, 1)));
+    ASSERT_TRUE(w.appendFrame(makeSampleFrame(3.01, 2)));
+    ASSERT_TRUE(w.finish());
+    const QByteArray csv = fileBytes(path("hands.csv"));
+    EXPECT_TRUE(csv.startsWith(TakeCsvWriter::headerText(config) + "\r\n0.000,"));
+    EXPECT_EQ(csv.count("\r\n"), 2);
+    EXPECT_TRUE(csv.endsWith(','));
+}
