@@ -1,0 +1,56 @@
+#include "streaming/actorstreamsink.h"
+
+#include "actor/ActorModel.h"
+#include "actor/ModelConnection.h"
+#include "actor/SkeletonBias.h"
+
+ActorStreamSink::ActorStreamSink(std::unique_ptr<ActorPosBuffer> buffer) : m_buffer(std::move(buffer)) {}
+
+void ActorStreamSink::sendPoseFrame(int mode, std::uint32_t frameNumber, const std::vector<boneOutput>& bones,
+                                    const std::vector<osg::Quat>& leftJointQuats,
+                                    const std::vector<osg::Quat>& rightJointQuats,
+                                    const std::vector<osg::Quat>& leftSkeletonQuats,
+                                    const std::vector<osg::Quat>& rightSkeletonQuats,
+                                    const std::vector<osg::Vec3f>& leftPositions,
+                                    const std::vector<osg::Vec3f>& rightPositions, float legLength,
+                                    const std::uint8_t colour[3])
+{
+    m_buffer->serializeAndSend(mode, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
+                               rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
+}
+
+ActorStreamInfo actorStreamInfo(const ActorModel& actor)
+{
+    ActorStreamInfo info;
+    info.liveFlag = actor.getSuitPolicy() == SuitPolicyReplay ? 0 : 1;
+    info.suitNumber = actor.getSuitNumber();
+    info.actorName = actor.getActorName();
+    info.colorIndex = actor.getColorIndex();
+    if (const QSharedPointer<ModelConnection> connection = actor.getModelConnection().toStrongRef()) {
+        info.hasConnection = true;
+        info.connectionSuitNumber = connection->getSuitNumber();
+    }
+    return info;
+}
+
+PoseTemplateLoader skeletonBiasLoader(std::shared_ptr<const skeletonBias> bias)
+{
+    return [bias](PoseTemplateSet& set) {
+        set = PoseTemplateSet{};
+        if (!bias)
+            return;
+        for (int t = 0; t < kPoseTemplateCount; ++t) {
+            for (int b = 0; b < kStreamBoneCount; ++b)
+                set.bones[size_t(t)][size_t(b)] = bias->getBias(t, b);
+            set.arm[size_t(t)] = bias->getArmTriple(t);
+        }
+    };
+}
+
+std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket* socket, PoseTemplateLoader loader)
+{
+    auto sink = std::make_shared<ActorStreamSink>(
+        std::make_unique<ActorPosBuffer>(actorStreamInfo(actor), socket, std::move(loader)));
+    actor.setPoseFrameSink(sink);
+    return sink;
+}

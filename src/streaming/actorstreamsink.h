@@ -1,0 +1,45 @@
+#pragma once
+// Connects an actor's pose step to the pose stream: the actor hands every solved frame to its
+// PoseFrameSink, and this sink forwards it to the actor's ActorPosBuffer, which serialises the
+// frame by the active rule and queues it on the streaming socket.
+//
+// Threads: sendPoseFrame runs in the actor's pose thread (the buffer's single producer);
+// refreshStreamInfo may run in the GUI thread (the buffer copies the identity under a mutex).
+
+#include "actor/PoseFrameSink.h"
+#include "streaming/actorposbuffer.h"
+
+#include <memory>
+
+class ActorModel;
+class UdpSocket;
+class skeletonBias;
+
+class ActorStreamSink : public PoseFrameSink
+{
+public:
+    explicit ActorStreamSink(std::unique_ptr<ActorPosBuffer> buffer);
+
+    ActorPosBuffer* buffer() const { return m_buffer.get(); }
+
+    void sendPoseFrame(int mode, std::uint32_t frameNumber, const std::vector<boneOutput>& bones,
+                       const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+                       const std::vector<osg::Quat>& leftSkeletonQuats,
+                       const std::vector<osg::Quat>& rightSkeletonQuats,
+                       const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
+                       float legLength, const std::uint8_t colour[3]) override;
+
+private:
+    std::unique_ptr<ActorPosBuffer> m_buffer;
+};
+
+// The stream identity of an actor: live actors by suit number, replayed ones by name.
+ActorStreamInfo actorStreamInfo(const ActorModel& actor);
+
+// A template loader that copies the six bias sets of bias (null: all zeros).
+PoseTemplateLoader skeletonBiasLoader(std::shared_ptr<const skeletonBias> bias);
+
+// Creates the actor's pose buffer on socket (may be null: frames are built, not sent), installs
+// the sink on the actor and returns it (the actor shares ownership).
+std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket* socket,
+                                                   PoseTemplateLoader loader = {});
