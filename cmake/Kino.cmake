@@ -16,12 +16,14 @@ function(kino_add_library target)
   kino_precompile(${target})
 endfunction()
 
-# Qt and the standard library are in nearly every translation unit; precompile them once per target.
+# Qt, the standard library and OSG's maths are in nearly every translation unit; precompile them once
+# per target.
 function(kino_precompile target)
   target_precompile_headers(${target} PRIVATE
     <vector> <string> <map> <memory> <mutex> <cmath> <cstdint> <cstring> <algorithm>
     <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVector> <QtCore/QMap>
-    <QtCore/QDebug> <QtCore/QVariant>)
+    <QtCore/QDebug> <QtCore/QVariant>
+    <osg/Quat> <osg/Vec3f> <osg/Vec3d> <osg/Matrixd> <osg/ref_ptr>)
 endfunction()
 
 # One GoogleTest executable per test folder: every .cpp directly in the folder.
