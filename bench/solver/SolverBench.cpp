@@ -129,16 +129,10 @@ BENCHMARK(BM_BodyAndTenFingerSteps);
 
 void BM_CenterOfMass(benchmark::State &state)
 {
-    const Body body = defaultBody();
-    BodyPoseSolver solver;
-    configure(solver, body);
-    std::vector<SegmentDefinition> in = body.defs;
-    setAll(in, kIdentityQuat);
-    std::vector<boneOutput> out;
-    solver.calculate(in, out);
+    Standing standing;
     CenterOfMass com;
     for (auto _ : state)
-        benchmark::DoNotOptimize(com.calculate(out));
+        benchmark::DoNotOptimize(com.calculate(standing.out));
 }
 BENCHMARK(BM_CenterOfMass);
 

@@ -498,16 +498,7 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
         sink->sendPoseFrame(0, frameNumber, m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight,
                             m_posLeft, m_posRight, solver->legLength(), m_color);
 
-    {
-        QMutexLocker lock(&m_outputMutex);
-        m_outputs.bones = m_workOutputs;
-        m_outputs.leftFingerJoints = m_jointLeft;
-        m_outputs.rightFingerJoints = m_jointRight;
-        m_outputs.leftFingerSkeleton = m_skelLeft;
-        m_outputs.rightFingerSkeleton = m_skelRight;
-        m_outputs.leftFingerPositions = m_posLeft;
-        m_outputs.rightFingerPositions = m_posRight;
-    }
+    setOutputs(m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight, m_posLeft, m_posRight);
 
     if (m_recording.load() != 0) {
         outputFrame(t, m_workInputs, m_workOutputs, m_noExtraValues, osg::Quat(), osg::Quat(), leftHand, rightHand,

@@ -19,11 +19,11 @@ int md5Buffer(const void* data, uint32_t length, unsigned char digest[16])
 {
     QCryptographicHash hash(QCryptographicHash::Md5);
     const char* bytes = static_cast<const char*>(data);
-    // Fed in pieces of at most 1024 bytes; the digest is that of the whole buffer.
+    // Fed in chunks of at most 1024 bytes; the digest is that of the whole buffer.
     for (uint32_t done = 0; bytes && done < length;) {
-        const uint32_t piece = (length - done) < 1024u ? (length - done) : 1024u;
-        hash.addData(bytes + done, int(piece));
-        done += piece;
+        const uint32_t chunk = (length - done) < 1024u ? (length - done) : 1024u;
+        hash.addData(bytes + done, int(chunk));
+        done += chunk;
     }
     const QByteArray result = hash.result();
     std::memcpy(digest, result.constData(), 16);

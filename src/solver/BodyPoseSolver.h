@@ -260,6 +260,7 @@ public:
     // points), from a toe joint, and of the whole body from the left toe.
     void placeFromPoint(int foot, int candidate);
     void placeFromToe(int foot);
+    Vec3F placeLegsFromFoot(int foot, const Vec3F &footJoint);
     void rebuildBodyFromLeftToe();
     void layOutUpperBody();
 

@@ -70,6 +70,21 @@ void diagonal(std::vector<float> &m, const std::vector<float> &d)
         m[static_cast<size_t>(i * n + i)] = d[static_cast<size_t>(i)];
 }
 
+// The constant-velocity model of n states whose first p are positions and the next p their
+// velocities: the n x n transition (identity, velocity times dt added to each position) and the
+// n x p input gain (dt on each velocity row).
+void constantVelocityModel(std::vector<float> &transition, std::vector<float> &inputGain, int n, int p, float dt)
+{
+    zeros(transition, n * n);
+    for (int i = 0; i < n; ++i)
+        transition[static_cast<size_t>(i * n + i)] = 1.0f;
+    for (int i = 0; i < p; ++i)
+        transition[static_cast<size_t>(i * n + p + i)] = dt;
+    zeros(inputGain, n * p);
+    for (int i = 0; i < p; ++i)
+        inputGain[static_cast<size_t>((p + i) * p + i)] = dt;
+}
+
 } // namespace
 
 const int KalmanFilter34::kDifferencePairs[16][2] = {
@@ -91,20 +106,12 @@ void KalmanFilter34::reset()
     diagonal(differenceNoise, differenceNoiseDiagonal);
     diagonal(contactNoise, contactNoiseDiagonal);
 
-    zeros(transition, N * N);
-    for (int i = 0; i < N; ++i)
-        transition[static_cast<size_t>(i * N + i)] = 1.0f;
-    for (int i = 0; i < P; ++i)
-        transition[static_cast<size_t>(i * N + P + i)] = dt;
-
+    constantVelocityModel(transition, inputGain, N, P, dt);
     zeros(differenceMatrix, D * N);
     for (int r = 0; r < D; ++r) {
         differenceMatrix[static_cast<size_t>(r * N + kDifferencePairs[r][0])] = 1.0f;
         differenceMatrix[static_cast<size_t>(r * N + kDifferencePairs[r][1])] = -1.0f;
     }
-    zeros(inputGain, N * P);
-    for (int i = 0; i < P; ++i)
-        inputGain[static_cast<size_t>((P + i) * P + i)] = dt;
     zeros(contactMatrix, C * N);
     const int contactPoints[C] = {13, 16, 6, 10};
     for (int r = 0; r < C; ++r)
@@ -152,19 +159,12 @@ void KalmanFilter14::reset()
     diagonal(differenceNoise, differenceNoiseDiagonal);
     diagonal(endNoise, endNoiseDiagonal);
 
-    zeros(transition, N * N);
-    for (int i = 0; i < N; ++i)
-        transition[static_cast<size_t>(i * N + i)] = 1.0f;
-    for (int i = 0; i < P; ++i)
-        transition[static_cast<size_t>(i * N + P + i)] = dt;
+    constantVelocityModel(transition, inputGain, N, P, dt);
     zeros(differenceMatrix, D * N);
     for (int r = 0; r < D; ++r) {
         differenceMatrix[static_cast<size_t>(r * N + r)] = 1.0f;
         differenceMatrix[static_cast<size_t>(r * N + r + 1)] = -1.0f;
     }
-    zeros(inputGain, N * P);
-    for (int i = 0; i < P; ++i)
-        inputGain[static_cast<size_t>((P + i) * P + i)] = dt;
     zeros(endMatrix, E * N);
     endMatrix[0] = 1.0f;
     endMatrix[static_cast<size_t>(N + 6)] = 1.0f;

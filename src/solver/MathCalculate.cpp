@@ -159,6 +159,15 @@ void mathCalculate::slerp(float t, const float *q0, const float *q1, float *out)
 
 void mathCalculate::quatToEulerZYX(const float *q, float *out) const
 {
+    float angles[3];
+    quatToEulerRadians(q, angles);
+    out[0] = static_cast<float>(angles[2] / kPi * 180.0);
+    out[1] = static_cast<float>(angles[1] / kPi * 180.0);
+    out[2] = static_cast<float>(angles[0] / kPi * 180.0);
+}
+
+void quatToEulerRadians(const float *q, float out[3])
+{
     const float w = q[0], x = q[1], y = q[2], z = q[3];
     const float e = 2.0f * (x * z - w * y);
     float pitch;
@@ -177,9 +186,9 @@ void mathCalculate::quatToEulerZYX(const float *q, float *out) const
         yaw = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (y * y + z * z));
         roll = std::atan2(2.0f * (y * z + w * x), 1.0f - 2.0f * (x * x + y * y));
     }
-    out[0] = static_cast<float>(yaw / kPi * 180.0);
-    out[1] = static_cast<float>(pitch / kPi * 180.0);
-    out[2] = static_cast<float>(roll / kPi * 180.0);
+    out[0] = roll;
+    out[1] = pitch;
+    out[2] = yaw;
 }
 
 void mathCalculate::quatDifference(const float *a, const float *b, float *out) const

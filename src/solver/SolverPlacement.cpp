@@ -144,6 +144,30 @@ void BodyPoseSolver::followFootReport()
     placeFromToe(foot);
 }
 
+// From the foot joint of foot f: its knee and hip, the pelvis, the other leg down to the other
+// foot's toe and heel. Returns the other foot's joint.
+Vec3F BodyPoseSolver::placeLegsFromFoot(int f, const Vec3F &foot)
+{
+    const int o = 1 - f;
+    const Vec3F knee = sub(foot, segments[static_cast<size_t>(kLowerLeg[f])].boneVector);
+    const Vec3F hip = sub(knee, segments[static_cast<size_t>(kUpperLeg[f])].boneVector);
+    segments[static_cast<size_t>(kLowerLeg[f])].bodyPosition = knee;
+    segments[static_cast<size_t>(kUpperLeg[f])].bodyPosition = hip;
+    const Vec3F &pelvisBone = segments[Seg::Pelvis].boneVector;
+    // The pelvis bone runs from the left hip to the pelvis centre and on to the right hip.
+    const Vec3F pelvis = f == 0 ? add(hip, pelvisBone) : sub(hip, pelvisBone);
+    const Vec3F otherHip = f == 0 ? add(pelvis, pelvisBone) : sub(pelvis, pelvisBone);
+    segments[Seg::Pelvis].bodyPosition = pelvis;
+    segments[static_cast<size_t>(kUpperLeg[o])].bodyPosition = otherHip;
+    const Vec3F otherKnee = add(otherHip, segments[static_cast<size_t>(kUpperLeg[o])].boneVector);
+    const Vec3F otherFoot = add(otherKnee, segments[static_cast<size_t>(kLowerLeg[o])].boneVector);
+    segments[static_cast<size_t>(kLowerLeg[o])].bodyPosition = otherKnee;
+    segments[static_cast<size_t>(kFoot[o])].bodyPosition = otherFoot;
+    segments[static_cast<size_t>(kToe[o])].bodyPosition = add(otherFoot, segments[static_cast<size_t>(kFoot[o])].boneVector);
+    heelBody[o] = add(otherFoot, heelOffset[o]);
+    return otherFoot;
+}
+
 // The legs, pelvis and both feet's points from one candidate point of one foot.
 void BodyPoseSolver::placeFromPoint(int f, int k)
 {
@@ -165,22 +189,7 @@ void BodyPoseSolver::placeFromPoint(int f, int k)
         if (k != i + 2)
             soleBody[f][i] = add(foot, soleOffset[f][i]);
 
-    const Vec3F knee = sub(foot, segments[static_cast<size_t>(kLowerLeg[f])].boneVector);
-    const Vec3F hip = sub(knee, segments[static_cast<size_t>(kUpperLeg[f])].boneVector);
-    segments[static_cast<size_t>(kLowerLeg[f])].bodyPosition = knee;
-    segments[static_cast<size_t>(kUpperLeg[f])].bodyPosition = hip;
-    const Vec3F &pelvisBone = segments[Seg::Pelvis].boneVector;
-    // The pelvis bone runs from the left hip to the pelvis centre and on to the right hip.
-    const Vec3F pelvis = f == 0 ? add(hip, pelvisBone) : sub(hip, pelvisBone);
-    const Vec3F otherHip = f == 0 ? add(pelvis, pelvisBone) : sub(pelvis, pelvisBone);
-    segments[Seg::Pelvis].bodyPosition = pelvis;
-    segments[static_cast<size_t>(kUpperLeg[o])].bodyPosition = otherHip;
-    const Vec3F otherKnee = add(otherHip, segments[static_cast<size_t>(kUpperLeg[o])].boneVector);
-    const Vec3F otherFoot = add(otherKnee, segments[static_cast<size_t>(kLowerLeg[o])].boneVector);
-    segments[static_cast<size_t>(kLowerLeg[o])].bodyPosition = otherKnee;
-    segments[static_cast<size_t>(kFoot[o])].bodyPosition = otherFoot;
-    segments[static_cast<size_t>(kToe[o])].bodyPosition = add(otherFoot, segments[static_cast<size_t>(kFoot[o])].boneVector);
-    heelBody[o] = add(otherFoot, heelOffset[o]);
+    const Vec3F otherFoot = placeLegsFromFoot(f, foot);
     for (int i = 0; i < 5; ++i)
         soleBody[o][i] = add(otherFoot, soleOffset[o][i]);
 }
@@ -188,26 +197,11 @@ void BodyPoseSolver::placeFromPoint(int f, int k)
 // The same from a toe joint, leaving the sole points as they were.
 void BodyPoseSolver::placeFromToe(int f)
 {
-    const int o = 1 - f;
     const Vec3F foot = sub(segments[static_cast<size_t>(kToe[f])].bodyPosition,
                            segments[static_cast<size_t>(kFoot[f])].boneVector);
     segments[static_cast<size_t>(kFoot[f])].bodyPosition = foot;
     heelBody[f] = add(foot, heelOffset[f]);
-    const Vec3F knee = sub(foot, segments[static_cast<size_t>(kLowerLeg[f])].boneVector);
-    const Vec3F hip = sub(knee, segments[static_cast<size_t>(kUpperLeg[f])].boneVector);
-    segments[static_cast<size_t>(kLowerLeg[f])].bodyPosition = knee;
-    segments[static_cast<size_t>(kUpperLeg[f])].bodyPosition = hip;
-    const Vec3F &pelvisBone = segments[Seg::Pelvis].boneVector;
-    const Vec3F pelvis = f == 0 ? add(hip, pelvisBone) : sub(hip, pelvisBone);
-    const Vec3F otherHip = f == 0 ? add(pelvis, pelvisBone) : sub(pelvis, pelvisBone);
-    segments[Seg::Pelvis].bodyPosition = pelvis;
-    segments[static_cast<size_t>(kUpperLeg[o])].bodyPosition = otherHip;
-    const Vec3F otherKnee = add(otherHip, segments[static_cast<size_t>(kUpperLeg[o])].boneVector);
-    const Vec3F otherFoot = add(otherKnee, segments[static_cast<size_t>(kLowerLeg[o])].boneVector);
-    segments[static_cast<size_t>(kLowerLeg[o])].bodyPosition = otherKnee;
-    segments[static_cast<size_t>(kFoot[o])].bodyPosition = otherFoot;
-    segments[static_cast<size_t>(kToe[o])].bodyPosition = add(otherFoot, segments[static_cast<size_t>(kFoot[o])].boneVector);
-    heelBody[o] = add(otherFoot, heelOffset[o]);
+    placeLegsFromFoot(f, foot);
 }
 
 void BodyPoseSolver::rebuildBodyFromLeftToe()

@@ -166,11 +166,10 @@ struct Reader {
     }
 };
 
-// The contact part of layouts 2 to 5: anchors, flags, kinds, origins, states, filtered toe tips
-// and the two auxiliary points, ring cursors and rings; layouts 4 and 5 add the sole anchors and
-// the filtered sole points, left five then right five, each half component-major.
+// Foot anchors, contact flags and kinds, toe and heel anchors, supports and world heels: the
+// opening of every contact part.
 template <class IO>
-void visitContactPartV2(BodyPoseSolver &s, IO &io, bool withSoles)
+void visitFootContacts(BodyPoseSolver &s, IO &io)
 {
     for (int f = 0; f < 2; ++f)
         io.v(s.footAnchor[f]);
@@ -194,8 +193,12 @@ void visitContactPartV2(BodyPoseSolver &s, IO &io, bool withSoles)
     io.i(s.footSupport[1]);
     for (int f = 0; f < 2; ++f)
         io.v(s.heelWorld[f]);
-    for (int f = 0; f < 2; ++f)
-        io.v(s.filteredAuxPoints[f]);
+}
+
+// The vertical trend of each foot with its history and bands.
+template <class IO>
+void visitVerticalTrend(BodyPoseSolver &s, IO &io)
+{
     io.i(s.verticalTrend[0]);
     io.i(s.verticalTrend[1]);
     for (int f = 0; f < 2; ++f)
@@ -205,6 +208,18 @@ void visitContactPartV2(BodyPoseSolver &s, IO &io, bool withSoles)
         io.f(v);
     for (float &v : s.trendHighBand)
         io.f(v);
+}
+
+// The contact part of layouts 2 to 5: anchors, flags, kinds, origins, states, filtered toe tips
+// and the two auxiliary points, ring cursors and rings; layouts 4 and 5 add the sole anchors and
+// the filtered sole points, left five then right five, each half component-major.
+template <class IO>
+void visitContactPartV2(BodyPoseSolver &s, IO &io, bool withSoles)
+{
+    visitFootContacts(s, io);
+    for (int f = 0; f < 2; ++f)
+        io.v(s.filteredAuxPoints[f]);
+    visitVerticalTrend(s, io);
     if (withSoles) {
         io.componentMajor(s.soleAnchor[0], 5);
         io.componentMajor(s.soleAnchor[1], 5);
@@ -217,37 +232,8 @@ void visitContactPartV2(BodyPoseSolver &s, IO &io, bool withSoles)
 template <class IO>
 void visitContactPartV10(BodyPoseSolver &s, IO &io)
 {
-    for (int f = 0; f < 2; ++f)
-        io.v(s.footAnchor[f]);
-    for (int f = 0; f < 2; ++f)
-        io.v(s.contactFootAnchor[f]);
-    for (int f = 0; f < 2; ++f)
-        io.v(s.contactReportOffset[f]);
-    for (int &c : s.previousContact)
-        io.i(c);
-    io.i(s.footContact[0]);
-    io.i(s.footContact[1]);
-    io.i(s.footContactKind[0]);
-    io.i(s.footContactKind[1]);
-    io.i(s.footFallback[0]);
-    io.i(s.footFallback[1]);
-    for (int f = 0; f < 2; ++f)
-        io.v(s.toeAnchor[f]);
-    for (int f = 0; f < 2; ++f)
-        io.v(s.heelAnchor[f]);
-    io.i(s.footSupport[0]);
-    io.i(s.footSupport[1]);
-    for (int f = 0; f < 2; ++f)
-        io.v(s.heelWorld[f]);
-    io.i(s.verticalTrend[0]);
-    io.i(s.verticalTrend[1]);
-    for (int f = 0; f < 2; ++f)
-        for (float &h : s.verticalHistory[f])
-            io.f(h);
-    for (float &v : s.trendLowBand)
-        io.f(v);
-    for (float &v : s.trendHighBand)
-        io.f(v);
+    visitFootContacts(s, io);
+    visitVerticalTrend(s, io);
     io.componentMajor(s.soleAnchor[0], 5);
     io.componentMajor(s.soleAnchor[1], 5);
     for (int h = 0; h < 2; ++h)

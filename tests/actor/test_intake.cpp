@@ -3,6 +3,7 @@
 #include "actor/ActorModelCallback.h"
 #include "actor/FootReportBuffer.h"
 #include "actor/ModelConnection.h"
+#include "live_actor.h"
 #include "test_support.h"
 
 #include <QTemporaryDir>
@@ -12,42 +13,15 @@
 
 namespace {
 
-// A live actor of one suit with its connection and list item, calibrated with identity
-// calibration unless the test changes the entries.
-struct LiveActor
+// A live actor of one suit, calibrated with identity calibration unless the test changes the
+// entries.
+struct LiveActor : LiveSuitActor
 {
-    osg::ref_ptr<ActorModel> actor;
-    QSharedPointer<ModelConnection> connection;
-    std::unique_ptr<ActorItem> item;
-    TestClock clock;
-
     explicit LiveActor(std::uint32_t suit, bool calibrate = true)
+        : LiveSuitActor(suit, QStringLiteral("Actor %1").arg(suit))
     {
-        connection.reset(new ModelConnection);
-        EXPECT_TRUE(connection->load(stdBipedModelPath()));
-        connection->setSuitNumber(suit);
-        ActorCreateInfo info;
-        info.name = QStringLiteral("Actor %1").arg(suit);
-        info.suitNumber = suit;
-        info.policy = SuitPolicyLiveSuit;
-        info.live = false;
-        actor = new ActorModel(info);
-        actor->setTickSource([this] { return clock.tick(); });
-        connection->setActorModel(actor);
-        actor->setModelConnection(connection);
-        SuitCreatePolity policy = SuitPolicyLiveSuit;
-        item = std::make_unique<ActorItem>(nullptr, suit, policy, info.name);
-        item->setModelConnection(connection);
         if (calibrate)
             finishCalibration();
-    }
-    ~LiveActor() { actor->detachConnection(); }
-
-    void finishCalibration()
-    {
-        actor->markSensorLayoutValid();
-        actor->setupSensorChannels(connection);
-        connection->setMode(2);
     }
 
     osgAnimation::QuatKeyframeContainer* quatKeys(ActorModel::ChannelKind kind, const std::string& target)

@@ -14,6 +14,7 @@
 #include "solver/FingerRecords.h"
 #include "takes/FrameBufferSource.h"
 #include "takes/KeyFrameRingBuffer.h"
+#include "live_actor.h"
 #include "test_support.h"
 
 #include <QSignalSpy>
@@ -94,37 +95,16 @@ struct TestRingSource : FrameBufferSource
 };
 
 // A calibrated live actor of one suit (identity calibration), not connected to the timer.
-struct StepActor
+struct StepActor : LiveSuitActor
 {
-    osg::ref_ptr<ActorModel> actor;
-    QSharedPointer<ModelConnection> connection;
-    std::unique_ptr<ActorItem> item;
     std::shared_ptr<CountingSink> sink = std::make_shared<CountingSink>();
-    TestClock clock;
     std::uint32_t frame = 100;
 
-    explicit StepActor(std::uint32_t suit)
+    explicit StepActor(std::uint32_t suit) : LiveSuitActor(suit, QStringLiteral("Step %1").arg(suit))
     {
-        connection.reset(new ModelConnection);
-        EXPECT_TRUE(connection->load(stdBipedModelPath()));
-        connection->setSuitNumber(suit);
-        ActorCreateInfo info;
-        info.name = QStringLiteral("Step %1").arg(suit);
-        info.suitNumber = suit;
-        info.policy = SuitPolicyLiveSuit;
-        actor = new ActorModel(info);
-        actor->setTickSource([this] { return clock.tick(); });
-        connection->setActorModel(actor);
-        actor->setModelConnection(connection);
-        SuitCreatePolity policy = SuitPolicyLiveSuit;
-        item = std::make_unique<ActorItem>(nullptr, suit, policy, info.name);
-        item->setModelConnection(connection);
         actor->setPoseFrameSink(sink);
-        actor->markSensorLayoutValid();
-        actor->setupSensorChannels(connection);
-        connection->setMode(2);
+        finishCalibration();
     }
-    ~StepActor() { actor->detachConnection(); }
 
     ActorModelCallback* callback() const { return actor->getCallback(); }
 

@@ -52,7 +52,7 @@ TEST(Md5Buffer, Rfc1321TestSuite)
     EXPECT_EQ(hex(d), "d41d8cd98f00b204e9800998ecf8427e");
 }
 
-TEST(Md5Buffer, PiecesGiveTheWholeBufferDigest)
+TEST(Md5Buffer, ChunksGiveTheWholeBufferDigest)
 {
     // 3000 bytes are fed as 1024 + 1024 + 952; the digest is that of the whole buffer.
     std::string data(3000, '\0');

@@ -33,19 +33,9 @@ QByteArray encode(const fbx::Document& doc, const fbx::BinaryWriteOptions& opt =
 
 QByteArray writeRigFile(bool ascii)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath("rig.fbx");
-    fbx::Scene scene;
-    fbxtest::buildRig(scene);
     fbx::WriteOptions opt;
     opt.stampCurrentTime = false;
-    std::string err;
-    const bool ok = ascii ? fbx::writeAscii(scene, path.toStdString(), &err, opt)
-                          : fbx::writeBinary(scene, path.toStdString(), &err, opt);
-    EXPECT_TRUE(ok) << err;
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
+    return fbxtest::rigFileBytes(ascii, opt);
 }
 
 TEST(FbxBinaryLayout, HeaderVersionAndFooter)

@@ -15,20 +15,6 @@
 
 namespace {
 
-QByteArray rigBytes(bool ascii)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath("rig.fbx");
-    fbx::Scene scene;
-    fbxtest::buildRig(scene);
-    std::string err;
-    EXPECT_TRUE(ascii ? fbx::writeAscii(scene, path.toStdString(), &err)
-                      : fbx::writeBinary(scene, path.toStdString(), &err));
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-
 bool parse(const QByteArray& b, std::string* err)
 {
     fbx::Scene s;
@@ -46,7 +32,7 @@ QByteArray encodeDoc(const fbx::Document& doc)
 
 TEST(FbxBroken, TruncatedBinaryFails)
 {
-    const QByteArray full = rigBytes(false);
+    const QByteArray full = fbxtest::rigFileBytes(false);
     std::string err;
     ASSERT_TRUE(parse(full, &err)) << err;
     // Everything up to the closing null record of the top level is needed (the footer is not read).
@@ -60,7 +46,7 @@ TEST(FbxBroken, TruncatedBinaryFails)
 
 TEST(FbxBroken, TruncatedAsciiFails)
 {
-    const QByteArray full = rigBytes(true);
+    const QByteArray full = fbxtest::rigFileBytes(true);
     std::string err;
     ASSERT_TRUE(parse(full, &err)) << err;
     const int objects = full.indexOf("\nObjects:");
@@ -77,7 +63,7 @@ TEST(FbxBroken, TruncatedAsciiFails)
 TEST(FbxBroken, CorruptedBytesNeverCrash)
 {
     for (bool ascii : {false, true}) {
-        const QByteArray full = rigBytes(ascii);
+        const QByteArray full = fbxtest::rigFileBytes(ascii);
         for (int at = 0; at < full.size(); at += 23) {
             QByteArray b = full;
             b[at] = char(b[at] ^ 0x5a);
@@ -89,7 +75,7 @@ TEST(FbxBroken, CorruptedBytesNeverCrash)
 
 TEST(FbxBroken, BadInputTable)
 {
-    // Binary pieces: a record whose end lies beyond the file, an unknown value type, a
+    // Broken binary input: a record whose end lies beyond the file, an unknown value type, a
     // compressed array claiming an impossible size, and elements nested too deeply.
     QByteArray header("Kaydara FBX Binary  \0\x1a\0", 23);
     const uint32_t version = 7400;

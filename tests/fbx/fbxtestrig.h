@@ -2,7 +2,12 @@
 // Spine -> Head and a leg, one stack "Take 001" with one layer, keys at 30 fps.
 #pragma once
 
+#include "platform/fbx/fbxio.h"
 #include "platform/fbx/fbxscene.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -123,6 +128,22 @@ inline void expectSameScene(const fbx::Scene& a, const fbx::Scene& b)
             }
         }
     }
+}
+
+// The bytes of the rig written to a file, as ASCII or binary.
+inline QByteArray rigFileBytes(bool ascii, const fbx::WriteOptions& opt = {})
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("rig.fbx");
+    fbx::Scene scene;
+    buildRig(scene);
+    std::string err;
+    const bool ok = ascii ? fbx::writeAscii(scene, path.toStdString(), &err, opt)
+                          : fbx::writeBinary(scene, path.toStdString(), &err, opt);
+    EXPECT_TRUE(ok) << err;
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
 }
 
 } // namespace fbxtest

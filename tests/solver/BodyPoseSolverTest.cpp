@@ -31,13 +31,8 @@ void expectStandingInvariants(const BodyPoseSolver &solver, const std::vector<bo
 
 TEST(BodyPoseSolver, StaticIdentityPoseStandsStill)
 {
-    const Body body = defaultBody();
-    BodyPoseSolver solver;
-    configure(solver, body);
-    std::vector<SegmentDefinition> in = body.defs;
-    setAll(in, kIdentityQuat);
-    std::vector<boneOutput> out;
-    solver.calculate(in, out);
+    Standing standing;
+    auto &[body, solver, in, out] = standing;
     const Vec3F start = out[Seg::Pelvis].position;
     for (int frame = 0; frame < 1000; ++frame) {
         solver.calculate(in, out);
@@ -50,13 +45,8 @@ TEST(BodyPoseSolver, StaticIdentityPoseStandsStill)
 
 TEST(BodyPoseSolver, ResetFrameStandsOnTheLeftToe)
 {
-    const Body body = defaultBody();
-    BodyPoseSolver solver;
-    configure(solver, body);
-    std::vector<SegmentDefinition> in = body.defs;
-    setAll(in, kIdentityQuat);
-    std::vector<boneOutput> out;
-    solver.calculate(in, out);
+    Standing standing;
+    auto &[body, solver, in, out] = standing;
     // Toe start: half the pelvis length sideways, the foot length at 30 degrees forward.
     const Vec3F leftToe = solver.segments[Seg::LeftToe].bodyPosition;
     EXPECT_NEAR(leftToe[0], 0.095f, 1e-6f);

@@ -22,13 +22,9 @@ TEST(CenterOfMass, AllPointsTogether)
 
 TEST(CenterOfMass, StandardPoseIsSymmetricAndAtHipHeight)
 {
-    const Body body = defaultBody();
-    BodyPoseSolver solver;
-    configure(solver, body);
-    std::vector<SegmentDefinition> in = body.defs;
-    setAll(in, kIdentityQuat);
-    std::vector<boneOutput> out;
-    for (int i = 0; i < 3; ++i)
+    Standing standing;
+    auto &[body, solver, in, out] = standing;
+    for (int i = 1; i < 3; ++i)  // frames two and three
         solver.calculate(in, out);
     CenterOfMass com;
     const auto c = com.calculate(out);

@@ -97,6 +97,21 @@ inline float quatDistance(const QuatWXYZ &a, const QuatWXYZ &b)
     return d;
 }
 
+// A solver on the default body standing in the reference pose after its reset frame.
+struct Standing {
+    Body body = defaultBody();
+    BodyPoseSolver solver;
+    std::vector<SegmentDefinition> in;
+    std::vector<boneOutput> out;
+    Standing()
+    {
+        configure(solver, body);
+        in = body.defs;
+        setAll(in, kIdentityQuat);
+        solver.calculate(in, out);
+    }
+};
+
 // Lowest foot point of an output frame (toe joints, heel and sole points of both feet).
 inline float lowestFootPoint(const std::vector<boneOutput> &out, const BodyPoseSolver &solver)
 {

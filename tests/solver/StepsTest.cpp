@@ -10,25 +10,6 @@
 using namespace solvertest;
 using namespace solvervec;
 
-namespace {
-
-// A solver standing in the reference pose after its reset frame.
-struct Standing {
-    Body body = defaultBody();
-    BodyPoseSolver solver;
-    std::vector<SegmentDefinition> in;
-    std::vector<boneOutput> out;
-    Standing()
-    {
-        configure(solver, body);
-        in = body.defs;
-        setAll(in, kIdentityQuat);
-        solver.calculate(in, out);
-    }
-};
-
-} // namespace
-
 TEST(SolverSteps, StandardPoseTable)
 {
     StandardPoseTable t{};

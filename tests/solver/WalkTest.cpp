@@ -62,13 +62,8 @@ TEST_P(SyntheticWalk, MovesForwardOnAlternatingFeetWithoutSliding)
     const WalkCase param = GetParam();
     const int kStepFrames = param.stepFrames;
     const float stride = 2.0f * 2.0f * 0.81f * std::sin(param.thetaDeg / 180.0f * kPiF);
-    const Body body = defaultBody();
-    BodyPoseSolver solver;
-    configure(solver, body);
-    std::vector<SegmentDefinition> in = body.defs;
-    setAll(in, kIdentityQuat);
-    std::vector<boneOutput> out;
-    solver.calculate(in, out);  // reset frame
+    Standing standing;
+    auto &[body, solver, in, out] = standing;
 
     const int steps = 8;
     const int frames = steps * kStepFrames;
