@@ -6,6 +6,7 @@
 #include "actor/ModelConnection.h"
 #include "core/GlobalContext.h"
 #include "core/tables/ResourcePaths.h"
+#include "solver/BodyPoseSolver.h"
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/KeyFrameRingBuffer.h"
 #include "takes/TakeFiles.h"
@@ -14,6 +15,7 @@
 #include <QSet>
 
 #include <cmath>
+#include <cstring>
 
 AnimationRecordManage::AnimationRecordManage(QObject* parent) : QObject(parent)
 {
@@ -31,6 +33,9 @@ AnimationRecordManage::AnimationRecordManage(QObject* parent) : QObject(parent)
 
 AnimationRecordManage::~AnimationRecordManage()
 {
+    // Closing while recording: the recording stops and every take gets its trailer now, while
+    // the rings still exist (the take writer, a child, is destroyed only after them).
+    stopRecording();
     if (FrameBufferSource::current() == this)
         FrameBufferSource::setCurrent(nullptr);
     if (GlobalContext* ctx = GlobalContext::existingInstance()) {
@@ -113,6 +118,10 @@ void AnimationRecordManage::fillTakeHeader(const ActorModel& actor, TakeFileHead
         h.segmentTable.at(24, 2) = root.z();
         h.segmentTable.at(24, 3) = root.length();
     }
+    // Row 23: the solver's four stored take values, bit for bit.
+    if (const BodyPoseSolver* solver = actor.getBodySolver())
+        for (int c = 0; c < 4; ++c)
+            std::memcpy(&h.segmentTable.at(23, c), &solver->storedTakeValues[std::size_t(c)], sizeof(uint32_t));
 }
 
 void AnimationRecordManage::startRecording()

@@ -12,6 +12,8 @@
 //   never held while an actor or a connection is called; rings are created once per actor and
 //   live as long as the recorder, so a ring pointer handed to the pose step stays valid.
 // - Everything the GUI must do (record button, video) goes out through signals.
+// - Destroying the recorder while it records (the program closing) stops the recording as
+//   stopRecording does, so every take gets its trailer before the rings are freed.
 
 #include "core/ExportRawBasicConfig.h"
 #include "takes/FrameBufferSource.h"

@@ -3,11 +3,14 @@
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "actor/BoneLengths.h"
+#include "core/tables/ResourcePaths.h"
 #include "core/tables/SegmentTables.h"
 #include "solver/BodyPoseSolver.h"
 #include "takes/SceneAnimationManager.h"
 #include "takes/TakeAnimation.h"
+#include "takes/TakeFiles.h"
 #include "takes/TakeRerun.h"
+#include "takes/TreFile.h"
 
 #include <QFileInfo>
 
@@ -21,7 +24,12 @@ struct AnimationReplay::LoadedTake
     osg::ref_ptr<ActorModel> actor;
     osg::ref_ptr<osgAnimation::Animation> animation;
     JointPositionTable restJoints;
-    std::vector<SolverStateRecord> states;  // start state, then the state after each frame
+    // The start state, then the state after each frame: in memory after a re-run, else read one
+    // by one from the frame-amendment file (statesFile, at stateOffsets).
+    std::vector<SolverStateRecord> states;
+    QString statesFile;
+    uint64_t takeSize = 0;
+    std::vector<uint64_t> stateOffsets;
     double duration = 0.0;
     double offset = 0.0;
 };
@@ -70,18 +78,45 @@ AnimationReplay::LoadedTake* AnimationReplay::find(const QString& path) const
     return nullptr;
 }
 
+namespace {
+
+// The frame members a replayed take uses: the solver inputs of a re-run (0, 5, 7..14, 16..20),
+// the posed segments and hands (2, 4, 30, 31, 32) and the animation's rotations (22). The others
+// are checked while reading but not kept, which nearly halves the memory of a long take.
+constexpr uint64_t replayMembers()
+{
+    uint64_t mask = 0;
+    for (int m : {0, 2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 30, 31, 32})
+        mask |= uint64_t(1) << m;
+    return mask;
+}
+constexpr uint64_t kReplayMembers = replayMembers();
+
+}  // namespace
+
 std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QString& path, QString* error)
 {
     auto take = std::make_shared<LoadedTake>();
     take->path = path;
-    if (path.isEmpty() || !HFileBufferInputStream::readTake(path, take->contents, error))
+    if (path.isEmpty() || !HFileBufferInputStream::readTake(path, take->contents, error, kReplayMembers))
         return nullptr;
     const TakeFileHeader& h = take->contents.header;
     buildJointPositions(h.boneLengths, take->restJoints);
     take->animation = takeanimation::buildAnimation(take->contents, &take->duration);
     // The take's duration in whole milliseconds, as the trailer gives it.
     take->duration = std::floor(take->duration * 1000.0) / 1000.0;
-    // The solver states of every frame, from the take's frame-amendment file or re-run now.
+    // The solver states of every frame: a frame-amendment file that belongs to the take is only
+    // indexed here (poseAtFrame reads the one state it needs); otherwise the take is re-run now
+    // and the file written.
+    const QString tre = findCompanionFile(path, QString::fromStdString(AmendmentFileSuffix));
+    std::vector<uint64_t> offsets;
+    take->takeSize = uint64_t(QFileInfo(path).size());
+    if (!tre.isEmpty() && TreFile::index(tre, take->takeSize, take->contents.duration, offsets) &&
+        offsets.size() == take->contents.frames.size() + 1) {
+        take->statesFile = tre;
+        take->stateOffsets = std::move(offsets);
+        return take;
+    }
     QString rerunError;
     if (!takererun::loadOrRerun(path, take->contents, take->states, nullptr, &rerunError))
         take->states.clear();
@@ -358,9 +393,16 @@ double AnimationReplay::poseAtFrame(int index)
     // Re-run the frame from the state kept before it, so the shown pose is the solver's.
     BodyPoseSolver* solver = take->actor->getReplaySolver();
     ActorModelCallback* callback = take->actor->getCallback();
-    if (solver && callback && take->states.size() == take->contents.frames.size() + 1 &&
-        solver->loadBasicData(take->states[std::size_t(i)].floats, take->states[std::size_t(i)].bools)) {
-        solver->setDerivation(take->states[std::size_t(i)].derivation);
+    SolverStateRecord fromFile;
+    const SolverStateRecord* state = nullptr;
+    if (take->states.size() == take->contents.frames.size() + 1)
+        state = &take->states[std::size_t(i)];
+    else if (take->stateOffsets.size() == take->contents.frames.size() + 1 &&
+             TreFile::readEntry(take->statesFile, take->takeSize, take->contents.duration,
+                                take->stateOffsets[std::size_t(i)], fromFile))
+        state = &fromFile;
+    if (solver && callback && state && solver->loadBasicData(state->floats, state->bools)) {
+        solver->setDerivation(state->derivation);
         ActorModelCallback::Outputs out = callback->getOutputs();
         std::vector<boneOutput> bones;
         solver->recalculate(takererun::segmentInputs(frame, take->contents.header.segmentTable), bones);

@@ -5,8 +5,10 @@
 // export source, whose exportFrameAtTime the export thread calls (see TakeExportSource), and the
 // load worker, which touches nothing of the object but hands its result back by a queued call.
 //
-// Loading reads the whole take (in the caller's thread, or in a worker with the Async variant) and takes the solver state of every frame
-// from the take's frame-amendment file, re-running the take when that file is missing or stale;
+// Loading reads the take (in the caller's thread, or in a worker with the Async variant; only the
+// frame members the replay uses are kept) and finds the solver state of every frame in the take's
+// frame-amendment file, read entry by entry when a frame is re-solved, re-running the take when
+// that file is missing or stale;
 // a take that cannot be read is not loaded and reported through sigLoadFailed.
 
 #include "takes/HFileBufferInputStream.h"

@@ -135,7 +135,7 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
     return detail;
 }
 
-bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QString* error)
+bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QString* error, uint64_t keepMembers)
 {
     out = TakeContents();
     auto failWith = [&](const QString& why) {
@@ -210,7 +210,7 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
         if (!readExactly(f, payload.data(), length))
             return failWith(QStringLiteral("read failed (%1)").arg(f.errorString()));
         KeyFrameData frame;
-        if (!takefile::decodeFramePayload(payload.data(), payload.size(), frame, why))
+        if (!takefile::decodeFramePayload(payload.data(), payload.size(), frame, why, keepMembers))
             return failWith(QStringLiteral("frame %1 is corrupt: %2").arg(out.frames.size()).arg(why));
         out.frames.push_back(std::move(frame));
         offset += length;

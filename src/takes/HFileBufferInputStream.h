@@ -8,6 +8,7 @@
 // unsupported version, or whose counts point past the end gives a clear error naming the file.
 
 #include "takes/KeyFrameData.h"
+#include "takes/TakeFileFormat.h"
 #include "takes/TakeRecords.h"
 
 #include <QString>
@@ -37,6 +38,8 @@ public:
                                                bool* recovered = nullptr);
 
     /// Reads header and every frame. False with `error` (naming the file) for a file that is not a
-    /// readable take; `out` then holds what was read before the fault.
-    static bool readTake(const QString& path, TakeContents& out, QString* error = nullptr);
+    /// readable take; `out` then holds what was read before the fault. Frame members whose bit
+    /// (0..32, 33 the extra values) is clear in `keepMembers` are checked but left empty.
+    static bool readTake(const QString& path, TakeContents& out, QString* error = nullptr,
+                         uint64_t keepMembers = takefile::kAllFrameMembers);
 };

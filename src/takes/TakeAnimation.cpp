@@ -86,7 +86,11 @@ std::array<osg::Quat, kBoneCount> localRotations(const KeyFrameData& frame)
         const std::size_t at = std::size_t(k) * 4;
         if (at + 3 < frame.member22.size()) {
             const float* q = &frame.member22[at];
-            global[std::size_t(k)] = osg::Quat(q[1], q[2], q[3], q[0]);
+            // Stored in single precision, so a little off unit length; normalised, so that the
+            // local rotations chained down the hierarchy give back the stored global ones.
+            osg::Quat g(q[1], q[2], q[3], q[0]);
+            const double len = g.length();
+            global[std::size_t(k)] = len > 0.0 ? g / len : osg::Quat();
         } else {
             global[std::size_t(k)] = osg::Quat();
         }
@@ -120,6 +124,10 @@ osg::ref_ptr<osgAnimation::Animation> buildAnimation(const TakeContents& take, d
         boneKeys.push_back(c->getOrCreateSampler()->getOrCreateKeyframeContainer());
         bones.push_back(c);
     }
+
+    hipKeys->reserve(take.frames.size());
+    for (auto* keys : boneKeys)
+        keys->reserve(take.frames.size());
 
     const std::array<float, 3> ref = take.header.segmentTable.rootReference();
     double last = 0.0;

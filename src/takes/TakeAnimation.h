@@ -38,7 +38,8 @@ const std::vector<std::string>& boneNames();
 /// Parent bone of each of the 53 bones in the export hierarchy; -1 for the pelvis.
 const std::array<int, kBoneCount>& boneParents();
 
-/// Local rotations of one frame's 53 bones (member 22; missing entries are the identity).
+/// Local rotations of one frame's 53 bones (member 22, each normalised; missing or zero entries are
+/// the identity).
 std::array<osg::Quat, kBoneCount> localRotations(const KeyFrameData& frame);
 
 /// The animation of a take (see the file comment). `duration` receives the last key time.

@@ -133,6 +133,17 @@ public:
     bool f32(float& v) { return take(4) ? (v = loadF32(m_p + m_pos - 4), true) : false; }
     bool f64(double& v) { return take(8) ? (v = loadF64(m_p + m_pos - 8), true) : false; }
     const uint8_t* current() const { return m_p + m_pos; }
+    /// Reads n little-endian floats at once; false (nothing read) when fewer bytes remain.
+    bool f32Array(float* out, std::size_t n)
+    {
+        if (n > remaining() / 4)
+            return false;
+        const uint8_t* p = m_p + m_pos;
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = loadF32(p + 4 * i);
+        m_pos += 4 * n;
+        return true;
+    }
 
 private:
     bool take(std::size_t n)

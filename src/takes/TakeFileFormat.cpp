@@ -140,7 +140,7 @@ void encodeFrame(const KeyFrameData& k, double time, std::vector<uint8_t>& out)
     storeU32(out.data() + lengthAt, uint32_t(out.size() - lengthAt - 4));
 }
 
-bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& k, QString& why)
+bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& k, QString& why, uint64_t keep)
 {
     Reader r(data, size);
     if (!r.f64(k.time)) {
@@ -162,7 +162,9 @@ bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& k, 
             why = QStringLiteral("member %1 count %2 points past the end of the frame").arg(m).arg(count);
             return false;
         }
-        if (m == 7) {
+        if (!(keep & (uint64_t(1) << m))) {
+            r.skip(std::size_t(count) * valueSize);
+        } else if (m == 7) {
             k.member7.resize(count);
             for (uint8_t& v : k.member7)
                 r.u8(v);
@@ -174,8 +176,7 @@ bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& k, 
         } else {
             std::vector<float>& dst = m < KeyFrameData::kMemberCount ? *k.floatMember(m) : k.extraValues;
             dst.resize(count);
-            for (float& v : dst)
-                r.f32(v);
+            r.f32Array(dst.data(), dst.size());
         }
     }
     if (r.remaining() != 0) {

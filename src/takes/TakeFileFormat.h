@@ -65,8 +65,12 @@ bool decodeHeader(const uint8_t* data, std::size_t size, uint64_t fileSize, Take
 
 /// Appends one frame record (length, payload) with the time `time`.
 void encodeFrame(const KeyFrameData& frame, double time, std::vector<uint8_t>& out);
+/// Every member (bits 0..32) and the extra values (bit 33).
+inline constexpr uint64_t kAllFrameMembers = (uint64_t(1) << 34) - 1;
 /// Decodes one payload; false with `why` when a count points past its end or bytes are left over.
-bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& frame, QString& why);
+/// Members whose bit is clear in `keep` are checked the same way but left empty.
+bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& frame, QString& why,
+                        uint64_t keep = kAllFrameMembers);
 
 void encodeTrailer(uint32_t frameCount, double durationS, std::vector<uint8_t>& out);
 /// Checks the last kTrailerSize bytes of a file; true when they are a trailer with a finite,

@@ -7,6 +7,8 @@
 
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace takererun {
 
 namespace {
@@ -88,6 +90,10 @@ bool rerun(const TakeContents& take, std::vector<SolverStateRecord>& states, QSt
     first.derivation = h.derivation;
     states.reserve(take.frames.size() + 1);
     states.push_back(std::move(first));
+    // The solver's four stored take values come back from row 23, bit for bit.
+    for (int c = 0; c < 4; ++c)
+        std::memcpy(&solver->storedTakeValues[std::size_t(c)], &h.segmentTable.values[std::size_t(23 * 4 + c)],
+                    sizeof(uint32_t));
     solver->setReplayMode();
 
     const std::array<float, 3> ref = h.segmentTable.rootReference();

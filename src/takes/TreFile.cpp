@@ -23,7 +23,11 @@ QString treError(const QString& path, const QString& why)
 bool TreFile::write(const QString& path, uint64_t takeSize, double takeDuration,
                     const std::vector<SolverStateRecord>& entries, QString* error)
 {
+    std::size_t total = 32;
+    for (const SolverStateRecord& e : entries)
+        total += 8 + 4 * e.floats.size() + e.bools.size() + 3 + 12;
     std::vector<uint8_t> b;
+    b.reserve(total);
     for (char c : kTreMagic)
         putU8(b, uint8_t(c));
     putU32(b, kTreVersion);
@@ -51,6 +55,128 @@ bool TreFile::write(const QString& path, uint64_t takeSize, double takeDuration,
             *error = treError(path, QStringLiteral("cannot be written (%1)").arg(f.errorString()));
         return false;
     }
+    return true;
+}
+
+namespace {
+
+// The bytes of an entry with n floats and m bools after its two counts.
+uint64_t entryBodySize(int32_t n, int32_t m) { return 4 * uint64_t(n) + uint64_t(m) + 15; }
+
+// Decodes an entry's body (after its counts); the caller checked that it is all there.
+void decodeEntryBody(Reader& r, int32_t nf, int32_t nb, SolverStateRecord& e)
+{
+    e.floats.resize(std::size_t(nf));
+    r.f32Array(e.floats.data(), e.floats.size());
+    e.bools.resize(std::size_t(nb));
+    uint8_t byte = 0;
+    for (std::size_t k = 0; k < e.bools.size(); ++k) {
+        r.u8(byte);
+        e.bools[k] = byte != 0;
+    }
+    r.u8(byte);
+    e.derivation.leftSupport = byte != 0;
+    r.u8(byte);
+    e.derivation.rightSupport = byte != 0;
+    r.u8(byte);
+    e.derivation.useStoredSupport = byte != 0;
+    for (float& f : e.pelvisOffset)
+        r.f32(f);
+}
+
+// Checks the 32-byte header against the take; `count` gets the number of entries.
+bool checkHeader(const uint8_t* p, uint64_t takeSize, double takeDuration, uint32_t& count, QString& why)
+{
+    if (std::memcmp(p, kTreMagic, sizeof kTreMagic) != 0) {
+        why = QStringLiteral("not a frame-amendment file");
+        return false;
+    }
+    Reader r(p + sizeof kTreMagic, kTreHeaderSize - sizeof kTreMagic);
+    uint32_t version = 0;
+    uint64_t size = 0;
+    double duration = 0.0;
+    r.u32(version);
+    r.u32(count);
+    r.u64(size);
+    r.f64(duration);
+    if (version != kTreVersion) {
+        why = QStringLiteral("unsupported version %1").arg(version);
+        return false;
+    }
+    if (size != takeSize || std::memcmp(&duration, &takeDuration, sizeof duration) != 0) {
+        why = QStringLiteral("made from another state of the take");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TreFile::index(const QString& path, uint64_t takeSize, double takeDuration, std::vector<uint64_t>& offsets,
+                    QString* error)
+{
+    offsets.clear();
+    auto failWith = [&](const QString& why) {
+        offsets.clear();
+        if (error)
+            *error = treError(path, why);
+        return false;
+    };
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return failWith(QStringLiteral("cannot be opened (%1)").arg(f.errorString()));
+    const uint64_t fileSize = uint64_t(f.size());
+    uint8_t head[kTreHeaderSize];
+    if (fileSize < uint64_t(kTreHeaderSize) || f.read(reinterpret_cast<char*>(head), kTreHeaderSize) != kTreHeaderSize)
+        return failWith(QStringLiteral("not a frame-amendment file"));
+    uint32_t count = 0;
+    QString why;
+    if (!checkHeader(head, takeSize, takeDuration, count, why))
+        return failWith(why);
+    if (uint64_t(count) * 23 > fileSize - kTreHeaderSize)
+        return failWith(QStringLiteral("entry count %1 runs past the end of the file").arg(count));
+    offsets.reserve(count);
+    uint64_t at = kTreHeaderSize;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint8_t counts[8];
+        if (at + 8 > fileSize || !f.seek(qint64(at)) || f.read(reinterpret_cast<char*>(counts), 8) != 8)
+            return failWith(QStringLiteral("entry %1 is damaged").arg(i));
+        const int32_t nf = loadI32(counts), nb = loadI32(counts + 4);
+        if (nf < 0 || nb < 0 || at + 8 + entryBodySize(nf, nb) > fileSize)
+            return failWith(QStringLiteral("entry %1 is damaged").arg(i));
+        offsets.push_back(at);
+        at += 8 + entryBodySize(nf, nb);
+    }
+    if (at != fileSize)
+        return failWith(QStringLiteral("unexpected bytes after the last entry"));
+    return true;
+}
+
+bool TreFile::readEntry(const QString& path, uint64_t takeSize, double takeDuration, uint64_t offset,
+                        SolverStateRecord& entry)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return false;
+    const uint64_t fileSize = uint64_t(f.size());
+    // The file may have been rebuilt for another state of the take since it was indexed.
+    uint8_t head[kTreHeaderSize];
+    uint32_t count = 0;
+    QString why;
+    if (f.read(reinterpret_cast<char*>(head), kTreHeaderSize) != kTreHeaderSize ||
+        !checkHeader(head, takeSize, takeDuration, count, why) || offset < uint64_t(kTreHeaderSize))
+        return false;
+    uint8_t counts[8];
+    if (offset + 8 > fileSize || !f.seek(qint64(offset)) || f.read(reinterpret_cast<char*>(counts), 8) != 8)
+        return false;
+    const int32_t nf = loadI32(counts), nb = loadI32(counts + 4);
+    if (nf < 0 || nb < 0 || offset + 8 + entryBodySize(nf, nb) > fileSize)
+        return false;
+    std::vector<uint8_t> body(std::size_t(entryBodySize(nf, nb)));
+    if (f.read(reinterpret_cast<char*>(body.data()), qint64(body.size())) != qint64(body.size()))
+        return false;
+    Reader r(body.data(), body.size());
+    decodeEntryBody(r, nf, nb, entry);
     return true;
 }
 
@@ -93,23 +219,7 @@ bool TreFile::read(const QString& path, uint64_t takeSize, double takeDuration,
         if (!r.i32(nf) || !r.i32(nb) || nf < 0 || nb < 0 ||
             4 * uint64_t(nf) + uint64_t(nb) + 15 > r.remaining())
             return failWith(QStringLiteral("entry %1 is damaged").arg(i));
-        e.floats.resize(std::size_t(nf));
-        for (float& v : e.floats)
-            r.f32(v);
-        e.bools.resize(std::size_t(nb));
-        uint8_t byte = 0;
-        for (std::size_t k = 0; k < e.bools.size(); ++k) {
-            r.u8(byte);
-            e.bools[k] = byte != 0;
-        }
-        r.u8(byte);
-        e.derivation.leftSupport = byte != 0;
-        r.u8(byte);
-        e.derivation.rightSupport = byte != 0;
-        r.u8(byte);
-        e.derivation.useStoredSupport = byte != 0;
-        for (float& f : e.pelvisOffset)
-            r.f32(f);
+        decodeEntryBody(r, nf, nb, e);
     }
     if (r.remaining() != 0)
         return failWith(QStringLiteral("unexpected bytes after the last entry"));

@@ -32,4 +32,12 @@ public:
     /// when it is missing, foreign, stale or damaged; `entries` is then empty.
     static bool read(const QString& path, uint64_t takeSize, double takeDuration,
                      std::vector<SolverStateRecord>& entries, QString* error = nullptr);
+    /// Checks the file as read() does, reading only each entry's counts: `offsets` gets the
+    /// position of every entry, for readEntry. Empty on failure.
+    static bool index(const QString& path, uint64_t takeSize, double takeDuration, std::vector<uint64_t>& offsets,
+                      QString* error = nullptr);
+    /// Reads the entry at `offset` (from index). False when the file no longer belongs to the
+    /// take of that size and duration, or holds no whole entry there.
+    static bool readEntry(const QString& path, uint64_t takeSize, double takeDuration, uint64_t offset,
+                          SolverStateRecord& entry);
 };

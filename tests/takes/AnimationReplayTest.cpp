@@ -194,6 +194,23 @@ TEST(ReplayRerun, LoadingKeepsTheStatesAndFramesAreReSolved)
     const ActorModelCallback::Outputs out = replay.getAnimationActor(path)->getCallback()->getOutputs();
     ASSERT_EQ(out.bones.size(), 23u);
     EXPECT_EQ(out.bones[0].name, "pelvis");
+
+    // Opened again, the states come from the file, one by one: every frame re-solves the same.
+    AnimationReplay again;
+    again.setSelectAnimation(false, path);
+    ASSERT_EQ(again.loadedTakes().size(), 1);
+    for (int i = 0; i < 6; ++i) {
+        replay.poseAtFrame(i);
+        again.poseAtFrame(i);
+        const auto a = replay.getAnimationActor(path)->getCallback()->getOutputs().bones;
+        const auto b = again.getAnimationActor(path)->getCallback()->getOutputs().bones;
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_EQ(b[0].name, "pelvis");  // the solver's outputs, not the stored pose
+        for (std::size_t s = 0; s < a.size(); ++s) {
+            EXPECT_EQ(a[s].globalRotation, b[s].globalRotation) << i << " " << s;
+            EXPECT_EQ(a[s].position, b[s].position) << i << " " << s;
+        }
+    }
 }
 
 TEST_F(ReplayTest, LoadingInAWorkerThread)

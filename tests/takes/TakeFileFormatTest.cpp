@@ -89,6 +89,29 @@ TEST(TakeFileFormat, FrameBytes)
     EXPECT_EQ(back, k);
 }
 
+TEST(TakeFileFormat, MembersLeftOutAreCheckedButNotKept)
+{
+    const KeyFrameData k = makeSampleFrame(1.5, 9);
+    std::vector<uint8_t> b;
+    takefile::encodeFrame(k, 1.5, b);
+    const uint64_t keep = (uint64_t(1) << 2) | (uint64_t(1) << 7) | (uint64_t(1) << 31);
+    KeyFrameData back;
+    QString why;
+    ASSERT_TRUE(takefile::decodeFramePayload(b.data() + 4, b.size() - 4, back, why, keep)) << why.toStdString();
+    EXPECT_EQ(back.time, 1.5);
+    for (int m = 0; m < KeyFrameData::kMemberCount; ++m) {
+        const bool kept = (keep >> m) & 1;
+        EXPECT_EQ(back.memberSize(m), kept ? k.memberSize(m) : 0u) << m;
+    }
+    EXPECT_EQ(back.member2, k.member2);
+    EXPECT_EQ(back.member7, k.member7);
+    EXPECT_EQ(back.member31, k.member31);
+    // A count past the end of a member that is not kept is still an error.
+    std::vector<uint8_t> broken = b;
+    storeU32(broken.data() + 4 + 8, 0x00FFFFFFu);  // member 0's count
+    EXPECT_FALSE(takefile::decodeFramePayload(broken.data() + 4, broken.size() - 4, back, why, keep));
+}
+
 TEST(TakeFileFormat, TrailerAndRounding)
 {
     std::vector<uint8_t> b;

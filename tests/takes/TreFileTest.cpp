@@ -51,6 +51,21 @@ TEST(TreFile, RoundTripAndStaleness)
     EXPECT_TRUE(back.empty());
     EXPECT_TRUE(error.contains("walk.TRE"));
     EXPECT_FALSE(TreFile::read(path, 123456, 12.501, back));
+
+    // Indexed, then read entry by entry: the same entries.
+    std::vector<uint64_t> offsets;
+    ASSERT_TRUE(TreFile::index(path, 123456, 12.5, offsets, &error)) << error.toStdString();
+    ASSERT_EQ(offsets.size(), 3u);
+    std::vector<SolverStateRecord> oneByOne(3);
+    for (std::size_t i = 0; i < 3; ++i)
+        ASSERT_TRUE(TreFile::readEntry(path, 123456, 12.5, offsets[i], oneByOne[i])) << i;
+    EXPECT_TRUE(sameEntries(oneByOne, sampleEntries()));
+    EXPECT_FALSE(TreFile::index(path, 123457, 12.5, offsets));
+    EXPECT_TRUE(offsets.empty());
+    SolverStateRecord e;
+    EXPECT_FALSE(TreFile::readEntry(path, 123456, 12.5, uint64_t(QFile(path).size()) - 4, e));  // not whole
+    EXPECT_FALSE(TreFile::readEntry(path, 123457, 12.5, 32, e));  // rebuilt for another take since
+    EXPECT_FALSE(TreFile::readEntry(dir.filePath("missing.TRE"), 123456, 12.5, 32, e));
 }
 
 TEST(TreFile, DamagedFilesAreRefused)
@@ -76,6 +91,9 @@ TEST(TreFile, DamagedFilesAreRefused)
         EXPECT_FALSE(TreFile::read(path, 1, 1.0, back, &error));
         EXPECT_TRUE(back.empty());
         EXPECT_FALSE(error.isEmpty());
+        std::vector<uint64_t> offsets;
+        EXPECT_FALSE(TreFile::index(path, 1, 1.0, offsets));
+        EXPECT_TRUE(offsets.empty());
     }
 }
 
@@ -100,9 +118,16 @@ TEST(TreFile, FuzzReader)
         w.write(b);
         w.close();
         std::vector<SolverStateRecord> back;
-        if (TreFile::read(path, 7, 2.0, back))
+        const bool read = TreFile::read(path, 7, 2.0, back);
+        if (read)
             EXPECT_EQ(back.size(), 3u);
         else
             EXPECT_TRUE(back.empty());
+        // The index accepts exactly the files the whole read accepts.
+        std::vector<uint64_t> offsets;
+        EXPECT_EQ(TreFile::index(path, 7, 2.0, offsets), read);
+        SolverStateRecord e;
+        for (uint64_t at : offsets)
+            EXPECT_TRUE(TreFile::readEntry(path, 7, 2.0, at, e));
     }
 }
