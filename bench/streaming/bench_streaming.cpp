@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -77,11 +78,68 @@ void serialiseAndQueue(benchmark::State& state, int layout)
     state.counters["bytes"] = double(bytes);
 }
 
+// The same with the rotations changing every frame, as in live capture: the body's 23 bones
+// (fingers held still, no glove), or every bone. Poses are precomputed (64, cycled); copying
+// one into the tables is part of the measured work.
+struct MovingPoses {
+    static constexpr int kCount = 64;
+    struct Pose {
+        std::array<osg::Quat, kStreamBoneCount> global, local, sensor;
+    };
+    std::vector<Pose> poses;
+
+    explicit MovingPoses(const PoseTables& base)
+    {
+        for (int i = 0; i < kCount; ++i) {
+            Pose p{base.globalRotation, base.localRotation, base.sensorRotation};
+            const osg::Quat turn(0.002 * (i + 1), osg::Vec3d(0.3, 0.8, 0.52));
+            for (int s = 0; s < kStreamBoneCount; ++s) {
+                p.global[size_t(s)] = turn * p.global[size_t(s)];
+                p.local[size_t(s)] = turn * p.local[size_t(s)];
+                p.sensor[size_t(s)] = turn * p.sensor[size_t(s)];
+            }
+            poses.push_back(p);
+        }
+    }
+};
+
+void serialiseMoving(benchmark::State& state, int layout, bool fingersToo)
+{
+    Fixture& f = fixture();
+    const PoseTables saved = f.buffer->tables();
+    const MovingPoses moving(saved);
+    const UdpTxRule rule = ruleFor(layout);
+    const uint8_t colour[3] = {1, 2, 3};
+    const UdpSocket::DatagramWriter discard = [](const char*, int, const UdpTarget&) {};
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        const MovingPoses::Pose& p = moving.poses[frame % MovingPoses::kCount];
+        PoseTables& t = f.buffer->tables();
+        for (int s = 0; s < kStreamBoneCount; ++s) {
+            if (!fingersToo && ((s >= 11 && s < 26) || (s >= 30 && s < 45)))
+                continue;
+            t.globalRotation[size_t(s)] = p.global[size_t(s)];
+            t.localRotation[size_t(s)] = p.local[size_t(s)];
+            t.sensorRotation[size_t(s)] = p.sensor[size_t(s)];
+        }
+        const quint16 length = f.buffer->serializeFrame(rule, 0.94f, colour);
+        f.buffer->dispatchFrame(1, frame++, length);
+        if ((frame & 255u) == 0)
+            f.socket->sendQueuedPackets(discard);
+    }
+    f.socket->sendQueuedPackets(discard);
+    f.buffer->tables() = saved;
+}
+
 void BM_Binary1003Unity3D(benchmark::State& s) { serialiseAndQueue(s, 1); }
 void BM_Binary1003MotionBuilder(benchmark::State& s) { serialiseAndQueue(s, 3); }
 void BM_Binary4003AllChannels(benchmark::State& s) { serialiseAndQueue(s, 4); }
 void BM_BinaryTemplateUnity3DV2(benchmark::State& s) { serialiseAndQueue(s, 5); }
 void BM_JsonAllChannels(benchmark::State& s) { serialiseAndQueue(s, 6); }
+void BM_Binary4003AllChannelsBodyMoving(benchmark::State& s) { serialiseMoving(s, 4, false); }
+void BM_Binary4003AllChannelsAllMoving(benchmark::State& s) { serialiseMoving(s, 4, true); }
+void BM_JsonAllChannelsBodyMoving(benchmark::State& s) { serialiseMoving(s, 6, false); }
+void BM_JsonAllChannelsAllMoving(benchmark::State& s) { serialiseMoving(s, 6, true); }
 
 void BM_JsonDefaultUserRule(benchmark::State& state)
 {
@@ -127,6 +185,10 @@ BENCHMARK(BM_Binary1003Unity3D);
 BENCHMARK(BM_Binary1003MotionBuilder);
 BENCHMARK(BM_BinaryTemplateUnity3DV2);
 BENCHMARK(BM_Binary4003AllChannels);
+BENCHMARK(BM_Binary4003AllChannelsBodyMoving);
+BENCHMARK(BM_Binary4003AllChannelsAllMoving);
 BENCHMARK(BM_JsonDefaultUserRule);
 BENCHMARK(BM_JsonAllChannels);
+BENCHMARK(BM_JsonAllChannelsBodyMoving);
+BENCHMARK(BM_JsonAllChannelsAllMoving);
 BENCHMARK(BM_SerializeAndSendUnity3D);

@@ -18,6 +18,7 @@
 // the name, colour or connection changes.
 
 #include "solver/SegmentRecords.h"
+#include "streaming/frameeuler.h"
 #include "streaming/ratelimitedlog.h"
 #include "streaming/udptxrule.h"
 
@@ -168,6 +169,9 @@ private:
     PoseTables m_tables;
     std::vector<char> m_output;
     rapidjson::StringBuffer m_jsonText;  // reused by every JSON frame
+    // Euler angles of the last frame's skeleton and sensor rotations, per bone (producer thread).
+    std::array<FrameEulerMemo, kStreamBoneCount> m_skeletonEuler;
+    std::array<FrameEulerMemo, kStreamBoneCount> m_sensorEuler;
     std::atomic<quint64> m_nonFiniteCount{0};
     std::atomic<quint64> m_droppedFrames{0};
     RateLimitedLog m_oversizeLog;

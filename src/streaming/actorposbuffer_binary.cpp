@@ -222,7 +222,7 @@ quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, co
     };
     // Euler angles of the skeleton rotation of bone s in the 1003 and template layouts.
     auto layoutEuler = [&](int s) {
-        return rule.relativeRotation ? frameEuler(t.localRotation[size_t(s)], order)
+        return rule.relativeRotation ? m_skeletonEuler[size_t(s)](t.localRotation[size_t(s)], order)
                                      : fixedOrderEulerDegrees(t.globalRotation[size_t(s)]);
     };
     auto bodyBlocks = [&](int s) {
@@ -247,11 +247,11 @@ quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, co
                 if (rule.skeletonQuat.enabled)
                     w.quat(skeletonRotation(s));
                 if (rule.skeletonEuler.enabled)
-                    w.vec16(frameEuler(skeletonRotation(s), order), kEulerScale);
+                    w.vec16(m_skeletonEuler[size_t(s)](skeletonRotation(s), order), kEulerScale);
                 if (rule.sensorQuat.enabled)
                     w.quat(t.sensorRotation[size_t(s)]);
                 if (rule.sensorEuler.enabled)
-                    w.vec16(frameEuler(t.sensorRotation[size_t(s)], order), kEulerScale);
+                    w.vec16(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order), kEulerScale);
                 if (rule.sensorAccel.enabled)
                     w.vec16(t.sensorAccel[size_t(s)], kVectorScale);
                 if (rule.sensorLinearAccel.enabled)
@@ -274,7 +274,7 @@ quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, co
             if (rule.bonePosition.enabled)
                 text(t.position[size_t(s)], rule.bonePosition.precision);
             if (rule.sensorEuler.enabled)
-                text(frameEuler(t.sensorRotation[size_t(s)], order), rule.sensorEuler.precision);
+                text(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order), rule.sensorEuler.precision);
             if (rule.sensorAccel.enabled)
                 text(t.sensorAccel[size_t(s)], rule.sensorAccel.precision);
             if (rule.sensorLinearAccel.enabled)

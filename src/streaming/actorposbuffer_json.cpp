@@ -2,6 +2,7 @@
 #include "streaming/actorposbuffer.h"
 
 #include "streaming/frameeuler.h"
+#include "streaming/jsonnumber.h"
 #include "core/tables/SegmentTables.h"
 #include "core/tables/Vocabularies.h"
 #include "streaming/udpsocket.h"
@@ -31,6 +32,22 @@ constexpr int kNeutralColor[3] = {255, 255, 255};
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
+// Text of one bone's member (,"CODE":{...}). At most 29 numbers of at most kMaxTextBytes each
+// (dtoa writes fewer) plus keys and punctuation: 2 KiB always suffice.
+struct BoneText {
+    char text[2048];
+    size_t length = 0;
+
+    char* at() { return text + length; }
+    void advance(const char* end) { length = size_t(end - text); }
+    void put(char c) { text[length++] = c; }
+    void append(const char* s)
+    {
+        while (*s)
+            text[length++] = *s++;
+    }
+};
+
 }  // namespace
 
 quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
@@ -45,28 +62,6 @@ quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
     rapidjson::StringBuffer& text = m_jsonText;
     text.Clear();  // keeps its capacity
     JsonWriter writer(text);
-    writer.SetMaxDecimalPlaces(4);
-
-    auto real = [&](double value) { writer.Double(finiteOrZero(double(float(value)))); };
-    auto array3 = [&](const osg::Vec3f& v) {
-        writer.StartArray();
-        real(v.x());
-        real(v.y());
-        real(v.z());
-        writer.EndArray();
-    };
-    auto quat4 = [&](const osg::Quat& q) {
-        writer.StartArray();
-        real(q.x());
-        real(q.y());
-        real(q.z());
-        real(q.w());
-        writer.EndArray();
-    };
-    auto member = [&](const char* key, const UdpTxChannel& channel) {
-        writer.Key(key);
-        writer.SetMaxDecimalPlaces(qBound(1, channel.precision, 17));
-    };
 
     writer.StartObject();
     writer.Key("streamVer");
@@ -112,56 +107,109 @@ quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
     writer.Key("RotOrder");
     writer.String(orderName.c_str());
 
+    // Each bone's member is composed here as text and appended to the writer's buffer: the keys
+    // are plain ASCII and the numbers are written as the writer's Double with the channel's
+    // decimal places would (the fast exact formatter, else RapidJSON's own dtoa).
+    BoneText bone;
+    size_t objectStart = 0;  // where the current bone's members begin
+    auto real = [&](double value, int places) {
+        const double v = finiteOrZero(double(float(value)));
+        char* const out = bone.at();
+        char* end = jsonnumber::writeDecimal(out, v, places);
+        if (!end)
+            end = rapidjson::internal::dtoa(v, out, places);
+        bone.advance(end);
+    };
+    auto array3 = [&](const osg::Vec3f& v, int places) {
+        bone.put('[');
+        real(v.x(), places);
+        bone.put(',');
+        real(v.y(), places);
+        bone.put(',');
+        real(v.z(), places);
+        bone.put(']');
+    };
+    auto quat4 = [&](const osg::Quat& q, int places) {
+        bone.put('[');
+        real(q.x(), places);
+        bone.put(',');
+        real(q.y(), places);
+        bone.put(',');
+        real(q.z(), places);
+        bone.put(',');
+        real(q.w(), places);
+        bone.put(']');
+    };
+    // Opens a member ("key":) and returns the channel's decimal places.
+    auto member = [&](const char* key, const UdpTxChannel& channel) {
+        if (bone.length > objectStart)
+            bone.put(',');
+        bone.put('"');
+        bone.append(key);
+        bone.put('"');
+        bone.put(':');
+        return qBound(1, channel.precision, 17);
+    };
+
     const unsigned order = unsigned(rule.eulerOrder);
     for (int s = 0; s < kStreamBoneCount; ++s) {
         if (!m_tables.present[size_t(s)])
             continue;
-        writer.Key(SkeletonBoneCodes53[size_t(s)].c_str());
-        writer.StartObject();
+        // ,"CODE":{ -- what the writer puts before a member of the open object; the codes are
+        // plain letters and digits, nothing to escape.
+        bone.length = 0;
+        bone.put(',');
+        bone.put('"');
+        bone.append(SkeletonBoneCodes53[size_t(s)].c_str());
+        bone.put('"');
+        bone.put(':');
+        bone.put('{');
+        objectStart = bone.length;
         if (rule.bonePosition.enabled) {
-            member("LOC", rule.bonePosition);
+            const int places = member("LOC", rule.bonePosition);
             osg::Vec3f p = m_tables.position[size_t(s)];
             if (std::fabs(p.x()) > 10000.0f || std::fabs(p.y()) > 10000.0f || std::fabs(p.z()) > 10000.0f)
                 p.set(0.0f, 0.0f, 0.0f);
-            array3(p);
+            array3(p, places);
         }
         const osg::Quat& rotation =
             rule.relativeRotation ? m_tables.localRotation[size_t(s)] : m_tables.globalRotation[size_t(s)];
-        if (rule.skeletonQuat.enabled) {
-            member("KQ", rule.skeletonQuat);
-            quat4(rotation);
-        }
+        if (rule.skeletonQuat.enabled)
+            quat4(rotation, member("KQ", rule.skeletonQuat));
         if (rule.skeletonEuler.enabled) {
-            member("KE", rule.skeletonEuler);
-            array3(frameEuler(rotation, order));
+            const int places = member("KE", rule.skeletonEuler);
+            array3(m_skeletonEuler[size_t(s)](rotation, order), places);
         }
         if (kBoneHasSensor53[size_t(s)]) {
             if (rule.sensorQuat.enabled) {
-                member("SQ", rule.sensorQuat);
-                quat4(m_tables.sensorRotation[size_t(s)]);
+                const int places = member("SQ", rule.sensorQuat);
+                quat4(m_tables.sensorRotation[size_t(s)], places);
             }
             if (rule.sensorEuler.enabled) {
-                member("SE", rule.sensorEuler);
-                array3(frameEuler(m_tables.sensorRotation[size_t(s)], order));
+                const int places = member("SE", rule.sensorEuler);
+                array3(m_sensorEuler[size_t(s)](m_tables.sensorRotation[size_t(s)], order), places);
             }
             if (rule.sensorAccel.enabled) {
-                member("A", rule.sensorAccel);
-                array3(m_tables.sensorAccel[size_t(s)]);
+                const int places = member("A", rule.sensorAccel);
+                array3(m_tables.sensorAccel[size_t(s)], places);
             }
             if (rule.sensorLinearAccel.enabled) {
-                member("LA", rule.sensorLinearAccel);
-                array3(m_tables.sensorLinearAccel[size_t(s)]);
+                const int places = member("LA", rule.sensorLinearAccel);
+                array3(m_tables.sensorLinearAccel[size_t(s)], places);
             }
             if (rule.sensorGyro.enabled) {
-                member("G", rule.sensorGyro);
-                array3(m_tables.sensorGyro[size_t(s)]);
+                const int places = member("G", rule.sensorGyro);
+                array3(m_tables.sensorGyro[size_t(s)], places);
             }
             if (rule.sensorMag.enabled) {
-                member("M", rule.sensorMag);
-                array3(m_tables.sensorMag[size_t(s)]);
+                const int places = member("M", rule.sensorMag);
+                array3(m_tables.sensorMag[size_t(s)], places);
             }
         }
-        writer.EndObject();
+        bone.put('}');
+        // Appended behind the writer's back: the object stays open and balanced, the writer's
+        // own EndObject closes it.
+        std::memcpy(text.Push(bone.length), bone.text, bone.length);
     }
     writer.EndObject();
 
