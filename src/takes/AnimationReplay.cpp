@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <system_error>
 
 struct AnimationReplay::LoadedTake
 {
@@ -32,6 +34,11 @@ struct AnimationReplay::LoadedTake
     std::vector<uint64_t> stateOffsets;
     double duration = 0.0;
     double offset = 0.0;
+    // The animation while it is built in its own thread (reading `contents` only, writing
+    // pendingDuration); declared last, so a take dropped before it is collected waits for the
+    // thread before its frames go.
+    double pendingDuration = 0.0;
+    std::future<osg::ref_ptr<osgAnimation::Animation>> pendingAnimation;
 };
 
 AnimationReplay::AnimationReplay(QObject* parent) : QObject(parent) {}
@@ -101,10 +108,18 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
     if (path.isEmpty() || !HFileBufferInputStream::readTake(path, take->contents, error, kReplayMembers))
         return nullptr;
     const TakeFileHeader& h = take->contents.header;
+    // The animation is built alongside the rest of the loading (the amendment file's index or the
+    // re-run, and the replay actor); collectAnimation waits for it.
+    LoadedTake* raw = take.get();
+    try {
+        take->pendingAnimation = std::async(std::launch::async, [raw] {
+            return takeanimation::buildAnimation(raw->contents, &raw->pendingDuration);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: built here instead.
+        take->animation = takeanimation::buildAnimation(take->contents, &take->pendingDuration);
+    }
     buildJointPositions(h.boneLengths, take->restJoints);
-    take->animation = takeanimation::buildAnimation(take->contents, &take->duration);
-    // The take's duration in whole milliseconds, as the trailer gives it.
-    take->duration = std::floor(take->duration * 1000.0) / 1000.0;
     // The solver states of every frame: a frame-amendment file that belongs to the take is only
     // indexed here (poseAtFrame reads the one state it needs); otherwise the take is re-run now
     // and the file written.
@@ -123,6 +138,14 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
     if (!rerunError.isEmpty())
         qWarning("%s", qPrintable(rerunError));
     return take;
+}
+
+void AnimationReplay::collectAnimation(LoadedTake& take)
+{
+    if (take.pendingAnimation.valid())
+        take.animation = take.pendingAnimation.get();
+    // The take's duration in whole milliseconds, as the trailer gives it.
+    take.duration = std::floor(take.pendingDuration * 1000.0) / 1000.0;
 }
 
 void AnimationReplay::attachActor(LoadedTake& take)
@@ -164,6 +187,7 @@ void AnimationReplay::attachActor(LoadedTake& take)
     const bool gloveHands = !take.contents.frames.empty() && take.contents.frames.front().member30.size() == 128 &&
                             (h.suitInfo.leftGlove != 0 || h.suitInfo.rightGlove != 0);
     actor.createGlobalPoseChannels(gloveHands);
+    collectAnimation(take);
     actor.setTakeDuration(take.duration);
     if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = actor.getAnimationManager())
         m->registerAnimation(take.animation.get());
@@ -213,6 +237,8 @@ bool AnimationReplay::setSelectAnimationAsync(bool IsAddList, QString filePath)
     m_worker = std::thread([this, IsAddList, filePath] {
         QString error;
         std::shared_ptr<LoadedTake> take = prepare(filePath, &error);
+        if (take)
+            collectAnimation(*take);  // the GUI thread does not wait for it
         // Back in the GUI thread; dropped (and the take freed) if the replay is gone by then.
         QMetaObject::invokeMethod(
             this,

@@ -4,6 +4,8 @@
 // A QObject living in the GUI thread; every member is used by the GUI thread only, except the
 // export source, whose exportFrameAtTime the export thread calls (see TakeExportSource), and the
 // load worker, which touches nothing of the object but hands its result back by a queued call.
+// While a take loads, a short-lived thread builds its animation from the frames read (reading
+// them only); it is waited for before the take is used.
 //
 // Loading reads the take (in the caller's thread, or in a worker with the Async variant; only the
 // frame members the replay uses are kept) and finds the solver state of every frame in the take's
@@ -111,8 +113,12 @@ signals:
 private:
     struct LoadedTake;
     LoadedTake* find(const QString& path) const;
-    /// Reads the take, builds its animation and solver states (any thread; no shared state).
+    /// Reads the take, starts building its animation and finds its solver states (any thread; no
+    /// shared state).
     static std::shared_ptr<LoadedTake> prepare(const QString& path, QString* error);
+    /// Waits for a prepared take's animation and sets its duration (the thread that prepared it
+    /// or, after it, the GUI thread; a second call changes nothing).
+    static void collectAnimation(LoadedTake& take);
     /// Builds the replay actor of a prepared take (GUI thread).
     void attachActor(LoadedTake& take);
     void finishLoad(bool IsAddList, const QString& filePath, std::shared_ptr<LoadedTake> take, const QString& error);

@@ -5,7 +5,9 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -25,6 +27,53 @@ bool readExactly(QFile& f, uint8_t* into, qint64 n)
     }
     return true;
 }
+
+// Sequential reader over the frames of an open take: fills a reused block with large reads (never
+// past `end`, the size the file had when opened) and hands out byte ranges that stay valid until
+// the next call.
+class ChunkReader
+{
+public:
+    ChunkReader(QFile& f, uint64_t at, uint64_t end) : m_file(f), m_left(end > at ? end - at : 0) {}
+
+    /// The next n bytes, or null when the file ends first or a read fails.
+    const uint8_t* next(std::size_t n)
+    {
+        if (m_end - m_pos < n && !fill(n))
+            return nullptr;
+        const uint8_t* p = m_buffer.data() + m_pos;
+        m_pos += n;
+        return p;
+    }
+
+private:
+    static constexpr std::size_t kBlock = std::size_t(4) << 20;
+
+    bool fill(std::size_t n)
+    {
+        const std::size_t have = m_end - m_pos;
+        if (n - have > m_left)
+            return false;
+        if (m_pos > 0 && have > 0)
+            std::memmove(m_buffer.data(), m_buffer.data() + m_pos, have);
+        m_pos = 0;
+        m_end = have;
+        const std::size_t want = std::max(n, std::size_t(std::min<uint64_t>(kBlock, have + m_left)));
+        if (m_buffer.size() < want)
+            m_buffer.resize(want);
+        const std::size_t get = std::size_t(std::min<uint64_t>(m_left, m_buffer.size() - have));
+        if (!readExactly(m_file, m_buffer.data() + have, qint64(get)))
+            return false;
+        m_end += get;
+        m_left -= get;
+        return true;
+    }
+
+    QFile& m_file;
+    uint64_t m_left;  // bytes of the file not yet read
+    std::vector<uint8_t> m_buffer;
+    std::size_t m_pos = 0, m_end = 0;
+};
 
 // Walks the frames of an open take from `offset` reading only each frame's length and time.
 // Stops at the end marker, at the end of the file or at a frame cut short; returns false on a
@@ -144,7 +193,7 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
         return false;
     };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return failWith(QStringLiteral("cannot be opened (%1)").arg(f.errorString()));
     const uint64_t fileSize = uint64_t(f.size());
 
@@ -166,11 +215,26 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
         reached != takefile::HeaderPart::Complete)
         return failWith(why.isEmpty() ? QStringLiteral("the take header is incomplete") : why);
 
+    // Room for every frame the file can hold, by the trailer's count when it has one (bounded by
+    // the smallest frame), so the frame list is not regrown while reading.
+    const uint64_t frameRoom = (fileSize - headerBytes) / (4 + uint64_t(takefile::kMinFramePayload));
+    if (fileSize >= headerBytes + takefile::kTrailerSize) {
+        uint8_t tail[takefile::kTrailerSize];
+        uint32_t frames = 0;
+        double duration = 0.0;
+        if (f.seek(qint64(fileSize - takefile::kTrailerSize)) && readExactly(f, tail, sizeof tail) &&
+            takefile::decodeTrailer(tail, frames, duration))
+            out.frames.reserve(std::size_t(std::min<uint64_t>(frames, frameRoom)));
+    }
+    if (!f.seek(qint64(headerBytes)))
+        return failWith(QStringLiteral("read failed (%1)").arg(f.errorString()));
+
+    // The frames are read in large blocks and decoded in place.
+    ChunkReader in(f, headerBytes, fileSize);
     uint64_t offset = headerBytes;
-    std::vector<uint8_t> payload;
     for (;;) {
-        uint8_t lengthBytes[4];
-        if (offset + 4 > fileSize || !readExactly(f, lengthBytes, 4)) {
+        const uint8_t* lengthBytes = offset + 4 > fileSize ? nullptr : in.next(4);
+        if (!lengthBytes) {
             out.recovered = true;  // cut before or inside a frame's length
             break;
         }
@@ -180,11 +244,14 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
             // End marker: frame count, tag and duration follow, and nothing after them.
             uint8_t rest[takefile::kTrailerSize];
             std::memset(rest, 0, 4);
-            if (offset + takefile::kTrailerSize - 4 > fileSize ||
-                !readExactly(f, rest + 4, takefile::kTrailerSize - 4)) {
+            const uint8_t* trailer = offset + takefile::kTrailerSize - 4 > fileSize
+                                         ? nullptr
+                                         : in.next(takefile::kTrailerSize - 4);
+            if (!trailer) {
                 out.recovered = true;  // cut mid-trailer
                 break;
             }
+            std::memcpy(rest + 4, trailer, takefile::kTrailerSize - 4);
             uint32_t frames = 0;
             double duration = 0.0;
             if (!takefile::decodeTrailer(rest, frames, duration)) {
@@ -206,13 +273,14 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
             out.recovered = true;  // cut mid-frame
             break;
         }
-        payload.resize(length);
-        if (!readExactly(f, payload.data(), length))
+        const uint8_t* payload = in.next(length);
+        if (!payload)
             return failWith(QStringLiteral("read failed (%1)").arg(f.errorString()));
-        KeyFrameData frame;
-        if (!takefile::decodeFramePayload(payload.data(), payload.size(), frame, why, keepMembers))
+        out.frames.emplace_back();
+        if (!takefile::decodeFramePayload(payload, length, out.frames.back(), why, keepMembers)) {
+            out.frames.pop_back();
             return failWith(QStringLiteral("frame %1 is corrupt: %2").arg(out.frames.size()).arg(why));
-        out.frames.push_back(std::move(frame));
+        }
         offset += length;
     }
     if (out.recovered)

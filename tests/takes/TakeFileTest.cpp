@@ -71,6 +71,31 @@ TEST_F(TakeFileTest, WrittenTakeReadsBack)
     EXPECT_TRUE(d.name.isEmpty());
 }
 
+// A take larger than the reader's 4 MB block: frames straddle the block edges, whole and cut short.
+TEST_F(TakeFileTest, TakeLargerThanTheReadBlockReadsBack)
+{
+    const QString take = path("long.RAW");
+    const int frames = 600;  // about 9 KB each
+    ASSERT_TRUE(writeSampleTake(take, frames, 0.0));
+    const QByteArray bytes = fileBytes(take);
+    ASSERT_GT(bytes.size(), 4 << 20);
+    const QString cut = path("cut.RAW");
+    ASSERT_TRUE(writeBytesTo(cut, bytes.left(bytes.size() - 5000)));  // inside the last frame
+
+    for (const QString& p : {take, cut}) {
+        TakeContents c;
+        QString error;
+        ASSERT_TRUE(HFileBufferInputStream::readTake(p, c, &error)) << error.toStdString();
+        EXPECT_EQ(c.recovered, p == cut);
+        ASSERT_EQ(c.frames.size(), std::size_t(p == cut ? frames - 1 : frames));
+        for (std::size_t i = 0; i < c.frames.size(); ++i) {
+            KeyFrameData expected = makeSampleFrame(0.01 * double(i), uint32_t(i + 1));
+            expected.time = 0.01 * double(i);
+            ASSERT_EQ(c.frames[i], expected) << "frame " << i;
+        }
+    }
+}
+
 TEST_F(TakeFileTest, WriterNeverReplacesAFile)
 {
     const QString take = path("busy.RAW");
