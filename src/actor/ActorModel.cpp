@@ -1012,6 +1012,19 @@ void ActorModel::createGlobalPoseChannels(bool useGloveHands)
         make(RightHandFingerNames[j], rightQ[j], rightP[j]);
     }
 
+    // One key per frame in every list: reserve once instead of growing 106 lists frame by frame.
+    const std::size_t frameCount = m_takeFrames.size();
+    for (std::size_t i = 0; i < kSolverSegmentCount; ++i) {
+        segQ[i]->reserve(frameCount);
+        segP[i]->reserve(frameCount);
+    }
+    for (std::size_t j = 0; j < 15; ++j) {
+        leftQ[j]->reserve(frameCount);
+        leftP[j]->reserve(frameCount);
+        rightQ[j]->reserve(frameCount);
+        rightP[j]->reserve(frameCount);
+    }
+
     JointPositionTable rest;
     getJointPositions(rest);
     auto quatAt = [](const std::vector<float>& v, std::size_t at) {
