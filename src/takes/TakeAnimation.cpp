@@ -4,6 +4,7 @@
 #include "core/tables/SegmentTables.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace takeanimation {
 
@@ -153,41 +154,46 @@ osg::ref_ptr<osgAnimation::Animation> buildAnimation(const TakeContents& take, d
     return animation;
 }
 
-osg::Quat sampleQuat(const osgAnimation::QuatSphericalLinearChannel& channel, double t)
+namespace {
+
+// The channel's value at t: blend(earlier key, later key, weight of the later one) between two
+// keys, the first or last key outside them, the value type's default with no keys.
+template <typename Channel, typename Blend>
+auto sampleChannel(const Channel& channel, double t, Blend blend)
 {
     const auto* sampler = channel.getSamplerTyped();
     const auto* keys = sampler ? sampler->getKeyframeContainerTyped() : nullptr;
+    using Value = std::decay_t<decltype((*keys)[0].getValue())>;
     if (!keys || keys->empty())
-        return osg::Quat();
+        return Value();
     const std::size_t i = upperKey(*keys, t);
     if (i == 0)
-        return (*keys)[0].getValue();
+        return Value((*keys)[0].getValue());
     if (i == keys->size())
-        return keys->back().getValue();
+        return Value(keys->back().getValue());
     const auto& a = (*keys)[i - 1];
     const auto& b = (*keys)[i];
     const double span = b.getTime() - a.getTime();
-    osg::Quat q;
-    q.slerp(span > 0 ? (t - a.getTime()) / span : 0.0, a.getValue(), b.getValue());
-    return q;
+    return Value(blend(a.getValue(), b.getValue(), span > 0 ? (t - a.getTime()) / span : 0.0));
+}
+
+}  // namespace
+
+osg::Quat sampleQuat(const osgAnimation::QuatSphericalLinearChannel& channel, double t)
+{
+    return sampleChannel(channel, t, [](const osg::Quat& a, const osg::Quat& b, double w) {
+        osg::Quat q;
+        q.slerp(w, a, b);
+        return q;
+    });
 }
 
 osg::Vec3f sampleVec3(const osgAnimation::Vec3LinearChannel& channel, double t)
 {
-    const auto* sampler = channel.getSamplerTyped();
-    const auto* keys = sampler ? sampler->getKeyframeContainerTyped() : nullptr;
-    if (!keys || keys->empty())
-        return osg::Vec3f();
-    const std::size_t i = upperKey(*keys, t);
-    if (i == 0)
-        return (*keys)[0].getValue();
-    if (i == keys->size())
-        return keys->back().getValue();
-    const auto& a = (*keys)[i - 1];
-    const auto& b = (*keys)[i];
-    const double span = b.getTime() - a.getTime();
-    const float u = float(span > 0 ? (t - a.getTime()) / span : 0.0);
-    return a.getValue() * (1.0f - u) + b.getValue() * u;
+    return sampleChannel(channel, t, [](const osg::Vec3f& a, const osg::Vec3f& b, double w) {
+        const float u = float(w);
+        return osg::Vec3f(a * (1.0f - u) + b * u);
+    });
 }
 
 }  // namespace takeanimation
