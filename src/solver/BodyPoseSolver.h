@@ -242,7 +242,8 @@ public:
     void updateFootPoints();
     void updateUpperBones();
     void standOnFoot(int foot);
-    void groundLowestFoot();
+    // Grounds the lower foot (the left on a tie) and returns it.
+    int groundLowestFoot();
     void groundFoot(int foot);
     void followFootReport();
     void correctLimbTwist();
@@ -266,7 +267,16 @@ public:
 
     // Candidate heights of a foot in the body frame (0 toe joint, 1 heel, 2-6 sole points).
     void bodyCandidateHeights(int foot, float out[7]) const;
+    // The foot's lowest body-frame point is on the floor (within 1e-5 m).
+    bool onFloor(int foot) const;
+    // The first two derivation flags: the body stands on this foot.
+    void setSupportFlags(int foot);
     void worldCandidateHeights(int foot, float out[7]) const;
+    // The heights the contact steps judge a foot by: tracked points for a foot with step reports,
+    // this frame's body for a foot without them.
+    void contactCandidateHeights(int foot, float out[7]) const;
+    // The foot's sensor sends no step reports (condition -1): it is grounded by height alone.
+    bool heightOnly(int foot) const;
     static int lowestIndex(const float h[7]);
     // Offset of candidate k of a foot from its foot joint (global frame).
     Vec3F candidateOffset(int foot, int k) const;
@@ -294,6 +304,7 @@ public:
     int footContactKind[2] = {0, 0};  // 0 none, 2 step event, 3 low without reports, 4 lower foot
     int footFallback[2] = {0, 0};
     int footSupport[2] = {0, 0};
+    int previousSupport[2] = {0, 0};  // footSupport as the previous frame left it (not stored)
     int handContact[2] = {0, 0};
     int handSupport[2] = {0, 0};
     int previousContact[4] = {0, 0, 0, 0};

@@ -15,6 +15,8 @@ constexpr int kFootSensor[2] = {13, 16};
 constexpr int kHandSensor[2] = {6, 10};
 constexpr float kLowBand[5] = {-0.001f, -0.0016f, -0.0018f, -0.0016f, -0.001f};
 constexpr float kHighBand[5] = {0.001f, 0.0016f, 0.0018f, 0.0016f, 0.001f};
+// Height below which a foot without step reports stands on the floor (m).
+constexpr float kOnFloor = 0.005f;
 } // namespace
 
 void BodyPoseSolver::prepareFootReports(const std::vector<SegmentDefinition> &inputs)
@@ -115,9 +117,9 @@ void BodyPoseSolver::classifyVerticalTrend(int f)
     float c = 0.0f;
     for (int k = 0; k < 5; ++k) {
         c += verticalHistory[f][k];
-        if (c <= kLowBand[k])
+        if (c <= trendLowBand[k])
             low = true;
-        if (c >= kHighBand[k])
+        if (c >= trendHighBand[k])
             high = true;
     }
     if (verticalTrend[f] == 0) {
@@ -164,6 +166,7 @@ void BodyPoseSolver::detectFootContacts()
 {
     float m[2];
     for (int f = 0; f < 2; ++f) {
+        previousSupport[f] = footSupport[f];
         // A contact is held for five frames after the foot's last step event; from then on it is
         // decided again every frame.
         if (footHold[f] < 5)
@@ -173,19 +176,25 @@ void BodyPoseSolver::detectFootContacts()
             footContactKind[f] = 0;
         }
         float h[7];
-        worldCandidateHeights(f, h);
+        contactCandidateHeights(f, h);
         m[f] = h[lowestIndex(h)];
         if (m[f] < 0.05f && stepEvent[f] == 1) {
             footContact[f] = 1;
             footContactKind[f] = 2;
             footHold[f] = 0;
         }
-        if (m[f] < 0.05f && segments[static_cast<size_t>(kToe[f])].contactEnable == 1) {
+        if (m[f] < 0.05f && heightOnly(f)) {
             footContact[f] = 1;
             footContactKind[f] = 3;
         }
     }
-    if (footContact[0] == 0 && footContact[1] == 0) {
+    // A foot without step reports that is near the floor but not on it (lifting off, or coming
+    // down) has contact but holds no weight.
+    bool offFloor[2];
+    for (int f = 0; f < 2; ++f)
+        offFloor[f] = heightOnly(f) && m[f] >= kOnFloor;
+    auto bearing = [&](int f) { return footContact[f] == 1 && !offFloor[f]; };
+    if (!bearing(0) && !bearing(1)) {
         for (int f = 0; f < 2; ++f) {
             if (stepEvent[f] == 1) {
                 footContact[f] = 1;
@@ -210,6 +219,14 @@ void BodyPoseSolver::detectFootContacts()
     }
     for (int f = 0; f < 2; ++f)
         footSupport[f] = (footContact[f] == 1 || footFallback[f] == 1) ? 1 : 0;
+    // While the other foot holds the body, such a foot hangs from the other foot's chain, as a
+    // foot in the air does, until it is on the floor.
+    bool holds[2];
+    for (int f = 0; f < 2; ++f)
+        holds[f] = footSupport[f] == 1 && !offFloor[f];
+    for (int f = 0; f < 2; ++f)
+        if (footSupport[f] == 1 && !holds[f] && holds[1 - f])
+            footSupport[f] = 0;
 }
 
 void BodyPoseSolver::anchorHands()
@@ -228,14 +245,19 @@ void BodyPoseSolver::anchorHands()
 
 void BodyPoseSolver::anchorFeet()
 {
+    // A foot without step reports anchors only while it holds weight; its anchor is taken when it
+    // comes onto the floor.
+    bool anchored[2];
     for (int f = 0; f < 2; ++f) {
-        if (footContact[f] != 1)
+        anchored[f] = footContact[f] == 1 && (!heightOnly(f) || footSupport[f] == 1);
+        if (!anchored[f])
             continue;
+        const bool onset = previousContact[f] == 0 || (heightOnly(f) && previousSupport[f] == 0);
         const Vec3F &b = segments[static_cast<size_t>(kFoot[f])].boneVector;
         const Vec3F &heel = heelOffset[f];
         const int s = kFootSensor[f];
         const Vec3F sensor{pointFilters[0].position(s), pointFilters[1].position(s), pointFilters[2].position(s)};
-        if (previousContact[f] == 0) {
+        if (onset) {
             auto setXY = [](Vec3F &target, const Vec3F &value) {
                 target[0] = value[0];
                 target[1] = value[1];
@@ -248,7 +270,7 @@ void BodyPoseSolver::anchorFeet()
                 setXY(soleAnchor[f][i], add(foot, soleOffset[f][i]));
         }
         float h[7];
-        worldCandidateHeights(f, h);
+        contactCandidateHeights(f, h);
         const int k = lowestIndex(h);
         if (k == 0) {
             toeAnchor[f][2] = 0.0f;
@@ -268,12 +290,28 @@ void BodyPoseSolver::anchorFeet()
         contactReportOffset[f] = sub(segments[static_cast<size_t>(kToe[f])].footReport, b);
     }
     for (int f = 0; f < 2; ++f) {
-        if (footContact[f] != 0)
+        if (anchored[f])
             continue;
         const Vec3F &b = segments[static_cast<size_t>(kFoot[f])].boneVector;
         const Vec3F reportOffset = sub(segments[static_cast<size_t>(kToe[f])].footReport, b);
         footAnchor[f] = sub(add(contactFootAnchor[f], reportOffset), contactReportOffset[f]);
     }
+}
+
+bool BodyPoseSolver::heightOnly(int f) const
+{
+    return segments[static_cast<size_t>(kToe[f])].contactEnable == 1;
+}
+
+// A foot with step reports is judged by its tracked points. A foot without them is judged by where
+// this frame's body puts it: while it supports, its tracked points sit on its own anchor and could
+// never show it lifting.
+void BodyPoseSolver::contactCandidateHeights(int f, float out[7]) const
+{
+    if (heightOnly(f))
+        bodyCandidateHeights(f, out);
+    else
+        worldCandidateHeights(f, out);
 }
 
 void BodyPoseSolver::worldCandidateHeights(int f, float out[7]) const

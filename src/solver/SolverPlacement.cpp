@@ -72,7 +72,11 @@ void BodyPoseSolver::placeBody()
         else
             foot = dR < dL ? 1 : 0;
         standOnFoot(foot);
-        groundLowestFoot();
+        const int grounded = groundLowestFoot();
+        // The support flags name the foot the body is grounded on: the standing foot when it is on
+        // the floor, else the foot that was grounded.
+        if (grounded != foot && !onFloor(foot))
+            setSupportFlags(grounded);
     } else {
         followFootReport();
         float hl[7];
@@ -82,8 +86,11 @@ void BodyPoseSolver::placeBody()
         const float mL = hl[lowestIndex(hl)];
         const float mR = hr[lowestIndex(hr)];
         const float m = mL > mR ? mR : mL;
-        if (m < 0.0f)
-            groundFoot(m == mR ? 1 : 0);
+        if (m < 0.0f) {
+            const int grounded = m == mR ? 1 : 0;
+            groundFoot(grounded);
+            setSupportFlags(grounded);
+        }
     }
     QuatWXYZ t8;
     QuatWXYZ l3;
@@ -106,20 +113,31 @@ void BodyPoseSolver::standOnFoot(int foot)
     float h[7];
     bodyCandidateHeights(foot, h);
     placeFromPoint(foot, lowestIndex(h));
+    setSupportFlags(foot);
+}
+
+void BodyPoseSolver::setSupportFlags(int foot)
+{
     derivation.leftSupport = foot == 0;
     derivation.rightSupport = foot == 1;
 }
 
-void BodyPoseSolver::groundLowestFoot()
+bool BodyPoseSolver::onFloor(int foot) const
+{
+    float h[7];
+    bodyCandidateHeights(foot, h);
+    return std::fabs(h[lowestIndex(h)]) < 1e-5f;
+}
+
+int BodyPoseSolver::groundLowestFoot()
 {
     float hl[7];
     float hr[7];
     bodyCandidateHeights(0, hl);
     bodyCandidateHeights(1, hr);
-    if (hl[lowestIndex(hl)] > hr[lowestIndex(hr)])
-        groundFoot(1);
-    else
-        groundFoot(0);
+    const int foot = hl[lowestIndex(hl)] > hr[lowestIndex(hr)] ? 1 : 0;
+    groundFoot(foot);
+    return foot;
 }
 
 void BodyPoseSolver::groundFoot(int foot)

@@ -8,7 +8,7 @@ using namespace solvervec;
 namespace {
 
 // Checks the invariants of a standing frame.
-void expectStandingInvariants(const BodyPoseSolver &solver, const std::vector<boneOutput> &out, const Body &body,
+void expectStandingInvariants(const std::vector<boneOutput> &out, const Body &body,
                               const QuatWXYZ &yaw, const char *what)
 {
     const auto &standard = standardPoseQuats();
@@ -18,7 +18,7 @@ void expectStandingInvariants(const BodyPoseSolver &solver, const std::vector<bo
         EXPECT_LT(quatDistance(out[static_cast<size_t>(i)].globalRotation, expected), 2e-6f)
             << what << " segment " << i;
     }
-    EXPECT_LT(std::fabs(lowestFootPoint(out, solver)), 1e-5f) << what;
+    EXPECT_LT(std::fabs(lowestFootPoint(out)), 1e-5f) << what;
     for (int i = 1; i < 23; ++i) {
         if (i == Seg::LeftShoulder || i == Seg::RightShoulder)
             continue;  // the shoulder bone starts at the shoulder joint, not at the neck
@@ -37,9 +37,9 @@ TEST(BodyPoseSolver, StaticIdentityPoseStandsStill)
     for (int frame = 0; frame < 1000; ++frame) {
         solver.calculate(in, out);
         if (frame % 100 == 0)
-            expectStandingInvariants(solver, out, body, kIdentityQuat, "identity");
+            expectStandingInvariants(out, body, kIdentityQuat, "identity");
     }
-    expectStandingInvariants(solver, out, body, kIdentityQuat, "identity");
+    expectStandingInvariants(out, body, kIdentityQuat, "identity");
     EXPECT_LT(norm(sub(out[Seg::Pelvis].position, start)), 0.001f);
 }
 
@@ -80,7 +80,7 @@ TEST(BodyPoseSolver, YawedBodyKeepsTheStandardPoseAndStandsStill)
         for (int frame = 0; frame < 1000; ++frame)
             solver.calculate(in, out);
         const std::string what = "yaw " + std::to_string(deg);
-        expectStandingInvariants(solver, out, body, yaw, what.c_str());
+        expectStandingInvariants(out, body, yaw, what.c_str());
         EXPECT_LT(norm(sub(out[Seg::Pelvis].position, start)), 0.001f) << what;
     }
 }

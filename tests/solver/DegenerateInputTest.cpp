@@ -5,9 +5,18 @@
 
 #include <functional>
 #include <limits>
+#include <type_traits>
 
 using namespace solvertest;
 using namespace solvervec;
+
+// The solver repairs broken values on its own copy: the caller's records are read only.
+using StepFunction = void (BodyPoseSolver::*)(const std::vector<SegmentDefinition> &, std::vector<boneOutput> &);
+static_assert(std::is_same_v<decltype(&BodyPoseSolver::calculate), StepFunction>);
+static_assert(std::is_same_v<decltype(&BodyPoseSolver::recalculate), StepFunction>);
+static_assert(std::is_same_v<decltype(&BodyPoseSolver::calculateWithDerivation),
+                             void (BodyPoseSolver::*)(ifDerivation &, const std::vector<SegmentDefinition> &,
+                                                      std::vector<boneOutput> &)>);
 
 namespace {
 
@@ -52,14 +61,10 @@ TEST_P(DegenerateInput, KeepsTheLastGoodPose)
 
     std::vector<SegmentDefinition> bad = good;
     c.apply(bad);
-    const std::vector<SegmentDefinition> badCopy = bad;
     for (int i = 0; i < 20; ++i) {
         solver.calculate(bad, out);
         ASSERT_TRUE(allFinite(out)) << c.name << " frame " << i;
     }
-    // The caller's records are not changed by the solver.
-    for (size_t i = 0; i < bad.size(); ++i)
-        EXPECT_EQ(bad[i].status, badCopy[i].status) << c.name;
     // Broken orientations are replaced by the last good ones: the pose does not move.
     for (int i = 0; i < 23; ++i)
         EXPECT_LT(quatDistance(out[static_cast<size_t>(i)].globalRotation,

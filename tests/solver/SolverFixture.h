@@ -112,17 +112,14 @@ struct Standing {
     }
 };
 
-// Lowest foot point of an output frame (toe joints, heel and sole points of both feet).
-inline float lowestFootPoint(const std::vector<boneOutput> &out, const BodyPoseSolver &solver)
+// Lowest foot point of an output frame: the toe joints and the heel and sole points of both feet
+// (tracking frame; the toe records' positions carry the origin offset, zero in these tests).
+inline float lowestFootPoint(const std::vector<boneOutput> &out)
 {
-    float m = 1e9f;
-    for (int f = 0; f < 2; ++f) {
-        float h[7];
-        solver.worldCandidateHeights(f, h);
-        for (float v : h)
-            m = std::min(m, v);
-    }
-    (void)out;
+    float m = std::min(out[Seg::LeftToe].position[2], out[Seg::RightToe].position[2]);
+    // Points 12 to 23: the five sole points and the heel of the left, then of the right foot.
+    for (size_t k = 12; k < 24; ++k)
+        m = std::min(m, out[Seg::Pelvis].footPoints[k][2]);
     return m;
 }
 

@@ -316,6 +316,35 @@ TEST(SolverState, SharedFloatCountsAreToldApartByShape)
     EXPECT_EQ(target.layoutVersion, 7);
 }
 
+TEST(SolverState, RestoredTrendBandsClassifyTheTrend)
+{
+    // A state whose trend bands are five times the defaults: a 2 mm drop in one frame is a
+    // descending trend under the default bands and stays undecided under the restored ones.
+    Standing source;
+    for (int k = 0; k < 5; ++k) {
+        source.solver.trendLowBand[k] *= 5.0f;
+        source.solver.trendHighBand[k] *= 5.0f;
+    }
+    const Block b = saveCurrent(source.solver);
+    Standing restored;
+    ASSERT_TRUE(restored.solver.loadBasicData(b.floats, b.bools)) << restored.solver.loadError();
+    auto classify = [](BodyPoseSolver &s, float drop) {
+        s.segments[Seg::LeftToe].contactEnable = 0;
+        s.verticalTrend[0] = 0;
+        for (int k = 0; k < 5; ++k)
+            s.verticalHistory[0][k] = k == 0 ? drop : 0.0f;
+        s.classifyVerticalTrend(0);
+        return s.verticalTrend[0];
+    };
+    Standing plain;
+    EXPECT_EQ(classify(plain.solver, -0.002f), 1);
+    EXPECT_EQ(classify(restored.solver, -0.002f), 0);
+    EXPECT_EQ(classify(restored.solver, -0.006f), 1);
+    // The tracking reset brings the default bands back.
+    restored.solver.resetVerticalTrend();
+    EXPECT_EQ(classify(restored.solver, -0.002f), 1);
+}
+
 TEST(SolverState, IntegersAreTruncated)
 {
     BodyPoseSolver source;

@@ -215,23 +215,27 @@ TEST(SolverSteps, LimbCalibrationSubstitutesIdentityInputs)
     Standing s;
     CaliPoseQuats a;
     CaliPoseQuats b;
-    // Arms hanging in pose A, raised sideways in pose B.
+    // Arms hanging slightly forward in pose A, raised sideways in pose B; the left forearm is the
+    // same in both poses and stays uncalibrated.
+    for (int k = 1; k <= 3; ++k)
+        a.quats[static_cast<size_t>(k)] = axisAngle({1, 0, 0}, -0.3f);
     b.quats[1] = axisAngle({0, 1, 0}, 1.2f);
     b.quats[2] = axisAngle({0, 1, 0}, 1.2f);
     b.quats[3] = axisAngle({0, 1, 0}, -1.2f);
-    a.quats[3] = axisAngle({0, 0, 1}, 0.0f);  // identical in both poses for limb 3? no: differs from b
-    a.quats[4] = b.quats[4];                  // identical in both poses: stays uncalibrated
+    a.quats[4] = b.quats[4];
     s.solver.calibrateLimbAxes(true, a, b);
+    EXPECT_TRUE(s.solver.limbCalibrated[0]);
+    EXPECT_TRUE(s.solver.limbCalibrated[1]);
+    EXPECT_TRUE(s.solver.limbCalibrated[2]);
     EXPECT_FALSE(s.solver.limbCalibrated[3]);
+    // Until a calibrated limb's sensor sends something else, its identity input hangs the arm.
     std::vector<SegmentDefinition> in = s.in;
     s.solver.substituteIdentityLimbInputs(in);
-    for (int k = 0; k < 3; ++k) {
-        const int seg = k == 0 ? Seg::RightUpperArm : k == 1 ? Seg::RightForeArm : Seg::LeftUpperArm;
-        if (s.solver.limbCalibrated[k]) {
-            EXPECT_NEAR(in[static_cast<size_t>(seg)].orientation[0], 0.70710677f, 1e-6f);
-            EXPECT_NEAR(in[static_cast<size_t>(seg)].orientation[1], -0.70710677f, 1e-6f);
-        }
+    for (int seg : {Seg::RightUpperArm, Seg::RightForeArm, Seg::LeftUpperArm}) {
+        EXPECT_NEAR(in[static_cast<size_t>(seg)].orientation[0], 0.70710677f, 1e-6f) << seg;
+        EXPECT_NEAR(in[static_cast<size_t>(seg)].orientation[1], -0.70710677f, 1e-6f) << seg;
     }
+    EXPECT_EQ(in[Seg::LeftForeArm].orientation, kIdentityQuat);
     // Disabling clears every limb.
     s.solver.calibrateLimbAxes(false, a, b);
     for (bool c : s.solver.limbCalibrated)
@@ -242,14 +246,21 @@ TEST(SolverSteps, LimbCalibrationSubstitutesIdentityInputs)
     s.solver.calibrateLimbAxes(true, zero, b);
     for (bool c : s.solver.limbCalibrated)
         EXPECT_FALSE(c);
-    // Running frames with a calibration never produces non-numbers.
+    // Frames with a calibration correct the arm's twist and never produce non-numbers.
     s.solver.calibrateLimbAxes(true, a, b);
+    Standing plain;
+    bool corrected = false;
     for (int i = 0; i < 20; ++i) {
-        setOrientation(s.in[Seg::RightUpperArm], axisAngle({0, 1, 0}, 0.05f * i));
-        s.solver.calculate(s.in, s.out);
-        for (const boneOutput &o : s.out)
-            ASSERT_TRUE(finite(o.globalRotation));
+        for (Standing *run : {&s, &plain}) {
+            setOrientation(run->in[Seg::RightUpperArm], axisAngle({0, 1, 0}, 0.05f * static_cast<float>(i + 1)));
+            run->solver.calculate(run->in, run->out);
+            for (const boneOutput &o : run->out)
+                ASSERT_TRUE(finite(o.globalRotation));
+        }
+        corrected = corrected || quatDistance(s.out[Seg::RightUpperArm].globalRotation,
+                                              plain.out[Seg::RightUpperArm].globalRotation) > 1e-3f;
     }
+    EXPECT_TRUE(corrected);
 }
 
 TEST(SolverSteps, StandingFootIsTheOneThatMovedLess)
@@ -278,6 +289,41 @@ TEST(SolverSteps, StandingFootIsTheOneThatMovedLess)
             lowest = std::min(lowest, h[BodyPoseSolver::lowestIndex(h)]);
         }
         EXPECT_NEAR(lowest, 0.0f, 1e-6f);
+    }
+}
+
+TEST(SolverSteps, AirborneGroundingNamesTheGroundedFoot)
+{
+    struct Row {
+        const char *name;
+        Vec3F left;        // foot displacements of the frame; the shorter one is followed
+        Vec3F right;
+        bool bentRight;    // the right knee bent back: the right foot is the higher one
+        bool rightBefore;  // support flags before the frame
+        bool rightAfter;
+    };
+    const Row rows[] = {
+        {"RightSinksTie", {0.02f, 0.0f, 0.0f}, {0.0f, 0.0f, -0.01f}, false, false, true},
+        {"LeftSinksLower", {0.0f, 0.0f, -0.01f}, {0.02f, 0.0f, 0.0f}, true, true, false},
+    };
+    for (const Row &r : rows) {
+        Standing s;
+        BodyPoseSolver &solver = s.solver;
+        if (r.bentRight)
+            solver.segments[Seg::RightLowerLeg].orientation = axisAngle({1, 0, 0}, 0.5f);
+        ifDerivation before;
+        before.leftSupport = !r.rightBefore;
+        before.rightSupport = r.rightBefore;
+        solver.setDerivation(before);
+        solver.airborne = true;
+        solver.footDisplacement[0] = r.left;
+        solver.footDisplacement[1] = r.right;
+        solver.placeBody();
+        EXPECT_EQ(solver.derivation.rightSupport, r.rightAfter) << r.name;
+        EXPECT_EQ(solver.derivation.leftSupport, !r.rightAfter) << r.name;
+        float h[7];
+        solver.bodyCandidateHeights(r.rightAfter ? 1 : 0, h);
+        EXPECT_NEAR(h[BodyPoseSolver::lowestIndex(h)], 0.0f, 1e-6f) << r.name;
     }
 }
 
