@@ -113,9 +113,22 @@ QString PcapLiveSource::fixHint(const QString& adapter, const QString& pcapError
     return QStringLiteral("check the adapter with 'ip -brief link show %1'").arg(adapter);
 }
 
+bool PcapLiveSource::isOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_capture != nullptr;
+}
+
+int PcapLiveSource::waitHandle() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_fd;
+}
+
 bool PcapLiveSource::open(QString& error)
 {
-    close();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    closeLocked();
     char errbuf[PCAP_ERRBUF_SIZE] = {};
     const QByteArray name = m_info.name.toLocal8Bit();
     auto fail = [&](pcap_t*& handle, const QString& what) {
@@ -124,7 +137,7 @@ bool PcapLiveSource::open(QString& error)
             pcap_close(handle);
             handle = nullptr;
         }
-        close();
+        closeLocked();
         return false;
     };
 
@@ -184,6 +197,12 @@ bool PcapLiveSource::open(QString& error)
 
 void PcapLiveSource::close()
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    closeLocked();
+}
+
+void PcapLiveSource::closeLocked()
+{
     if (m_capture) {
         pcap_close(m_capture);
         m_capture = nullptr;
@@ -197,6 +216,7 @@ void PcapLiveSource::close()
 
 int PcapLiveSource::readAvailable(FrameSink& sink, int maxFrames)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_capture)
         return 0;
     DispatchContext ctx{&sink};
@@ -206,6 +226,7 @@ int PcapLiveSource::readAvailable(FrameSink& sink, int maxFrames)
 
 bool PcapLiveSource::send(const std::uint8_t* frame, std::size_t length, QString& error)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_sender) {
         error = QStringLiteral("%1 is not open").arg(m_info.name);
         return false;
@@ -219,7 +240,9 @@ bool PcapLiveSource::send(const std::uint8_t* frame, std::size_t length, QString
 
 void PcapLiveSource::interrupt()
 {
-    if (m_capture)
+    // Reads never block (poll waits instead); a read running now holds the mutex and returns soon.
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (lock.owns_lock() && m_capture)
         pcap_breakloop(m_capture);
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct pcap;
@@ -49,8 +50,8 @@ public:
 
     bool open(QString& error) override;
     void close() override;
-    bool isOpen() const override { return m_capture != nullptr; }
-    int waitHandle() const override { return m_fd; }
+    bool isOpen() const override;
+    int waitHandle() const override;
     int readAvailable(FrameSink& sink, int maxFrames) override;
     bool send(const std::uint8_t* frame, std::size_t length, QString& error) override;
     void interrupt() override;
@@ -59,8 +60,13 @@ public:
     static QString fixHint(const QString& adapter, const QString& pcapError);
 
 private:
+    void closeLocked();
+
     NetAdapterInfo m_info;
     std::uint16_t m_capturePort;
+    // The handles may be closed (adapter file reloaded) while the capture thread reads and the
+    // monitor sends: every use holds the mutex.
+    mutable std::mutex m_mutex;
     pcap_t* m_capture = nullptr;
     pcap_t* m_sender = nullptr;
     int m_fd = -1;

@@ -259,7 +259,7 @@ void llnet::injectTrackerPoses(double nowMs)
         f.setQuaternionWxyz(q[0], q[1], q[2], q[3]);
         if (MotionCaptureSuit* suit = findSuit(suitNumber))
             suit->setLastFrames(m_trackerFrames);
-        emit newDataVecfromSuit(m_trackerFrames);
+        dispatch(m_trackerFrames);
     }
 }
 
@@ -298,7 +298,21 @@ void llnet::handleFrame(int card, const std::uint8_t* data, std::size_t length, 
             suit->setTotalFrameQueueAll(m_decoder.lostFrameBytes(m_out.suit));
         }
     }
-    emit newDataVecfromSuit(m_out.frames);
+    dispatch(m_out.frames);
+}
+
+void llnet::dispatch(const std::vector<SensorFrame>& frames)
+{
+    std::lock_guard<std::mutex> lock(m_dispatchMutex);
+    emit newDataVecfromSuit(frames);
+}
+
+void llnet::detachFrameReceiver(QObject* receiver)
+{
+    if (!receiver)
+        return;
+    std::lock_guard<std::mutex> lock(m_dispatchMutex);
+    QObject::disconnect(this, &llnet::newDataVecfromSuit, receiver, nullptr);
 }
 
 void llnet::publishLostFrames()

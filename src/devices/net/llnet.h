@@ -87,6 +87,12 @@ public:
     // True once every finite source (capture file) has ended and no live source is open.
     bool sourcesEnded() const { return m_sourcesEnded.load(); }
 
+    // --- Frame receivers ---
+    // Disconnects a receiver of newDataVecfromSuit, waiting for a dispatch that runs on the
+    // capture thread at that moment. Call it on the GUI thread before deleting a receiver that is
+    // connected directly; never from a receiving slot (it would wait for itself).
+    void detachFrameReceiver(QObject* receiver);
+
     // --- Work ---
     // One pass of the capture loop: waits at most timeoutMs for frames, reads and handles them,
     // takes tracker poses. Returns the number of frames read.
@@ -110,6 +116,7 @@ private:
         bool ended = false;
     };
 
+    void dispatch(const std::vector<SensorFrame>& frames);
     void refreshSources();
     void handleFrame(int card, const std::uint8_t* data, std::size_t length, double timeMs);
     MotionCaptureSuit* ensureSuit(std::uint32_t suitNumber);
@@ -127,6 +134,7 @@ private:
     std::uint64_t m_sourcesGeneration = ~0ull;
     std::vector<SensorFrame> m_trackerFrames;
 
+    std::mutex m_dispatchMutex;  // held while newDataVecfromSuit is emitted
     mutable std::mutex m_mutex;  // suits, bindings, service
     std::vector<std::unique_ptr<MotionCaptureSuit>> m_suits;
     std::map<std::uint32_t, SuitTrackerBinding> m_bindings;
