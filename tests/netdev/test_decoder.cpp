@@ -17,6 +17,17 @@ using namespace routerproto;
 
 namespace {
 
+// The marker flash flag is process-wide: decoding tests leave it as their last record set it.
+// Clear it after every test of this program so each test starts as the program does.
+struct ClearMarkerFlash : ::testing::EmptyTestEventListener
+{
+    void OnTestEnd(const ::testing::TestInfo&) override { markerFlashFlag().store(false); }
+};
+const bool g_clearMarkerFlash = [] {
+    ::testing::UnitTest::GetInstance()->listeners().Append(new ClearMarkerFlash);
+    return true;
+}();
+
 constexpr std::uint32_t kSuit = 0x140300;
 const std::array<std::uint8_t, 6> kRouterMac{0x02, 0x4B, 0x4E, 0x52, 0x00, 0x01};
 constexpr std::uint32_t kRouterIp = 0xC0A84D0A;
