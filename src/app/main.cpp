@@ -1,15 +1,29 @@
+#include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "core/DebugOutputLog.h"
 #include "core/GlobalContext.h"
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
+#include "devices/net/NetLog.h"
+#include "devices/net/NetworkServices.h"
+#include "devices/net/PcapSources.h"
+#include "devices/net/llnet.h"
+#include "devices/net/llnetcardmonitor.h"
+#include "devices/net/sim/SimulatedSource.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTimer>
 #include <QTranslator>
+
+#include <cstdio>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -20,6 +34,60 @@ const char* const kSoftwareTitle = "Daktilune 2.0.0";
 bool checkSingleInstance(SingleInstanceLock& lock)
 {
     return lock.tryAcquire();
+}
+
+// Where the network suits come from: the adapters of Resources/netcardconfig.json, the simulated
+// router (no hardware, no privileges) or a capture file replayed at its own pace.
+struct NetworkSourceOptions
+{
+    int simulatedSuits = 0;
+    QString captureFile;
+};
+
+// Creates, registers and starts the network services, and lets the actors find their suits and
+// trackers through them. The returned object stops them when it goes.
+std::unique_ptr<NetworkServices> startNetwork(const NetworkSourceOptions& options)
+{
+    NetworkServices::Options net;
+    if (options.simulatedSuits > 0) {
+        SimConfig config = SimConfig::suitsFrom(options.simulatedSuits, 0x140300, true, SimMotion::Walk);
+        net.sources.push_back(std::make_shared<SimulatedSource>(config));
+        net.useAdapterFile = false;
+    }
+    if (!options.captureFile.isEmpty()) {
+        net.sources.push_back(std::make_shared<PcapFileSource>(options.captureFile, true));
+        net.useAdapterFile = false;
+    }
+    auto services = std::make_unique<NetworkServices>(net);
+    llnet* receiver = services->receiver();
+    ActorModel::setSuitFinder([receiver](std::uint32_t suit) { return receiver->findSuit(suit); });
+    ActorModelCallback::setTrackerLocator(
+        [receiver](std::uint32_t suit, float position[3]) { receiver->getSuitTrackerLocation(suit, position); });
+    services->start();
+    return services;
+}
+
+void stopNetwork(std::unique_ptr<NetworkServices>& services)
+{
+    ActorModelCallback::setTrackerLocator({});
+    ActorModel::setSuitFinder({});
+    services.reset();
+}
+
+// Until the main window exists: the routers found, frames per second and lost frames.
+QString networkSummary(const NetworkServices& services)
+{
+    std::map<std::uint32_t, RemoteKD3440_TypeDef> routers;
+    services.cardMonitor()->getSearchedRouters(routers);
+    QString text = QStringLiteral("Routers: %1\n").arg(routers.size());
+    for (const auto& [suit, group] : routers)
+        text += QStringLiteral("  suit %1 on card %2, channel %3\n")
+                    .arg(suit, 8, 16, QLatin1Char('0'))
+                    .arg(group.cardIndex)
+                    .arg(group.childs.empty() ? 0u : group.childs.front().wifiChannel);
+    text += QStringLiteral("Frames/s: %1\nLost: %2 %").arg(services.receiver()->framesPerSecond(), 0, 'f', 0)
+                .arg(services.receiver()->lostPercent(), 0, 'f', 2);
+    return text;
 }
 
 }  // namespace
@@ -52,10 +120,36 @@ int main(int argc, char** argv)
         app.installTranslator(&translator);
     }
 
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    const QCommandLineOption simulateOpt(QStringLiteral("simulate"),
+                                         QStringLiteral("Use a simulated router with two walking suits."));
+    const QCommandLineOption simulateSuitsOpt(QStringLiteral("simulate-suits"),
+                                              QStringLiteral("Use a simulated router with N suits (1..64)."),
+                                              QStringLiteral("N"));
+    const QCommandLineOption replayOpt(QStringLiteral("replay-capture"),
+                                       QStringLiteral("Replay router traffic from a capture file."), QStringLiteral("FILE"));
+    parser.addOptions({simulateOpt, simulateSuitsOpt, replayOpt});
+    parser.addPositionalArgument(QStringLiteral("take"), QStringLiteral("A take file to open."));
+    parser.process(app);
+
+    NetworkSourceOptions networkOptions;
+    if (parser.isSet(simulateOpt))
+        networkOptions.simulatedSuits = 2;
+    if (parser.isSet(simulateSuitsOpt)) {
+        bool ok = false;
+        networkOptions.simulatedSuits = parser.value(simulateSuitsOpt).toInt(&ok);
+        if (!ok || networkOptions.simulatedSuits < 1 || networkOptions.simulatedSuits > 64) {
+            std::fprintf(stderr, "--simulate-suits takes a number from 1 to 64\n");
+            return 2;
+        }
+    }
+    networkOptions.captureFile = parser.value(replayOpt);
+
     // Optional take to open: the first argument, unless it is "SimpleExe".
     QString takePath;
-    if (argc > 1) {
-        takePath = QString::fromLocal8Bit(argv[1]);
+    if (!parser.positionalArguments().isEmpty()) {
+        takePath = parser.positionalArguments().first();
         if (takePath == "SimpleExe")
             takePath.clear();
     }
@@ -65,16 +159,28 @@ int main(int argc, char** argv)
     // The run log lives in the take folder for the whole run.
     DebugOutputLog runLog;
     context->setDebugOutputLog(&runLog);
+    netLog().setRunLogWriter([&runLog](const QString& line) { runLog.appendLine(line); });
+
+    std::unique_ptr<NetworkServices> network = startNetwork(networkOptions);
 
     QMainWindow window;
     window.setWindowTitle(QString::fromUtf8(kSoftwareTitle));
     auto* label = new QLabel(takePath.isEmpty() ? QString() : takePath, &window);
     label->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(label);
+    QTimer summaryTimer;
+    QObject::connect(&summaryTimer, &QTimer::timeout, label, [label, &network, takePath] {
+        const QString summary = networkSummary(*network);
+        label->setText(takePath.isEmpty() ? summary : takePath + QStringLiteral("\n\n") + summary);
+    });
+    summaryTimer.start(500);
     window.resize(1086, 949);
     window.show();
 
     const int rc = app.exec();
+    summaryTimer.stop();
+    stopNetwork(network);
+    netLog().setRunLogWriter({});
     context->setDebugOutputLog(nullptr);
     GlobalContext::release();
     return rc;

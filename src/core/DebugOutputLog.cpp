@@ -4,6 +4,7 @@
 #include "core/tables/ResourcePaths.h"
 
 #include <QFile>
+#include <QMutexLocker>
 
 DebugOutputLog::DebugOutputLog(QObject* parent) : QObject(parent)
 {
@@ -26,8 +27,19 @@ void DebugOutputLog::open(const QString& folder)
     }
 }
 
+void DebugOutputLog::appendLine(const QString& line)
+{
+    QMutexLocker lock(&m_writeMutex);
+    if (!m_file)
+        return;
+    m_file->write(line.toUtf8());
+    m_file->write("\n");
+    m_file->flush();
+}
+
 DebugOutputLog::~DebugOutputLog()
 {
+    QMutexLocker lock(&m_writeMutex);
     if (m_file) {
         m_file->close();
         delete m_file;

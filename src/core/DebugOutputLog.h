@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
 class QFile;
 
 // The run log "run.log" in the take folder: created (or emptied) at start and held open while the
-// program runs. Nothing is written into it. A folder that is missing or not writable leaves the
-// file closed, silently. GUI thread.
+// program runs. A folder that is missing or not writable leaves the file closed, silently.
+// Construction and destruction on the GUI thread; appendLine from any thread while the log lives
+// (the network intake writes its counters into it).
 class DebugOutputLog : public QObject
 {
     Q_OBJECT
@@ -20,10 +22,13 @@ public:
 
     QString path() const { return m_path; }
     bool isOpen() const { return m_file != nullptr; }
+    // Appends one line (a newline is added) and flushes it; nothing when the file is closed.
+    void appendLine(const QString& line);
 
 private:
     void open(const QString& folder);
 
     QString m_path;
     QFile* m_file = nullptr;
+    QMutex m_writeMutex;
 };

@@ -137,6 +137,35 @@ void MotionCaptureSuit::setLastAccelByIndexInSuit(std::uint8_t index, float x, f
     m_hasAccel[index] = true;
 }
 
+void MotionCaptureSuit::setLastFrames(const std::vector<SensorFrame>& frames)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_lastFrames.empty())
+        m_lastFrames.resize(SensorPositionCount + 1);
+    for (const SensorFrame& f : frames) {
+        const std::uint32_t position = f.getSensorId() & 0xFFu;
+        if (position > static_cast<std::uint32_t>(SensorPositionCount))
+            continue;
+        m_lastFrames[position] = f;
+        m_hasLastFrame[position] = true;
+        if (position < static_cast<std::uint32_t>(SensorPositionCount)) {
+            float a[3];
+            f.getAccel(a);
+            m_lastAccel[position] = {a[0], a[1], a[2]};
+            m_hasAccel[position] = true;
+        }
+    }
+}
+
+bool MotionCaptureSuit::getLastFrameByIndexInSuit(int index, SensorFrame& out) const
+{
+    QMutexLocker lock(&m_mutex);
+    if (index < 0 || index > SensorPositionCount || !m_hasLastFrame[static_cast<std::size_t>(index)])
+        return false;
+    out = m_lastFrames[static_cast<std::size_t>(index)];
+    return true;
+}
+
 SensorMixAlgConfig_KD3410_PC2ND_TypeDef MotionCaptureSuit::getSensorMixAlgConfigByIndexInSuit(int index) const
 {
     QMutexLocker lock(&m_mutex);

@@ -7,6 +7,8 @@
 // sensorStatusChanged is emitted in the thread that calls setSensorStatusVec and reaches GUI
 // receivers queued (the carried type is a registered meta type).
 
+#include "platform/SensorFrame.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QMutex>
@@ -37,13 +39,15 @@ public:
 
     // Status record of one sensor position, 56 bytes. Known bytes: 0 online, 2 battery percent
     // (101 charging), 20..22 firmware patch/minor/major (20..23 read as one 32-bit word),
-    // 25 magnetic flag, 28..29 magnetic value (u16), 31 node calibration state.
+    // 4 signal level (signed percent), 25 magnetic flag, 28..29 magnetic value (u16), 31 node
+    // calibration state.
     struct ZKR5SensorStatus
     {
         std::uint8_t raw[56] = {};
 
         std::uint8_t online() const { return raw[0]; }
         std::uint8_t battery() const { return raw[2]; }
+        std::int8_t signalLevel() const { return static_cast<std::int8_t>(raw[4]); }
         std::uint32_t statusWord() const;        // u32 at byte 20
         void setStatusWord(std::uint32_t w);
         std::uint8_t magneticFlag() const { return raw[25]; }
@@ -78,6 +82,12 @@ public:
     std::vector<float> getLastAccelByIndexInSuit(std::uint8_t index) const;
     void setLastAccelByIndexInSuit(std::uint8_t index, float x, float y, float z);
 
+    // The last frame of each sensor position 0..47 (47: the bound tracker); the acceleration of
+    // positions below 47 also becomes the last acceleration.
+    void setLastFrames(const std::vector<SensorFrame>& frames);
+    // False (out unchanged) when no frame of that position was stored.
+    bool getLastFrameByIndexInSuit(int index, SensorFrame& out) const;
+
     // Cached mixing configuration per sensor position; the setter clears the cache entry
     // (callers set a zero record before they request a new one).
     SensorMixAlgConfig_KD3410_PC2ND_TypeDef getSensorMixAlgConfigByIndexInSuit(int index) const;
@@ -102,6 +112,8 @@ private:
     std::array<std::array<float, 3>, SensorPositionCount> m_lastAccel{};
     std::array<bool, SensorPositionCount> m_hasAccel{};
     std::array<SensorMixAlgConfig_KD3410_PC2ND_TypeDef, SensorPositionCount> m_mixConfig{};
+    std::vector<SensorFrame> m_lastFrames;  // SensorPositionCount + 1 slots once the first arrives
+    std::array<bool, SensorPositionCount + 1> m_hasLastFrame{};
     QByteArray m_frameQueue;
 };
 

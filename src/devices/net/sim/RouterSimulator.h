@@ -1,0 +1,123 @@
+#pragma once
+// A simulated set of suit routers speaking the router protocol: N suits (17 body sensors,
+// optionally two gloves of 15 finger sensors, or gloves only), each moving in a chosen motion at
+// 100 Hz, with seeded record loss. Every second each router group announces itself and sends its
+// suit status; it answers discovery requests and obeys router commands (channel, power-off, body
+// and magnetometer calibration), logging every command it receives.
+//
+// The simulator keeps no clock of its own: tick(nowMs) makes one 10 ms step, handleHostFrame
+// takes one frame the host sent. Outgoing frames go to the transmit function.
+// Thread rule: every public method may be called from any thread (one mutex); transmit is called
+// with that mutex held and must not call back into the simulator.
+
+#include "devices/net/RouterProtocol.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <vector>
+
+enum class SimMotion { Walk, TPose, ArmWave };
+
+struct SimSuitConfig
+{
+    std::uint32_t suitNumber = 0;
+    bool gloves = false;      // two gloves of 15 finger sensors besides the body
+    bool glovesOnly = false;  // gloves without body sensors (suit property 1)
+    SimMotion motion = SimMotion::Walk;
+};
+
+struct SimConfig
+{
+    std::vector<SimSuitConfig> suits;
+    std::uint32_t seed = 1;
+    double lossProbability = 0.0;  // per record
+    std::uint8_t channel = 11;     // initial Wi-Fi channel index of every router
+    int stepFrames = 50;           // walking: frames per step
+    float stepAngleDeg = 15.0f;    // walking: leg swing either side of the vertical
+
+    // N suits numbered from first (consecutive numbers), all with the same options.
+    static SimConfig suitsFrom(int count, std::uint32_t first, bool gloves, SimMotion motion);
+};
+
+struct SimCommandRecord
+{
+    std::uint32_t suitNumber = 0;
+    std::uint8_t target = 0;
+    QString text;
+    std::array<std::uint8_t, 6> dstMac{};
+    std::uint32_t dstIp = 0;
+    std::uint16_t dstPort = 0;
+    double timeMs = 0.0;
+};
+
+class RouterSimulator
+{
+public:
+    using Transmit = std::function<void(const std::uint8_t* frame, std::size_t length)>;
+    static constexpr double PeriodMs = 10.0;
+    static constexpr int TicksPerSecond = 100;
+
+    explicit RouterSimulator(SimConfig config);
+
+    void setTransmit(Transmit transmit);
+    // One step: the records of every suit; announces and status on every 100th step (the first
+    // included, so a capture begins with them).
+    void tick(double nowMs);
+    // A frame the host sent (discovery request or router command); anything else is ignored.
+    void handleHostFrame(const std::uint8_t* frame, std::size_t length, double nowMs);
+
+    // The addresses of a suit's router (index in the configuration).
+    static std::array<std::uint8_t, 6> routerMac(int suitIndex);
+    static std::uint32_t routerIp(int suitIndex);
+    static std::array<std::uint8_t, 6> hostMac();
+    static std::uint32_t hostIp();
+
+    std::vector<SimCommandRecord> commandLog() const;
+    int channelOf(std::uint32_t suitNumber) const;
+    // A silent router neither announces nor answers nor sends records.
+    void setSilent(std::uint32_t suitNumber, bool silent);
+    std::uint64_t ticks() const;
+    const SimConfig& config() const { return m_config; }
+
+private:
+    struct SuitState
+    {
+        SimSuitConfig config;
+        int index = 0;
+        std::uint8_t channel = 11;
+        bool silent = false;
+        std::uint32_t frameNumber = 1;
+        std::array<bool, routerproto::SensorPositions> powered{};
+        double bodyCaliUntilMs = -1.0;
+        double magCaliUntilMs = -1.0;
+        std::uint8_t caliState = 0;
+        std::uint16_t footCondition[2] = {0, 0};
+        float footReportY[2] = {0.0f, 0.0f};
+    };
+
+    void sendPayload(const SuitState& suit, const std::vector<std::uint8_t>& payload);
+    void sendRouterInfo(const SuitState& suit, routerproto::Kind kind);
+    void sendStatus(const SuitState& suit, double nowMs);
+    void sendRecords(SuitState& suit, double nowMs);
+    void fillMotion(SuitState& suit, int position, routerproto::SensorRecord& r) const;
+    void applyCommand(SuitState& suit, const QString& text, double nowMs);
+    std::vector<int> sensorPositions(const SuitState& suit) const;
+
+    mutable std::mutex m_mutex;
+    SimConfig m_config;
+    std::vector<SuitState> m_suits;
+    Transmit m_transmit;
+    std::mt19937 m_rng;
+    std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
+    std::uint64_t m_ticks = 0;
+    std::array<std::uint8_t, 6> m_hostMac;
+    std::uint32_t m_hostIp;
+    std::vector<SimCommandRecord> m_commands;
+    std::vector<std::uint8_t> m_payload;
+    std::vector<std::uint8_t> m_frame;
+};

@@ -1,0 +1,127 @@
+#include "devices/net/sim/SimulatedSource.h"
+
+#include "platform/PerformanceCounter.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+
+SimulatedSource::SimulatedSource(SimConfig config, bool threaded, Clock clock)
+    : m_sim(std::move(config)), m_threaded(threaded),
+      m_clock(clock ? std::move(clock) : Clock([] { return perfCounterMs(); }))
+{
+    m_eventFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    m_sim.setTransmit([this](const std::uint8_t* frame, std::size_t length) { enqueue(frame, length); });
+}
+
+SimulatedSource::~SimulatedSource()
+{
+    close();
+    m_sim.setTransmit({});
+    if (m_eventFd >= 0)
+        ::close(m_eventFd);
+}
+
+QString SimulatedSource::description() const
+{
+    return QStringLiteral("simulated router, %1 suit(s)").arg(m_sim.config().suits.size());
+}
+
+bool SimulatedSource::open(QString& error)
+{
+    if (m_eventFd < 0) {
+        error = QStringLiteral("cannot create the wake-up descriptor");
+        return false;
+    }
+    if (m_open.exchange(true))
+        return true;
+    if (m_threaded) {
+        m_stop.store(false);
+        m_thread = std::thread([this] { tickLoop(); });
+    }
+    return true;
+}
+
+void SimulatedSource::close()
+{
+    m_stop.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+    m_open.store(false);
+}
+
+void SimulatedSource::tick()
+{
+    m_sim.tick(m_clock());
+}
+
+void SimulatedSource::tickLoop()
+{
+    using clock = std::chrono::steady_clock;
+    auto next = clock::now();
+    while (!m_stop.load()) {
+        m_sim.tick(m_clock());
+        next += std::chrono::milliseconds(10);
+        const auto now = clock::now();
+        if (now - next > std::chrono::milliseconds(100))
+            next = now;  // fell far behind (a stalled machine): do not burst to catch up
+        std::this_thread::sleep_until(next);
+    }
+}
+
+void SimulatedSource::enqueue(const std::uint8_t* frame, std::size_t length)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_queue.size() >= QueueLimit) {
+            m_dropped.fetch_add(1);
+            return;
+        }
+        Queued q;
+        if (!m_spare.empty()) {
+            q = std::move(m_spare.back());
+            m_spare.pop_back();
+        }
+        q.bytes.assign(frame, frame + length);
+        q.timeMs = m_clock();
+        m_queue.push_back(std::move(q));
+    }
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t r = ::write(m_eventFd, &one, sizeof one);
+}
+
+int SimulatedSource::readAvailable(FrameSink& sink, int maxFrames)
+{
+    std::uint64_t counter;
+    [[maybe_unused]] const ssize_t r = ::read(m_eventFd, &counter, sizeof counter);
+    int n = 0;
+    while (n < maxFrames) {
+        Queued q;
+        {
+            std::lock_guard<std::mutex> lock(m_queueMutex);
+            if (m_queue.empty())
+                break;
+            q = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        // The time a frame reached the card is the time it was queued.
+        sink.onFrame(q.bytes.data(), q.bytes.size(), q.timeMs);
+        ++n;
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_spare.size() < 64)
+            m_spare.push_back(std::move(q));
+    }
+    if (n == maxFrames) {
+        // More may wait: keep the descriptor readable.
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t w = ::write(m_eventFd, &one, sizeof one);
+    }
+    return n;
+}
+
+bool SimulatedSource::send(const std::uint8_t* frame, std::size_t length, QString&)
+{
+    m_sim.handleHostFrame(frame, length, m_clock());
+    return true;
+}
