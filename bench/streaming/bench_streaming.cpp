@@ -1,4 +1,6 @@
-// Serialising one actor's frame (JSON and each binary layout) and handing it to the send queue.
+// Serialising one actor's frame (JSON and each binary layout) and handing it to the send queue,
+// in the steady state: every step queues one frame and the send pass drains it. And the latency
+// of the running send loop: frame handed over until a receiver on loopback has it.
 #include "framedecoder.h"
 #include "streamtestsupport.h"
 
@@ -6,9 +8,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
+#include <thread>
 #include <cmath>
 #include <memory>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,8 +67,7 @@ UdpTxRule ruleFor(int layout)
     return rule;
 }
 
-// Serialise with the rule of the layout and queue the frame; the queue is drained now and then
-// outside the measured work's hot path (one pass per 256 frames).
+// Serialise with the rule of the layout, queue the frame and drain the queue (one send pass).
 void serialiseAndQueue(benchmark::State& state, int layout)
 {
     Fixture& f = fixture();
@@ -71,8 +80,7 @@ void serialiseAndQueue(benchmark::State& state, int layout)
         const quint16 length = f.buffer->serializeFrame(rule, 0.94f, colour);
         f.buffer->dispatchFrame(1, frame++, length);
         bytes = length;
-        if ((frame & 255u) == 0)
-            f.socket->sendQueuedPackets(discard);
+        f.socket->sendQueuedPackets(discard);
     }
     f.socket->sendQueuedPackets(discard);
     state.counters["bytes"] = double(bytes);
@@ -124,8 +132,7 @@ void serialiseMoving(benchmark::State& state, int layout, bool fingersToo)
         }
         const quint16 length = f.buffer->serializeFrame(rule, 0.94f, colour);
         f.buffer->dispatchFrame(1, frame++, length);
-        if ((frame & 255u) == 0)
-            f.socket->sendQueuedPackets(discard);
+        f.socket->sendQueuedPackets(discard);
     }
     f.socket->sendQueuedPackets(discard);
     f.buffer->tables() = saved;
@@ -156,8 +163,7 @@ void BM_JsonDefaultUserRule(benchmark::State& state)
     uint32_t frame = 0;
     for (auto _ : state) {
         f.buffer->dispatchFrame(1, frame++, f.buffer->serializeFrame(rule, 0.94f, colour));
-        if ((frame & 255u) == 0)
-            f.socket->sendQueuedPackets(discard);
+        f.socket->sendQueuedPackets(discard);
     }
     f.socket->sendQueuedPackets(discard);
 }
@@ -173,14 +179,80 @@ void BM_SerializeAndSendUnity3D(benchmark::State& state)
     for (auto _ : state) {
         f.buffer->serializeAndSend(1, frame++, f.bones, f.fingers, f.fingers, f.fingers, f.fingers, f.positions,
                                    f.positions, 0.94f, colour);
-        if ((frame & 255u) == 0)
-            f.socket->sendQueuedPackets(discard);
+        f.socket->sendQueuedPackets(discard);
     }
     f.socket->sendQueuedPackets(discard);
 }
 
+// A blocking UDP receiver on a loopback port of its own.
+class LoopbackReceiver
+{
+public:
+    LoopbackReceiver()
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        timeval timeout{1, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    }
+    ~LoopbackReceiver() { ::close(m_fd); }
+    quint16 port() const { return m_port; }
+    bool receive()
+    {
+        char data[kMaxDatagramBytes];
+        return ::recv(m_fd, data, sizeof data, 0) > 0;
+    }
+
+private:
+    int m_fd = -1;
+    quint16 m_port = 0;
+};
+
+// Frame handed to the running send loop until received on loopback; p50/p99/max in µs.
+void BM_SendLatencyLoopback(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    LoopbackReceiver receiver;
+    UdpSocket socket(nullptr, true);
+    UdpTarget target;
+    target.address = QHostAddress(QHostAddress::LocalHost);
+    target.port = receiver.port();
+    socket.setAddressList({target});
+    const uint8_t colour[3] = {1, 2, 3};
+    const quint16 length = f.buffer->serializeFrame(predefinedRule(1), 0.94f, colour);
+    std::vector<double> latencies;
+    uint32_t frame = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        socket.enqueuePacket(0, frame++, f.buffer->outputData(), length);
+        if (!receiver.receive()) {
+            state.SkipWithError("frame not received");
+            break;
+        }
+        latencies.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        // The live stream's spacing: frames come every 10 ms, not back to back.
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::microseconds(state.range(0)));
+        state.ResumeTiming();
+    }
+    if (latencies.empty())
+        return;
+    std::sort(latencies.begin(), latencies.end());
+    auto at = [&](double q) { return latencies[std::min(latencies.size() - 1, size_t(q * double(latencies.size())))]; };
+    state.counters["p50_us"] = at(0.50);
+    state.counters["p99_us"] = at(0.99);
+    state.counters["max_us"] = latencies.back();
+}
+
 }  // namespace
 
+BENCHMARK(BM_SendLatencyLoopback)->Arg(2000)->Iterations(2000)->UseRealTime();
 BENCHMARK(BM_Binary1003Unity3D);
 BENCHMARK(BM_Binary1003MotionBuilder);
 BENCHMARK(BM_BinaryTemplateUnity3DV2);

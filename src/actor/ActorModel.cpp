@@ -175,10 +175,10 @@ ActorModel::ActorModel(const ActorCreateInfo& info)
     {
         std::lock_guard<std::mutex> lock(g_hookMutex);
         if (suitFinder() && m_suitNumber != 0)
-            m_suit = suitFinder()(m_suitNumber);
+            m_suit.store(suitFinder()(m_suitNumber));
     }
     if (GlobalContext* ctx = GlobalContext::existingInstance())
-        m_suitMgr = ctx->getW9SuitMgr();
+        m_suitMgr.store(ctx->getW9SuitMgr());
 }
 
 ActorModel::~ActorModel()
@@ -576,8 +576,8 @@ void ActorModel::getSensorStatusWords(std::uint32_t* words, std::uint32_t count)
     if (!words)
         return;
     std::vector<MotionCaptureSuit::ZKR5SensorStatus> list;
-    if (m_suit)
-        list = m_suit->getSensorStatusVec();
+    if (MotionCaptureSuit* suit = m_suit.load())
+        list = suit->getSensorStatusVec();
     for (std::uint32_t i = 0; i < count; ++i)
         words[i] = i < list.size() ? list[i].statusWord() : 0u;
 }
@@ -692,10 +692,11 @@ bool ActorModel::unflattenHandCalibration(const std::vector<float>& list, std::a
 
 bool ActorModel::loadGloveCaliParam(bool left, bool right)
 {
-    if (!m_suitMgr || (!left && !right))
+    w9SuitMgr* manager = m_suitMgr.load();
+    if (!manager || (!left && !right))
         return false;
     SuitConfigRecord record;
-    if (!m_suitMgr->getSuitConfig(m_suitNumber, record))
+    if (!manager->getSuitConfig(m_suitNumber, record))
         return false;
     const std::vector<float>& list = left ? record.gloveLeftCaliParam : record.gloveRightCaliParam;
     if (list.empty())
@@ -725,10 +726,11 @@ bool ActorModel::loadGloveCaliParam(bool left, bool right)
 
 bool ActorModel::saveGloveCaliParam(bool left, bool right)
 {
-    if (!m_suitMgr || (!left && !right))
+    w9SuitMgr* manager = m_suitMgr.load();
+    if (!manager || (!left && !right))
         return false;
     SuitConfigRecord record;
-    if (!m_suitMgr->getSuitConfig(m_suitNumber, record))
+    if (!manager->getSuitConfig(m_suitNumber, record))
         return false;
     std::vector<float> list;
     {
@@ -741,7 +743,7 @@ bool ActorModel::saveGloveCaliParam(bool left, bool right)
         record.gloveLeftCaliParam = list;
     else
         record.gloveRightCaliParam = list;
-    m_suitMgr->setSuitConfig(record);
+    manager->setSuitConfig(record);
     return true;
 }
 

@@ -106,8 +106,8 @@ public:
     bool isBoneShown() const { return m_boneShown; }
     // Rotation order (0..5: XYZ, XZY, YXZ, YZX, ZXY, ZYX) of the actor's Euler values: the
     // raw-export axis order of the settings, read at construction (default ZXY, 4).
-    int getRotationOrder() const { return m_rotationOrder; }
-    void setRotationOrder(int order) { m_rotationOrder = (order >= 0 && order <= 5) ? order : 4; }
+    int getRotationOrder() const { return m_rotationOrder.load(); }
+    void setRotationOrder(int order) { m_rotationOrder.store((order >= 0 && order <= 5) ? order : 4); }
     void setShowBone(bool show);
     void setShowSkin(bool show);
 
@@ -122,10 +122,10 @@ public:
     BodyPoseSolver* getReplaySolver() const { return m_replaySolver.get(); }
     FootReportBuffer* getFootReportBuffer() const { return m_footBuffer.get(); }
     QWeakPointer<ModelConnection> getModelConnection() const;
-    MotionCaptureSuit* getSuitObject() const { return m_suit; }
-    void setSuitObject(MotionCaptureSuit* suit) { m_suit = suit; }
-    w9SuitMgr* getSuitManager() const { return m_suitMgr; }
-    void setSuitManager(w9SuitMgr* mgr) { m_suitMgr = mgr; }
+    MotionCaptureSuit* getSuitObject() const { return m_suit.load(); }
+    void setSuitObject(MotionCaptureSuit* suit) { m_suit.store(suit); }
+    w9SuitMgr* getSuitManager() const { return m_suitMgr.load(); }
+    void setSuitManager(w9SuitMgr* mgr) { m_suitMgr.store(mgr); }
     // Where the pose step sends each solved frame (null: no streaming). Any thread.
     void setPoseFrameSink(std::shared_ptr<PoseFrameSink> sink);
     std::shared_ptr<PoseFrameSink> getPoseFrameSink() const;
@@ -297,7 +297,7 @@ private:
     std::atomic<bool> m_hipsLocked{false};
     std::atomic<int> m_calibrated{0};
     bool m_boneShown = false;
-    int m_rotationOrder = 4;
+    std::atomic<int> m_rotationOrder{4};
 
     mutable QMutex m_jointMutex;
     JointPositionTable m_joints;
@@ -321,8 +321,9 @@ private:
     std::shared_ptr<PoseFrameSink> m_poseSink;
     mutable QMutex m_connectionMutex;  // m_connection: set by the GUI thread, read by the intake
     QSharedPointer<ModelConnection> m_connection;
-    MotionCaptureSuit* m_suit = nullptr;
-    w9SuitMgr* m_suitMgr = nullptr;
+    // Read by the pose thread, set by the GUI thread or the wiring.
+    std::atomic<MotionCaptureSuit*> m_suit{nullptr};
+    std::atomic<w9SuitMgr*> m_suitMgr{nullptr};
     osg::ref_ptr<osgAnimation::BasicAnimationManager> m_animationManager;
     osg::ref_ptr<osgAnimation::Animation> m_animation;
 

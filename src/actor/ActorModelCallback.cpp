@@ -190,9 +190,7 @@ void ActorModelCallback::requestNamePosition(const osg::Vec3f& position)
 
 void ActorModelCallback::setActorColor(int r, int g, int b)
 {
-    m_color[0] = static_cast<unsigned char>(r & 0xFF);
-    m_color[1] = static_cast<unsigned char>(g & 0xFF);
-    m_color[2] = static_cast<unsigned char>(b & 0xFF);
+    m_colorRgb.store((std::uint32_t(r & 0xFF) << 16) | (std::uint32_t(g & 0xFF) << 8) | std::uint32_t(b & 0xFF));
     m_bonesDirty.store(true);
 }
 
@@ -494,9 +492,11 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
                                 m_skelLeft, m_skelRight, m_posLeft, m_posRight);
 
     const std::uint32_t frameNumber = m_streamFrameCounter++;
+    const std::uint32_t rgb = m_colorRgb.load();
+    const std::uint8_t colour[3] = {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)};
     if (const std::shared_ptr<PoseFrameSink> sink = actor->getPoseFrameSink())
         sink->sendPoseFrame(0, frameNumber, m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight,
-                            m_posLeft, m_posRight, solver->legLength(), m_color);
+                            m_posLeft, m_posRight, solver->legLength(), colour);
 
     setOutputs(m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight, m_posLeft, m_posRight);
 

@@ -8,8 +8,8 @@
 // (stream), publish it, record it while recording (outputFrame), count the solve statistics.
 //
 // Threads:
-//  - Flags (paused, recording, segments-ready, modes) are atomics written by the GUI thread and
-//    read by the pose slot.
+//  - Flags (paused, recording, segments-ready, modes) and the actor colour are atomics written by
+//    the GUI thread and read by the pose slot.
 //  - Published outputs: written by the pose slot (or setOutputs for replay) and copied out by
 //    the scene callback and other readers, all under the output mutex.
 //  - The step's working records and lists, the finger-step state and the segment tables are the
@@ -213,7 +213,7 @@ private:
     std::atomic<int> m_leftFingerCaliPending{0};
     std::atomic<int> m_rightFingerCaliPending{0};
     std::atomic<int> m_followCurModel{0};
-    unsigned char m_color[3] = {0, 0, 0};
+    std::atomic<std::uint32_t> m_colorRgb{0};  // 0x00RRGGBB, set by the GUI, read whole by the step
     unsigned int m_lastSceneFrame = 0;
     mutable QMutex m_outputMutex;
     Outputs m_outputs;

@@ -3,7 +3,6 @@
 #include "actor/SkeletonBiasData.h"
 #include "core/ConfigReadWrite.h"
 
-#include <QMutexLocker>
 
 const char* const skeletonBias::TemplateNames[TemplateCount] = {
     "T-Pose", "T-Pose ( Thumb Open )", "A-Pose", "A-Pose ( Thumb Open )", "Adobe Mixamo", "SK_Mannequin"};
@@ -57,14 +56,14 @@ void skeletonBias::initAPoseThumbOpen() { initAPoseThumbOpen(configuredArmAngle(
 void skeletonBias::initAPose(int armAngleDeg)
 {
     const float z = (90.0f - static_cast<float>(armAngleDeg)) - 90.0f;
-    QMutexLocker lock(&m_armMutex);
+    std::lock_guard<std::mutex> lock(m_armMutex);
     m_sets[APose].armTriple = {0.0f, 0.0f, z};
 }
 
 void skeletonBias::initAPoseThumbOpen(int armAngleDeg)
 {
     const float z = (90.0f - static_cast<float>(armAngleDeg)) - 90.0f;
-    QMutexLocker lock(&m_armMutex);
+    std::lock_guard<std::mutex> lock(m_armMutex);
     m_sets[APoseThumbOpen].armTriple = {0.0f, 0.0f, z};
 }
 
@@ -86,6 +85,6 @@ std::array<float, 3> skeletonBias::getArmTriple(int templateIndex) const
 {
     if (templateIndex < 0 || templateIndex >= TemplateCount)
         return {0, 0, 0};
-    QMutexLocker lock(&m_armMutex);
+    std::lock_guard<std::mutex> lock(m_armMutex);
     return m_sets[static_cast<std::size_t>(templateIndex)].armTriple;
 }

@@ -6,11 +6,11 @@
 // initAPose/initAPoseThumbOpen on the GUI thread while the stream may read them from the pose
 // thread, so they sit under a mutex and are read by value.
 
-#include <QMutex>
 #include <QObject>
 #include <QString>
 
 #include <array>
+#include <mutex>
 
 struct BiasRowText
 {
@@ -58,5 +58,5 @@ private:
     static int configuredArmAngle();
 
     std::array<BiasSet, TemplateCount> m_sets;
-    mutable QMutex m_armMutex;
+    mutable std::mutex m_armMutex;
 };

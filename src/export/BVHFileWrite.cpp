@@ -163,9 +163,17 @@ bool BVHFileWrite::open(const std::string& fileName)
     m_headerWritten = false;
     m_writeFailed = false;
     m_motionLines = 0;
-    m_file = std::fopen(fileName.c_str(), "wb");
+    // Written beside the target and renamed over it when complete, so a cancelled or failed
+    // export never destroys an earlier file. "x": never reuse a name that exists.
+    for (int n = 0; n < 100 && !m_file; ++n) {
+        m_tempName = fileName + ".part" + (n == 0 ? std::string() : std::to_string(n));
+        m_file = std::fopen(m_tempName.c_str(), "wbx");
+        if (!m_file && errno != EEXIST)
+            break;
+    }
     if (!m_file) {
         m_error = "cannot open \"" + fileName + "\" for writing: " + std::strerror(errno);
+        m_tempName.clear();
         return false;
     }
     return true;
@@ -314,10 +322,19 @@ bool BVHFileWrite::close()
     m_file = nullptr;
     headerText.clear();
     joints.clear();
-    if (m_writeFailed) {
-        m_error = "writing \"" + m_fileName + "\" failed";
+    if (!m_writeFailed && std::rename(m_tempName.c_str(), m_fileName.c_str()) != 0) {
+        m_error = "cannot replace \"" + m_fileName + "\": " + std::strerror(errno);
+        std::remove(m_tempName.c_str());
+        m_tempName.clear();
         return false;
     }
+    if (m_writeFailed) {
+        m_error = "writing \"" + m_fileName + "\" failed";
+        std::remove(m_tempName.c_str());
+        m_tempName.clear();
+        return false;
+    }
+    m_tempName.clear();
     return true;
 }
 
@@ -326,7 +343,8 @@ void BVHFileWrite::abort()
     if (m_file) {
         std::fclose(m_file);
         m_file = nullptr;
-        std::remove(m_fileName.c_str());
+        std::remove(m_tempName.c_str());
+        m_tempName.clear();
     }
     m_buffer.clear();
     headerText.clear();

@@ -40,8 +40,9 @@ public:
     BVHFileWrite(const BVHFileWrite&) = delete;
     BVHFileWrite& operator=(const BVHFileWrite&) = delete;
 
-    /// Opens (and empties) the file; false when it cannot be opened (errorText says why). Every
-    /// later call writes nothing while no file is open.
+    /// Opens a temporary file beside fileName; false when it cannot be created (errorText says
+    /// why). Every later call writes nothing while no file is open. An existing fileName is left
+    /// untouched until close() succeeds.
     bool open(const std::string& fileName);
     /// Builds the record(s) of one bone from the 66 rest joints (metres, z up); a name outside the
     /// skeleton adds nothing. The call that brings the records to 66 writes the header.
@@ -50,10 +51,15 @@ public:
     /// One sample: "Hips" sets the root position, "Spine" starts a motion line, every other bone
     /// appends its three angles. The sample's rotation (and a Hips position) is changed in place.
     void recordData(BoneSample& sample);
-    /// Closes the file; false when a write failed (errorText says why). Nothing open: true.
+    /// Closes the temporary file and, when every write succeeded, renames it to the file name
+    /// (replacing an earlier file); false when a write failed (errorText says why; the temporary
+    /// file is deleted and an earlier file kept). Nothing open: true.
     bool close();
-    /// Closes and deletes the file (cancelled or failed export).
+    /// Closes and deletes the temporary file (cancelled or failed export); an earlier file of the
+    /// name stays as it was.
     void abort();
+    /// The temporary file being written (empty when none is open).
+    const std::string& temporaryFileName() const { return m_tempName; }
 
     /// 0..5 = XYZ, XZY, YXZ, YZX, ZXY, ZYX; other values leave the order unchanged.
     void setRotationOrder(int order);
@@ -79,6 +85,7 @@ private:
     std::vector<BvhJointNode> joints;
     std::string headerText;
     std::string m_fileName;
+    std::string m_tempName;
     int rotationOrder = 4;
     std::string rotationChannels;
     QuatConvert m_converter;

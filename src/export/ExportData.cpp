@@ -78,9 +78,19 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
             return refuse(tr("The export folder \"%1\" does not exist or cannot be written.")
                               .arg(folder.filePath()));
     }
+    // Every file is written beside the target and renamed over it: an existing target that may
+    // not be written (read-only, a folder) would be replaced, so it is refused before the work.
+    const QFileInfo target(QString::fromStdString(m_fileName));
+    if (target.exists()
+        && (!target.isFile() || !target.isWritable()
+            || !(target.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther))))
+        return refuse(tr("The export file \"%1\" exists and cannot be written.").arg(target.filePath()));
     if (!std::isfinite(begin) || !std::isfinite(end) || !std::isfinite(frameRate))
         return refuse(tr("The export range or frame rate is not a number."));
+    if (end < begin)
+        return refuse(tr("The export range ends before it starts."));
     m_source->setExportFrameRate(frameRate);
+    m_fbxExport->writer().setFrameRate(frameRate);
     const double step = m_source->exportStep();
     if (!(step > 0.0) || !std::isfinite(step))
         return refuse(tr("The export frame rate must be above 0."));
@@ -157,15 +167,16 @@ bool exportData::closeFile(QString* error)
     bool ok = true;
     std::string reason;
     if (exportFileToBVH* adapter = bvhAdapter()) {
-        ok = adapter->close();
-        reason = adapter->writer().errorText();
-        if (ok && adapter->writer().motionLineCount() != m_frameCount) {
+        // The file replaces an earlier one only when complete.
+        if (adapter->writer().motionLineCount() != m_frameCount) {
             ok = false;
             reason = "the take gave " + std::to_string(adapter->writer().motionLineCount()) +
                      " frames instead of " + std::to_string(m_frameCount);
+            adapter->abort();
+        } else {
+            ok = adapter->close();
+            reason = adapter->writer().errorText();
         }
-        if (!ok)
-            std::remove(m_fileName.c_str());
     } else if (isFbxType()) {
         ok = m_fbxExport->close(m_fileName);
         reason = m_fbxExport->writer().errorText();

@@ -203,6 +203,11 @@ bool fbxWriter::exportScene(const std::string& fileName)
         m_stack->setReferenceTimeSpan(span);
         m_fbxScene->globalSettings().setTimeSpan(span);
     }
+    if (m_frameRate > 0.0 && std::isfinite(m_frameRate)) {
+        // A rate within rounding of a whole number is that number, so 100 Hz opens as 100 fps.
+        const double whole = std::round(m_frameRate);
+        m_fbxScene->globalSettings().setFrameRate(std::fabs(m_frameRate - whole) < 1e-6 ? whole : m_frameRate);
+    }
     if (!exporter.exportScene(*m_fbxScene)) {
         std::printf("\n**  Export %s fail  **\n", fileName.c_str());
         m_error = exporter.errorText().empty() ? "writing \"" + fileName + "\" failed" : exporter.errorText();

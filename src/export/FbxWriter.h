@@ -33,6 +33,11 @@ public:
     /// True when the chosen format can be written here; otherwise error gets the reason.
     bool canWriteFormat(std::string* error) const;
 
+    /// The export's frame rate, declared in the file (time mode, or a custom rate where no
+    /// standard mode fits). 0: the template's.
+    void setFrameRate(double fps) { m_frameRate = fps; }
+    double frameRate() const { return m_frameRate; }
+
     /// Reads the template scene; false (and errorText) when it cannot be read.
     bool importTemplate(const std::string& path);
     /// Moves the template's joints to the actor's rest skeleton (66 joints, metres, z up), so the
@@ -72,5 +77,6 @@ private:
     fbx::IOSettings m_ioSettings;
     double m_duration = 0.0;
     double m_lastKeyTime = 0.0;
+    double m_frameRate = 0.0;
     std::string m_error;
 };

@@ -1,5 +1,6 @@
 #include "streaming/actorposbuffer.h"
 
+#include "actor/SkeletonBias.h"
 #include "core/tables/SegmentTables.h"
 #include "streaming/udpsocket.h"
 
@@ -47,14 +48,20 @@ const T& entryOr(const std::vector<T>& list, size_t i, const T& fallback)
 
 }  // namespace
 
-ActorPosBuffer::ActorPosBuffer(const ActorStreamInfo& info, UdpSocket* socket, PoseTemplateLoader loader,
-                               QObject* parent)
-    : QObject(parent), m_socket(socket), m_templateLoader(std::move(loader)), m_info(info),
+ActorPosBuffer::ActorPosBuffer(const ActorStreamInfo& info, UdpSocket* socket, QObject* parent)
+    : QObject(parent), m_socket(socket), m_bias(new skeletonBias(this)), m_info(info),
       m_output(size_t(kMaxDatagramBytes), '\0')
 {
     m_tables.leftFingerRotations.assign(kStreamFingerCount, osg::Quat());
     m_tables.rightFingerRotations.assign(kStreamFingerCount, osg::Quat());
-    reloadPoseTemplates();
+    // The bias reads the arm angle as it is built; copy all six templates once.
+    PoseTemplateSet templates;
+    for (int t = 0; t < kPoseTemplateCount; ++t) {
+        for (int b = 0; b < kStreamBoneCount; ++b)
+            templates.bones[size_t(t)][size_t(b)] = m_bias->getBias(t, b);
+        templates.arm[size_t(t)] = m_bias->getArmTriple(t);
+    }
+    m_templates = templates;
     if (m_socket) {
         if (info.liveFlag == 1)
             m_socket->registerLivePosBuffer(info.suitNumber, this);
@@ -87,11 +94,20 @@ ActorStreamInfo ActorPosBuffer::streamInfo() const
 
 void ActorPosBuffer::reloadPoseTemplates()
 {
-    PoseTemplateSet templates;
-    if (m_templateLoader)
-        m_templateLoader(templates);
-    QMutexLocker lock(&m_templateMutex);
-    m_templates = templates;
+    m_bias->initAPose();
+    m_bias->initAPoseThumbOpen();
+    // Only the arm triples change; the rows stay as built.
+    const std::array<float, 3> aPose = m_bias->getArmTriple(skeletonBias::APose);
+    const std::array<float, 3> aPoseThumbOpen = m_bias->getArmTriple(skeletonBias::APoseThumbOpen);
+    std::lock_guard<std::mutex> lock(m_templateMutex);
+    m_templates.arm[skeletonBias::APose] = aPose;
+    m_templates.arm[skeletonBias::APoseThumbOpen] = aPoseThumbOpen;
+}
+
+PoseTemplateSet ActorPosBuffer::poseTemplates() const
+{
+    std::lock_guard<std::mutex> lock(m_templateMutex);
+    return m_templates;
 }
 
 void ActorPosBuffer::serializeAndSend(int sendKind, uint32_t frameNumber, const std::vector<boneOutput>& bones,

@@ -4,18 +4,18 @@
 // streaming socket, at once or paced by the frame-rate divider.
 //
 // The actor reaches the buffer with plain values only: its identity (ActorStreamInfo), its 23
-// boneOutput records and finger lists per frame, and optionally a loader of its pose templates.
+// boneOutput records and finger lists per frame. The buffer owns the actor's six pose templates
+// (a skeletonBias, its Qt child), which the template layout carries.
 //
 // Threads: serializeAndSend runs in the single producer thread of this actor (multi-timer thread
 // for a live actor, GUI thread for a replayed one); the tables and the output buffer are that
 // thread's alone. setStreamInfo and reloadPoseTemplates may run in another thread (GUI): the
-// identity and the templates are copied in and out under their own mutexes.
+// identity and a snapshot of the templates are copied in and out under their own mutexes.
 // Lifetime: the buffer keeps a guarded pointer to the socket; the producer thread must be
 // stopped (and the buffer destroyed) before the socket is destroyed.
 //
-// Wiring by the actor: ActorPosBuffer(info, GlobalContext::instance()->getUdpSocket(), loader),
-// where loader copies the actor's skeletonBias sets into a PoseTemplateSet; setStreamInfo when
-// the name, colour or connection changes.
+// Wiring by the actor: ActorPosBuffer(info, GlobalContext::instance()->getUdpSocket());
+// setStreamInfo when the name, colour or connection changes.
 
 #include "solver/SegmentRecords.h"
 #include "streaming/frameeuler.h"
@@ -36,10 +36,11 @@
 #include <cmath>
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <mutex>
 #include <vector>
 
 class UdpSocket;
+class skeletonBias;
 
 inline constexpr int kStreamBoneCount = 53;
 inline constexpr int kStreamFingerCount = 15;
@@ -62,8 +63,6 @@ struct PoseTemplateSet {
     std::array<std::array<std::array<float, 3>, kStreamBoneCount>, kPoseTemplateCount> bones{};
     std::array<std::array<float, 3>, kPoseTemplateCount> arm{};
 };
-// Fills a template set from the actor's templates (wired by the actor; absent: all zeros).
-using PoseTemplateLoader = std::function<void(PoseTemplateSet&)>;
 
 // The per-bone tables of the 53-bone order.
 struct PoseTables {
@@ -85,10 +84,10 @@ class ActorPosBuffer : public QObject
 {
     Q_OBJECT
 public:
-    // Registers with socket (may be null: frames are built but not sent): a live actor under its
-    // suit number, a replayed one under its name.
-    ActorPosBuffer(const ActorStreamInfo& info, UdpSocket* socket, PoseTemplateLoader loader = {},
-                   QObject* parent = nullptr);
+    // Builds the pose templates (A-pose arm angle from the settings) and registers with socket
+    // (may be null: frames are built but not sent): a live actor under its suit number, a
+    // replayed one under its name.
+    ActorPosBuffer(const ActorStreamInfo& info, UdpSocket* socket, QObject* parent = nullptr);
     // Removes every registry entry that points at this buffer.
     ~ActorPosBuffer() override;
 
@@ -108,8 +107,11 @@ public:
                           const std::vector<osg::Vec3f>& rightFingerPositions, float legLength,
                           const uint8_t colour[3]);
 
-    // Re-reads the pose templates through the loader (the A-pose arm angle may have changed).
+    // Recomputes the two A-pose templates from the arm angle now in the settings; the next frame
+    // carries them.
     void reloadPoseTemplates();
+    // The templates the frames carry now.
+    PoseTemplateSet poseTemplates() const;
 
     // --- steps of serializeAndSend, public for tests and benchmarks ---
     void fillBodyBones(const std::vector<boneOutput>& bones);
@@ -156,13 +158,13 @@ private:
     void reportOversize(const char* what, size_t length);
 
     QPointer<UdpSocket> m_socket;
-    PoseTemplateLoader m_templateLoader;
+    skeletonBias* m_bias = nullptr;  // Qt child
 
     mutable QMutex m_infoMutex;
     ActorStreamInfo m_info;
 
-    mutable QMutex m_templateMutex;
-    PoseTemplateSet m_templates;
+    mutable std::mutex m_templateMutex;
+    PoseTemplateSet m_templates;  // copied from m_bias by reloadPoseTemplates
 
     uint32_t m_frameNumber = 0;
     uint32_t m_nextSendFrame = 0;

@@ -204,7 +204,7 @@ quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, co
     std::array<float, 3> armTriple{};
     const bool withTemplate = kind5 && rule.templateNumber >= 0 && rule.templateNumber < kPoseTemplateCount;
     if (withTemplate) {
-        QMutexLocker lock(&m_templateMutex);
+        std::lock_guard<std::mutex> lock(m_templateMutex);
         templateRows = m_templates.bones[size_t(rule.templateNumber)];
         if (rule.templateNumber == 2 || rule.templateNumber == 3)
             armTriple = m_templates.arm[size_t(rule.templateNumber)];

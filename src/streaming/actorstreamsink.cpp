@@ -2,7 +2,6 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ModelConnection.h"
-#include "actor/SkeletonBias.h"
 
 ActorStreamSink::ActorStreamSink(std::unique_ptr<ActorPosBuffer> buffer) : m_buffer(std::move(buffer)) {}
 
@@ -33,24 +32,9 @@ ActorStreamInfo actorStreamInfo(const ActorModel& actor)
     return info;
 }
 
-PoseTemplateLoader skeletonBiasLoader(std::shared_ptr<const skeletonBias> bias)
+std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket* socket)
 {
-    return [bias](PoseTemplateSet& set) {
-        set = PoseTemplateSet{};
-        if (!bias)
-            return;
-        for (int t = 0; t < kPoseTemplateCount; ++t) {
-            for (int b = 0; b < kStreamBoneCount; ++b)
-                set.bones[size_t(t)][size_t(b)] = bias->getBias(t, b);
-            set.arm[size_t(t)] = bias->getArmTriple(t);
-        }
-    };
-}
-
-std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket* socket, PoseTemplateLoader loader)
-{
-    auto sink = std::make_shared<ActorStreamSink>(
-        std::make_unique<ActorPosBuffer>(actorStreamInfo(actor), socket, std::move(loader)));
+    auto sink = std::make_shared<ActorStreamSink>(std::make_unique<ActorPosBuffer>(actorStreamInfo(actor), socket));
     actor.setPoseFrameSink(sink);
     return sink;
 }

@@ -13,7 +13,6 @@
 
 class ActorModel;
 class UdpSocket;
-class skeletonBias;
 
 class ActorStreamSink : public PoseFrameSink
 {
@@ -36,10 +35,6 @@ private:
 // The stream identity of an actor: live actors by suit number, replayed ones by name.
 ActorStreamInfo actorStreamInfo(const ActorModel& actor);
 
-// A template loader that copies the six bias sets of bias (null: all zeros).
-PoseTemplateLoader skeletonBiasLoader(std::shared_ptr<const skeletonBias> bias);
-
 // Creates the actor's pose buffer on socket (may be null: frames are built, not sent), installs
 // the sink on the actor and returns it (the actor shares ownership).
-std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket* socket,
-                                                   PoseTemplateLoader loader = {});
+std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket* socket);

@@ -12,13 +12,16 @@
 #include <QUdpSocket>
 
 #include <cstdio>
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
 
 constexpr int kSendBufferBytes = 1048576;
 constexpr int kCommandReceiveBufferBytes = 32768;
-constexpr size_t kMaxSparePackets = 64;
+// Ring slots whose buffers stay allocated after a pass; a steady stream uses the first one or two.
+constexpr size_t kKeptSlotBuffers = 64;
 
 // Readers open the settings file once per group of keys and only read.
 QString settingText(const ConfigReadWrite& config, const QString& key, const QString& defaultText)
@@ -50,6 +53,7 @@ RateLimitedLog& rejectedCommandLog()
     return log;
 }
 
+
 }  // namespace
 
 UdpSocket::UdpSocket(QObject* parent, bool startSendLoop) : QThread(parent)
@@ -80,7 +84,12 @@ UdpSocket::~UdpSocket()
 
 void UdpSocket::stopSendLoop()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_stopLoop = true;
+    }
     requestInterruption();
+    m_queueWake.notify_all();
     wait();
 }
 
@@ -291,45 +300,81 @@ void UdpSocket::applyTxRule(const UdpTxRule& rule)
 // ---------------------------------------------------------------------------------------------
 // Queue and send loop
 
+UdpPacket& UdpPacketRing::pushBack()
+{
+    UdpPacket& slot = m_slots[(m_head + m_count) % m_slots.size()];
+    ++m_count;
+    m_used = std::max(m_used, m_head + m_count);
+    return slot;
+}
+
+void UdpPacketRing::popFront()
+{
+    if (m_count == 0)
+        return;
+    m_head = (m_head + 1) % m_slots.size();
+    --m_count;
+}
+
+void UdpPacketRing::clear()
+{
+    const size_t used = std::min(m_used, m_slots.size());
+    for (size_t i = kKeptSlotBuffers; i < used; ++i)
+        std::vector<char>().swap(m_slots[i].payload);
+    m_head = 0;
+    m_count = 0;
+    m_used = 0;
+}
+
+void UdpPacketRing::swap(UdpPacketRing& other) noexcept
+{
+    m_slots.swap(other.m_slots);
+    std::swap(m_head, other.m_head);
+    std::swap(m_count, other.m_count);
+    std::swap(m_used, other.m_used);
+}
+
 void UdpSocket::enqueuePacket(int kind, uint32_t frameNumber, const char* data, quint16 length)
 {
     Q_UNUSED(frameNumber);
     if (length > kMaxDatagramBytes || (length > 0 && data == nullptr))
         return;
-    QMutexLocker lock(&m_queueMutex);
-    UdpPacket packet;
-    if (!m_sparePackets.empty()) {
-        packet = std::move(m_sparePackets.back());
-        m_sparePackets.pop_back();
+    bool dropped = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_queue.full()) {
+            m_queue.popFront();
+            dropped = true;
+        }
+        UdpPacket& packet = m_queue.pushBack();
+        packet.kind = kind;
+        packet.length = length;
+        if (packet.payload.size() < length)
+            packet.payload.resize(length);
+        if (length > 0)
+            std::memcpy(packet.payload.data(), data, length);
     }
-    packet.kind = kind;
-    packet.length = length;
-    if (packet.payload.size() < length)
-        packet.payload.resize(length);
-    if (length > 0)
-        std::memcpy(packet.payload.data(), data, length);
-    if (m_queue.size() >= kMaxQueuedPackets) {
-        m_queue.pop_front();
+    m_queueWake.notify_one();
+    if (dropped) {
         ++m_droppedPackets;
         uint64_t suppressed = 0;
         if (queueOverflowLog().shouldLog(&suppressed))
             qWarning("UdpSocket: send queue full, oldest frame dropped (%llu more since last report)",
                      static_cast<unsigned long long>(suppressed));
     }
-    m_queue.push_back(std::move(packet));
 }
 
 size_t UdpSocket::queuedPacketCount() const
 {
-    QMutexLocker lock(&m_queueMutex);
+    std::lock_guard<std::mutex> lock(m_queueMutex);
     return m_queue.size();
 }
 
 int UdpSocket::sendQueuedPackets(const DatagramWriter& writer)
 {
-    std::deque<UdpPacket>& batch = m_batch;
+    UdpPacketRing& batch = m_batch;
     {
-        QMutexLocker lock(&m_queueMutex);
+        std::lock_guard<std::mutex> lock(m_queueMutex);
         if (m_queue.empty())
             return 0;
         batch.swap(m_queue);
@@ -339,19 +384,15 @@ int UdpSocket::sendQueuedPackets(const DatagramWriter& writer)
         QMutexLocker lock(&m_configMutex);
         targets = m_targetSnapshot;
     }
+    const size_t count = batch.size();
     if (targets)
-        for (const UdpPacket& packet : batch)
+        for (size_t i = 0; i < count; ++i) {
+            const UdpPacket& packet = batch.at(i);
             for (const UdpTarget& target : *targets)
                 writer(packet.payload.data(), packet.length, target);
-    const int sent = int(batch.size());
-    QMutexLocker lock(&m_queueMutex);
-    for (UdpPacket& packet : batch) {
-        if (m_sparePackets.size() >= kMaxSparePackets)
-            break;
-        m_sparePackets.push_back(std::move(packet));
-    }
+        }
     batch.clear();
-    return sent;
+    return int(count);
 }
 
 void UdpSocket::run()
@@ -364,8 +405,15 @@ void UdpSocket::run()
         if (!target.address.isNull())
             sendSocket.writeDatagram(data, length, target.address, target.port);
     };
-    while (!isInterruptionRequested()) {
-        QThread::msleep(1);
+    // Woken by every queued packet; otherwise one pass per millisecond.
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_queueMutex);
+            m_queueWake.wait_for(lock, std::chrono::milliseconds(1),
+                                 [this] { return m_stopLoop || !m_queue.empty(); });
+            if (m_stopLoop)
+                break;
+        }
         sendQueuedPackets(writer);
     }
     sendSocket.close();
@@ -503,8 +551,14 @@ bool UdpSocket::handleCommandDatagram(const QByteArray& datagram, const QHostAdd
     }
     if (m_actorLookup && !m_actorLookup(command.actorName)) {
         ++m_rejectedCommands;
-        qWarning("UdpSocket: calibration command from %s:%u for unknown actor \"%s\" dropped",
-                 qUtf8Printable(sender.toString()), unsigned(senderPort), qUtf8Printable(command.actorName));
+        ++m_unknownActorCommands;
+        uint64_t suppressed = 0;
+        if (m_unknownActorLog.shouldLog(&suppressed))
+            qWarning("UdpSocket: calibration command from %s:%u for unknown actor \"%s\" dropped (%llu more "
+                     "for unknown actors since last report, %llu in all)",
+                     qUtf8Printable(sender.toString()), unsigned(senderPort), qUtf8Printable(command.actorName),
+                     static_cast<unsigned long long>(suppressed),
+                     static_cast<unsigned long long>(m_unknownActorCommands.load()));
         return false;
     }
     qInfo("UdpSocket: calibration command from %s:%u: actor \"%s\" value %d", qUtf8Printable(sender.toString()),

@@ -10,11 +10,14 @@
 //    creates and destroys itself.
 //  - m_configMutex guards the target list and the active rule (readers copy under it; the send
 //    loop takes a snapshot of the targets each pass). The send interval is atomic.
-//  - m_queueMutex guards the packet queue and its spare-packet pool; the send loop swaps the
-//    queue out under it and writes without holding it.
+//  - m_queueMutex guards the packet ring; the send loop swaps the filled ring for its empty one
+//    under it and writes without holding it. enqueuePacket wakes the send loop (m_queueWake), so
+//    a frame leaves as soon as it is queued; without frames the loop still passes every 1 ms.
+//    Queued packets reuse their slots' buffers: a steady stream allocates nothing.
 //  - m_registryMutex guards the two pose-buffer registries.
 // The destructor stops and joins the send loop before any member is destroyed.
 
+#include "streaming/ratelimitedlog.h"
 #include "streaming/udptxrule.h"
 
 #include <QHostAddress>
@@ -25,11 +28,12 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class ActorPosBuffer;
@@ -42,7 +46,31 @@ inline constexpr int kMaxDatagramBytes = 65507;
 struct UdpPacket {
     int kind = 0;
     quint16 length = 0;
-    std::vector<char> payload;  // holds at least `length` bytes
+    std::vector<char> payload;  // holds at least `length` bytes; kept when the slot is reused
+};
+
+// Fixed ring of packet slots, oldest first. Slots and their payload buffers are kept and reused.
+class UdpPacketRing
+{
+public:
+    explicit UdpPacketRing(size_t capacity) : m_slots(capacity) {}
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    bool full() const { return m_count == m_slots.size(); }
+    // The slot after the newest, counted in (its payload keeps its former buffer).
+    UdpPacket& pushBack();
+    void popFront();
+    const UdpPacket& at(size_t i) const { return m_slots[(m_head + i) % m_slots.size()]; }
+    // Empties the ring; buffers of slots past the first few are released so that a burst does
+    // not pin its memory.
+    void clear();
+    void swap(UdpPacketRing& other) noexcept;
+
+private:
+    std::vector<UdpPacket> m_slots;
+    size_t m_head = 0;
+    size_t m_count = 0;
+    size_t m_used = 0;  // slots touched since the last clear (a high-water mark)
 };
 
 class UdpSocket : public QThread
@@ -117,6 +145,8 @@ public:
     // Returns true when the command was accepted.
     bool handleCommandDatagram(const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort);
     quint64 rejectedCommandCount() const { return m_rejectedCommands.load(); }
+    // Commands dropped because no actor of their name exists (also counted as rejected).
+    quint64 unknownActorCommandCount() const { return m_unknownActorCommands.load(); }
 
 signals:
     void sigCalibrateActor(QString actorName, int value);
@@ -150,10 +180,13 @@ private:
     std::map<uint32_t, ActorPosBuffer*> m_liveBuffers;
     QMap<QString, ActorPosBuffer*> m_replayBuffers;
 
-    mutable QMutex m_queueMutex;
-    std::deque<UdpPacket> m_queue;
-    std::vector<UdpPacket> m_sparePackets;
-    std::deque<UdpPacket> m_batch;  // the sending pass's packets (one pass at a time)
+    mutable std::mutex m_queueMutex;
+    std::condition_variable m_queueWake;
+    bool m_stopLoop = false;  // under m_queueMutex
+    UdpPacketRing m_queue{kMaxQueuedPackets};
+    UdpPacketRing m_batch{kMaxQueuedPackets};  // the sending pass's packets (one pass at a time)
     std::atomic<quint64> m_droppedPackets{0};
     std::atomic<quint64> m_rejectedCommands{0};
+    std::atomic<quint64> m_unknownActorCommands{0};
+    RateLimitedLog m_unknownActorLog;  // one line per interval, with the count
 };

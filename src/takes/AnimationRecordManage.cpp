@@ -14,6 +14,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -23,6 +24,8 @@ AnimationRecordManage::AnimationRecordManage(QObject* parent) : QObject(parent)
     connect(this, &AnimationRecordManage::onStartRAWRecordSignal, m_toRaw, &AnimationRecordToRaw::onStartRecord);
     connect(this, &AnimationRecordManage::onEndRAWRecordSignal, m_toRaw, &AnimationRecordToRaw::onEndRecord);
     connect(m_toRaw, &AnimationRecordToRaw::framesDrained, this, &AnimationRecordManage::onFramesDrained,
+            Qt::DirectConnection);
+    connect(m_toRaw, &AnimationRecordToRaw::takeFailed, this, &AnimationRecordManage::onTakeFailed,
             Qt::DirectConnection);
     if (GlobalContext* ctx = GlobalContext::existingInstance()) {
         ctx->setAnimationRecordManage(this);
@@ -181,6 +184,7 @@ void AnimationRecordManage::startRecording()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_recorded.push_back(actors[i].get());
+            m_takeActors[participants[i].takePath] = actors[i].get();
         }
         actors[i]->setRecording(true);
     }
@@ -201,6 +205,7 @@ void AnimationRecordManage::stopRecording()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_recorded.clear();
+        m_takeActors.clear();
     }
     m_toRaw->endTakes();  // final drain, trailers, sendAnimationName per take
     emit onEndRAWRecordSignal();
@@ -227,6 +232,27 @@ void AnimationRecordManage::showGravityMarkers(bool show)
             if (osg::ref_ptr<ActorModel> actor = connection->getActorModel())
                 if (osg::ref_ptr<osg::Group> marker = actor->getGravityNode())
                     marker->setNodeMask(show ? 1 : 0);
+}
+
+void AnimationRecordManage::onTakeFailed(QString path, QString /*error*/)
+{
+    const ActorModel* failed = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_takeActors.find(path);
+        if (it == m_takeActors.end())
+            return;  // reported while the recording ends
+        failed = it->second;
+        m_takeActors.erase(it);
+        m_recorded.erase(std::remove(m_recorded.begin(), m_recorded.end(), failed), m_recorded.end());
+    }
+    for (const QWeakPointer<ModelConnection>& weak : connections())
+        if (const QSharedPointer<ModelConnection> connection = weak.toStrongRef())
+            if (osg::ref_ptr<ActorModel> actor = connection->getActorModel())
+                if (actor.get() == failed)
+                    actor->setRecording(false);
+    if (!m_toRaw->isActive())
+        stopRecording();
 }
 
 void AnimationRecordManage::onFramesDrained(double /*elapsedS*/, int reportSecond, bool limitReached)

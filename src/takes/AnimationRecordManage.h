@@ -84,6 +84,9 @@ signals:
 
 private slots:
     void onFramesDrained(double elapsedS, int reportSecond, bool limitReached);
+    /// A take stopped by a write failure: its actor stops recording; when no take is left the
+    /// recording stops.
+    void onTakeFailed(QString path, QString error);
 
 private:
     KeyFrameRingBuffer* ringOf(const ActorModel* actor);  // m_mutex held
@@ -95,6 +98,7 @@ private:
     std::vector<QWeakPointer<ModelConnection>> m_connections;
     std::map<const ActorModel*, std::unique_ptr<KeyFrameRingBuffer>> m_rings;
     std::vector<const ActorModel*> m_recorded;
+    std::map<QString, const ActorModel*> m_takeActors;  // take path -> its actor, while recording
     std::atomic<bool> m_recording{false};
     std::string m_softwareTitle;
     uint32_t m_softwareVersion = 0;

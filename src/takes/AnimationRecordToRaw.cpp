@@ -29,9 +29,19 @@ std::vector<TakeRecordingSession::FinishedTake> AnimationRecordToRaw::endTakes()
         std::lock_guard<std::mutex> lock(m_mutex);
         finished = m_session.end();
     }
-    for (const TakeRecordingSession::FinishedTake& f : finished)
-        emit sendAnimationName(f.path, f.durationS);
+    for (const TakeRecordingSession::FinishedTake& f : finished) {
+        if (f.ok)
+            emit sendAnimationName(f.path, f.durationS);
+        else
+            reportFailed(f.path, f.error);
+    }
     return finished;
+}
+
+void AnimationRecordToRaw::reportFailed(const QString& path, const QString& error)
+{
+    qWarning("Recording: take \"%s\" stopped, not complete: %s", qUtf8Printable(path), qUtf8Printable(error));
+    emit takeFailed(path, error);
 }
 
 TakeRecordingSession::DrainResult AnimationRecordToRaw::drainNow()
@@ -43,6 +53,8 @@ TakeRecordingSession::DrainResult AnimationRecordToRaw::drainNow()
             return r;
         r = m_session.drain();
     }
+    for (const TakeRecordingSession::FailedTake& f : r.failed)
+        reportFailed(f.path, f.error);
     emit framesDrained(r.elapsedS, r.reportSecond, r.limitReached);
     return r;
 }

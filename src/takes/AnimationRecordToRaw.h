@@ -32,9 +32,11 @@ public:
     /// Opens the takes of a starting recording (see TakeRecordingSession::begin).
     bool beginTakes(const std::vector<TakeRecordingSession::Participant>& participants,
                     const ExportRawBasicConfig* csvConfig, QStringList* errors = nullptr);
-    /// Final drain and trailers; emits sendAnimationName for each take that was open.
+    /// Final drain and trailers; emits sendAnimationName for each take completed with its trailer
+    /// and takeFailed for each that could not be.
     std::vector<TakeRecordingSession::FinishedTake> endTakes();
-    /// One drain now (what the timer runs); emits framesDrained.
+    /// One drain now (what the timer runs); emits takeFailed for each take stopped by a write
+    /// failure, then framesDrained.
     TakeRecordingSession::DrainResult drainNow();
     bool isActive() const;
     /// Paths of the takes now open.
@@ -57,9 +59,15 @@ signals:
     /// After each drain: newest frame's time since the start, whole seconds to report (-1: none)
     /// and whether the length limit was passed.
     void framesDrained(double elapsedS, int reportSecond, bool limitReached);
+    /// A take stopped by a write failure (disk full, file removed): never announced as
+    /// complete. Also written to the log with the error.
+    void takeFailed(QString path, QString error);
 
 private slots:
     void onDrainTimer();
+
+private:
+    void reportFailed(const QString& path, const QString& error);
 
 private:
     mutable std::mutex m_mutex;

@@ -4,6 +4,8 @@
 #include "takes/KeyFrameRingBuffer.h"
 #include "takes/TakeFileFormat.h"
 
+#include <sys/stat.h>
+
 TakeFileWriter::~TakeFileWriter()
 {
     if (isOpen())
@@ -30,6 +32,11 @@ bool TakeFileWriter::open(const QString& path, const TakeFileHeader& header,
         if (error)
             *error = m_error;
         return false;
+    }
+    struct stat info {};
+    if (::fstat(m_file.handle(), &info) == 0) {
+        m_device = static_cast<unsigned long long>(info.st_dev);
+        m_inode = static_cast<unsigned long long>(info.st_ino);
     }
     if (csvConfig) {
         m_csv = std::make_unique<TakeCsvWriter>();
@@ -63,6 +70,24 @@ bool TakeFileWriter::writeBytes(const std::vector<uint8_t>& bytes)
     return true;
 }
 
+bool TakeFileWriter::flushAndCheck()
+{
+    if (m_failed)
+        return false;
+    if (!m_file.flush()) {
+        fail(QStringLiteral("write failed (%1)").arg(m_file.errorString()));
+        return false;
+    }
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0
+        || static_cast<unsigned long long>(info.st_dev) != m_device
+        || static_cast<unsigned long long>(info.st_ino) != m_inode) {
+        fail(QStringLiteral("the file was removed or replaced while recording"));
+        return false;
+    }
+    return true;
+}
+
 bool TakeFileWriter::writeHeaderIfNeeded()
 {
     if (m_headerWritten)
@@ -70,7 +95,7 @@ bool TakeFileWriter::writeHeaderIfNeeded()
     m_buffer.clear();
     takefile::encodeHeader(m_header, m_buffer);
     m_headerWritten = true;
-    return writeBytes(m_buffer) && m_file.flush();
+    return writeBytes(m_buffer) && flushAndCheck();
 }
 
 bool TakeFileWriter::appendFrame(const KeyFrameData& frame)
@@ -91,7 +116,8 @@ bool TakeFileWriter::appendFrame(const KeyFrameData& frame)
     m_lastTime = t;
     ++m_frames;
     if (m_frames % uint32_t(m_flushInterval) == 0) {
-        m_file.flush();
+        if (!flushAndCheck())
+            return false;
         if (m_csv)
             m_csv->flush();
     }
@@ -133,11 +159,22 @@ bool TakeFileWriter::finish(double* durationS)
         takefile::encodeTrailer(m_frames, duration, m_buffer);
         ok = writeBytes(m_buffer);
     }
-    ok = m_file.flush() && ok;
+    ok = flushAndCheck() && ok;
     m_file.close();
     if (m_csv) {
         m_csv->close();
         m_csv.reset();
     }
     return ok;
+}
+
+void TakeFileWriter::abandon()
+{
+    if (!isOpen())
+        return;
+    m_file.close();
+    if (m_csv) {
+        m_csv->close();
+        m_csv.reset();
+    }
 }

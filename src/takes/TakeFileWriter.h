@@ -9,6 +9,10 @@
 // flushInterval() frames, so a recording cut short (crash, power loss) keeps all but the last
 // few frames, and the reader recovers them.
 //
+// Failures are never silent: a write or flush that fails (disk full) or a take file that is no
+// longer at its path (removed or replaced while recording; checked at every flush) puts the
+// writer in the failed state: drain() returns -1, finish() returns false, lastError() says why.
+//
 // Frame times are stored in seconds from the take's time origin: the value given to
 // setTimeOrigin(), or else the first frame's time stamp.
 
@@ -59,8 +63,13 @@ public:
     int drain(KeyFrameRingBuffer& ring);
 
     /// Writes the end marker and trailer (duration = last frame time rounded to milliseconds)
-    /// and closes both files. The duration is returned through `durationS`.
+    /// and closes both files. The duration is returned through `durationS`. False when the take
+    /// failed before or the trailer could not be written.
     bool finish(double* durationS = nullptr);
+    /// Closes both files without a trailer (after a failure; the reader recovers the frames
+    /// that were written).
+    void abandon();
+    bool failed() const { return m_failed; }
 
     uint32_t frameCount() const { return m_frames; }
     /// Seconds from the origin of the last frame written (0 before any).
@@ -70,10 +79,14 @@ public:
 private:
     bool writeHeaderIfNeeded();
     bool writeBytes(const std::vector<uint8_t>& bytes);
+    /// Hands the buffered bytes to the system and checks that the file is still at its path.
+    bool flushAndCheck();
     void fail(const QString& why);
 
     QFile m_file;
     QString m_path;
+    unsigned long long m_device = 0;  // identity of the created file
+    unsigned long long m_inode = 0;
     TakeFileHeader m_header;
     bool m_headerWritten = false;
     bool m_failed = false;

@@ -44,12 +44,20 @@ QStringList TakeRecordingSession::takePaths() const
 TakeRecordingSession::DrainResult TakeRecordingSession::drain()
 {
     DrainResult r;
-    for (Take& t : m_takes) {
+    for (auto it = m_takes.begin(); it != m_takes.end();) {
+        Take& t = *it;
         const int n = t.writer->drain(*t.participant.ring);
+        if (n < 0) {
+            r.failed.push_back(FailedTake{t.participant.takePath, t.writer->lastError(), t.participant.ring});
+            t.writer->abandon();
+            it = m_takes.erase(it);
+            continue;
+        }
         if (n > 0) {
             r.frames += n;
             m_elapsed = std::max(m_elapsed, t.writer->lastFrameTimeS());
         }
+        ++it;
     }
     r.elapsedS = m_elapsed;
     if (m_elapsed >= m_lastReported + 1.0) {
@@ -65,11 +73,18 @@ std::vector<TakeRecordingSession::FinishedTake> TakeRecordingSession::end()
     std::vector<FinishedTake> finished;
     if (m_takes.empty())
         return finished;
-    drain();
+    for (const FailedTake& failed : drain().failed) {
+        FinishedTake f;
+        f.path = failed.path;
+        f.error = failed.error;
+        finished.push_back(f);
+    }
     for (Take& t : m_takes) {
         FinishedTake f;
         f.path = t.participant.takePath;
         f.ok = t.writer->finish(&f.durationS);
+        if (!f.ok)
+            f.error = t.writer->lastError();
         finished.push_back(f);
     }
     m_takes.clear();

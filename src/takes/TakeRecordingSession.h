@@ -33,8 +33,18 @@ public:
         double startTimeS = 0.0;             // start stamp on the frames' clock
     };
 
+    /// A take that stopped because its file could not be written (disk full, file removed):
+    /// closed without a trailer, no longer drained.
+    struct FailedTake
+    {
+        QString path;
+        QString error;
+        KeyFrameRingBuffer* ring = nullptr;  // the participant's ring (whose actor to stop)
+    };
+
     struct DrainResult
     {
+        std::vector<FailedTake> failed;  // takes stopped by this call
         int frames = 0;             // frames written by this call
         double elapsedS = 0.0;      // newest frame's time since the start (0 before any)
         int reportSecond = -1;      // whole seconds to report now (at most one report a second)
@@ -45,7 +55,8 @@ public:
     {
         QString path;
         double durationS = 0.0;  // rounded to milliseconds, as in the trailer
-        bool ok = false;
+        bool ok = false;         // complete, with its trailer
+        QString error;           // why not, when !ok
     };
 
     TakeRecordingSession() = default;
@@ -60,9 +71,11 @@ public:
     /// Paths of the open takes, in participant order.
     QStringList takePaths() const;
 
-    /// Moves every frame the rings hold into the take files.
+    /// Moves every frame the rings hold into the take files. A take whose file fails is stopped
+    /// (closed, left out from then on) and listed in the result.
     DrainResult drain();
-    /// Final drain, trailers written, files closed.
+    /// Final drain, trailers written, files closed. Takes that fail in the final drain or on
+    /// their trailer come back with ok false and the error.
     std::vector<FinishedTake> end();
 
 private:

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSemaphore>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -97,8 +102,13 @@ TEST_F(DriverTest, ProgressRisesToHundredOnlyAfterTheFileIsComplete)
     }
 }
 
-TEST_F(DriverTest, CancelFromTheGuiThreadStopsTheLoopAndLeavesNoFile)
+TEST_F(DriverTest, CancelFromTheGuiThreadStopsTheLoopAndKeepsTheEarlierFile)
 {
+    {
+        QFile earlier(dir.filePath("c.bvh"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("EARLIER EXPORT");
+    }
     QSemaphore reached, proceed;
     int calls = 0;
     source.onStep = [&](double) {
@@ -119,7 +129,7 @@ TEST_F(DriverTest, CancelFromTheGuiThreadStopsTheLoopAndLeavesNoFile)
         loop.quit();
     });
     ASSERT_TRUE(h.driver->startExport(0.0, 1.0, 30.0, &error)) << error.toStdString();
-    EXPECT_TRUE(fileExists(path("c.bvh")));
+    EXPECT_TRUE(fileExists(path("c.bvh.part")));  // written beside the target
     ASSERT_TRUE(reached.tryAcquire(1, 10000));
     EXPECT_TRUE(h.driver->isExporting());
     EXPECT_TRUE(h.driver->cancelExport());
@@ -129,8 +139,63 @@ TEST_F(DriverTest, CancelFromTheGuiThreadStopsTheLoopAndLeavesNoFile)
     ASSERT_TRUE(r.finished);
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.message.isEmpty());
-    EXPECT_FALSE(fileExists(path("c.bvh")));
+    EXPECT_EQ(readAll(path("c.bvh")), "EARLIER EXPORT");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"c.bvh"});  // no part file left
     EXPECT_EQ(source.stepsSeen(), 10);
+
+    // Without an earlier file a cancel leaves nothing.
+    QFile::remove(dir.filePath("c.bvh"));
+    calls = 0;
+    h.driver->setExportTarget(0, path("c.bvh"));
+    source.onStep = [&](double) {
+        if (++calls == 3)
+            h.driver->cancelExport();
+    };
+    const ExportRun second = h.run(0.0, 1.0, 30.0);
+    EXPECT_TRUE(second.finished);
+    EXPECT_FALSE(second.ok);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+}
+
+// A take that ends early fails the BVH export; the earlier file of the name stays.
+TEST_F(DriverTest, FailedBvhExportKeepsTheEarlierFile)
+{
+    {
+        QFile earlier(dir.filePath("f.bvh"));
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("EARLIER EXPORT");
+    }
+    // A take that runs out after five frames.
+    struct ShortTake : SyntheticExportSource
+    {
+        using SyntheticExportSource::SyntheticExportSource;
+        int frames = 5;
+        int served = 0;
+        bool exportAnimationData(double begin, double end, int frameCount, ExportSink& sink) override
+        {
+            served = 0;
+            return SyntheticExportSource::exportAnimationData(begin, end, frameCount, sink);
+        }
+        void exportFrameAtTime(double t, bool first, ExportSink& sink) override
+        {
+            if (frames < 0 || served++ < frames)
+                SyntheticExportSource::exportFrameAtTime(t, first, sink);
+        }
+    } shortTake(defaultRestJoints());
+    h.driver->setExportSource(&shortTake);
+    h.driver->setExportTarget(0, path("f.bvh"));
+    const ExportRun r = h.run(0.0, 1.0, 30.0);
+    ASSERT_TRUE(r.finished);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.contains("frames")) << r.message.toStdString();
+    EXPECT_EQ(readAll(path("f.bvh")), "EARLIER EXPORT");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.bvh"});
+
+    shortTake.frames = -1;  // the same export complete replaces it
+    const ExportRun ok = h.run(0.0, 1.0, 30.0);
+    EXPECT_TRUE(ok.ok) << ok.message.toStdString();
+    EXPECT_EQ(readAll(path("f.bvh")).substr(0, 9), "HIERARCHY");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.bvh"});
 }
 
 TEST_F(DriverTest, CancelWithNoExportRunningKeepsTheLastFile)
@@ -144,33 +209,58 @@ TEST_F(DriverTest, CancelWithNoExportRunningKeepsTheLastFile)
 TEST_F(DriverTest, ExportsThatCannotStartSayWhyAndWriteNothing)
 {
     SyntheticExportSource noTake(defaultRestJoints(), false);
+    // Targets that exist and may not be written: a folder, a file without write permission.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.fbx"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.bvh"));
+    {
+        QFile readOnly(dir.filePath("readonly.fbx"));
+        ASSERT_TRUE(readOnly.open(QIODevice::WriteOnly));
+        readOnly.write("KEEP");
+    }
+    ASSERT_TRUE(QFile::setPermissions(dir.filePath("readonly.fbx"), QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
     struct Case
     {
         const char* what;
         int type;
         const char* file;
-        double rate;
+        double begin, end, rate;
         ExportSource* src;
         const char* needle;
+        bool fileStays;  // the target existed before and must be untouched
     };
     const Case cases[] = {
-        {"no replayed take", 0, "n.bvh", 30, &noTake, "replayed take"},
-        {"file cannot be opened", 0, "missing/dir/n.bvh", 30, &source, "cannot open"},
-        {"C3D has no writer", 8, "n.c3d", 30, &source, "C3D"},
-        {"encrypted FBX", 4, "n.fbx", 30, &source, "encrypted"},
-        {"FBX 6.0", 5, "n.fbx", 30, &source, "FBX 6.0"},
-        {"zero frame rate", 0, "n.bvh", 0.0, &source, "frame rate"},
-        {"FBX into a missing folder", 2, "missing/dir/n.fbx", 30, &source, "folder"},
+        {"no replayed take", 0, "n.bvh", 0, 1, 30, &noTake, "replayed take", false},
+        {"file cannot be opened", 0, "missing/dir/n.bvh", 0, 1, 30, &source, "cannot open", false},
+        {"C3D has no writer", 8, "n.c3d", 0, 1, 30, &source, "C3D", false},
+        {"encrypted FBX", 4, "n.fbx", 0, 1, 30, &source, "encrypted", false},
+        {"encrypted FBX 6.0", 7, "n.fbx", 0, 1, 30, &source, "encrypted", false},
+        {"zero frame rate", 0, "n.bvh", 0, 1, 0.0, &source, "frame rate", false},
+        {"FBX into a missing folder", 2, "missing/dir/n.fbx", 0, 1, 30, &source, "folder", false},
+        {"end before the start", 0, "n.bvh", 1.0, 0.5, 30, &source, "ends before", false},
+        {"end before the start, FBX", 2, "n.fbx", 1.0, 0.5, 30, &source, "ends before", false},
+        {"start not a number", 0, "n.bvh", nan, 1.0, 30, &source, "not a number", false},
+        {"start infinite", 2, "n.fbx", -inf, 1.0, 30, &source, "not a number", false},
+        {"end not a number", 0, "n.bvh", 0.0, nan, 30, &source, "not a number", false},
+        {"FBX target is a folder", 2, "folder.fbx", 0, 1, 30, &source, "cannot be written", true},
+        {"BVH target is a folder", 0, "folder.bvh", 0, 1, 30, &source, "cannot be written", true},
+        {"FBX target is read-only", 3, "readonly.fbx", 0, 1, 30, &source, "cannot be written", true},
     };
     for (const Case& c : cases) {
         h.driver->setExportSource(c.src);
         h.driver->setExportTarget(c.type, path(c.file));
-        const ExportRun r = h.run(0.0, 1.0, c.rate);
+        const ExportRun r = h.run(c.begin, c.end, c.rate);
         EXPECT_FALSE(r.started) << c.what;
         EXPECT_TRUE(r.startError.contains(c.needle)) << c.what << ": " << r.startError.toStdString();
-        EXPECT_FALSE(fileExists(path(c.file))) << c.what;
+        EXPECT_EQ(QFileInfo::exists(QString::fromStdString(path(c.file))), c.fileStays) << c.what;
         EXPECT_FALSE(h.driver->isExporting()) << c.what;
     }
+    EXPECT_EQ(readAll(path("readonly.fbx")), "KEEP");
+    EXPECT_TRUE(QFileInfo(dir.filePath("folder.fbx")).isDir());
+    // Nothing was left beside the targets either.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{"folder.bvh", "folder.fbx", "readonly.fbx"}));
 }
 
 } // namespace

@@ -71,11 +71,12 @@ TEST(FbxWriterFormat, TypeTextsPickTheirWriter)
     EXPECT_EQ(fbx::writerFormat(fbx::findWriterFormat("FBX binary")).description, "FBX binary (*.fbx)");
     fbxWriter w;
     std::string error;
-    for (const char* text : {"FBX binary", "FBX ascii"}) {
+    for (const char* text : {"FBX binary", "FBX ascii", "FBX 6.0 binary", "FBX 6.0 ascii"}) {
         w.setWriterFormat(text);
         EXPECT_TRUE(w.canWriteFormat(&error)) << text;
     }
-    for (const char* text : {"FBX encrypted", "FBX 6.0 binary", "FBX 6.0 ascii", "FBX 6.0 encrypted"}) {
+    EXPECT_EQ(fbx::writerFormat(fbx::findWriterFormat("FBX 6.0 ascii")).description, "FBX 6.0 ascii (*.fbx)");
+    for (const char* text : {"FBX encrypted", "FBX 6.0 encrypted"}) {
         w.setWriterFormat(text);
         error.clear();
         EXPECT_FALSE(w.canWriteFormat(&error)) << text;
@@ -141,21 +142,31 @@ TEST_F(FbxExportTest, WriterKeysHipsTranslationAndSkipsJointsWithoutNodes)
 }
 
 // Rotation keys read back from our own file agree with the take.
-TEST_F(FbxExportTest, BinaryAndAsciiReadBackWithTheTakesRotations)
+// Every FBX type that is written (7.4 binary and ASCII, 6.1 binary and ASCII) reads back with the
+// take's rotations and declares the export's frame rate: a 100 Hz export opens at 100 fps.
+TEST_F(FbxExportTest, EveryWrittenTypeReadsBackWithTheTakesRotationsAndRate)
 {
-    for (int type : {2, 3}) {
-        h.driver->setExportTarget(type, path("take.fbx"));
-        const ExportRun r = h.run(0.0, 2.0, 30.0);
+    const struct { int type; double rate; fbx::TimeMode mode; } cases[] = {
+        {2, 30.0, fbx::TimeMode::Frames30}, {3, 100.0, fbx::TimeMode::Frames100},
+        {5, 100.0, fbx::TimeMode::Frames100}, {6, 60.0, fbx::TimeMode::Frames60},
+        {2, 37.0, fbx::TimeMode::Custom}, {5, 37.0, fbx::TimeMode::Custom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.type) + " at " + std::to_string(c.rate));
+        h.driver->setExportTarget(c.type, path("take.fbx"));
+        const ExportRun r = h.run(0.0, 1.0, c.rate);
         ASSERT_TRUE(r.started) << r.startError.toStdString();
         ASSERT_TRUE(r.ok) << r.message.toStdString();
         fbx::Scene back;
         std::string error;
         ASSERT_TRUE(fbx::read(path("take.fbx"), &back, &error)) << error;
+        EXPECT_EQ(back.globalSettings().timeMode(), c.mode);
+        EXPECT_EQ(back.globalSettings().frameRate(), c.rate);
         fbx::AnimLayer* layer = back.animStack(0)->layer(0);
         EXPECT_TRUE(back.findNode("Hips")->rotationActive());   // keeps its pre-rotation
         EXPECT_FALSE(back.findNode("Spine")->rotationActive());
         const int steps = h.driver->frameCount();
-        EXPECT_EQ(steps, exportStepCount(0.0, 2.0, 1.0 / 30.0));
+        EXPECT_EQ(steps, exportStepCount(0.0, 1.0, 1.0 / c.rate));
         const auto& names = exportJointOrder();
         for (size_t j = 0; j < names.size(); ++j) {
             const fbx::Node* node = back.findNode(names[j]);
@@ -163,17 +174,18 @@ TEST_F(FbxExportTest, BinaryAndAsciiReadBackWithTheTakesRotations)
             const fbx::AnimCurve* curves[3] = {node->findCurve(layer, "Lcl Rotation", "X"),
                                                node->findCurve(layer, "Lcl Rotation", "Y"),
                                                node->findCurve(layer, "Lcl Rotation", "Z")};
-            for (const fbx::AnimCurve* c : curves) {
-                ASSERT_NE(c, nullptr) << names[j];
-                ASSERT_EQ(c->keyCount(), steps) << names[j];
-                EXPECT_EQ(c->keyValue(0), 0.f);   // the first frame is the rest pose
+            for (const fbx::AnimCurve* curve : curves) {
+                ASSERT_NE(curve, nullptr) << names[j];
+                ASSERT_EQ(curve->keyCount(), steps) << names[j];
+                EXPECT_EQ(curve->keyValue(0), 0.f);   // the first frame is the rest pose
             }
             if (j == 0)
                 continue;
-            const int k = 37;
+            const int k = 27;
             double t = 0.0;
             for (int i = 0; i < k; ++i)
-                t += 1.0 / 30.0;
+                t += 1.0 / c.rate;
+            EXPECT_EQ(curves[0]->keyTime(k), fbx::timeFromSeconds(t)) << names[j];
             const osg::Quat q = SyntheticExportSource::rotationAt(static_cast<int>(j) - 1, t);
             const float wxyz[4] = {float(q.w()), float(q.x()), float(q.y()), float(q.z())};
             float e[3];

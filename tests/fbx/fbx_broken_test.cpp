@@ -151,7 +151,24 @@ TEST(FbxBroken, BadInputTable)
         {"ascii array count mismatch", QByteArray("Objects:  {\n AnimationCurve: 1, \"\", \"\" {\n KeyTime: *3 {\n a: 1,2\n }\n }\n}\n"), "declared"},
         {"ascii bad number", QByteArray("Objects:  {\n Model: 1x2, \"Model::A\", \"Null\"\n}\n"), "bad number"},
         {"ascii stray brace", QByteArray("}\n"), "without a block"},
-        {"ascii fbx 6", QByteArray("; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 6100\n}\nObjects:  {\n}\n"), "6100"},
+        {"ascii fbx 5", QByteArray("; FBX 5.0.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 5000\n}\nObjects:  {\n}\n"), "5000"},
+        {"fbx 6 key without interpolation", QByteArray("; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 6100\n}\n"
+            "Objects:  {\n Model: \"Model::A\", \"Limb\" {\n }\n}\nTakes:  {\n Take: \"T\" {\n Model: \"Model::A\" {\n"
+            "  Channel: \"Transform\" {\n   Channel: \"R\" {\n    Channel: \"X\" {\n     KeyCount: 2\n     Key: 0,1,L,5,2\n"
+            "    }\n   }\n  }\n }\n }\n}\n"), "interpolation expected"},
+        {"fbx 6 key count disagrees", QByteArray("; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 6100\n}\n"
+            "Objects:  {\n Model: \"Model::A\", \"Limb\" {\n }\n}\nTakes:  {\n Take: \"T\" {\n Model: \"Model::A\" {\n"
+            "  Channel: \"Transform\" {\n   Channel: \"R\" {\n    Channel: \"X\" {\n     KeyCount: 3\n     Key: 0,1,L,5,2,L\n"
+            "    }\n   }\n  }\n }\n }\n}\n"), "KeyCount"},
+        {"fbx 6 take of an unknown model", QByteArray("; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 6100\n}\n"
+            "Takes:  {\n Take: \"T\" {\n Model: \"Model::B\" {\n }\n }\n}\n"), "unknown model"},
+        {"fbx 6 keys backwards", QByteArray("; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 6100\n}\n"
+            "Objects:  {\n Model: \"Model::A\", \"Limb\" {\n }\n}\nTakes:  {\n Take: \"T\" {\n Model: \"Model::A\" {\n"
+            "  Channel: \"Transform\" {\n   Channel: \"R\" {\n    Channel: \"X\" {\n     Key: 5,1,L,0,2,L\n"
+            "    }\n   }\n  }\n }\n }\n}\n"), "increasing order"},
+        {"fbx 6 hierarchy cycle", QByteArray("; FBX 6.1.0 project file\nFBXHeaderExtension:  {\n FBXVersion: 6100\n}\n"
+            "Objects:  {\n Model: \"Model::A\", \"Limb\" {\n }\n Model: \"Model::B\", \"Limb\" {\n }\n}\n"
+            "Connections:  {\n Connect: \"OO\", \"Model::A\", \"Model::B\"\n Connect: \"OO\", \"Model::B\", \"Model::A\"\n}\n"), "cycle"},
         {"key arrays disagree", curveDoc({0, 1, 2}, {0.f, 1.f}), "3 key times but 2 values"},
         {"key times backwards", curveDoc({0, 2, 1}, {0.f, 1.f, 2.f}), "increasing order"},
         {"id used twice", modelsDoc(1, false), "used twice"},

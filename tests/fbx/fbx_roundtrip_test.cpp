@@ -69,6 +69,53 @@ INSTANTIATE_TEST_SUITE_P(Flavours, FbxRoundTrip,
                                            Flavour{"ascii", true, false}),
                          [](const ::testing::TestParamInfo<Flavour>& info) { return std::string(info.param.name); });
 
+// FBX 6.1 (the "FBX 6.0" writer formats): models, hierarchy, settings with the frame rate, the
+// take's span and every curve's keys read back; a second generation is the same again.
+TEST(FbxRoundTrip, Version6FilesReadBackWhatWasWritten)
+{
+    QTemporaryDir dir;
+    fbx::Scene scene;
+    fbxtest::buildRig(scene);
+    scene.globalSettings().setFrameRate(100.0);
+    for (const char* format : {"FBX 6.0 binary", "FBX 6.0 ascii"}) {
+        SCOPED_TRACE(format);
+        const std::string path = dir.filePath(QString(format).replace(' ', '_') + ".fbx").toStdString();
+        fbx::Exporter exporter;
+        ASSERT_TRUE(exporter.initialize(path, fbx::findWriterFormat(format))) << exporter.errorText();
+        ASSERT_TRUE(exporter.exportScene(scene)) << exporter.errorText();
+
+        QFile file(QString::fromStdString(path));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        fbx::Document doc;
+        std::string err;
+        ASSERT_TRUE(fbx::readDocument(bytes.constData(), size_t(bytes.size()), &doc, &err)) << err;
+        EXPECT_EQ(doc.version, 6100u);
+        EXPECT_EQ(fbx::isBinaryFbx(bytes.constData(), size_t(bytes.size())), std::string(format).find("binary") != std::string::npos);
+        ASSERT_NE(doc.find("Takes"), nullptr);
+        ASSERT_NE(doc.find("Version5"), nullptr);
+        const fbx::Element* frameRate = doc.find("Version5")->child("Settings")->child("FrameRate");
+        ASSERT_NE(frameRate, nullptr);
+        EXPECT_EQ(frameRate->values.at(0).toString(), "100");
+
+        fbx::Scene back;
+        ASSERT_TRUE(fbx::read(path, &back, &err)) << err;
+        fbxtest::expectSameScene(scene, back, false);
+        EXPECT_EQ(back.globalSettings().timeMode(), fbx::TimeMode::Frames100);
+        EXPECT_EQ(back.globalSettings().frameRate(), 100.0);
+        EXPECT_EQ(back.findNode("Hips")->type(), fbx::NodeType::LimbNode);
+        EXPECT_EQ(back.findNode("Hips")->preRotation(), (fbx::Vec3{-90.0, 0.0, 0.0}));
+
+        const std::string again = path + ".again.fbx";
+        fbx::Exporter second;
+        ASSERT_TRUE(second.initialize(again, fbx::findWriterFormat(format)));
+        ASSERT_TRUE(second.exportScene(back)) << second.errorText();
+        fbx::Scene third;
+        ASSERT_TRUE(fbx::read(again, &third, &err)) << err;
+        fbxtest::expectSameScene(scene, third, false);
+    }
+}
+
 TEST(FbxRoundTrip, AsciiAndBinaryDescribeTheSameScene)
 {
     QTemporaryDir dir;

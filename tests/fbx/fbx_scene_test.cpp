@@ -148,8 +148,8 @@ TEST(FbxWriterRegistry, ExporterWritesOrExplains)
         {"FBX binary", true, ""},
         {"FBX ascii", true, ""},
         {"FBX encrypted", false, "encrypted FBX is not supported"},
-        {"FBX 6.0 binary", false, "only FBX 7.4"},
-        {"FBX 6.0 ascii", false, "only FBX 7.4"},
+        {"FBX 6.0 binary", true, ""},
+        {"FBX 6.0 ascii", true, ""},
         {"FBX 6.0 encrypted", false, "encrypted FBX is not supported"},
     };
     for (const auto& row : table) {
@@ -170,7 +170,7 @@ TEST(FbxWriterRegistry, ExporterWritesOrExplains)
         EXPECT_EQ(back.nodeCount(), scene.nodeCount());
         QFile f(path);
         f.open(QIODevice::ReadOnly);
-        EXPECT_EQ(f.read(5) == "Kayda", std::string(row.text) == "FBX binary");
+        EXPECT_EQ(f.read(5) == "Kayda", std::string(row.text).find("binary") != std::string::npos);
     }
     Exporter bad;
     EXPECT_FALSE(bad.initialize(dir.filePath("missing/dir/x.fbx").toStdString(), nativeWriterFormat()));

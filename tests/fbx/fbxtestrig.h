@@ -68,7 +68,8 @@ inline std::string parentName(const fbx::Node* n)
 
 // Everything the writers promise to keep: nodes, hierarchy, transform properties, attributes,
 // global settings, stacks, layers, curves with their keys.
-inline void expectSameScene(const fbx::Scene& a, const fbx::Scene& b)
+// FBX 6 files have no layer properties (withLayerProperties false).
+inline void expectSameScene(const fbx::Scene& a, const fbx::Scene& b, bool withLayerProperties = true)
 {
     using namespace fbx;
     ASSERT_EQ(a.nodeCount(), b.nodeCount());
@@ -108,7 +109,8 @@ inline void expectSameScene(const fbx::Scene& a, const fbx::Scene& b)
             const AnimLayer* la = sa->layer(l);
             const AnimLayer* lb = sb->layer(l);
             EXPECT_EQ(la->name(), lb->name());
-            EXPECT_EQ(la->blendModeBypass(), lb->blendModeBypass());
+            if (withLayerProperties)
+                EXPECT_EQ(la->blendModeBypass(), lb->blendModeBypass());
             ASSERT_EQ(la->curveNodeCount(), lb->curveNodeCount());
             for (int k = 0; k < la->curveNodeCount(); ++k) {
                 const AnimCurveNode* ca = la->curveNode(k);

@@ -6,21 +6,11 @@
 
 namespace {
 
-// Template angles a test actor carries: template k, bone s = (s / 2 + k, -s / 4, 22.057).
-void testTemplates(PoseTemplateSet& set)
-{
-    for (int k = 0; k < 6; ++k)
-        for (int s = 0; s < 53; ++s)
-            set.bones[size_t(k)][size_t(s)] = {float(s) * 0.5f + float(k), -float(s) * 0.25f, 22.057f};
-    set.bones[4][11] = {22.057f, 14.495f, 30.255f};
-    set.arm[2] = {0.0f, 0.0f, -45.0f};
-    set.arm[3] = {0.0f, 0.0f, -30.0f};
-}
-
 class BinaryFrameTest : public ::testing::Test
 {
 protected:
-    ActorPosBuffer buffer{liveActorInfo(), nullptr, testTemplates};
+    TempSettings settings;  // default A-pose arm angle 45
+    ActorPosBuffer buffer{liveActorInfo(), nullptr};
 
     std::vector<uint8_t> frame(const UdpTxRule& rule, uint32_t frameNumber = 0x01020304u)
     {
@@ -115,19 +105,35 @@ TEST_F(BinaryFrameTest, DecodedLayoutsGiveBackThePose)
     }
 }
 
-TEST_F(BinaryFrameTest, TemplateLayoutCarriesTemplateAnglesAndArmTriple)
+TEST_F(BinaryFrameTest, TemplateLayoutCarriesTheBuffersOwnTemplates)
 {
+    // Nothing installed: the buffer's own six templates reach the bytes.
     DecodedFrame d = decodeFrame(frame(predefinedRule(5, 4)), FrameLayout::Template, blocksOf(predefinedRule(5, 4)));
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.arm, (std::array<float, 3>{0, 0, 0}));
     // 22.057 * 64 = 1411.648 -> 1411; 14.495 * 64 -> 927; 30.255 * 64 -> 1936.
     EXPECT_EQ(d.bones[11].templ, (std::array<float, 3>{1411 / 64.0f, 927 / 64.0f, 1936 / 64.0f}));
-    EXPECT_FLOAT_EQ(d.bones[52].templ[0], 30.0f);
+    // Neck (5.441489, ~0, ~0) -> 348; RightShoulder (0, -1.39411, -14.41155) -> (0, -89, -922).
+    EXPECT_EQ(d.bones[5].templ, (std::array<float, 3>{348 / 64.0f, 0, 0}));
+    EXPECT_EQ(d.bones[7].templ, (std::array<float, 3>{0, -89 / 64.0f, -922 / 64.0f}));
+
+    // Template 5 row 0 (1.334021E-08, 89.99999, 0.2093658) -> (0, 5759, 13).
+    d = decodeFrame(frame(predefinedRule(5, 5)), FrameLayout::Template, blocksOf(predefinedRule(5, 5)));
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.bones[0].templ, (std::array<float, 3>{0, 5759 / 64.0f, 13 / 64.0f}));
+    EXPECT_EQ(d.arm, (std::array<float, 3>{0, 0, 0}));
+
+    // Template 1: the leg rows' small angles; template 0 all zeros.
+    d = decodeFrame(frame(predefinedRule(5, 1)), FrameLayout::Template, blocksOf(predefinedRule(5, 1)));
+    EXPECT_EQ(d.bones[46].templ[0], 4 / 64.0f);  // 0.06372532 * 64 = 4.08
+    d = decodeFrame(frame(predefinedRule(5, 0)), FrameLayout::Template, blocksOf(predefinedRule(5, 0)));
+    for (const auto& bone : d.bones)
+        EXPECT_EQ(bone.templ, (std::array<float, 3>{0, 0, 0}));
 
     d = decodeFrame(frame(predefinedRule(5, 2)), FrameLayout::Template, blocksOf(predefinedRule(5, 2)));
     EXPECT_EQ(d.arm, (std::array<float, 3>{0, 0, -45}));
     const std::vector<uint8_t> raw = frame(predefinedRule(5, 3));
-    EXPECT_EQ(int16_t(raw[43] | (raw[44] << 8)), -30 * 64);
+    EXPECT_EQ(int16_t(raw[43] | (raw[44] << 8)), -45 * 64);
 }
 
 TEST_F(BinaryFrameTest, GlobalRotationsUseFixedOrderEuler)

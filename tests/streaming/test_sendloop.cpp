@@ -165,7 +165,7 @@ protected:
 
 TEST_F(LoopbackTest, EveryLayoutDecodesBackToThePose)
 {
-    ActorPosBuffer buffer(liveActorInfo(), socket.get(), [](PoseTemplateSet& set) { set.bones[4][3] = {1.0f, 2.0f, 3.0f}; });
+    ActorPosBuffer buffer(liveActorInfo(), socket.get());
     std::vector<UdpTxRule> rules = {predefinedRule(1), predefinedRule(3), allBinaryUserRule()};
     for (const UdpTxRule& rule : rules) {
         SCOPED_TRACE(rule.kind);
@@ -189,7 +189,7 @@ TEST_F(LoopbackTest, EveryLayoutDecodesBackToThePose)
     const DecodedFrame d = decodeFrame(frames[0], FrameLayout::Template, blocksOf(v2));
     ASSERT_TRUE(d.ok);
     expectPose(d, v2);
-    EXPECT_EQ(d.bones[3].templ, (std::array<float, 3>{1.0f, 2.0f, 3.0f}));
+    EXPECT_EQ(d.bones[11].templ, (std::array<float, 3>{1411 / 64.0f, 927 / 64.0f, 1936 / 64.0f}));
 
     UdpTxRule json;
     json.text = true;

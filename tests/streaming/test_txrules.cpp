@@ -1,3 +1,4 @@
+#include "framedecoder.h"
 #include "streamtestsupport.h"
 
 namespace {
@@ -100,19 +101,42 @@ TEST(TxRules, ApplyMotionBuilderKeepsTemplateAndPrecisions)
     EXPECT_EQ(socket.getTxRule().kind, 3);
 }
 
-TEST(TxRules, ApplyReloadsTemplatesOfEveryRegisteredBuffer)
+// The arm triple of the A-pose templates in the bytes a buffer streams now.
+static std::array<float, 3> streamedArmTriple(ActorPosBuffer& buffer, int templateNumber)
 {
-    TempSettings settings;
+    const UdpTxRule rule = predefinedRule(5, templateNumber);
+    buffer.serializeAndSend(2, 0, fixedPose(), {}, {}, {}, {}, {}, {}, 0.94f, kTestColour());
+    const DecodedFrame d = decodeFrame(frameBytes(buffer, buffer.DataSerialize(rule, 0.94f, kTestColour())),
+                                       FrameLayout::Template, blocksOf(rule));
+    EXPECT_TRUE(d.ok);
+    return d.arm;
+}
+
+TEST(TxRules, ChangedArmAngleReachesTheStreamWhenARuleIsApplied)
+{
+    const char* key = "PreDefinedUDPTxRule/unity3DSkeletonTemplateAposeArmAngle";
+    auto settings = std::make_unique<TempSettings>(std::map<std::string, std::string>{{key, "30"}});
     UdpSocket socket(nullptr, false);
-    int loads = 0;
-    const PoseTemplateLoader loader = [&loads](PoseTemplateSet&) { ++loads; };
-    ActorPosBuffer live(liveActorInfo(), &socket, loader);
+    ActorPosBuffer live(liveActorInfo(), &socket);
     ActorStreamInfo replayInfo = liveActorInfo("Take 1");
     replayInfo.liveFlag = 0;
-    ActorPosBuffer replay(replayInfo, &socket, loader);
-    EXPECT_EQ(loads, 2);
+    ActorPosBuffer replay(replayInfo, &socket);
+    using Triple = std::array<float, 3>;
+    for (ActorPosBuffer* buffer : {&live, &replay}) {
+        EXPECT_EQ(streamedArmTriple(*buffer, 2), (Triple{0, 0, -30}));
+        EXPECT_EQ(streamedArmTriple(*buffer, 3), (Triple{0, 0, -30}));
+        EXPECT_EQ(streamedArmTriple(*buffer, 4), (Triple{0, 0, 0}));
+    }
+
+    settings.reset();  // (its destructor forgets the settings file)
+    settings = std::make_unique<TempSettings>(std::map<std::string, std::string>{{key, "60"}});
+    EXPECT_EQ(streamedArmTriple(live, 2), (Triple{0, 0, -30}));  // not before a rule is applied
     socket.applyTxRule(UdpTxRule());
-    EXPECT_EQ(loads, 4);
+    for (ActorPosBuffer* buffer : {&live, &replay}) {
+        EXPECT_EQ(streamedArmTriple(*buffer, 2), (Triple{0, 0, -60}));
+        EXPECT_EQ(streamedArmTriple(*buffer, 3), (Triple{0, 0, -60}));
+        EXPECT_EQ(streamedArmTriple(*buffer, 0), (Triple{0, 0, 0}));
+    }
 }
 
 TEST(StreamSettings, AddressListFrameRateAndRegistries)

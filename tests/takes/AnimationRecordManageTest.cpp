@@ -1,5 +1,6 @@
 #include "SampleFrames.h"
 #include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "actor/ModelConnection.h"
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationRecordToRaw.h"
@@ -151,6 +152,85 @@ TEST_F(RecorderTest, StopsItselfAfterTheLengthLimitAndReportsSeconds)
     recorder.getRecordToRaw()->drainNow();
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(ended.count(), 1);
+}
+
+// Collects the log lines written while it lives.
+struct LogCapture
+{
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { lines().append(message); }
+    static QStringList& lines()
+    {
+        static QStringList all;
+        return all;
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+// A take whose file fails while recording stops that actor's recording, is reported (signal and
+// log line with the error) and is never announced as a finished take; the other actor's take
+// goes on. When no take is left, the recording stops.
+TEST_F(RecorderTest, FailedTakeIsStoppedReportedAndNeverAnnounced)
+{
+    LiveActor first("First", 0x140300, 2, true);
+    LiveActor second("Second", 0x140400, 2, true);
+    recorder.addModelConnections(first.connection);
+    recorder.addModelConnections(second.connection);
+    QSignalSpy names(recorder.getRecordToRaw(), &AnimationRecordToRaw::sendAnimationName);
+    QSignalSpy failed(recorder.getRecordToRaw(), &AnimationRecordToRaw::takeFailed);
+    QSignalSpy ended(&recorder, &AnimationRecordManage::onEndRAWRecordSignal);
+    LogCapture log;
+    LogCapture::lines().clear();
+
+    recorder.startRecording();
+    ASSERT_TRUE(recorder.isRecording());
+    KeyFrameRingBuffer* ringFirst = recorder.getFrameBuffer(first.actor.get());
+    KeyFrameRingBuffer* ringSecond = recorder.getFrameBuffer(second.actor.get());
+    ASSERT_NE(ringFirst, nullptr);
+    ASSERT_NE(ringSecond, nullptr);
+    const QString firstTake = dir.path() + "/20220816_101500_First.RAW";
+    const QString secondTake = dir.path() + "/20220816_101500_Second.RAW";
+    const double start = first.actor->channelTimeNow();
+    poseSteps(*ringFirst, start + 0.01, 10);
+    poseSteps(*ringSecond, start + 0.01, 10);
+    recorder.getRecordToRaw()->drainNow();
+
+    ASSERT_TRUE(QFile::remove(firstTake));  // e.g. deleted from a file manager
+    poseSteps(*ringFirst, start + 0.11, 150);
+    poseSteps(*ringSecond, start + 0.11, 150);
+    recorder.getRecordToRaw()->drainNow();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), firstTake);
+    EXPECT_TRUE(failed.at(0).at(1).toString().contains("removed"));
+    EXPECT_TRUE(recorder.isRecording());  // the other take goes on
+    EXPECT_EQ(first.actor->getCallback()->isRecording(), 0);
+    EXPECT_EQ(second.actor->getCallback()->isRecording(), 1);
+    EXPECT_EQ(recorder.getFrameBuffer(first.actor.get()), nullptr);
+    const QStringList lines = LogCapture::lines().filter(firstTake);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_TRUE(lines[0].contains("removed")) << lines[0].toStdString();
+
+    recorder.stopRecording();
+    ASSERT_EQ(names.count(), 1);  // only the complete take is announced
+    EXPECT_EQ(names.at(0).at(0).toString(), secondTake);
+    EXPECT_EQ(failed.count(), 1);
+
+    // Now the only take fails: the recording stops by itself, nothing is announced.
+    names.clear();
+    recorder.startRecording();
+    ASSERT_TRUE(recorder.isRecording());
+    const QStringList open = recorder.getRecordToRaw()->openTakePaths();
+    ASSERT_EQ(open.size(), 2);
+    for (const QString& path : open)
+        ASSERT_TRUE(QFile::remove(path));
+    for (LiveActor* a : {&first, &second})
+        poseSteps(*recorder.getFrameBuffer(a->actor.get()), a->actor->channelTimeNow() + 0.01, 150);
+    recorder.getRecordToRaw()->drainNow();
+    EXPECT_EQ(failed.count(), 3);
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(ended.count(), 2);
+    EXPECT_EQ(names.count(), 0);
 }
 
 TEST_F(RecorderTest, HidingActorsSetsModeAndMasks)

@@ -3,8 +3,14 @@
 #include "takes/KeyFrameRingBuffer.h"
 #include "takes/TakeRecordingSession.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/resource.h>
 
 TEST(TakeRecordingSession, RecordsEachActorIntoItsTake)
 {
@@ -61,4 +67,117 @@ TEST(TakeRecordingSession, ReportsTheLimit)
     EXPECT_TRUE(r.limitReached);
     EXPECT_EQ(r.reportSecond, -1);  // 1800 was reported with the frame before
     session.end();
+}
+
+namespace {
+
+// Files of this process cannot grow past `bytes` while the object lives: writes fail as on a
+// full device (EFBIG; the size-limit signal is ignored). Each test runs in its own process.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_previousHandler);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_previousHandler)(int) = nullptr;
+};
+
+void pushFrames(KeyFrameRingBuffer& ring, double start, int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+        ring.push(makeSampleFrame(start + 0.01 * i, uint32_t(i)));
+}
+
+}  // namespace
+
+// A device that fills up stops that take only, reports it with the error and never lists it as
+// complete; the other take goes on and ends with its trailer. The frames written before the
+// failure are still read back.
+TEST(TakeRecordingSession, FullDeviceStopsThatTakeAndReportsIt)
+{
+    QTemporaryDir dir;
+    KeyFrameRingBuffer ringA, ringB;
+    TakeRecordingSession session;
+    ASSERT_TRUE(session.begin({{dir.filePath("a.RAW"), makeSampleHeader(), &ringA, 0.0},
+                               {dir.filePath("b.RAW"), makeSampleHeader(), &ringB, 0.0}},
+                              nullptr));
+    pushFrames(ringA, 0.0, 1, 100);
+    pushFrames(ringB, 0.0, 1, 100);
+    ASSERT_TRUE(session.drain().failed.empty());
+    const qint64 sizeA = QFileInfo(dir.filePath("a.RAW")).size();
+    ASSERT_GT(sizeA, 0);
+
+    TakeRecordingSession::DrainResult r;
+    {
+        FileSizeLimit limit(rlim_t(sizeA + sizeA / 4));  // room for about 25 more frames
+        pushFrames(ringA, 0.0, 101, 400);  // a.RAW grows past the limit; b.RAW gets nothing new
+        r = session.drain();
+    }
+    ASSERT_EQ(r.failed.size(), 1u);
+    EXPECT_EQ(r.failed[0].path, dir.filePath("a.RAW"));
+    EXPECT_EQ(r.failed[0].ring, &ringA);
+    EXPECT_TRUE(r.failed[0].error.contains("a.RAW")) << r.failed[0].error.toStdString();
+    EXPECT_TRUE(r.failed[0].error.contains("write failed")) << r.failed[0].error.toStdString();
+    EXPECT_EQ(session.takePaths(), QStringList{dir.filePath("b.RAW")});
+
+    const int leftInA = ringA.size();
+    pushFrames(ringA, 0.0, 501, 10);  // no longer drained
+    pushFrames(ringB, 0.0, 101, 50);
+    const auto finished = session.end();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_EQ(finished[0].path, dir.filePath("b.RAW"));
+    EXPECT_TRUE(finished[0].ok);
+    EXPECT_EQ(ringA.size(), leftInA + 10);
+
+    TakeContents a;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(dir.filePath("a.RAW"), a));
+    EXPECT_TRUE(a.recovered);
+    EXPECT_GE(a.frames.size(), 100u);
+    EXPECT_LT(a.frames.size(), 200u);
+    TakeContents b;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(dir.filePath("b.RAW"), b));
+    EXPECT_FALSE(b.recovered);
+    EXPECT_EQ(b.frames.size(), 150u);
+}
+
+// A take file removed while recording is noticed at the next flush, or at the latest when the
+// recording ends; either way the take is reported and not complete.
+TEST(TakeRecordingSession, RemovedFileStopsThatTake)
+{
+    for (const bool removedMidTake : {true, false}) {
+        SCOPED_TRACE(removedMidTake ? "mid take" : "at the end");
+        QTemporaryDir dir;
+        KeyFrameRingBuffer ring;
+        TakeRecordingSession session;
+        ASSERT_TRUE(session.begin({{dir.filePath("gone.RAW"), makeSampleHeader(), &ring, 0.0}}, nullptr));
+        pushFrames(ring, 0.0, 1, 50);
+        ASSERT_TRUE(session.drain().failed.empty());
+        ASSERT_TRUE(QFile::remove(dir.filePath("gone.RAW")));
+        if (removedMidTake) {
+            pushFrames(ring, 0.0, 51, 100);   // passes the flush at frame 100
+            const TakeRecordingSession::DrainResult r = session.drain();
+            ASSERT_EQ(r.failed.size(), 1u);
+            EXPECT_TRUE(r.failed[0].error.contains("removed")) << r.failed[0].error.toStdString();
+            EXPECT_FALSE(session.isActive());
+            EXPECT_TRUE(session.end().empty());
+        } else {
+            const auto finished = session.end();
+            ASSERT_EQ(finished.size(), 1u);
+            EXPECT_FALSE(finished[0].ok);
+            EXPECT_TRUE(finished[0].error.contains("removed")) << finished[0].error.toStdString();
+        }
+    }
 }

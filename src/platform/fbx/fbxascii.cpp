@@ -50,7 +50,12 @@ void appendQuoted(std::string& out, const std::string& s)
 void appendScalar(std::string& out, const Value& v)
 {
     switch (v.type()) {
-    case Value::Bool: out += v.toInt() ? 'T' : 'F'; break;
+    case Value::Bool:
+        if (v.toInt() > 1)
+            out += static_cast<char>(v.toInt());  // a character, written bare
+        else
+            out += v.toInt() ? 'T' : 'F';
+        break;
     case Value::Float: appendFloat(out, static_cast<float>(v.toDouble())); break;
     case Value::Double: appendDouble(out, v.toDouble()); break;
     case Value::String: case Value::Raw: appendQuoted(out, v.toString()); break;
@@ -110,8 +115,15 @@ public:
             return;
         }
         bool first = true;
+        size_t lineStart = m_buf.size();
         for (const Value& v : e.values) {
             m_buf += first ? " " : ", ";
+            if (!first && m_buf.size() - lineStart > 2000) {  // long value lists (FBX 6 keys) go on
+                m_buf += '\n';
+                m_buf += indent;
+                m_buf += '\t';
+                lineStart = m_buf.size();
+            }
             first = false;
             if (v.isArray()) {   // arrays among other values cannot be spelt in ASCII: write the items
                 appendArrayItems(m_buf, v);

@@ -181,7 +181,7 @@ private:
         putU8(static_cast<uint8_t>(v.type()));
         switch (v.type()) {
         case Value::Int16: { int16_t x = static_cast<int16_t>(v.toInt()); put(&x, 2); break; }
-        case Value::Bool: putU8(v.toInt() ? 1 : 0); break;
+        case Value::Bool: putU8(static_cast<uint8_t>(v.toInt())); break;
         case Value::Int32: { int32_t x = static_cast<int32_t>(v.toInt()); put(&x, 4); break; }
         case Value::Float: { float x = static_cast<float>(v.toDouble()); put(&x, 4); break; }
         case Value::Double: { double x = v.toDouble(); put(&x, 8); break; }
@@ -390,7 +390,7 @@ private:
         const char code = static_cast<char>(m_data[pos++]);
         switch (code) {
         case 'Y': { int16_t v = 0; if (!take(pos, end, &v)) return false; *out = Value::int16(v); return true; }
-        case 'C': { uint8_t v = 0; if (!take(pos, end, &v)) return false; *out = Value::boolean(v != 0); return true; }
+        case 'C': { uint8_t v = 0; if (!take(pos, end, &v)) return false; *out = v <= 1 ? Value::boolean(v != 0) : Value::character(char(v)); return true; }
         case 'I': { int32_t v = 0; if (!take(pos, end, &v)) return false; *out = Value::int32(v); return true; }
         case 'F': { float v = 0; if (!take(pos, end, &v)) return false; *out = Value::float32(v); return true; }
         case 'D': { double v = 0; if (!take(pos, end, &v)) return false; *out = Value::float64(v); return true; }

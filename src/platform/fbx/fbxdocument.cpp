@@ -554,14 +554,7 @@ void readProperties(const Element* props, PropertyList& out)
             continue;
         std::vector<Value> values(p.values.begin() + 4, p.values.end());
         const std::string& type = p.values[1].toString();
-        for (Value& v : values) {
-            if (v.type() == Value::Int64 && isIntType(type))
-                v = Value::int32(static_cast<int32_t>(v.toInt()));
-            else if (v.type() == Value::Int64 && !isInt64Type(type))
-                v = Value::float64(v.toDouble());
-            else if (v.type() == Value::Double && (isIntType(type) || isInt64Type(type)))
-                v = isIntType(type) ? Value::int32(static_cast<int32_t>(v.toInt())) : Value::int64(v.toInt());
-        }
+        normalisePropertyValues(type, values);
         out.set(p.values[0].toString(), type, p.values[2].toString(), p.values[3].toString(), std::move(values));
     }
 }
@@ -656,15 +649,29 @@ bool readCurve(const Element& e, AnimCurve* c, std::string* error)
 
 } // namespace
 
+void normalisePropertyValues(const std::string& type, std::vector<Value>& values)
+{
+    for (Value& v : values) {
+        if (v.type() == Value::Int64 && isIntType(type))
+            v = Value::int32(static_cast<int32_t>(v.toInt()));
+        else if (v.type() == Value::Int64 && !isInt64Type(type))
+            v = Value::float64(v.toDouble());
+        else if (v.type() == Value::Double && (isIntType(type) || isInt64Type(type)))
+            v = isIntType(type) ? Value::int32(static_cast<int32_t>(v.toInt())) : Value::int64(v.toInt());
+    }
+}
+
 bool documentToScene(const Document& doc, Scene* scene, std::string* error)
 {
     uint32_t version = doc.version;
     if (const Element* h = doc.find("FBXHeaderExtension"))
         if (const Element* v = h->child("FBXVersion"); v && !v->values.empty())
             version = static_cast<uint32_t>(v->values[0].toInt());
+    if (version >= 6000 && version < 7000)
+        return document6ToScene(doc, scene, error);
     if (version < 7000)
         return fail(error, "FBX version " + std::to_string(version)
-                               + " cannot be read: only FBX 7.0 and later files are supported");
+                               + " cannot be read: only FBX 6.x and 7.x files are supported");
     if (const Element* h = doc.find("FBXHeaderExtension"))
         if (const Element* enc = h->child("EncryptionType"); enc && !enc->values.empty() && enc->values[0].toInt() != 0)
             return fail(error, "encrypted FBX files cannot be read");

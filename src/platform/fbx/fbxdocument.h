@@ -7,6 +7,7 @@
 #include "platform/fbx/fbxscene.h"
 
 #include <string>
+#include <vector>
 
 namespace fbx {
 
@@ -29,9 +30,20 @@ std::string plainObjectName(const std::string& stored);
 
 Document sceneToDocument(const Scene& scene, Flavour flavour, const DocumentOptions& options = {});
 
-// Fills an empty scene from a document of version 7000 or later. Malformed objects or
-// connections give false with a reason; the scene is then left partly filled and is discarded by
-// the caller.
+// Fills an empty scene from a document of version 6000 or later (6.x documents through
+// document6ToScene). Malformed objects or connections give false with a reason; the scene is then
+// left partly filled and is discarded by the caller.
 bool documentToScene(const Document& doc, Scene* scene, std::string* error);
+
+// FBX 6.1 (version 6100): models with their properties ("Properties60") and skeleton type flags,
+// parent connections by name, global settings with the time mode and frame rate, and one take
+// per animation stack holding the curves of its first layer as key lists. Objects the scene
+// keeps as document elements (meshes ...) are not written; 6.1 has no animation layers.
+Document sceneToDocument6(const Scene& scene, Flavour flavour, const DocumentOptions& options = {});
+bool document6ToScene(const Document& doc, Scene* scene, std::string* error);
+
+// Property values as read (ASCII files give every integer as a 64-bit number) turned into the
+// types the property type implies.
+void normalisePropertyValues(const std::string& type, std::vector<Value>& values);
 
 } // namespace fbx

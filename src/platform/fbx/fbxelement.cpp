@@ -28,6 +28,14 @@ T readAt(const std::string& bytes, size_t i)
 
 Value Value::int16(int16_t v) { Value o; o.m_type = Int16; o.m_int = v; o.m_double = v; return o; }
 Value Value::boolean(bool v) { Value o; o.m_type = Bool; o.m_int = v ? 1 : 0; o.m_double = o.m_int; return o; }
+Value Value::character(char c)
+{
+    Value o;
+    o.m_type = Bool;
+    o.m_int = static_cast<unsigned char>(c);
+    o.m_double = double(o.m_int);
+    return o;
+}
 Value Value::int32(int32_t v) { Value o; o.m_type = Int32; o.m_int = v; o.m_double = v; return o; }
 Value Value::float32(float v) { Value o; o.m_type = Float; o.m_double = v; o.m_int = wholePart(v); return o; }
 Value Value::float64(double v)

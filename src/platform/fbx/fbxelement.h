@@ -25,6 +25,9 @@ public:
     Value() = default;
     static Value int16(int16_t v);
     static Value boolean(bool v);
+    // A one-byte character of type 'C' (FBX 6 key interpolation letters, "Y"/"N" flags); written
+    // bare in ASCII files. Its number is the character code.
+    static Value character(char c);
     static Value int32(int32_t v);
     static Value float32(float v);
     static Value float64(double v);

@@ -27,9 +27,11 @@ DocumentOptions stamped(const WriteOptions& options)
     return d;
 }
 
-bool encode(const Scene& scene, Flavour flavour, QIODevice& out, const WriteOptions& options, std::string* error)
+bool encode(const Scene& scene, Flavour flavour, QIODevice& out, const WriteOptions& options, std::string* error,
+            bool version6 = false)
 {
-    const Document doc = sceneToDocument(scene, flavour, stamped(options));
+    const Document doc = version6 ? sceneToDocument6(scene, flavour, stamped(options))
+                                  : sceneToDocument(scene, flavour, stamped(options));
     return flavour == Flavour::Binary ? encodeBinary(doc, out, options.binary, error)
                                       : encodeAscii(doc, out, error);
 }
@@ -59,8 +61,8 @@ const std::vector<WriterFormat>& formats()
         {"FBX binary (*.fbx)", WriterKind::Binary, true, true},
         {"FBX ascii (*.fbx)", WriterKind::Ascii, true, true},
         {"FBX encrypted (*.fbx)", WriterKind::Encrypted, true, false},
-        {"FBX 6.0 binary (*.fbx)", WriterKind::Fbx6Binary, true, false},
-        {"FBX 6.0 ascii (*.fbx)", WriterKind::Fbx6Ascii, true, false},
+        {"FBX 6.0 binary (*.fbx)", WriterKind::Fbx6Binary, true, true},
+        {"FBX 6.0 ascii (*.fbx)", WriterKind::Fbx6Ascii, true, true},
         {"FBX 6.0 encrypted (*.fbx)", WriterKind::Fbx6Encrypted, true, false},
     };
     return list;
@@ -210,8 +212,7 @@ bool Exporter::initialize(const std::string& path, int formatIndex, const IOSett
         return false;
     }
     if (!f.canWrite) {
-        m_error = "\"" + f.description + "\" cannot be written: only FBX 7.4 files are supported; "
-                  "use \"FBX binary\" or \"FBX ascii\"";
+        m_error = "\"" + f.description + "\" cannot be written; use \"FBX binary\" or \"FBX ascii\"";
         return false;
     }
     auto file = std::make_unique<QSaveFile>(QString::fromStdString(path));
@@ -232,10 +233,11 @@ bool Exporter::exportScene(const Scene& scene)
             m_error = "the exporter was not initialised";
         return false;
     }
-    const Flavour flavour = formats()[static_cast<size_t>(m_format)].kind == WriterKind::Ascii ? Flavour::Ascii
-                                                                                              : Flavour::Binary;
+    const WriterKind kind = formats()[static_cast<size_t>(m_format)].kind;
+    const Flavour flavour = kind == WriterKind::Ascii || kind == WriterKind::Fbx6Ascii ? Flavour::Ascii : Flavour::Binary;
+    const bool version6 = kind == WriterKind::Fbx6Binary || kind == WriterKind::Fbx6Ascii;
     std::string why;
-    bool ok = encode(scene, flavour, *m_file, m_options, &why);
+    bool ok = encode(scene, flavour, *m_file, m_options, &why, version6);
     if (!ok) {
         m_file->cancelWriting();
         m_error = why;

@@ -12,8 +12,9 @@
 //   c->keyValue(c->keyCount() - 1);  n->setRotationActive(false)
 //   fbx::Exporter ex;  ex.initialize(file, fbx::findWriterFormat("FBX binary"), &ios) (false: errorText())
 //   ex.exportScene(scene)
-// Formats "FBX binary" and "FBX ascii" (7.4) are written; the encrypted and 6.0 formats are listed
-// but initialising an exporter with them fails with a reason.
+// Formats "FBX binary" and "FBX ascii" (7.4) and "FBX 6.0 binary" and "FBX 6.0 ascii" (files of
+// version 6.1) are written; the encrypted formats are listed but initialising an exporter with
+// them fails with a reason.
 #pragma once
 
 #include "platform/fbx/fbxbinary.h"
@@ -41,7 +42,7 @@ bool writeBinary(const Scene& scene, const std::string& path, std::string* error
 bool writeAscii(const Scene& scene, const std::string& path, std::string* error,
                 const WriteOptions& options = {});
 
-// Reads a binary or ASCII FBX 7.x file (the kind is detected from the content).
+// Reads a binary or ASCII FBX 6.x or 7.x file (the kind is detected from the content).
 bool read(const std::string& path, Scene* scene, std::string* error);
 bool readBytes(const char* data, size_t size, Scene* scene, std::string* error);
 // The document tree of a file, for inspection.
