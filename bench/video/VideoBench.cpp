@@ -51,9 +51,7 @@ void recordFrame(benchmark::State& state, const char* codec)
         frameToImage(frame, image);
         benchmark::DoNotOptimize(image.constBits());
     }
-    state.PauseTiming();
-    encoder->close();
-    state.ResumeTiming();
+    encoder->close();  // after the timed loop
 }
 
 // A 10 s take video at 1280 x 720, written once.

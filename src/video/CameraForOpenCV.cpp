@@ -86,11 +86,11 @@ bool CameraForOpenCV::stopCapture(int waitMs)
     return ended;
 }
 
-void CameraForOpenCV::stopAndDelete(CameraForOpenCV* camera)
+void CameraForOpenCV::stopAndDelete(CameraForOpenCV* camera, int waitMs)
 {
     if (!camera)
         return;
-    if (camera->stopCapture()) {
+    if (camera->stopCapture(waitMs)) {
         delete camera;
         return;
     }

@@ -75,8 +75,8 @@ public:
     /// recording's video as it ends); then clears the recording state. False (and a log line)
     /// when the loop has not ended in time: it ends on its own later.
     bool stopCapture(int waitMs = kStopWaitMs);
-    /// stopCapture, then deletes the object now, or once its thread has finished.
-    static void stopAndDelete(CameraForOpenCV* camera);
+    /// stopCapture, then deletes the object now, or (unparented) once its thread has finished.
+    static void stopAndDelete(CameraForOpenCV* camera, int waitMs = kStopWaitMs);
 
     // The capture loop in steps: run() is openDevice(), runPass() until it returns false or the
     // thread is asked to stop, then closeDevice(). Tests drive these directly.

@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +236,48 @@ TEST(CameraThread, OccupiedCameraSaysSoAndNothingElse)
     EXPECT_EQ(tips.at(0).at(0).toString(), "摄像设备被占用！");
     EXPECT_EQ(images.size(), 0);
     EXPECT_FALSE(camera.isCapturing());
+}
+
+namespace {
+
+// A camera whose every frame takes a while to arrive.
+class SlowCamera : public video::FrameSource
+{
+public:
+    bool open() override { return true; }
+    void requestSize(int, int) override {}
+    int width() const override { return 64; }
+    int height() const override { return 48; }
+    ReadResult read(cv::Mat& frame) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        TestPatternSource::render(frame, 64, 48, 1);
+        return ReadResult::Frame;
+    }
+    void release() override {}
+};
+
+}  // namespace
+
+// Stopping waits a bounded time; a loop stuck in its device ends on its own, and the object is
+// deleted only once it has.
+TEST(CameraThread, StoppingWaitsABoundedTime)
+{
+    LogCapture log;
+    QPointer<CameraForOpenCV> camera = new CameraForOpenCV;
+    camera->setFrameSourceFactory([](int) { return std::make_unique<SlowCamera>(); });
+    camera->startCapture(0);
+    QTest::qWait(50);
+    EXPECT_FALSE(camera->stopCapture(20));
+    EXPECT_TRUE(log.contains("did not end"));
+    EXPECT_TRUE(camera->wait(5000));
+
+    QPointer<CameraForOpenCV> deferred = new CameraForOpenCV;
+    deferred->setFrameSourceFactory([](int) { return std::make_unique<SlowCamera>(); });
+    deferred->startCapture(0);
+    QTest::qWait(50);
+    CameraForOpenCV::stopAndDelete(deferred, 20);
+    ASSERT_FALSE(deferred.isNull());  // still running
+    EXPECT_TRUE(QTest::qWaitFor([&] { return deferred.isNull(); }, 5000));
+    delete camera.data();
 }

@@ -4,6 +4,7 @@
 #include "platform/facetrack/FaceTrackManager.h"
 #include "video/FrameImage.h"
 #include "video/FrameSource.h"
+#include "video/VideoEncoder.h"
 #include "video/VideoPaths.h"
 
 #include <QDir>
@@ -141,6 +142,25 @@ TEST(TestPattern, CounterSurvivesEncoding)
     ASSERT_EQ(counters.size(), 40u);
     for (int i = 0; i < 40; ++i)
         EXPECT_EQ(counters[std::size_t(i)], 1000 + i);
+}
+
+TEST(VideoEncoder, FallsBackToTheNextCodec)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<video::VideoEncoder> encoder = video::makeOpenCvEncoder({"ZZZZ", "MJPG"});
+    ASSERT_TRUE(encoder->open(dir.filePath("fallback.avi.part"), 160, 120, 30.0));
+    EXPECT_EQ(encoder->codec(), "MJPG");
+    cv::Mat frame;
+    TestPatternSource::render(frame, 160, 120, 42);
+    EXPECT_TRUE(encoder->write(frame));
+    EXPECT_FALSE(encoder->write(cv::Mat(10, 10, CV_8UC3)));  // not the opened size
+    EXPECT_TRUE(encoder->close());
+    // Written under the name asked for, whatever its suffix; an AVI all the same.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"fallback.avi.part"});
+    ASSERT_TRUE(video::moveFileOver(dir.filePath("fallback.avi.part"), dir.filePath("fallback.avi"), nullptr));
+    EXPECT_EQ(readCounters(dir.filePath("fallback.avi")), std::vector<int>{42});
+    EXPECT_FALSE(video::makeOpenCvEncoder({"ZZZZ"})->open(dir.filePath("none.avi"), 160, 120, 30.0));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("none.avi")));
 }
 
 namespace {
