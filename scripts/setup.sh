@@ -15,7 +15,7 @@ packages=(
   libqcustomplot-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
-  assimp-utils zlib1g-dev
+  assimp-utils zlib1g-dev libarchive-dev
 )
 
 missing=()

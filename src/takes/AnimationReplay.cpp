@@ -199,7 +199,10 @@ void AnimationReplay::unload(std::shared_ptr<LoadedTake>& take)
         return;
     if (m_current == take.get()) {
         m_current = nullptr;
-        m_export.clearTake();
+        // A running export keeps reading the take through its own reference; it is released when
+        // another take is made current after the export.
+        if (!exportBusy())
+            m_export.clearTake();
     }
     if (take->actor.valid()) {
         if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = take->actor->getAnimationManager()) {
@@ -307,7 +310,7 @@ void AnimationReplay::removeAnimation(std::string path)
 void AnimationReplay::setCurrentAnimation(std::string path)
 {
     LoadedTake* take = find(QString::fromStdString(path));
-    if (!take)
+    if (!take || exportBusy())
         return;
     m_current = take;
     const std::array<float, 3> ref = take->contents.header.segmentTable.rootReference();

@@ -74,6 +74,10 @@ public:
     ActorModel* getReplayActor() const;
     /// The export pass over the current take (set by setCurrentAnimation).
     TakeExportSource& exportSource() { return m_export; }
+    /// Tells whether an export runs; meanwhile the export source is not changed (the export
+    /// thread reads it): setCurrentAnimation and offsets of the current take wait for the end, and
+    /// unloading the current take leaves the export its own reference to the animation.
+    void setExportBusyCheck(std::function<bool()> busy) { m_exportBusy = std::move(busy); }
 
     /// Where posed replays are streamed (none: not streamed). GUI thread.
     void setPoseStreamer(PoseStreamer streamer) { m_streamer = std::move(streamer); }
@@ -133,4 +137,7 @@ private:
     LoadedTake* m_current = nullptr;
     TakeExportSource m_export;
     PoseStreamer m_streamer;
+    std::function<bool()> m_exportBusy;
+
+    bool exportBusy() const { return m_exportBusy && m_exportBusy(); }
 };

@@ -166,6 +166,7 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
         if (f.seek(qint64(fileSize - takefile::kTrailerSize)) && readExactly(f, tail, sizeof tail) &&
             takefile::decodeTrailer(tail, frames, duration)) {
             detail.duration = duration;
+            detail.frameCount = frames;
             if (error)
                 error->clear();
             return detail;
@@ -177,6 +178,7 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
     if (!walkFrames(f, headerBytes, fileSize, complete, lastTime, why))
         return failWith(why);
     detail.duration = takefile::roundToMs(lastTime);
+    detail.frameCount = complete;
     if (recovered)
         *recovered = true;
     if (error)

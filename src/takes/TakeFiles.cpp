@@ -1,6 +1,7 @@
 #include "takes/TakeFiles.h"
 
 #include "core/tables/ResourcePaths.h"
+#include "takes/TakeFileOperations.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,21 +22,9 @@ QString findCompanionFile(const QString& takePath, const QString& suffix)
     return QString();
 }
 
-namespace {
-bool takeNameTaken(const QString& takePath)
-{
-    if (QFileInfo::exists(takePath))
-        return true;
-    for (const char* suffix : {"TRE", "csv", "avi"})
-        if (!findCompanionFile(takePath, QString::fromLatin1(suffix)).isEmpty())
-            return true;
-    return false;
-}
-}  // namespace
-
 QString uniqueTakePath(const QString& takePath)
 {
-    if (!takeNameTaken(takePath))
+    if (!takefiles::takeNameTaken(takePath))
         return takePath;
     const int dot = takePath.lastIndexOf('.');
     const int slash = takePath.lastIndexOf('/');
@@ -43,7 +32,7 @@ QString uniqueTakePath(const QString& takePath)
     const QString extension = dot > slash ? takePath.mid(dot) : QString();
     for (int n = 2; n < 10000; ++n) {
         const QString candidate = QStringLiteral("%1_%2%3").arg(base).arg(n).arg(extension);
-        if (!takeNameTaken(candidate))
+        if (!takefiles::takeNameTaken(candidate))
             return candidate;
     }
     return takePath;  // the writer then refuses it

@@ -80,6 +80,7 @@ struct AnimationDetail
     QString filePath;
     QString fileSize;
     double duration = 0.0;  // seconds; 0 when unread
+    uint32_t frameCount = 0;  // frames recorded (the trailer's count, or the complete ones recovered)
     TakeSuitInfo suitInfo;
     BoneLengthList boneLengths = BoneLengthList(kBoneLengthCount, 0.0f);
 };

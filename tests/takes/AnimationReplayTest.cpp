@@ -89,6 +89,24 @@ TEST_F(ReplayTest, RemovingAndExportTake)
     EXPECT_EQ(sub.count(), 2);
 }
 
+TEST_F(ReplayTest, ARunningExportKeepsItsTake)
+{
+    bool exporting = false;
+    replay.setExportBusyCheck([&exporting] { return exporting; });
+    replay.setSelectAnimation(false, walk);
+    replay.setSelectAnimation(true, jump);
+    replay.setCurrentAnimation(walk.toStdString());
+    exporting = true;
+    replay.setCurrentAnimation(jump.toStdString());  // refused while the export runs
+    EXPECT_EQ(replay.getReplayActor(), replay.findReplayActor(walk.toStdString()));
+    replay.removeAnimation(walk.toStdString());
+    EXPECT_TRUE(replay.exportSource().hasTake());  // the export still reads it
+    exporting = false;
+    replay.setCurrentAnimation(jump.toStdString());
+    EXPECT_EQ(replay.getReplayActor(), replay.findReplayActor(jump.toStdString()));
+    EXPECT_TRUE(replay.exportSource().hasTake());
+}
+
 TEST_F(ReplayTest, UnreadableTakeIsReported)
 {
     QSignalSpy failed(&replay, &AnimationReplay::sigLoadFailed);

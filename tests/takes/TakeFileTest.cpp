@@ -65,6 +65,7 @@ TEST_F(TakeFileTest, WrittenTakeReadsBack)
     const AnimationDetail d = HFileBufferInputStream::readAnimationDetail(take, &error, &recovered);
     EXPECT_FALSE(recovered);
     EXPECT_DOUBLE_EQ(d.duration, 0.04);
+    EXPECT_EQ(d.frameCount, 5u);
     EXPECT_EQ(d.suitInfo, h.suitInfo);
     EXPECT_EQ(d.boneLengths, h.boneLengths);
     EXPECT_EQ(d.suffix, "RAW");
@@ -188,6 +189,7 @@ TEST_F(TakeFileTest, InterruptedRecordingIsRecoveredToItsLastCompleteFrame)
     const AnimationDetail d = HFileBufferInputStream::readAnimationDetail(take, &error, &recovered);
     EXPECT_TRUE(recovered);
     EXPECT_DOUBLE_EQ(d.duration, 0.75);
+    EXPECT_EQ(d.frameCount, 4u);
     EXPECT_TRUE(error.contains("cut.RAW"));
     TakeContents c;
     ASSERT_TRUE(HFileBufferInputStream::readTake(take, c));
