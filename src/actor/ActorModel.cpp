@@ -917,6 +917,8 @@ osg::Vec4 ActorModel::getNameLabelColor() const
 void ActorModel::setTakeLabelColor(std::uint32_t r, std::uint32_t g, std::uint32_t b)
 {
     m_takeLabelColor.set(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    if (m_live == 0 && m_callback)
+        m_callback->setTakeColor(r, g, b);
 }
 
 void ActorModel::refreshNameColor()

@@ -264,7 +264,7 @@ public:
     void setNameLabelStyle(float r, float g, float b);
     osg::Vec4 getNameLabelColor() const;
     void refreshNameColor();
-    // Label colour of a replay actor (the take's stored colour, 0..255).
+    // Colour of a replay actor: the take's stored colour (0..255) for its label and its avatar.
     void setTakeLabelColor(std::uint32_t r, std::uint32_t g, std::uint32_t b);
     void moveCentreOfMassMarker(const osg::Vec3f& position);
     void setRecording(bool recording);

@@ -2,12 +2,14 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorSegments.h"
+#include "actor/CameraFollowHook.h"
 #include "actor/FootReportBuffer.h"
 #include "actor/ModelConnection.h"
 #include "actor/PoseFrameSink.h"
 #include "core/Clocks.h"
 #include "core/GlobalContext.h"
 #include "core/QuatConvert.h"
+#include "core/tables/JointTables.h"
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/FingerRecords.h"
@@ -83,6 +85,20 @@ double distanceToIdentitySquared(const osg::Quat& q)
 
 int roundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 
+// The finger bone names as the channel targets carry them.
+const std::array<std::string, 15>& fingerNames(bool left)
+{
+    static const auto names = [] {
+        std::array<std::array<std::string, 15>, 2> n;
+        for (std::size_t j = 0; j < 15; ++j) {
+            n[0][j] = LeftFingerNames15[j].toStdString();
+            n[1][j] = RightFingerNames15[j].toStdString();
+        }
+        return n;
+    }();
+    return names[left ? 0 : 1];
+}
+
 // Parent of entry e (1..52) of the 53-entry order for the relative rotations.
 int relativeParent(int e)
 {
@@ -137,6 +153,16 @@ const std::array<std::array<int, 3>, 23> ActorIdentColors23 = {{
 
 ActorModelCallback::ActorModelCallback(ActorModel* actor, bool connect) : m_actor(actor)
 {
+    m_boneDrawing.setActorModel(actor);
+    // A live actor's avatar takes its colour-table entry; a replayed take's colour comes with the
+    // take (setTakeColor). The creator sets the callback's own colour bytes (setActorColor).
+    if (actor && actor->isLiveActor() == 1) {
+        const int index = actor->getColorIndex();
+        if (index >= 0 && index < static_cast<int>(ActorIdentColors23.size())) {
+            const auto& c = ActorIdentColors23[static_cast<std::size_t>(index)];
+            m_boneDrawing.setJointColor(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
+        }
+    }
     qRegisterMetaType<std::vector<boneOutput>>("vector<boneOutput>");
     initBoneOutputs(m_outputs.bones);
     initFingerQuats(m_outputs.leftFingerJoints);
@@ -162,23 +188,97 @@ ActorModelCallback::~ActorModelCallback() = default;
 
 void ActorModelCallback::operator()(osg::Node* node, osg::NodeVisitor* nv)
 {
-    // Drawing the published pose (bones, animation targets, marker) joins with the pose step.
-    if (nv && nv->getVisitorType() == osg::NodeVisitor::UPDATE_VISITOR && nv->getFrameStamp()) {
-        const unsigned int frame = nv->getFrameStamp()->getFrameNumber();
-        if (frame != m_lastSceneFrame)
-            m_lastSceneFrame = frame;
-        bool moveLabel = false;
-        osg::Vec3f label;
-        {
-            QMutexLocker lock(&m_outputMutex);
-            moveLabel = m_namePositionPending;
-            label = m_pendingNamePosition;
-            m_namePositionPending = false;
-        }
-        if (moveLabel && m_actor)
-            m_actor->setNamePosition(label);
+    // Once per frame number: a second update traversal of the same frame (several views) and
+    // every other traversal only continue.
+    if (!nv || nv->getVisitorType() != osg::NodeVisitor::UPDATE_VISITOR || !nv->getFrameStamp() ||
+        nv->getFrameStamp()->getFrameNumber() == m_lastSceneFrame) {
+        traverse(node, nv);
+        return;
     }
+    m_lastSceneFrame = nv->getFrameStamp()->getFrameNumber();
+    updateRefreshRate(m_lastSceneFrame);
+
+    // One whole published frame; nothing is drawn while the mutex is held.
+    bool moveLabel = false;
+    osg::Vec3f label;
+    {
+        QMutexLocker lock(&m_outputMutex);
+        m_sceneOutputs = m_outputs;
+        moveLabel = m_namePositionPending;
+        label = m_pendingNamePosition;
+        m_namePositionPending = false;
+    }
+    ActorModel* actor = m_actor;
+    if (actor) {
+        if (moveLabel)
+            actor->setNamePosition(label);
+        updateAnimationTargets(actor);
+    }
+    m_boneDrawing.positionBones(m_sceneOutputs.bones, m_sceneOutputs.leftFingerSkeleton,
+                                m_sceneOutputs.rightFingerSkeleton, m_sceneOutputs.leftFingerPositions,
+                                m_sceneOutputs.rightFingerPositions);
     traverse(node, nv);
+    if (actor)
+        updateCentreOfMassMarker(actor);
+
+    // Only an actor the user chose to follow moves the camera.
+    if (m_followCurModel.load() != 0 && !m_sceneOutputs.bones.empty()) {
+        const Vec3F& pelvis = m_sceneOutputs.bones.front().position;
+        CameraFollowHook::send(osg::Vec3f(pelvis[0], -pelvis[1], pelvis[2]));
+    }
+}
+
+void ActorModelCallback::updateRefreshRate(unsigned int frame)
+{
+    const double now = m_sceneClock ? m_sceneClock() : qpcMilliseconds();
+    if (now - m_rateWindowStart <= 1000.0)
+        return;
+    m_rateCurrentFrame = frame;
+    m_rateFramesInWindow = static_cast<int>(m_rateCurrentFrame - m_rateWindowFirstFrame);
+    m_rateWindowFirstFrame = m_rateCurrentFrame;
+    m_rateWindowStart = now;
+    if (GlobalContext* ctx = GlobalContext::existingInstance())
+        ctx->set3DRefreshRate(m_rateFramesInWindow);
+}
+
+void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
+{
+    const std::vector<boneOutput>& bones = m_sceneOutputs.bones;
+    QMutexLocker lock(&actor->getChannelMutex());
+    for (auto& entry : actor->getQuaternionChannels()) {
+        osgAnimation::Channel* channel = entry.second.get();
+        auto* target = channel ? dynamic_cast<osgAnimation::QuatTarget*>(channel->getTarget()) : nullptr;
+        if (!target)
+            continue;
+        const std::string& name = channel->getTargetName();
+        const std::string mapped = actor->mapBoneName(name);
+        osg::Quat q(0, 0, 0, 1);
+        for (const boneOutput& record : bones) {
+            if (record.name == mapped) {
+                q = toOsg(record.localRotation);
+                break;
+            }
+        }
+        for (std::size_t j = 0; j < 15; ++j) {
+            if (name == fingerNames(true)[j]) {
+                if (j < m_sceneOutputs.leftFingerJoints.size())
+                    q = m_sceneOutputs.leftFingerJoints[j];
+                break;
+            }
+            if (name == fingerNames(false)[j]) {
+                if (j < m_sceneOutputs.rightFingerJoints.size())
+                    q = m_sceneOutputs.rightFingerJoints[j];
+                break;
+            }
+        }
+        target->update(0.0f, q, 0);
+    }
+}
+
+void ActorModelCallback::updateCentreOfMassMarker(ActorModel* actor)
+{
+    const std::array<float, 3> c = m_sceneCentreOfMass.calculate(m_sceneOutputs.bones);
+    actor->moveCentreOfMassMarker(osg::Vec3f(c[0], c[1], c[2]));
 }
 
 void ActorModelCallback::requestNamePosition(const osg::Vec3f& position)
@@ -191,7 +291,22 @@ void ActorModelCallback::requestNamePosition(const osg::Vec3f& position)
 void ActorModelCallback::setActorColor(int r, int g, int b)
 {
     m_colorRgb.store((std::uint32_t(r & 0xFF) << 16) | (std::uint32_t(g & 0xFF) << 8) | std::uint32_t(b & 0xFF));
-    m_bonesDirty.store(true);
+    m_boneDrawing.setJointColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    m_boneDrawing.rebuild();
+}
+
+void ActorModelCallback::setBoneColor(int index, int r, int g, int b)
+{
+    if (index < 0 || index >= avatar::kBoneCount)
+        return;
+    m_boneDrawing.highlightBone(index, static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    m_boneDrawing.rebuild();
+}
+
+void ActorModelCallback::setTakeColor(std::uint32_t r, std::uint32_t g, std::uint32_t b)
+{
+    m_boneDrawing.setJointColor(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+    m_boneDrawing.rebuild();
 }
 
 void ActorModelCallback::setFingerCaliMode(int mode)
@@ -299,6 +414,7 @@ void ActorModelCallback::detachActor()
     }
     QMutexLocker lock(&m_stepMutex);
     m_actor = nullptr;
+    m_boneDrawing.setActorModel(nullptr);
 }
 
 void ActorModelCallback::slotThreadCalculatePose(int id)

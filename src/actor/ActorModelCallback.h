@@ -18,7 +18,10 @@
 //    sigFigure* signals; connect them queued (auto connection to a GUI-thread receiver).
 //  - The actor pointer is not counted (the actor owns this callback through its root group);
 //    the actor calls detachActor() in its destructor, which waits for a running pose step.
+//  - The bone drawing is the GUI thread's (scene update, colour setters); rebuildBones() may be
+//    called from any thread and only raises the drawing's rebuild flag.
 
+#include "actor/DrawActorBones.h"
 #include "solver/CenterOfMass.h"
 #include "solver/SegmentRecords.h"
 #include "takes/KeyFrameData.h"
@@ -81,18 +84,31 @@ public:
     int isRecording() const { return m_recording.load(); }
     void invalidateSegments() { m_segmentsReady.store(false); }
     bool segmentsReady() const { return m_segmentsReady.load(); }
-    void rebuildBones() { m_bonesDirty.store(true); }
-    bool bonesDirty() const { return m_bonesDirty.load(); }
+    // Any thread: the avatar is built again from the actor's rest joints at the next frame.
+    void rebuildBones() { m_boneDrawing.rebuild(); }
+    bool bonesDirty() const { return m_boneDrawing.rebuildPending(); }
+    // The actor's colour (low bytes of r, g, b): the joint colour of the avatar, then a rebuild.
     void setActorColor(int r, int g, int b);
+    // Highlights bone `index` of the 53-bone order (others back to grey), then a rebuild; an index
+    // outside 0-52 changes nothing.
+    void setBoneColor(int index, int r, int g, int b);
+    // The colour a replayed take stores for its actor: the avatar's joint colour, then a rebuild.
+    void setTakeColor(std::uint32_t r, std::uint32_t g, std::uint32_t b);
     void setFingerCaliMode(int mode);
     int fingerCaliMode() const { return m_fingerCaliMode.load(); }
     void lockHipsLocation();
     void setCaptureMode0();
     void setCaptureMode1();
     void backToOrigin();
+    // Camera following: on each scene frame an actor whose follow flag is set hands its pelvis
+    // position, second coordinate negated, to the 3D view through CameraFollowHook.
     void setFollowCurModel(int flag) { m_followCurModel.store(flag); }
     int followCurModel() const { return m_followCurModel.load(); }
     bool isConnectedToTimer() const { return m_connected; }
+    // The avatar (GUI thread).
+    DrawActorBones& boneDrawing() { return m_boneDrawing; }
+    // Clock of the 3D refresh-rate window, milliseconds (qpcMilliseconds unless a test sets one).
+    void setSceneClock(std::function<double()> clock) { m_sceneClock = std::move(clock); }
 
     // Copy of the published outputs / replacing them (replay).
     Outputs getOutputs() const;
@@ -200,6 +216,10 @@ private:
                    const std::array<osg::Vec3f, 15>& accel, const std::array<osg::Vec3f, 15>& gyro,
                    std::vector<osg::Quat>& skeleton, const float values[5]);
     void publishHandAngles(bool left);
+    // Scene update steps (GUI thread).
+    void updateRefreshRate(unsigned int frame);
+    void updateAnimationTargets(ActorModel* actor);
+    void updateCentreOfMassMarker(ActorModel* actor);
 
     QMutex m_stepMutex;  // held by a running pose step and by detachActor
     ActorModel* m_actor;
@@ -208,13 +228,21 @@ private:
     std::atomic<int> m_paused{1};
     std::atomic<int> m_recording{0};
     std::atomic<bool> m_segmentsReady{false};
-    std::atomic<bool> m_bonesDirty{true};
     std::atomic<int> m_fingerCaliMode{0};
     std::atomic<int> m_leftFingerCaliPending{0};
     std::atomic<int> m_rightFingerCaliPending{0};
     std::atomic<int> m_followCurModel{0};
     std::atomic<std::uint32_t> m_colorRgb{0};  // 0x00RRGGBB, set by the GUI, read whole by the step
+    // Scene update state (GUI thread).
+    DrawActorBones m_boneDrawing;
     unsigned int m_lastSceneFrame = 0;
+    std::function<double()> m_sceneClock;
+    double m_rateWindowStart = 0.0;
+    unsigned int m_rateWindowFirstFrame = 0;
+    unsigned int m_rateCurrentFrame = 0;
+    int m_rateFramesInWindow = 0;
+    Outputs m_sceneOutputs;
+    CenterOfMass m_sceneCentreOfMass;
     mutable QMutex m_outputMutex;
     Outputs m_outputs;
     bool m_namePositionPending = false;  // with m_pendingNamePosition, under m_outputMutex

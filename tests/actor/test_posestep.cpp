@@ -501,6 +501,10 @@ TEST(PoseStep, SkeletonChangesOffTheGuiThreadMoveTheLabelAtTheNextSceneUpdate)
     EXPECT_EQ(a.actor->getNamePosition(), before);
     EXPECT_FALSE(a.callback()->segmentsReady());
 
+    // The scene update places the label over the posed head of the new rest table.
+    ActorModelCallback::Outputs posed = a.callback()->getOutputs();
+    posed.bones[6].position = {t[6].x(), t[6].y(), t[6].z()};
+    a.callback()->setOutputs(posed);
     osgUtil::UpdateVisitor update;
     osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;
     stamp->setFrameNumber(1);

@@ -1,0 +1,54 @@
+#include "scene/avatar/AvatarNodes.h"
+
+#include "scene/avatar/AvatarTables.h"
+#include "scene/avatar/MeshAssembly.h"
+
+#include <osg/Geode>
+#include <osg/Shape>
+
+namespace avatar {
+
+float segmentSphereRadius(int s)
+{
+    return s >= 0 && s < kSegmentCount ? tables::kSegmentSphereRadius[s] : 0.0f;
+}
+
+float phalanxSphereRadius(int a)
+{
+    return a >= 0 && a < kPhalanxCount ? tables::kPhalanxSphereRadius[a] : 0.0f;
+}
+
+osg::ref_ptr<osg::ShapeDrawable> jointSphere(float radius, const osg::Vec4f& jointColor)
+{
+    osg::ref_ptr<osg::TessellationHints> hints = new osg::TessellationHints;
+    hints->setDetailRatio(0.2f);
+    osg::ref_ptr<osg::ShapeDrawable> sphere =
+        new osg::ShapeDrawable(new osg::Sphere(osg::Vec3f(0.0f, 0.0f, 0.0f), radius), hints.get());
+    sphere->setColor(detail::sceneColor(jointColor, jointColor.a()));
+    return sphere;
+}
+
+osg::Matrix bonePlacement(const osg::Quat& q, const osg::Vec3f& p)
+{
+    return osg::Matrix::rotate(q) * osg::Matrix::translate(p);
+}
+
+osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawable* sphere, osg::Geometry* mesh,
+                                            bool normalize, const osg::Quat& q, const osg::Vec3f& p)
+{
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    if (normalize) {
+        osg::StateSet* state = geode->getOrCreateStateSet();
+        state->setMode(GL_RESCALE_NORMAL, osg::StateAttribute::ON);
+        state->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
+    }
+    geode->addDrawable(sphere);
+    if (mesh)
+        geode->addDrawable(mesh);
+    osg::ref_ptr<osg::MatrixTransform> node = new osg::MatrixTransform(bonePlacement(q, p));
+    node->setName(name);
+    node->addChild(geode.get());
+    return node;
+}
+
+}  // namespace avatar

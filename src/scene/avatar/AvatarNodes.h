@@ -1,0 +1,35 @@
+#pragma once
+// Scene nodes of the avatar: one transform per body segment or phalanx holding a geode with the
+// bone's joint sphere and its mesh. The transform's matrix is rotate(q) x translate(p): a mesh
+// point is first turned by the bone's orientation, then moved to its position.
+
+#include "scene/avatar/AvatarTypes.h"
+
+#include <osg/Geometry>
+#include <osg/MatrixTransform>
+#include <osg/Quat>
+#include <osg/ShapeDrawable>
+#include <osg/ref_ptr>
+
+#include <string>
+
+namespace avatar {
+
+// Joint sphere radius (metres) of body segment s (0-22) and of phalanx a (0-14); 0 outside.
+float segmentSphereRadius(int s);
+float phalanxSphereRadius(int a);
+
+// A sphere at the bone's origin in the joint colour (r, g, b on 0-255 divided by 255, alpha as
+// stored), tessellation detail 0.2. A radius of 0 draws nothing.
+osg::ref_ptr<osg::ShapeDrawable> jointSphere(float radius, const osg::Vec4f& jointColor);
+
+// The placement matrix rotate(q) x translate(p).
+osg::Matrix bonePlacement(const osg::Quat& q, const osg::Vec3f& p);
+
+// A named transform with one geode holding the sphere, then the mesh (a null mesh is left out).
+// `normalize` switches GL_NORMALIZE and GL_RESCALE_NORMAL on in the geode (body segments, whose
+// normals are not of unit length).
+osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawable* sphere, osg::Geometry* mesh,
+                                            bool normalize, const osg::Quat& q, const osg::Vec3f& p);
+
+}  // namespace avatar

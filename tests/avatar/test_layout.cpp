@@ -1,0 +1,139 @@
+// Vertex, normal and colour counts and primitive sets of every segment and phalanx mesh.
+
+#include "avatar_test_support.h"
+#include "scene/avatar/SegmentMeshes.h"
+
+namespace {
+
+using avatar::Side;
+
+enum class Shape { Tube, Foot, Toe, Hand };
+
+struct SegmentCase
+{
+    int segment;
+    Shape shape;
+    int colours;  // entries of the colour array
+};
+
+const SegmentCase kSegments[] = {
+    {0, Shape::Tube, 1},   {1, Shape::Tube, 1},   {2, Shape::Tube, 1},   {3, Shape::Tube, 1},
+    {4, Shape::Tube, 1},   {5, Shape::Tube, 1},   {6, Shape::Tube, 690}, {7, Shape::Tube, 1},
+    {8, Shape::Tube, 1},   {9, Shape::Tube, 1},   {10, Shape::Hand, 1},  {11, Shape::Tube, 1},
+    {12, Shape::Tube, 1},  {13, Shape::Tube, 1},  {14, Shape::Hand, 1},  {15, Shape::Tube, 1},
+    {16, Shape::Tube, 1},  {17, Shape::Foot, 1330}, {18, Shape::Toe, 1}, {19, Shape::Tube, 1},
+    {20, Shape::Tube, 1},  {21, Shape::Foot, 1330}, {22, Shape::Toe, 1},
+};
+
+std::vector<PrimitiveSpec> handPrimitives()
+{
+    // Per box: near cap, sides, far cap.
+    const int first[5] = {0, 32, 80, 112, 144};
+    const int sides[5] = {16, 32, 16, 16, 32};
+    const int farCap[5] = {9, 9, 9, 9, 7};
+    std::vector<PrimitiveSpec> p;
+    for (int b = 0; b < 5; ++b) {
+        p.push_back({GL_TRIANGLE_STRIP, first[b], 7});
+        p.push_back({GL_QUADS, first[b] + 7, sides[b]});
+        p.push_back({GL_TRIANGLE_STRIP, first[b] + 7 + sides[b], farCap[b]});
+    }
+    return p;
+}
+
+void expectSegmentLayout(const TestSource& t)
+{
+    for (const SegmentCase& c : kSegments) {
+        SCOPED_TRACE(c.segment);
+        osg::ref_ptr<osg::Geometry> g = avatar::segmentMesh(t.source(), c.segment);
+        ASSERT_TRUE(g.valid());
+        int n = 0;
+        std::vector<PrimitiveSpec> sets;
+        switch (c.shape) {
+        case Shape::Tube: n = 690; sets = {{GL_TRIANGLE_STRIP, 0, 25}, {GL_QUADS, 25, 640}, {GL_TRIANGLE_STRIP, 665, 25}}; break;
+        case Shape::Foot: n = 1330; sets = {{GL_TRIANGLE_STRIP, 0, 25}, {GL_QUADS, 25, 1280}, {GL_TRIANGLE_STRIP, 1305, 25}}; break;
+        case Shape::Toe: n = 150; sets = {{GL_TRIANGLE_STRIP, 0, 33}, {GL_QUADS, 33, 84}, {GL_TRIANGLE_STRIP, 117, 33}}; break;
+        case Shape::Hand: n = 190; sets = handPrimitives(); break;
+        }
+        EXPECT_EQ(verticesOf(*g).size(), std::size_t(n));
+        ASSERT_NE(g->getNormalArray(), nullptr);
+        EXPECT_EQ(normalsOf(*g).size(), std::size_t(n));
+        EXPECT_EQ(g->getNormalArray()->getBinding(), osg::Array::BIND_PER_VERTEX);
+        EXPECT_EQ(coloursOf(*g).size(), std::size_t(c.colours));
+        EXPECT_EQ(g->getColorArray()->getBinding(),
+                  c.colours == 1 ? osg::Array::BIND_OVERALL : osg::Array::BIND_PER_VERTEX);
+        EXPECT_TRUE(hasPrimitives(*g, sets));
+        for (const osg::Vec3f& v : verticesOf(*g))
+            ASSERT_TRUE(v.valid());
+    }
+}
+
+void expectPhalanxLayout(const TestSource& t)
+{
+    for (Side side : {Side::Left, Side::Right}) {
+        for (int a = 0; a < avatar::kPhalanxCount; ++a) {
+            SCOPED_TRACE(a);
+            osg::ref_ptr<osg::Geometry> g = avatar::phalanxMesh(t.source(), side, a);
+            EXPECT_EQ(verticesOf(*g).size(), 286u);
+            EXPECT_EQ(g->getNormalArray(), nullptr);
+            EXPECT_EQ(coloursOf(*g).size(), 1u);
+            EXPECT_EQ(g->getColorArray()->getBinding(), osg::Array::BIND_OVERALL);
+            EXPECT_TRUE(hasPrimitives(*g, {{GL_TRIANGLE_STRIP, 0, 286}}));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(AvatarLayout, EverySegmentAndPhalanxHasItsCountsAndPrimitiveSets)
+{
+    TestSource t;
+    t.joints = standingFigure();
+    expectSegmentLayout(t);
+    expectPhalanxLayout(t);
+}
+
+TEST(AvatarLayout, ZeroLengthBonesKeepTheFullCountsAndCollapseOntoTheOrigin)
+{
+    TestSource t;  // every joint at the origin
+    expectSegmentLayout(t);
+    expectPhalanxLayout(t);
+    // Only the thumb's absolute shift stays off the origin.
+    for (int s : {1, 6, 7, 8, 15, 18}) {
+        osg::ref_ptr<osg::Geometry> g = avatar::segmentMesh(t.source(), s);
+        for (const osg::Vec3f& v : verticesOf(*g))
+            ASSERT_EQ(v, osg::Vec3f()) << "segment " << s;
+    }
+    osg::ref_ptr<osg::Geometry> hand = avatar::segmentMesh(t.source(), 14);
+    for (const osg::Vec3f& v : verticesOf(*hand))
+        ASSERT_TRUE(v == osg::Vec3f() || v == osg::Vec3f(0.005f, 0.0f, 0.0f));
+    osg::ref_ptr<osg::Geometry> finger = avatar::phalanxMesh(t.source(), Side::Right, 7);
+    for (const osg::Vec3f& v : verticesOf(*finger))
+        ASSERT_EQ(v, osg::Vec3f());
+}
+
+TEST(AvatarLayout, AJointTableThatIsNot66JointsGivesNoMesh)
+{
+    for (std::size_t size : {std::size_t(0), std::size_t(65), std::size_t(67)}) {
+        TestSource t;
+        t.joints.assign(size, osg::Vec3f(0.1f, 0.2f, 0.3f));
+        for (int s = 0; s < avatar::kSegmentCount; ++s)
+            EXPECT_FALSE(avatar::segmentMesh(t.source(), s).valid());
+        osg::ref_ptr<osg::Geometry> finger = avatar::phalanxMesh(t.source(), Side::Left, 3);
+        ASSERT_TRUE(finger.valid());
+        EXPECT_EQ(finger->getVertexArray(), nullptr);
+        EXPECT_EQ(finger->getNumPrimitiveSets(), 0u);
+    }
+}
+
+TEST(AvatarLayout, IndexesOutsideTheirRangeGiveTheEmptyResults)
+{
+    TestSource t;
+    t.joints = standingFigure();
+    for (int s : {-1, 23, 100})
+        EXPECT_FALSE(avatar::segmentMesh(t.source(), s).valid());
+    for (int a : {-1, 15}) {
+        osg::ref_ptr<osg::Geometry> g = avatar::phalanxMesh(t.source(), Side::Right, a);
+        ASSERT_TRUE(g.valid());
+        EXPECT_EQ(g->getVertexArray(), nullptr);
+    }
+}
