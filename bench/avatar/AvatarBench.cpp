@@ -19,15 +19,15 @@
 
 namespace {
 
-// A calibrated live actor with its sensor channels (the channels the scene update drives).
+// A calibrated live actor with its sensor channels (the channels the scene update drives), posed
+// away from the rest pose.
 struct SceneActor
 {
     osg::ref_ptr<ActorModel> actor;
     QSharedPointer<ModelConnection> connection;
 
-    explicit SceneActor(std::uint32_t suit)
+    explicit SceneActor(std::uint32_t suit) : connection(new ModelConnection)
     {
-        connection.reset(new ModelConnection);
         connection->load(stdBipedModelPath());
         connection->setSuitNumber(suit);
         ActorCreateInfo info;
@@ -40,7 +40,6 @@ struct SceneActor
         actor->markSensorLayoutValid();
         actor->setupSensorChannels(connection);
         actor->getCallback()->pause();  // no pose steps on the timer thread while measuring
-        // A pose that is not the rest pose: every segment somewhere, turned a little.
         ActorModelCallback::Outputs out = actor->getCallback()->getOutputs();
         for (std::size_t s = 0; s < out.bones.size(); ++s) {
             const osg::Quat q(0.05 * static_cast<double>(s), osg::Vec3d(0, 0, 1));
