@@ -9,7 +9,6 @@
 // takes the flag, copies the actor's rest joints (under the actor's joint mutex) and only then
 // builds, so the builders read one whole table that nothing else writes.
 
-#include "actor/BoneLengths.h"
 #include "scene/avatar/AvatarTypes.h"
 #include "scene/avatar/SegmentMeshes.h"
 #include "solver/SegmentRecords.h"
@@ -131,7 +130,7 @@ public:
 
     // State for inspection (GUI thread).
     ActorModel* actorModel() const { return m_actorModel; }
-    const JointPositionTable& jointPositions() const { return m_jointPositions; }
+    const avatar::RestJoints& jointPositions() const { return m_jointPositions; }
     const osg::Vec4f& jointColor() const { return m_jointColor; }
     const avatar::BoneColors& boneColors() const { return m_boneColors; }
     bool boneVisible(int i) const { return i >= 0 && i < VisibleFlagCount && m_boneVisible[static_cast<std::size_t>(i)]; }
@@ -153,7 +152,7 @@ private:
     NodeMap m_segmentNodes;
     NodeMap m_leftFingerNodes;
     NodeMap m_rightFingerNodes;
-    JointPositionTable m_jointPositions;
+    avatar::RestJoints m_jointPositions;  // the actor's rest joints as the builders read them
     osg::Vec4f m_jointColor{255.0f, 85.0f, 0.0f, 0.0f};
     avatar::BoneColors m_boneColors;
     osg::Vec3f m_defaultBoneColor{160.0f, 160.0f, 160.0f};
