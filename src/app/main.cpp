@@ -11,6 +11,7 @@
 #include "devices/net/llnetcardmonitor.h"
 #include "devices/net/sim/SimulatedSource.h"
 #include "platform/SingleInstanceLock.h"
+#include "scene/OpenGLSetup.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     if (!checkSingleInstance(instanceLock))
         return 0;
 
+    prepareOpenGLForViews();
     QApplication app(argc, argv);
 
     loadTakeFolder(true);

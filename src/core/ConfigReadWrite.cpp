@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace {
 QString g_settingsPathOverride;
 
@@ -113,6 +115,15 @@ bool ConfigReadWrite::getSteamVRAutoBoot() const
 int ConfigReadWrite::getLiveSuitNameRule() const
 {
     return m_settings->value("SoftSetting/LiveSuitNameRule", 1).toInt();
+}
+
+int ConfigReadWrite::getViewMultiSamples() const
+{
+    bool ok = false;
+    const int samples = m_settings->value("View/MultiSamples", DefaultViewMultiSamples).toInt(&ok);
+    if (!ok)
+        return DefaultViewMultiSamples;
+    return std::clamp(samples, 0, MaxViewMultiSamples);
 }
 
 void ConfigReadWrite::getExportRawBasic(ExportRawBasicConfig& c) const

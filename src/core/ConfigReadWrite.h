@@ -27,6 +27,12 @@ public:
     QString getSteamVRAutoBootCmd() const;               // default DefaultSteamVRBootCmd
     bool getSteamVRAutoBoot() const;                     // default false
     int getLiveSuitNameRule() const;                     // default 1
+    // Samples per pixel of the 3D views ("View/MultiSamples"): 0 (none) to 8, default 4. A value
+    // outside 0..8 is clamped to it; text that is not a number gives the default. Machines
+    // without a graphics processor draw far faster with 0.
+    int getViewMultiSamples() const;
+    static constexpr int DefaultViewMultiSamples = 4;
+    static constexpr int MaxViewMultiSamples = 8;
 
     // Sets exportFlag and reads the twelve option keys; unrecognised texts keep the caller's values.
     void getExportRawBasic(ExportRawBasicConfig& config) const;

@@ -1,8 +1,10 @@
 #include "core/DebugOutputLog.h"
 
+#include "core/GlobalContext.h"
 #include "core/PlatformUtils.h"
 #include "core/tables/ResourcePaths.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QMutexLocker>
 
@@ -45,4 +47,12 @@ DebugOutputLog::~DebugOutputLog()
         delete m_file;
         m_file = nullptr;
     }
+}
+
+void writeRunLogLine(const QString& text)
+{
+    qWarning().noquote() << text;
+    if (GlobalContext* context = GlobalContext::existingInstance())
+        if (DebugOutputLog* log = context->getDebugOutputLog())
+            log->appendLine(text);
 }

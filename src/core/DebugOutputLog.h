@@ -7,9 +7,10 @@
 class QFile;
 
 // The run log "run.log" in the take folder: created (or emptied) at start and held open while the
-// program runs. A folder that is missing or not writable leaves the file closed, silently.
-// Construction and destruction on the GUI thread; appendLine from any thread while the log lives
-// (the network intake writes its counters into it).
+// program runs. Problems the user should be able to look up later are written into it, one line
+// each (appendLine, or writeRunLogLine through the context). A folder that is missing or not
+// writable leaves the file closed, silently. Construction and destruction on the GUI thread;
+// appendLine from any thread while the log lives (the network intake writes its counters into it).
 class DebugOutputLog : public QObject
 {
     Q_OBJECT
@@ -32,3 +33,7 @@ private:
     QFile* m_file = nullptr;
     QMutex m_writeMutex;
 };
+
+// Writes one line into the run log registered in the application context (GUI thread) and to the
+// debug output; without a context or a run log only to the debug output.
+void writeRunLogLine(const QString& text);

@@ -164,3 +164,23 @@ TEST_F(ConfigReadWriteTest, ChoiceAndAxisOrderTexts)
 }
 
 }  // namespace
+
+// "View/MultiSamples": stored text -> samples of the 3D views.
+TEST_F(ConfigReadWriteTest, ViewMultiSamples)
+{
+    {
+        ConfigReadWrite c;
+        EXPECT_EQ(c.getViewMultiSamples(), 4) << "no file";
+    }
+    const struct
+    {
+        const char* text;
+        int samples;
+    } cases[] = {{"0", 0}, {"2", 2}, {"8", 8}, {"9", 8}, {"-1", 0}, {"many", 4}, {"", 4}};
+    for (const auto& c : cases) {
+        useFreshIni();
+        writeIni(QByteArray("[View]\nMultiSamples=") + c.text + "\n");
+        ConfigReadWrite config;
+        EXPECT_EQ(config.getViewMultiSamples(), c.samples) << c.text;
+    }
+}

@@ -1,6 +1,7 @@
 #include "SettingsFixture.h"
 
 #include "core/DebugOutputLog.h"
+#include "core/GlobalContext.h"
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
 
@@ -93,6 +94,23 @@ TEST(DebugOutputLogTest, UnusableFolderLeavesTheLogClosed)
         EXPECT_FALSE(QFile::exists(ro + "/run.log"));
         ::chmod(QFile::encodeName(ro).constData(), 0755);
     }
+}
+
+TEST(DebugOutputLogTest, LinesThroughTheContextReachTheFile)
+{
+    QTemporaryDir tmp;
+    GlobalContext* context = GlobalContext::instance();
+    {
+        DebugOutputLog log(tmp.path(), nullptr);
+        writeRunLogLine("before the log is registered");
+        context->setDebugOutputLog(&log);
+        writeRunLogLine("first");
+        writeRunLogLine("zweite Zeile");
+        context->setDebugOutputLog(nullptr);
+    }
+    QFile f(tmp.filePath("run.log"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("first\nzweite Zeile\n"));
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#pragma once
+// The camera manipulators of the central 3D view. World coordinates are metres, z up; an unrotated
+// camera looks along -z with +y up; a quaternion product q1 * q2 applies q1 first; matrices act on
+// row vectors.
+//
+// MCManipulatorBase holds what both have in common: the event history, the scene node, the
+// orientation, the matrices handed to the viewer and the event handling (wheel, press/release,
+// drag, space = home, "s" swallowed, Esc = the host widget leaves full-window mode).
+//
+// MCManipulator drives the main view: orbit, pan, side pan and zoom on drags, the wheel and the
+// three tool buttons (dragBy), home (0, -10, 3) looking along +y tilted 8.2 degrees down (about
+// 3.3 m from the origin in glove-only capture mode), and following an actor.
+//
+// MCManipulatorForNoMainView drives a secondary view of the four-view layout: pan and zoom only,
+// home a fixed front (1), top (2) or side (3) view.
+//
+// Every computation that divides by a height (the z of a vector) skips or falls back when that
+// height is below 1e-6, so no drag, wheel or orbit ever puts a non-number into the camera.
+//
+// GUI thread only: events come from the viewer's event traversal, the tool buttons and the follow
+// target from the viewer widget. The host widget is watched, not owned (may be null).
+
+#include <osgGA/CameraManipulator>
+#include <osgGA/GUIEventAdapter>
+
+#include <osg/Quat>
+#include <osg/Vec3f>
+
+#include <QPointer>
+
+class ViewerWidget;
+
+class MCManipulatorBase : public osgGA::CameraManipulator
+{
+public:
+    using osgGA::CameraManipulator::handle;
+    using osgGA::CameraManipulator::home;
+
+    bool handle(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+    void setByMatrix(const osg::Matrixd& matrix) override;
+    void setByInverseMatrix(const osg::Matrixd& matrix) override;
+    osg::Matrixd getMatrix() const override;
+    osg::Matrixd getInverseMatrix() const override;
+    void setNode(osg::Node* node) override;
+    const osg::Node* getNode() const override;
+    osg::Node* getNode() override;
+    /// Goes to the home position; nothing while no scene node is set.
+    void home(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+    void init(const osgGA::GUIEventAdapter& ea, osgGA::GUIActionAdapter& aa) override;
+
+    /// The camera's position and orientation in the world.
+    virtual osg::Vec3f eye() const = 0;
+    osg::Quat orientation() const { return m_orientation; }
+
+    /// Modifier bits of Alt and of Ctrl as the view's widget reports them (left and right bits).
+    static constexpr unsigned AltAlone = osgGA::GUIEventAdapter::MODKEY_LEFT_ALT | osgGA::GUIEventAdapter::MODKEY_RIGHT_ALT;
+    static constexpr unsigned CtrlAlone =
+        osgGA::GUIEventAdapter::MODKEY_LEFT_CTRL | osgGA::GUIEventAdapter::MODKEY_RIGHT_CTRL;
+    /// True when the held modifiers are exactly those of `modifier` (the lock keys do not count).
+    static bool onlyModifier(unsigned modKeyMask, unsigned modifier);
+
+protected:
+    explicit MCManipulatorBase(ViewerWidget* host);
+    ~MCManipulatorBase() override;
+
+    /// Moves the camera by one drag step (normalised window units, y up); true when it was used.
+    virtual bool applyDrag(double dx, double dy, unsigned buttonMask, unsigned modKeyMask) = 0;
+    /// One wheel step, inwards or outwards.
+    virtual void wheelStep(bool inwards) = 0;
+    /// Sets the home position (the scene node is set).
+    virtual void goHome() = 0;
+
+    void flushEvents();
+    /// The step between the last two events; false when there is none.
+    bool calcMovement();
+
+    osg::ref_ptr<const osgGA::GUIEventAdapter> m_previousEvent;
+    osg::ref_ptr<const osgGA::GUIEventAdapter> m_currentEvent;
+    osg::ref_ptr<osg::Node> m_sceneNode;
+    osg::Quat m_orientation;
+    QPointer<ViewerWidget> m_hostWidget;
+};
+
+class MCManipulator : public MCManipulatorBase
+{
+public:
+    explicit MCManipulator(ViewerWidget* host);
+
+    /// The tool buttons: set while the rotate, pan or zoom button is held.
+    void setRollMode(bool on) { m_rollMode = on; }
+    void setMoveMode(bool on) { m_moveMode = on; }
+    void setScaleMode(bool on) { m_scaleMode = on; }
+    /// One drag step of a held tool button (no mouse button, no modifier).
+    void dragBy(double dx, double dy);
+    /// Following on (from the current side pan) or off.
+    void setFollow(bool on);
+    /// While following: the side pan becomes the base plus (v.x, -v.y, v.z).
+    void setFollowTarget(const osg::Vec3f& v);
+    bool isFollowing() const { return m_following; }
+
+    osg::Vec3f eye() const override;
+    osg::Vec3f orbitEye() const { return m_orbitEye; }
+    osg::Vec3f zoomOffset() const { return m_zoomOffset; }
+    osg::Vec3f zoomVector() const { return m_zoomVector; }
+    osg::Vec3f panUp() const { return m_panUp; }
+    osg::Vec3f panSide() const { return m_panSide; }
+
+    /// One zoom step: a step that would leave the zoom vector shorter than 1 m is refused.
+    void zoomStep(bool inwards, float step);
+
+    static constexpr float WheelStep = 0.15f;
+
+protected:
+    bool applyDrag(double dx, double dy, unsigned buttonMask, unsigned modKeyMask) override;
+    void wheelStep(bool inwards) override;
+    void goHome() override;
+
+private:
+    void orbit(double dx, double dy);
+    void pan(double dx, double dy);
+    void sidePanAndZoom(double dx, double dy);
+    void recomputeZoomVector();
+    float panFactor(const osg::Vec3f& v) const;
+    void setOrbitPose(const osg::Vec3f& eye, double angle, const osg::Vec3d& axis);
+    osg::Vec3f cameraRight() const;
+    osg::Vec3f cameraUp() const;
+
+    osg::Vec3f m_panUp;
+    osg::Vec3f m_panSide;
+    osg::Vec3f m_orbitEye;
+    osg::Vec3f m_zoomOffset;
+    osg::Vec3f m_zoomVector;
+    bool m_rollMode = false;
+    bool m_moveMode = false;
+    bool m_scaleMode = false;
+    bool m_following = false;
+    osg::Vec3f m_followBase;
+};
+
+class MCManipulatorForNoMainView : public MCManipulatorBase
+{
+public:
+    /// `viewIndex`: 1 front, 2 top, 3 side; any other value behaves as 2.
+    MCManipulatorForNoMainView(int viewIndex, ViewerWidget* host);
+
+    osg::Vec3f eye() const override { return m_eyeBase + m_panOffset; }
+    int viewIndex() const { return m_viewIndex; }
+
+    /// One zoom step along the camera's viewing direction, without limit.
+    void zoomStep(bool inwards, float step);
+
+    static constexpr float WheelStep = 0.5f;
+
+protected:
+    bool applyDrag(double dx, double dy, unsigned buttonMask, unsigned modKeyMask) override;
+    void wheelStep(bool inwards) override;
+    void goHome() override;
+
+private:
+    int m_viewIndex;
+    osg::Vec3f m_eyeBase;
+    osg::Vec3f m_panOffset;
+};

@@ -1,0 +1,255 @@
+#include "scene/ViewerWidget.h"
+
+#include "actor/ActorModel.h"
+#include "actor/CameraFollowHook.h"
+#include "core/ConfigReadWrite.h"
+#include "core/DebugOutputLog.h"
+#include "core/GlobalContext.h"
+#include "core/tables/ResourcePaths.h"
+#include "scene/AxesModel.h"
+#include "scene/HUDAxis.h"
+#include "scene/MCManipulator.h"
+#include "scene/MCViewManage.h"
+#include "scene/ScenceCallback.h"
+#include "scene/ToolkitDraw.h"
+#include "scene/ViewGLWidget.h"
+#include "takes/SceneAnimationManager.h"
+
+#include <osg/AutoTransform>
+#include <osg/DisplaySettings>
+#include <osg/Geode>
+#include <osgDB/ReadFile>
+#include <osgDB/Registry>
+#include <osgText/Text>
+
+#include <QCursor>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QMouseEvent>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// The characters whose glyphs are built on the first draw.
+const char* const WarmUpGlyphs = "1234567890abcdefghigklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_";
+
+// An invisible text (character size 0) far below the scene: drawing it loads the interface font
+// and builds its glyphs before any label needs them.
+osg::ref_ptr<osg::Node> glyphWarmUpText()
+{
+    osg::ref_ptr<osgText::Text> text = new osgText::Text;
+    text->setName("text");
+    const QString font = resourcePath(FontFilePath);
+    if (QFileInfo::exists(font))
+        text->setFont(font.toStdString());
+    text->setCharacterSize(0.0f);
+    text->setColor(osg::Vec4(1, 0, 0, 1));
+    text->setAlignment(osgText::Text::CENTER_CENTER);
+    text->setDrawMode(osgText::Text::TEXT);
+    text->setText(WarmUpGlyphs);
+
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    geode->setName("geodetext");
+    geode->getOrCreateStateSet()->setMode(GL_DEPTH_TEST, osg::StateAttribute::OFF);
+    geode->addDrawable(text);
+
+    osg::ref_ptr<osg::AutoTransform> at = new osg::AutoTransform;
+    at->setAutoRotateMode(osg::AutoTransform::ROTATE_TO_SCREEN);
+    at->setAutoScaleToScreen(true);
+    at->setMinimumScale(0.0);
+    at->setMaximumScale(std::numeric_limits<float>::max());
+    at->setPosition(osg::Vec3d(-100, -100, -100));
+    at->addChild(geode);
+    return at;
+}
+
+}  // namespace
+
+ViewerWidget::ViewerWidget(QWidget* parent, Qt::WindowFlags flags,
+                           osgViewer::ViewerBase::ThreadingModel threadingModel)
+    : QWidget(parent, flags)
+{
+    m_viewer = new osgViewer::CompositeViewer;
+    m_viewer->setThreadingModel(threadingModel);
+    m_viewer->setKeyEventSetsDone(0);
+    m_samples = ConfigReadWrite().getViewMultiSamples();
+    osg::DisplaySettings::instance()->setNumMultiSamples(static_cast<unsigned>(m_samples));
+
+    m_root = new osg::Group;
+    m_actorGroup = new osg::Group;
+    m_floorGroup = new osg::Group;
+    m_viewManage = std::make_unique<MCViewManage>(this);
+
+    m_animationManager = new SceneAnimationManager;
+    m_root->setUpdateCallback(m_animationManager.get());
+    m_scenceCallback = new ScenceCallback;
+    m_animationManager->addNestedCallback(m_scenceCallback.get());
+
+    m_root->addChild(glyphWarmUpText());
+    readAxesModel();
+    buildScene();
+
+    connect(&m_repaintTimer, &QTimer::timeout, this, &ViewerWidget::renderFrame);
+    m_repaintTimer.start(1000 / m_rate);
+
+    CameraFollowHook::install(this, [this](const osg::Vec3f& position) { setCameraFollow(position); });
+}
+
+ViewerWidget::~ViewerWidget()
+{
+    m_repaintTimer.stop();
+    CameraFollowHook::remove(this);
+    if (GlobalContext* context = GlobalContext::existingInstance())
+        if (context->getToolkitDraw() == m_toolkitDraw.get())
+            context->setToolkitDraw(nullptr);
+    // Every view's OpenGL objects go in their own contexts before the widgets and the viewer go.
+    m_viewManage->releaseAll();
+    m_viewer = nullptr;
+}
+
+void ViewerWidget::readAxesModel()
+{
+    osgDB::FilePathList& paths = osgDB::Registry::instance()->getDataFilePathList();
+    if (std::find(paths.begin(), paths.end(), ModelsFolder) == paths.end())
+        paths.push_back(ModelsFolder);
+    m_axesModel = osgDB::readRefNodeFile(AxesModelFileName);
+    if (!m_axesModel)
+        writeRunLogLine(QString("3D view: the axes model %1 cannot be read from %2; the corner axes stay empty")
+                            .arg(AxesModelFileName, ModelsFolder));
+}
+
+void ViewerWidget::buildScene()
+{
+    m_gridLayout = new QGridLayout(this);
+    m_gridLayout->setContentsMargins(1, 1, 1, 1);
+    m_gridLayout->setSpacing(5);
+
+    m_mainManipulator = new MCManipulator(this);
+    osgViewer::View* mainView = m_viewManage->getView(0);
+    m_viewer->addView(mainView);
+    mainView->setSceneData(m_root.get());
+    mainView->setCameraManipulator(m_mainManipulator.get(), true);
+    m_gridLayout->addWidget(m_viewManage->getViewWidget(0), 0, 0);
+
+    m_root->addChild(m_actorGroup);
+    m_root->addChild(m_floorGroup);
+
+    m_toolkitDraw = std::make_unique<ToolkitDraw>();
+    GlobalContext::instance()->setToolkitDraw(m_toolkitDraw.get());
+    m_floorGroup->addChild(m_toolkitDraw->createFloor());
+
+    m_hud = new HUDAxis;
+    if (m_axesModel)
+        m_hud->addChild(osg::clone(m_axesModel.get(), osg::CopyOp::DEEP_COPY_ALL));
+    m_hud->setMainCamera(m_viewManage->findView(0)->getCamera());
+    m_root->addChild(m_hud);
+}
+
+SceneAnimationManager* ViewerWidget::getSceneAnimationManager() const { return m_animationManager.get(); }
+osg::ref_ptr<ScenceCallback> ViewerWidget::getScenceCallback() const { return m_scenceCallback; }
+MCManipulator* ViewerWidget::getMainManipulator() const { return m_mainManipulator.get(); }
+HUDAxis* ViewerWidget::getHUD() const { return m_hud.get(); }
+ViewGLWidget* ViewerWidget::getMainViewWidget() const { return m_viewManage->getViewWidget(0); }
+
+void ViewerWidget::addActorNode(ActorModel* model, bool /*isReplay*/)
+{
+    if (!model)
+        return;
+    osg::ref_ptr<osg::Group> root = model->getRootNode();
+    if (!root || m_actorGroup->containsNode(root.get()))
+        return;
+    m_actorGroup->addChild(root);
+}
+
+bool ViewerWidget::renderFrame()
+{
+    ViewGLWidget* main = getMainViewWidget();
+    if (!m_viewer || !main || !main->isValid())
+        return false;
+    m_viewer->frame();
+    return true;
+}
+
+void ViewerWidget::setRepaintTimerActive(bool active)
+{
+    if (active)
+        m_repaintTimer.start(1000 / m_rate);
+    else
+        m_repaintTimer.stop();
+}
+
+void ViewerWidget::onChangeView(int count)
+{
+    if (count == 1)
+        m_viewManage->setSingleView();
+    else if (count == 4)
+        m_viewManage->setFourViews();
+}
+
+void ViewerWidget::onChangeView() { onChangeView(1); }
+
+void ViewerWidget::setToolMode(DragMode mode, bool on)
+{
+    switch (mode) {
+    case DragMode::Roll:
+        m_mainManipulator->setRollMode(on);
+        break;
+    case DragMode::Move:
+        m_mainManipulator->setMoveMode(on);
+        break;
+    case DragMode::Scale:
+        m_mainManipulator->setScaleMode(on);
+        break;
+    }
+}
+
+void ViewerWidget::pressTool(DragMode mode, QMouseEvent* event)
+{
+    // The cursor hides at the press point while the button is held (one override, taken back on
+    // release); a held flag, not the point's sign, marks the drag, so screens left of or above the
+    // primary one work too.
+    if (!m_dragHeld)
+        QGuiApplication::setOverrideCursor(Qt::BlankCursor);
+    m_dragHeld = true;
+    m_pressPoint = event ? event->screenPos() : QCursor::pos();
+    setToolMode(mode, true);
+}
+
+void ViewerWidget::releaseTool(DragMode mode)
+{
+    setToolMode(mode, false);
+    if (!m_dragHeld)
+        return;
+    QGuiApplication::restoreOverrideCursor();
+    QCursor::setPos(static_cast<int>(m_pressPoint.x()), static_cast<int>(m_pressPoint.y()));
+    m_pressPoint = QPointF(-1, -1);
+    m_dragHeld = false;
+}
+
+void ViewerWidget::onButtonRollPressed(QMouseEvent* event) { pressTool(DragMode::Roll, event); }
+void ViewerWidget::onButtonRollReleased() { releaseTool(DragMode::Roll); }
+void ViewerWidget::onButtonMovePressed(QMouseEvent* event) { pressTool(DragMode::Move, event); }
+void ViewerWidget::onButtonMoveReleased() { releaseTool(DragMode::Move); }
+void ViewerWidget::onButtonScalePressed(QMouseEvent* event) { pressTool(DragMode::Scale, event); }
+void ViewerWidget::onButtonScaleReleased() { releaseTool(DragMode::Scale); }
+
+void ViewerWidget::handleMouseMove(QMouseEvent* event)
+{
+    if (!m_dragHeld || !event)
+        return;
+    const double dx = event->screenPos().x() - m_pressPoint.x();
+    const double dy = event->screenPos().y() - m_pressPoint.y();
+    if (dx == 0.0 && dy == 0.0)
+        return;  // the move the cursor warp itself produces
+    QCursor::setPos(static_cast<int>(m_pressPoint.x()), static_cast<int>(m_pressPoint.y()));
+    m_mainManipulator->dragBy(dx / 200.0, -dy / 200.0);
+}
+
+void ViewerWidget::onSetFollow(bool on) { m_mainManipulator->setFollow(on); }
+
+void ViewerWidget::setCameraFollow(const osg::Vec3f& position) { m_mainManipulator->setFollowTarget(position); }
+
+void ViewerWidget::onExitFullWindow() { emit ExitFullWindowWidget(); }

@@ -1,0 +1,132 @@
+#pragma once
+// The widget that owns the 3D scene and runs its frame loop. It holds a composite viewer (one or
+// four views, see MCViewManage) and builds the scene graph of the main view:
+//   root (update callbacks: the scene animation manager, then the scene callback)
+//     glyph warm-up text (never visible; loads the font's glyphs on the first draw)
+//     actor group   one child per actor, live or replayed (addActorNode); shared by every view
+//     floor group   the floor of ToolkitDraw; shared by every view
+//     HUD           the main view's corner axes
+// and the main view's camera manipulator. The secondary views share the actor and floor groups.
+//
+// Frame loop: a 4 ms timer runs one frame of the composite viewer per tick (renderFrame): the
+// event traversal (manipulators), one update traversal for every view (the animation manager
+// advances a replay, the scene callback signals the plot dock, each actor's update callback poses
+// its avatar once per frame number), then the rendering of every view into its widget.
+//
+// The viewer widget installs the camera-follow hook through which every actor's update hands the
+// followed position to setCameraFollow, and removes it when it goes. It registers its ToolkitDraw
+// in the application context (and clears that entry again when it goes).
+//
+// Threads: GUI thread only; no other thread touches a node of the scene. The actors' pose threads
+// publish their outputs under their own locks; the update callbacks copy them out.
+
+#include <osg/Group>
+#include <osg/ref_ptr>
+#include <osgViewer/CompositeViewer>
+
+#include <QPointF>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class ActorModel;
+class HUDAxis;
+class MCManipulator;
+class MCViewManage;
+class QGridLayout;
+class QMouseEvent;
+class SceneAnimationManager;
+class ScenceCallback;
+class ToolkitDraw;
+class ViewGLWidget;
+
+class ViewerWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    /// The samples per pixel of every view come from "View/MultiSamples" of the settings file.
+    explicit ViewerWidget(QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(),
+                          osgViewer::ViewerBase::ThreadingModel threadingModel =
+                              osgViewer::ViewerBase::SingleThreaded);
+    ~ViewerWidget() override;
+
+    osg::ref_ptr<osg::Group> getSceneNodeRef() const { return m_root; }
+    MCViewManage* getViewManage() const { return m_viewManage.get(); }
+    QGridLayout* getGridLayout() const { return m_gridLayout; }
+    /// The axes model read at start (null when it could not be read).
+    osg::ref_ptr<osg::Node> getAxesModel() const { return m_axesModel; }
+    osg::ref_ptr<osg::Group> getActorGroup() const { return m_actorGroup; }
+    osg::ref_ptr<osg::Group> getFloorGroup() const { return m_floorGroup; }
+    SceneAnimationManager* getSceneAnimationManager() const;
+    osg::ref_ptr<ScenceCallback> getScenceCallback() const;
+    ToolkitDraw* getToolkitDraw() const { return m_toolkitDraw.get(); }
+    MCManipulator* getMainManipulator() const;
+    HUDAxis* getHUD() const;
+    osgViewer::CompositeViewer* getCompositeViewer() const { return m_viewer.get(); }
+    /// The main view's widget.
+    ViewGLWidget* getMainViewWidget() const;
+    /// Samples per pixel of the views (0: none).
+    int multiSamples() const { return m_samples; }
+
+    /// Adds an actor's root node to the actor group, shown in every view; live (false) and replayed
+    /// (true) actors go to the same group. An actor already in the group is not added twice.
+    void addActorNode(ActorModel* model, bool isReplay);
+
+    /// One frame of every view (what the repaint timer runs each tick). False, drawing nothing,
+    /// while the main view has no OpenGL context yet (not shown).
+    bool renderFrame();
+    /// Starts or stops the repaint timer (it runs from construction; tests drive frames themselves).
+    void setRepaintTimerActive(bool active);
+    int rate() const { return m_rate; }
+
+    /// True while a press-and-drag tool button is held.
+    bool isDragHeld() const { return m_dragHeld; }
+
+public slots:
+    /// 1: single view; 4: four views; any other count: nothing.
+    void onChangeView(int count);
+    void onChangeView();
+    void onButtonRollPressed(QMouseEvent* event);
+    void onButtonRollReleased();
+    void onButtonMovePressed(QMouseEvent* event);
+    void onButtonMoveReleased();
+    void onButtonScalePressed(QMouseEvent* event);
+    void onButtonScaleReleased();
+    /// One drag step of the held tool button: the cursor goes back to the press point and the main
+    /// manipulator gets 1/200 of the offset (vertical sign reversed).
+    void handleMouseMove(QMouseEvent* event);
+    void onSetFollow(bool on);
+    /// The followed actor's position (used only while following is on).
+    void setCameraFollow(const osg::Vec3f& position);
+    void onExitFullWindow();
+
+signals:
+    void ExitFullWindowWidget();
+
+private:
+    enum class DragMode { Roll, Move, Scale };
+    void pressTool(DragMode mode, QMouseEvent* event);
+    void releaseTool(DragMode mode);
+    void setToolMode(DragMode mode, bool on);
+    void buildScene();
+    void readAxesModel();
+
+    osg::ref_ptr<osgViewer::CompositeViewer> m_viewer;
+    QTimer m_repaintTimer;
+    int m_rate = 250;
+    int m_samples = 0;
+    QPointF m_pressPoint{-1, -1};
+    bool m_dragHeld = false;
+    osg::ref_ptr<SceneAnimationManager> m_animationManager;
+    osg::ref_ptr<osg::Group> m_root;
+    osg::ref_ptr<osg::Group> m_actorGroup;
+    osg::ref_ptr<osg::Group> m_floorGroup;
+    osg::ref_ptr<ScenceCallback> m_scenceCallback;
+    osg::ref_ptr<osg::Node> m_axesModel;
+    osg::ref_ptr<HUDAxis> m_hud;
+    std::unique_ptr<MCViewManage> m_viewManage;
+    QGridLayout* m_gridLayout = nullptr;
+    osg::ref_ptr<MCManipulator> m_mainManipulator;
+    std::unique_ptr<ToolkitDraw> m_toolkitDraw;
+};
