@@ -163,8 +163,6 @@ TEST_F(ConfigReadWriteTest, ChoiceAndAxisOrderTexts)
     EXPECT_TRUE(r.exportFlag);
 }
 
-}  // namespace
-
 // "View/MultiSamples": stored text -> samples of the 3D views.
 TEST_F(ConfigReadWriteTest, ViewMultiSamples)
 {
@@ -184,3 +182,5 @@ TEST_F(ConfigReadWriteTest, ViewMultiSamples)
         EXPECT_EQ(config.getViewMultiSamples(), c.samples) << c.text;
     }
 }
+
+}  // namespace
