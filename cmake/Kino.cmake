@@ -2,8 +2,43 @@
 
 set(KINO_WARNINGS -Wall -Wextra)
 
+# Layering: every library, test program, benchmark and program names the folder it is built from
+# and the libraries of ours it uses (DEPS). kino_write_layering() writes them down for the CTest
+# test "include_layering" (cmake/CheckLayering.cmake): a source may include headers of its own
+# folder and of the folders of the libraries it depends on, directly or through their DEPS.
+#   kind: lib (owns the folder's headers), exe, test, bench
+function(kino_register_folder kind target dir)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  file(RELATIVE_PATH declaredIn ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  set(ours)
+  foreach(dep ${ARGN})
+    if(dep MATCHES "^kino_")
+      list(APPEND ours ${dep})
+    endif()
+  endforeach()
+  list(JOIN ours "," ours)
+  set_property(GLOBAL APPEND PROPERTY KINO_LAYERING "${kind}|${target}|${rel}|${ours}|${declaredIn}")
+endfunction()
+
+# Writes <build>/layering.txt and adds the include check; called once, after every folder.
+function(kino_write_layering)
+  get_property(entries GLOBAL PROPERTY KINO_LAYERING)
+  list(JOIN entries "\n" text)
+  file(WRITE ${CMAKE_BINARY_DIR}/layering.txt "${text}\n")
+  if(KINO_BUILD_TESTS)
+    add_test(NAME include_layering
+      COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DLAYERING=${CMAKE_BINARY_DIR}/layering.txt
+              -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayering.cmake)
+    add_test(NAME include_layering_selftest
+      COMMAND ${CMAKE_COMMAND} -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayeringSelfTest.cmake)
+    set_tests_properties(include_layering include_layering_selftest PROPERTIES LABELS layering)
+  endif()
+endfunction()
+
 # One static library per source folder: every .cpp/.h/.ui directly in the folder (not below it).
 #   kino_add_library(<target> [DEPS <targets...>])
+# DEPS names every library of ours whose headers the folder includes, and the third-party targets
+# it uses; they are linked PUBLIC, so users of the library get them too.
 function(kino_add_library target)
   cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
@@ -14,6 +49,23 @@ function(kino_add_library target)
   target_compile_options(${target} PRIVATE ${KINO_WARNINGS})
   target_link_libraries(${target} PUBLIC ${A_DEPS})
   kino_precompile(${target})
+  kino_register_folder(lib ${target} ${CMAKE_CURRENT_SOURCE_DIR} ${A_DEPS})
+endfunction()
+
+# A program from every .cpp/.h/.ui directly in a folder (DIR, relative to the current one; default
+# the current folder).
+#   kino_add_executable(<target> [DIR <folder>] DEPS <targets...>)
+function(kino_add_executable target)
+  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  if(A_DIR)
+    set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
+  endif()
+  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
+  add_executable(${target} ${srcs})
+  target_compile_options(${target} PRIVATE ${KINO_WARNINGS})
+  target_link_libraries(${target} PRIVATE ${A_DEPS})
+  kino_register_folder(exe ${target} ${dir} ${A_DEPS})
 endfunction()
 
 # Qt, the standard library and OSG's maths are in nearly every translation unit; precompile them once
@@ -26,17 +78,42 @@ function(kino_precompile target)
     <osg/Quat> <osg/Vec3f> <osg/Vec3d> <osg/Matrixd> <osg/ref_ptr>)
 endfunction()
 
+# OpenSceneGraph's libraries as targets (OSG::osg, OSG::osgText, ...), so each library links only
+# the parts it uses. ${OPENSCENEGRAPH_LIBRARIES} still names all of them.
+function(kino_osg_targets)
+  add_library(OSG::osg INTERFACE IMPORTED GLOBAL)
+  target_link_libraries(OSG::osg INTERFACE ${OSG_LIBRARIES} ${OPENTHREADS_LIBRARIES})
+  target_include_directories(OSG::osg SYSTEM INTERFACE ${OPENSCENEGRAPH_INCLUDE_DIRS})
+  foreach(part osgDB osgViewer osgGA osgUtil osgText osgFX osgAnimation)
+    string(TOUPPER ${part} upper)
+    add_library(OSG::${part} INTERFACE IMPORTED GLOBAL)
+    target_link_libraries(OSG::${part} INTERFACE ${${upper}_LIBRARIES} OSG::osg)
+  endforeach()
+endfunction()
+
 # One GoogleTest executable per test folder: every .cpp directly in the folder.
-#   kino_add_test(<name> DEPS <targets...> [GL])   GL: needs an OpenGL display (runs under xvfb-run)
+#   kino_add_test(<name> DEPS <targets...> [GUI] [GL])
+#   GUI: the tests use widgets, so they run with a QApplication (offscreen platform); without it a
+#        QCoreApplication runs them and Qt's widgets are not linked.
+#   GL:  needs an OpenGL display (runs under xvfb-run); the test entry prepares OpenGL as the program
+#        does, so the program's DEPS must include kino_scene.
 function(kino_add_test name)
-  cmake_parse_arguments(A "GL" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "GL;GUI" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${srcs} ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   target_compile_options(${name} PRIVATE ${KINO_WARNINGS})
-  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock Qt5::Test Qt5::Widgets)
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock Qt5::Test)
   target_compile_definitions(${name} PRIVATE KINO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  if(A_GUI OR A_GL)
+    target_link_libraries(${name} PRIVATE Qt5::Widgets)
+    target_compile_definitions(${name} PRIVATE KINO_TEST_GUI=1)
+  endif()
+  if(A_GL)
+    target_compile_definitions(${name} PRIVATE KINO_TEST_GL=1)
+  endif()
   kino_precompile(${name})
+  kino_register_folder(test ${name} ${CMAKE_CURRENT_SOURCE_DIR} ${A_DEPS})
   set(env "QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
@@ -52,4 +129,5 @@ function(kino_add_bench name)
   add_executable(${name} EXCLUDE_FROM_ALL ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   add_dependencies(bench ${name})
+  kino_register_folder(bench ${name} ${CMAKE_CURRENT_SOURCE_DIR} ${A_DEPS})
 endfunction()

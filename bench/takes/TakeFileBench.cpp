@@ -4,7 +4,7 @@
 #include "solver/BodyPoseSolver.h"
 #include "takes/HFileBufferInputStream.h"
 #include "takes/TakeRerun.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeFileWriter.h"
 
 #include <QFile>

@@ -7,12 +7,12 @@
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/AnimationReplay.h"
 #include "takes/HFileBufferInputStream.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeAnimation.h"
 #include "takes/TakeFileWriter.h"
 #include "takes/TreFile.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -27,16 +27,14 @@
 
 namespace {
 
-// The widgets and scene objects of the actors want an application object.
+// The recorder's thread and timers want an application object.
 void ensureApplication()
 {
     static int argc = 1;
     static char name[] = "bench_takes";
     static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
-    }
+    if (!QCoreApplication::instance())
+        static QCoreApplication app(argc, argv);
 }
 
 // Records `actorCount` live actors for `seconds` of channel time. With `paced`, each 10 ms tick

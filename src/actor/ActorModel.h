@@ -20,7 +20,7 @@
 //  - Finger values are atomics (written by the capture thread, read whole by the pose thread).
 
 #include "actor/ActorTypes.h"
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "platform/SensorFrame.h"
 #include "solver/SegmentRecords.h"
 

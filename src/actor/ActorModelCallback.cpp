@@ -13,8 +13,8 @@
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/FingerRecords.h"
-#include "takes/FrameBufferSource.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/FrameBufferSource.h"
+#include "actor/KeyFrameRingBuffer.h"
 
 #include <osg/NodeVisitor>
 #include <osg/Timer>

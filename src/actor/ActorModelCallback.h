@@ -24,7 +24,7 @@
 #include "actor/DrawActorBones.h"
 #include "solver/CenterOfMass.h"
 #include "solver/SegmentRecords.h"
-#include "takes/KeyFrameData.h"
+#include "actor/KeyFrameData.h"
 
 #include <osg/NodeCallback>
 #include <osg/Quat>

@@ -3,7 +3,7 @@
 // rest joints, the two-way segment/rig name pairs, and builders of segment definitions, output
 // records and finger lists. Pure functions; any thread.
 
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "solver/SegmentRecords.h"
 
 #include <osg/Quat>

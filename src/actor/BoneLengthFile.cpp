@@ -1,6 +1,6 @@
 #include "actor/BoneLengthFile.h"
 
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 
 #include <QCoreApplication>
 #include <QDomDocument>

@@ -12,6 +12,7 @@
 #include "devices/net/sim/SimulatedSource.h"
 #include "platform/SingleInstanceLock.h"
 #include "scene/OpenGLSetup.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -102,7 +103,8 @@ int main(int argc, char** argv)
     prepareOpenGLForViews();
     QApplication app(argc, argv);
 
-    loadTakeFolder(true);
+    if (!loadTakeFolder())
+        showNoticeBox(QCoreApplication::translate("main", "录制文件夹无效，请更换！"));
 
     // Application font: the first family of the shipped font file, 10 points; unchanged without it.
     const int fontId = QFontDatabase::addApplicationFont(resourcePath(FontFilePath));

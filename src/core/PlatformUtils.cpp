@@ -3,14 +3,9 @@
 #include "core/tables/ResourcePaths.h"
 #include "platform/ProcessList.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
 #include <QDir>
-#include <QIcon>
-#include <QPushButton>
 #include <QRegularExpression>
 #include <QTextCodec>
-#include <QWidget>
 
 #include <cstdio>
 #include <cstring>
@@ -31,29 +26,12 @@ constexpr WifiChannel kWifiChannels[40] = {
     {33, 144}, {34, 149}, {35, 153}, {36, 157}, {37, 161}, {38, 165}, {39, 169}, {128, 0},
 };
 
-// Shared look of the two standard boxes: the window icon and transparent child widgets.
-void applyBoxLook(QMessageBox& box)
-{
-    box.setWindowIcon(QIcon(QString(".") + "/Resources/Images/Daktilune.ico"));
-    for (QWidget* child : box.findChildren<QWidget*>())
-        child->setStyleSheet("background-color: transparent");
-}
-
 }  // namespace
 
 bool pathHasChineseCharacters(const QString& path)
 {
     static const QRegularExpression re(QStringLiteral("[\\x{4e00}-\\x{9fa5}]+"));
     return re.match(path).hasMatch();
-}
-
-bool checkInstallPathAscii()
-{
-    if (!pathHasChineseCharacters(QCoreApplication::applicationDirPath()))
-        return true;
-    showYesNoBox(QCoreApplication::translate("PlatformUtils", "错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。"),
-                 QCoreApplication::translate("PlatformUtils", "提示"));
-    return false;
 }
 
 bool isProcessRunning(const std::string& name)
@@ -143,37 +121,11 @@ void printHexDump(const void* buffer, size_t length)
     std::fflush(stdout);
 }
 
-QMessageBox::StandardButton showYesNoBox(const QString& text, const QString& title)
+bool ensureDirExists(const QString& folder)
 {
-    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
-    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("PlatformUtils", "确定"));
-    box.button(QMessageBox::No)->setText(QCoreApplication::translate("PlatformUtils", "取消"));
-    box.setStyleSheet("QPushButton {font-size:12px; width:50px; height:20px; }");
-    applyBoxLook(box);
-    return QMessageBox::StandardButton(box.exec());
-}
-
-void showInfoBox(const QString& text)
-{
-    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Yes);
-    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("PlatformUtils", "确定"));
-    box.setStyleSheet("QPushButton { width:50px; height:20px; }");
-    applyBoxLook(box);
-    box.exec();
-}
-
-bool ensureDirExists(const QString& folder, const QString& message)
-{
-    if (!folder.isEmpty() && QDir(folder).exists())
-        return true;
-    if (!folder.isEmpty() && QDir().mkpath(folder))
-        return true;
-    if (!message.isEmpty()) {
-        QMessageBox box(QMessageBox::Information, QString(), message, QMessageBox::Ok);
-        box.setStyleSheet("QPushButton { width:40px; height:20px; }");
-        box.exec();
-    }
-    return false;
+    if (folder.isEmpty())
+        return false;
+    return QDir(folder).exists() || QDir().mkpath(folder);
 }
 
 QString gbkToQString(const char* text)

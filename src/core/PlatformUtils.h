@@ -1,19 +1,14 @@
 #pragma once
 
-#include <QMessageBox>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-// Small platform and text helpers. The message boxes and ensureDirExists run in the GUI thread
-// only; the other functions are thread-safe.
+// Small platform and text helpers, thread-safe. The message boxes are in widgets/MessageBoxes.h.
 
-// Shows a warning box when the application's folder path contains common Chinese ideographs
-// (U+4E00..U+9FA5); start-up continues either way. Returns true when the path passed the check.
-bool checkInstallPathAscii();
-// The check itself, for any path.
+// True when the path contains common Chinese ideographs (U+4E00..U+9FA5).
 bool pathHasChineseCharacters(const QString& path);
 
 // True when a running process's executable name equals name exactly (case-sensitive).
@@ -37,13 +32,9 @@ QString ipToString(uint32_t address);
 std::string formatHexDump(const void* buffer, size_t length);
 void printHexDump(const void* buffer, size_t length);
 
-// Modal question box with the buttons "确定" (Yes) and "取消" (No); returns the button pressed.
-QMessageBox::StandardButton showYesNoBox(const QString& text, const QString& title);
-// Modal information box with one button "确定".
-void showInfoBox(const QString& text);
-// Creates the folder with all missing parents when it does not exist. When creating fails and
-// message is not empty, shows the message in an information box. Returns whether the folder exists.
-bool ensureDirExists(const QString& folder, const QString& message);
+// Creates the folder with all missing parents when it does not exist. Returns whether the folder
+// exists.
+bool ensureDirExists(const QString& folder);
 // Decodes GBK bytes (the codec is looked up once).
 QString gbkToQString(const char* text);
 

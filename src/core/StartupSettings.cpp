@@ -4,7 +4,6 @@
 #include "core/PlatformUtils.h"
 #include "core/tables/ResourcePaths.h"
 
-#include <QCoreApplication>
 #include <QSettings>
 
 QString readTakeFolderSetting()
@@ -15,13 +14,11 @@ QString readTakeFolderSetting()
     return text.isEmpty() ? QString(".") + "/ExportAnimation/" : text;
 }
 
-QString loadTakeFolder(bool showBox)
+bool loadTakeFolder()
 {
     const QString folder = readTakeFolderSetting();
     setTakeFolder(folder);
-    const QString message = showBox ? QCoreApplication::translate("main", "录制文件夹无效，请更换！") : QString();
-    ensureDirExists(folder, message);
-    return TakeFolder();
+    return ensureDirExists(folder);
 }
 
 int readLanguageSetting()

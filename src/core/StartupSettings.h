@@ -8,9 +8,9 @@
 // used as written (a folder without a trailing separator stays so; its readers join file names
 // with pathInFolder).
 QString readTakeFolderSetting();
-// Sets TakeFolder from the settings and creates the folder; when it cannot be created, the
-// message box "录制文件夹无效，请更换！" (showBox true) and start-up goes on. Returns the folder.
-QString loadTakeFolder(bool showBox = true);
+// Sets TakeFolder from the settings and creates the folder. Returns whether the folder exists; when
+// it does not, start-up tells the user ("录制文件夹无效，请更换！") and goes on.
+bool loadTakeFolder();
 // "Setting/Language": 0 Chinese (default), 1 English, 2 Japanese; other values as stored.
 int readLanguageSetting();
 // The translation file of a language: "kinovara_en.qm" (1), "kinovara_ja.qm" (2), else empty.

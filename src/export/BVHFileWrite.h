@@ -8,7 +8,7 @@
 // calls run in the GUI thread, the samples and close in the export thread afterwards; the calls
 // never overlap, so the writer has no lock. A writer destroyed with its file open deletes it.
 
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "core/QuatConvert.h"
 #include "export/BoneSample.h"
 

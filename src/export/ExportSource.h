@@ -11,7 +11,7 @@
 // An implementation must sample read-only in exportFrameAtTime: it runs in the export thread while
 // the GUI thread may pose the same take.
 
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "export/BoneSample.h"
 
 #include <string>

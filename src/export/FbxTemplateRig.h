@@ -6,7 +6,7 @@
 // joints below it take the actor's local rotations unchanged; "Spine" (the root rotation) sits on
 // it, the legs and the spine chain below "Spine", both shoulders below "Neck". Pure functions.
 
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "platform/fbx/fbxscene.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "core/tables/SegmentTables.h"
 #include "export/FbxTemplateRig.h"
-#include "export/QuatToEulerDeg.h"
+#include "core/QuatToEulerDeg.h"
 
 #include <QUrl>
 

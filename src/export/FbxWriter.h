@@ -7,7 +7,7 @@
 // (GUI thread), addBoneKeys per sample and endModify / exportScene / cleanup (export thread, after
 // the header calls). The calls never overlap; no lock.
 
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "export/BoneSample.h"
 #include "platform/fbx/fbxio.h"
 #include "platform/fbx/fbxscene.h"

@@ -1,5 +1,7 @@
 #include "solver/MathCalculate.h"
 
+#include "core/QuatToEulerDeg.h"
+
 #include <cmath>
 
 namespace {
@@ -164,31 +166,6 @@ void mathCalculate::quatToEulerZYX(const float *q, float *out) const
     out[0] = static_cast<float>(angles[2] / kPi * 180.0);
     out[1] = static_cast<float>(angles[1] / kPi * 180.0);
     out[2] = static_cast<float>(angles[0] / kPi * 180.0);
-}
-
-void quatToEulerRadians(const float *q, float out[3])
-{
-    const float w = q[0], x = q[1], y = q[2], z = q[3];
-    const float e = 2.0f * (x * z - w * y);
-    float pitch;
-    if (-e >= 1.0f)
-        pitch = 1.57f;
-    else if (-e <= -1.0f)
-        pitch = -1.57f;
-    else
-        pitch = std::asin(-e);
-    float yaw;
-    float roll;
-    if (std::fabs(e) > 0.9999f) {
-        yaw = std::atan2(-2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z));
-        roll = 0.0f;
-    } else {
-        yaw = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (y * y + z * z));
-        roll = std::atan2(2.0f * (y * z + w * x), 1.0f - 2.0f * (x * x + y * y));
-    }
-    out[0] = roll;
-    out[1] = pitch;
-    out[2] = yaw;
 }
 
 void mathCalculate::quatDifference(const float *a, const float *b, float *out) const

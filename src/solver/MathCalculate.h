@@ -70,8 +70,3 @@ public:
     // Shoulder orientation on its ellipsoid (side 0 left, 1 right); shoulder is in-out.
     void shoulderOrientation(int side, const float *t8, float shoulderLength, float *shoulder) const;
 };
-
-// Angles in radians about X, Y and Z of R = Rz(Z) Ry(Y) Rx(X) from q = (w, x, y, z), single
-// precision: the angle about Y is clamped to +-1.57 when its sine reaches +-1, and near the
-// gimbal case (|sin| > 0.9999) X is 0 and Z carries the rest.
-void quatToEulerRadians(const float *q, float out[3]);

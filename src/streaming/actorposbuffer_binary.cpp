@@ -2,7 +2,7 @@
 // values of the kind-4 text body.
 #include "streaming/actorposbuffer.h"
 
-#include "export/QuatToEulerDeg.h"
+#include "core/QuatToEulerDeg.h"
 #include "streaming/frameeuler.h"
 #include "streaming/udpsocket.h"
 

@@ -2,13 +2,13 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorSegments.h"
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "actor/ModelConnection.h"
 #include "core/GlobalContext.h"
 #include "core/tables/ResourcePaths.h"
 #include "solver/BodyPoseSolver.h"
 #include "takes/AnimationRecordToRaw.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeFiles.h"
 #include "takes/TakeRecords.h"
 

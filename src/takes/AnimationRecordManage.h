@@ -16,7 +16,7 @@
 //   stopRecording does, so every take gets its trailer before the rings are freed.
 
 #include "core/ExportRawBasicConfig.h"
-#include "takes/FrameBufferSource.h"
+#include "actor/FrameBufferSource.h"
 
 #include <QDateTime>
 #include <QObject>

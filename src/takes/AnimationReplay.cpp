@@ -2,7 +2,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/SegmentTables.h"
 #include "solver/BodyPoseSolver.h"

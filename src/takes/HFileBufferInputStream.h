@@ -7,7 +7,7 @@
 // complete frame and reported with that duration (`recovered`). A file that is not a take, of an
 // unsupported version, or whose counts point past the end gives a clear error naming the file.
 
-#include "takes/KeyFrameData.h"
+#include "actor/KeyFrameData.h"
 #include "takes/TakeFileFormat.h"
 #include "takes/TakeRecords.h"
 

@@ -8,7 +8,7 @@
 // ends without a line break, like the header.
 
 #include "core/ExportRawBasicConfig.h"
-#include "takes/KeyFrameData.h"
+#include "actor/KeyFrameData.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -13,7 +13,7 @@
 //   then  frames: uint32 payload length (> 0), payload
 //   end   trailer (20): uint32 0, uint32 frame count, "TEND", double duration (last 8 bytes)
 
-#include "takes/KeyFrameData.h"
+#include "actor/KeyFrameData.h"
 #include "takes/TakeRecords.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #include "takes/TakeFileWriter.h"
 
 #include "core/tables/ResourcePaths.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeFileFormat.h"
 
 #include <sys/stat.h>

@@ -17,7 +17,7 @@
 // setTimeOrigin(), or else the first frame's time stamp.
 
 #include "core/ExportRawBasicConfig.h"
-#include "takes/KeyFrameData.h"
+#include "actor/KeyFrameData.h"
 #include "takes/TakeCsvWriter.h"
 #include "takes/TakeRecords.h"
 

@@ -1,6 +1,6 @@
 #include "takes/TakeRecordingSession.h"
 
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "actor/DrawActorBones.h"
 #include "core/GlobalContext.h"
 

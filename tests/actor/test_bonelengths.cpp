@@ -1,5 +1,5 @@
 #include "actor/BoneLengthFile.h"
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 
 #include <QTemporaryDir>
 

@@ -44,7 +44,7 @@ TEST_F(StartupTest, LoadTakeFolderCreatesTheFolder)
 {
     const QString folder = dir.filePath("deep/takes");
     writeIni(QByteArray("[ExportPath]\nAnimation=") + folder.toUtf8() + "\n");
-    loadTakeFolder(false);
+    EXPECT_TRUE(loadTakeFolder());
     EXPECT_TRUE(QDir(folder).exists());
     // Files named in the take folder land inside it, with or without a trailing separator.
     DebugOutputLog log;

@@ -126,14 +126,14 @@ TEST(PlatformUtils, EnsureDirExists)
 {
     QTemporaryDir tmp;
     const QString nested = tmp.filePath("a/b/c");
-    EXPECT_TRUE(ensureDirExists(nested, QString()));
+    EXPECT_TRUE(ensureDirExists(nested));
     EXPECT_TRUE(QDir(nested).exists());
-    EXPECT_TRUE(ensureDirExists(nested, QString()));  // existing: nothing to do
-    // A file in the way: creating fails, and with an empty message no box is shown.
+    EXPECT_TRUE(ensureDirExists(nested));  // existing: nothing to do
+    // A file in the way: creating fails.
     QFile blocker(tmp.filePath("file"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_FALSE(ensureDirExists(tmp.filePath("file/sub"), QString()));
+    EXPECT_FALSE(ensureDirExists(tmp.filePath("file/sub")));
 }
 
 TEST(PlatformUtils, TextConversions)

@@ -1,7 +1,7 @@
 #pragma once
 // Shared helpers of the export tests.
 
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 #include "export/FixedFormat.h"
-#include "export/QuatToEulerDeg.h"
+#include "core/QuatToEulerDeg.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,28 @@
-// Test entry: a QApplication exists for every test (widgets run on the offscreen platform).
+// Test entry. Test programs of widgets (built with KINO_TEST_GUI) run under a QApplication on the
+// offscreen platform, those of the 3D views (KINO_TEST_GL) with OpenGL prepared as the program does;
+// every other test program needs and gets only a QCoreApplication.
+#ifdef KINO_TEST_GL
 #include "scene/OpenGLSetup.h"
-
+#endif
+#ifdef KINO_TEST_GUI
 #include <QApplication>
+#else
+#include <QCoreApplication>
+#endif
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
+#ifdef KINO_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    prepareOpenGLForViews();  // as the program does, for the 3D view tests
+#ifdef KINO_TEST_GL
+    prepareOpenGLForViews();
+#endif
     QApplication app(argc, argv);
+#else
+    QCoreApplication app(argc, argv);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

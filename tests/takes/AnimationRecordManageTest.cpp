@@ -5,7 +5,7 @@
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/HFileBufferInputStream.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 
 #include <QDir>
 #include <QElapsedTimer>

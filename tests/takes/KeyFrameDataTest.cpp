@@ -1,6 +1,6 @@
 #include "SampleFrames.h"
-#include "takes/KeyFrameData.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameData.h"
+#include "actor/KeyFrameRingBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // Frames and headers filled the way the recording path fills them, for the take tests and benches.
 
-#include "takes/KeyFrameData.h"
+#include "actor/KeyFrameData.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "TakeFileTestSupport.h"
 #include "core/tables/ResourcePaths.h"
 #include "takes/HFileBufferInputStream.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeBytes.h"
 #include "takes/TakeCsvWriter.h"
 #include "takes/TakeFileFormat.h"

@@ -1,6 +1,6 @@
 #include "TakeFileTestSupport.h"
 #include "takes/HFileBufferInputStream.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeRecordingSession.h"
 
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "core/PlatformUtils.h"
+#include "widgets/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>

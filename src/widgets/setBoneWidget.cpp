@@ -1,10 +1,10 @@
-#include "actor/setBoneWidget.h"
+#include "widgets/setBoneWidget.h"
 
 #include "ui_setBoneWidget.h"
 
 #include "actor/ActorModel.h"
 #include "actor/BoneLengthFile.h"
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/StyleSheets.h"
 

@@ -1,9 +1,9 @@
-#include "actor/setSkeletonDialog.h"
+#include "widgets/setSkeletonDialog.h"
 
 #include "ui_setSkeletonDialog.h"
 
 #include "actor/ActorModel.h"
-#include "actor/setBoneWidget.h"
+#include "widgets/setBoneWidget.h"
 #include "core/tables/ResourcePaths.h"
 
 #include <QIcon>

@@ -1,6 +1,12 @@
 #pragma once
-// Quaternion to Euler angles for FBX rotation curves and the binary pose stream, and the angle
-// unwrapping that keeps successive rotation keys within half a turn. Pure functions, any thread.
+// Quaternion to Euler angles in single precision (FBX rotation curves, the binary pose stream, the
+// solver's Euler output), and the angle unwrapping that keeps successive rotation keys within half
+// a turn. Pure functions, any thread.
+
+// Angles in radians about X, Y and Z of R = Rz(Z) Ry(Y) Rx(X) from q = (w, x, y, z), single
+// precision: the angle about Y is clamped to +-1.57 when its sine reaches +-1, and near the
+// gimbal case (|sin| > 0.9999) X is 0 and Z carries the rest.
+void quatToEulerRadians(const float* q, float out[3]);
 
 /// q = (w, x, y, z); out = angles about X, Y and Z in degrees of R = Rz(Z) Ry(Y) Rx(X) (X applied
 /// first, FBX rotation order XYZ). Single precision; the angle about Y is clamped to +-1.57 rad

@@ -1,7 +1,6 @@
 #pragma once
 // Where the pose step finds the recording ring of its actor. The recorder implements it and
-// installs itself (setCurrent) for its lifetime. Header-only, so the actor library, built before
-// this one, can use it without linking this library.
+// installs itself (setCurrent) for its lifetime. Header-only.
 //
 // Thread rule: current() and getFrameBuffer() are called from the timer thread. The installed
 // source must stay valid until it is uninstalled and the timer thread no longer calls it; rings

@@ -15,7 +15,7 @@
 // After the first lap the slots keep their vectors' capacity, so push() does not allocate.
 
 #include "solver/SegmentRecords.h"
-#include "takes/KeyFrameData.h"
+#include "actor/KeyFrameData.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "actor/BoneLengths.h"
+#include "solver/BoneLengths.h"
 
 #include <algorithm>
 #include <cmath>

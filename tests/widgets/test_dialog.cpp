@@ -1,8 +1,7 @@
 #include "actor/ActorModel.h"
-#include "actor/BoneLengths.h"
-#include "actor/setBoneWidget.h"
-#include "actor/setSkeletonDialog.h"
-#include "test_support.h"
+#include "solver/BoneLengths.h"
+#include "widgets/setBoneWidget.h"
+#include "widgets/setSkeletonDialog.h"
 
 #include <QAction>
 #include <QFile>

@@ -22,7 +22,7 @@
 //  30: 32x4  hand local quaternions               31: 32x4  hand global quaternions
 //  32: 30x3  finger joint positions
 //
-// Header-only, so the pose step (built before this library) can fill frames without linking it.
+// Filled by the pose step, stored and read back by the take recorder and readers. Header-only.
 // A plain value type: copied by the ring and the readers. Copy assignment keeps the capacity of the
 // destination's vectors, so a ring slot that has held one frame takes the next without allocating.
 

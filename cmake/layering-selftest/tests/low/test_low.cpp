@@ -1,0 +1,3 @@
+#include "low/Low.h"
+#include "high/High.h"
+#include "nowhere/X.h"

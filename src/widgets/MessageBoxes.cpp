@@ -1,0 +1,56 @@
+#include "widgets/MessageBoxes.h"
+
+#include "core/PlatformUtils.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QIcon>
+#include <QPushButton>
+#include <QWidget>
+
+namespace {
+
+// Shared look of the two standard boxes: the window icon and transparent child widgets.
+void applyBoxLook(QMessageBox& box)
+{
+    box.setWindowIcon(QIcon(QString(".") + "/Resources/Images/Daktilune.ico"));
+    for (QWidget* child : box.findChildren<QWidget*>())
+        child->setStyleSheet("background-color: transparent");
+}
+
+}  // namespace
+
+QMessageBox::StandardButton showYesNoBox(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No);
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("PlatformUtils", "确定"));
+    box.button(QMessageBox::No)->setText(QCoreApplication::translate("PlatformUtils", "取消"));
+    box.setStyleSheet("QPushButton {font-size:12px; width:50px; height:20px; }");
+    applyBoxLook(box);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void showInfoBox(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Yes);
+    box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("PlatformUtils", "确定"));
+    box.setStyleSheet("QPushButton { width:50px; height:20px; }");
+    applyBoxLook(box);
+    box.exec();
+}
+
+void showNoticeBox(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
+    box.setStyleSheet("QPushButton { width:40px; height:20px; }");
+    box.exec();
+}
+
+bool checkInstallPathAscii()
+{
+    if (!pathHasChineseCharacters(QCoreApplication::applicationDirPath()))
+        return true;
+    showYesNoBox(QCoreApplication::translate("PlatformUtils", "错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。"),
+                 QCoreApplication::translate("PlatformUtils", "提示"));
+    return false;
+}
