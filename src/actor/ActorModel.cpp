@@ -8,6 +8,7 @@
 #include "core/ConfigReadWrite.h"
 #include "core/ExportRawBasicConfig.h"
 #include "core/GlobalContext.h"
+#include "core/tables/ActorColors.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/StartupGlobals.h"
 #include "devices/net/MarkerFlash.h"
@@ -927,9 +928,9 @@ void ActorModel::refreshNameColor()
         return;
     if (m_live == 1) {
         const int index = m_colorIndex.load();
-        if (index < 0 || index >= static_cast<int>(ActorIdentColors23.size()))
+        if (!isActorColorIndex(index))
             return;
-        const auto& c = ActorIdentColors23[static_cast<std::size_t>(index)];
+        const auto& c = actorColorTable[static_cast<std::size_t>(index)];
         setNameLabelStyle(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
     } else {
         setNameLabelStyle(m_takeLabelColor.x(), m_takeLabelColor.y(), m_takeLabelColor.z());

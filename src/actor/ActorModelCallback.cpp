@@ -9,6 +9,7 @@
 #include "core/Clocks.h"
 #include "core/GlobalContext.h"
 #include "core/QuatConvert.h"
+#include "core/tables/ActorColors.h"
 #include "core/tables/JointTables.h"
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
@@ -144,13 +145,6 @@ void ActorModelCallback::setTrackerLocator(TrackerLocator locator)
 void ActorModelCallback::setMainViewMode(int mode) { g_mainViewMode.store(mode); }
 int ActorModelCallback::mainViewMode() { return g_mainViewMode.load(); }
 
-const std::array<std::array<int, 3>, 23> ActorIdentColors23 = {{
-    {255, 0, 0},     {255, 255, 0},   {0, 0, 255},     {0, 255, 0},     {255, 255, 255}, {246, 164, 21},
-    {167, 114, 217}, {137, 137, 137}, {0, 0, 0},       {146, 96, 49},   {250, 137, 143}, {198, 21, 83},
-    {24, 137, 168},  {242, 241, 212}, {0, 64, 1},      {222, 223, 121}, {119, 238, 144}, {134, 214, 225},
-    {83, 28, 75},    {254, 154, 106}, {192, 175, 105}, {205, 203, 203}, {150, 32, 48},
-}};
-
 ActorModelCallback::ActorModelCallback(ActorModel* actor, bool connect) : m_actor(actor)
 {
     m_boneDrawing.setActorModel(actor);
@@ -158,8 +152,8 @@ ActorModelCallback::ActorModelCallback(ActorModel* actor, bool connect) : m_acto
     // take (setTakeColor). The creator sets the callback's own colour bytes (setActorColor).
     if (actor && actor->isLiveActor() == 1) {
         const int index = actor->getColorIndex();
-        if (index >= 0 && index < static_cast<int>(ActorIdentColors23.size())) {
-            const auto& c = ActorIdentColors23[static_cast<std::size_t>(index)];
+        if (isActorColorIndex(index)) {
+            const auto& c = actorColorTable[static_cast<std::size_t>(index)];
             m_boneDrawing.setJointColor(static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2]));
         }
     }

@@ -27,6 +27,3 @@ struct ActorCreateInfo
     std::int32_t ordinal = -1;               // kept, read by nothing
     std::int32_t reserved = -1;              // kept, read by nothing
 };
-
-// The 23 identification colours of live actors, red, green, blue in 0..255, by colour index.
-extern const std::array<std::array<int, 3>, 23> ActorIdentColors23;

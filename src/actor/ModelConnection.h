@@ -44,17 +44,27 @@ public:
     std::int32_t navigatenode = 0;
     std::int32_t RotateYFirst = 1;
     float PosOneZRotate = 0.0f;
+    // The sensor's orientation in the reference pose (the I-Pose of the last body calibration).
     osg::Quat caliQuat{0, 0, 0, 1};
+    // The connection file's attributes qx, qy, qz, qw (turns the foot sensor's step vector).
     osg::Quat poseQuat{0, 0, 0, 1};
+    // 0: the calibration takes the mounting from the heading; other values: from two gravity
+    // samples, the value selecting the body axis the second one maps to.
     std::int32_t rotationpattern = 0;
+    // Rotation from the sensor's axes into the axes of its body segment.
     osg::Quat m_sensorBodyCaliQuat{0, 0, 0, 1};
-    osg::Vec3f sensorBodyCaliEuler{0, 0, 0};  // degrees, written by the calibration
-    // Working values of the calibration.
-    osg::Vec3f caliWorkA{0, 0, 0};
-    osg::Vec3f caliWorkB{0, 0, 0};
-    osg::Vec3f caliWorkC{0, 0, 0};
-    std::int32_t caliWorkCountA = 5;
-    std::int32_t caliWorkCountB = 4;
+    osg::Vec3f sensorBodyCaliEuler{0, 0, 0};  // degrees, order sensorBodyEulerOrder
+
+    // Values the calibration computes on the way.
+    osg::Vec3f referenceEuler{0, 0, 0};    // degrees, caliQuat in order referenceEulerOrder
+    std::int32_t referenceEulerOrder = 5;  // ZYX
+    std::int32_t sensorBodyEulerOrder = 4; // ZXY
+    osg::Quat headingQuat{0, 0, 0, 1};     // heading of a pattern-0 sensor in the reference pose
+    // Mean accelerations (g, sensor axes) of the poses: Z-, I-, T- and S-Pose.
+    osg::Vec3f zPoseGravity{0, 0, 0};
+    osg::Vec3f iPoseGravity{0, 0, 0};
+    osg::Vec3f tPoseGravity{0, 0, 0};
+    osg::Vec3f sPoseGravity{0, 0, 0};
 };
 
 class ModelConnection : public QObject

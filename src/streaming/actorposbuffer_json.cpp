@@ -3,6 +3,7 @@
 
 #include "streaming/frameeuler.h"
 #include "streaming/jsonnumber.h"
+#include "core/tables/ActorColors.h"
 #include "core/tables/SegmentTables.h"
 #include "core/tables/Vocabularies.h"
 #include "streaming/udpsocket.h"
@@ -21,12 +22,6 @@ constexpr std::array<int, kStreamBoneCount> kBoneHasSensor53 = {
     1, 0, 0, 0, 1, 0, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1,
     1, 1, 1, 0, 0, 1, 0, 1, 0, 0, 1, 0, 0, 1, 0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 0};
 
-// The 23 actor identification colours (red, green, blue).
-constexpr int kActorColors[23][3] = {
-    {255, 0, 0},     {255, 255, 0},   {0, 0, 255},     {0, 255, 0},     {255, 255, 255}, {246, 164, 21},
-    {167, 114, 217}, {137, 137, 137}, {0, 0, 0},       {146, 96, 49},   {250, 137, 143}, {198, 21, 83},
-    {24, 137, 168},  {242, 241, 212}, {0, 64, 1},      {222, 223, 121}, {119, 238, 144}, {134, 214, 225},
-    {83, 28, 75},    {254, 154, 106}, {192, 175, 105}, {205, 203, 203}, {150, 32, 48}};
 // Colour of an actor without one (replayed takes, suits without colour).
 constexpr int kNeutralColor[3] = {255, 255, 255};
 
@@ -54,7 +49,7 @@ quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
 {
     const ActorStreamInfo info = streamInfo();
     const QByteArray name = info.actorName.toUtf8();
-    const int* color = (info.colorIndex >= 0 && info.colorIndex < 23) ? kActorColors[info.colorIndex] : kNeutralColor;
+    const int* color = isActorColorIndex(info.colorIndex) ? actorColorTable[std::size_t(info.colorIndex)].data() : kNeutralColor;
     char serial[16];
     std::snprintf(serial, sizeof serial, "%X", unsigned((info.suitNumber << 8) + 0x3Eu));
     const std::string orderName = rotationOrderText(rule.eulerOrder);

@@ -2,6 +2,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorTypes.h"
+#include "core/tables/ActorColors.h"
 #include "platform/MotionCaptureSuit.h"
 
 #include <QTimer>
@@ -77,7 +78,7 @@ void AnimationRecordToRaw::onWriteSuitInfoToFile(const ActorModel& actor, TakeSu
     actor.getSensorStatusWords(info.sensorStatusWords.data(), TakeSuitInfo::kSensorStatusWordCount);
     const int colour = actor.getColorIndex();
     // An index outside the table counts as colour 0.
-    const auto& rgb = ActorIdentColors23[std::size_t(colour >= 0 && colour < int(ActorIdentColors23.size()) ? colour : 0)];
+    const auto& rgb = actorColorTable[std::size_t(isActorColorIndex(colour) ? colour : 0)];
     info.colorRed = rgb[0];
     info.colorGreen = rgb[1];
     info.colorBlue = rgb[2];

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "QtPrinters.h"
+#include "core/tables/ActorColors.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/StartupGlobals.h"
 #include "core/tables/Vocabularies.h"
@@ -165,4 +166,20 @@ TEST(StartupGlobals, LatencyRecordAndLayoutRule)
     EXPECT_EQ(UnitAxisX, osg::Vec3f(1, 0, 0));
     EXPECT_EQ(MiddleDotChar.unicode(), 183);
     EXPECT_EQ(MultiplicationSignChar.unicode(), 215);
+}
+
+TEST(ActorColors, TextIsWhiteExactlyOnTheDarkColours)
+{
+    for (int i = 0; i < ActorColorCount; ++i) {
+        const auto& c = actorColorTable[static_cast<std::size_t>(i)];
+        const auto& t = actorTextColorTable[static_cast<std::size_t>(i)];
+        const double luminance = 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+        const bool white = t == ActorColorEntry{255, 255, 255, 0};
+        EXPECT_EQ(white, luminance < 75.0) << i;
+        EXPECT_TRUE(white || t == (ActorColorEntry{0, 0, 0, 0})) << i;
+        EXPECT_EQ(c[3], 0) << i;
+    }
+    EXPECT_EQ(actorColorTable[5], (ActorColorEntry{246, 164, 21, 0}));
+    EXPECT_FALSE(isActorColorIndex(-1));
+    EXPECT_FALSE(isActorColorIndex(23));
 }

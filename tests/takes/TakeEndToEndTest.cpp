@@ -5,6 +5,7 @@
 #include "TakeFileTestSupport.h"
 
 #include "actor/ActorTypes.h"
+#include "core/tables/ActorColors.h"
 #include "solver/BoneLengths.h"
 #include "core/tables/ResourcePaths.h"
 #include "solver/BodyPoseSolver.h"
@@ -301,7 +302,7 @@ TEST(TakeEndToEnd, RecordedLiveActorsReadAndReplayAsTheyWereShown)
         std::array<uint32_t, 47> words{};
         live.actor->getSensorStatusWords(words.data(), 47);
         EXPECT_EQ(detail.suitInfo.sensorStatusWords, words);
-        const auto& rgb = ActorIdentColors23[std::size_t(live.actor->getColorIndex())];
+        const auto& rgb = actorColorTable[std::size_t(live.actor->getColorIndex())];
         EXPECT_EQ(detail.suitInfo.colorRed, rgb[0]);
         EXPECT_EQ(detail.suitInfo.colorGreen, rgb[1]);
         EXPECT_EQ(detail.suitInfo.colorBlue, rgb[2]);

@@ -7,12 +7,13 @@
 
 #include <QString>
 
+#include "core/tables/ActorColors.h"
+
 extern const QString PushButtonStyleRadius5;
 extern const QString PushButtonStyleRadius2;
 extern const QString PushButtonStyleRadius1;
 extern const QString ToolButtonStyleRadius5;
 extern const QString ToolButtonStyleRadius1;
 
-constexpr int ActorColorCount = 23;
 /// Chinese names of the 23 actor colours (UTF-8), by actor colour index.
 extern const std::array<std::string, ActorColorCount> ColorNamesZh23;
