@@ -4,8 +4,6 @@
 #include <Eigen/Eigenvalues>
 #include <Eigen/SVD>
 
-#include <QMutexLocker>
-
 #include <cmath>
 
 namespace {
@@ -81,7 +79,7 @@ void MagCalculateThread::addSample(int sensorIndex, float x, float y, float z)
         ++m_dropped;
         return;
     }
-    QMutexLocker lock(&m_bufferMutex);
+    std::lock_guard<std::mutex> lock(m_bufferMutex);
     m_sampleBuffers[static_cast<std::size_t>(sensorIndex)]->add(10.0f * x, 10.0f * y, 10.0f * z);
 }
 
@@ -89,7 +87,7 @@ void MagCalculateThread::resetSensor(int sensorIndex)
 {
     if (sensorIndex < 0 || sensorIndex >= SensorCount)
         return;
-    QMutexLocker lock(&m_bufferMutex);
+    std::lock_guard<std::mutex> lock(m_bufferMutex);
     m_sampleBuffers[static_cast<std::size_t>(sensorIndex)]->reset();
 }
 
@@ -97,7 +95,7 @@ int MagCalculateThread::sampleCount(int sensorIndex) const
 {
     if (sensorIndex < 0 || sensorIndex >= SensorCount)
         return 0;
-    QMutexLocker lock(&m_bufferMutex);
+    std::lock_guard<std::mutex> lock(m_bufferMutex);
     return m_sampleBuffers[static_cast<std::size_t>(sensorIndex)]->count;
 }
 
@@ -105,7 +103,7 @@ int MagCalculateThread::writeIndex(int sensorIndex) const
 {
     if (sensorIndex < 0 || sensorIndex >= SensorCount)
         return 0;
-    QMutexLocker lock(&m_bufferMutex);
+    std::lock_guard<std::mutex> lock(m_bufferMutex);
     return m_sampleBuffers[static_cast<std::size_t>(sensorIndex)]->writeIndex;
 }
 
@@ -113,7 +111,7 @@ bool MagCalculateThread::fitResult(int sensorIndex, FitResult& out) const
 {
     if (sensorIndex < 0 || sensorIndex >= SensorCount)
         return false;
-    QMutexLocker lock(&m_bufferMutex);
+    std::lock_guard<std::mutex> lock(m_bufferMutex);
     const MagSampleBuffer& b = *m_sampleBuffers[static_cast<std::size_t>(sensorIndex)];
     if (!b.fitDone)
         return false;
@@ -136,7 +134,7 @@ void MagCalculateThread::run()
                 return;
             bool due = false;
             {
-                QMutexLocker lock(&m_bufferMutex);
+                std::lock_guard<std::mutex> lock(m_bufferMutex);
                 const MagSampleBuffer& b = *m_sampleBuffers[static_cast<std::size_t>(k)];
                 due = !b.fitDone && b.count > LoopMinSamples;
             }
@@ -150,7 +148,7 @@ void MagCalculateThread::run()
 
 void MagCalculateThread::commit(int sensorIndex, const Eigen::Vector3d& centre, const Eigen::Matrix3d& w)
 {
-    QMutexLocker lock(&m_bufferMutex);
+    std::lock_guard<std::mutex> lock(m_bufferMutex);
     MagSampleBuffer& b = *m_sampleBuffers[static_cast<std::size_t>(sensorIndex)];
     for (int i = 0; i < 3; ++i)
         b.centre[static_cast<std::size_t>(i)] = static_cast<float>(centre(i));
@@ -166,7 +164,7 @@ void MagCalculateThread::processSensor(int sensorIndex)
     std::vector<std::array<float, 3>> copy;
     int n = 0;
     {
-        QMutexLocker lock(&m_bufferMutex);
+        std::lock_guard<std::mutex> lock(m_bufferMutex);
         const MagSampleBuffer& b = *m_sampleBuffers[static_cast<std::size_t>(sensorIndex)];
         if (b.fitDone)
             return;

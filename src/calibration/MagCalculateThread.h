@@ -13,13 +13,13 @@
 
 #include <Eigen/Core>
 
-#include <QMutex>
 #include <QThread>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 // The sample ring of one sensor and its last committed fit (guarded by the thread's mutex).
@@ -104,6 +104,6 @@ private:
     std::atomic<bool> m_running{true};
     std::array<std::unique_ptr<MagSampleBuffer>, SensorCount> m_sampleBuffers;
     std::vector<MagDirectionBin> m_directionBins;
-    mutable QMutex m_bufferMutex;
+    mutable std::mutex m_bufferMutex;
     std::atomic<int> m_dropped{0};
 };
