@@ -132,6 +132,48 @@ TEST(MagFit, OneSidedCoverIsCommittedOnlyWithAFullRing)
     EXPECT_TRUE(t.fitResult(4, fit));
 }
 
+TEST(MagFit, CoverageIsJudgedAroundTheFittedCentre)
+{
+    // A small ellipsoid far from the origin: directions judged from W m - c instead of
+    // W (m - c) would all fall into a few cells and hold the fit back until the ring is full.
+    std::mt19937 rng(12u);
+    Ellipsoid e = Ellipsoid::random(rng);
+    e.centre = {95.0, -90.0, 85.0};
+    e.axes = {30.0, 32.0, 31.0};
+    MagCalculateThread t;
+    feed(t, 9, e, rng, 2000, 0.1);
+    t.processSensorAt(9);
+    MagCalculateThread::FitResult fit;
+    ASSERT_TRUE(t.fitResult(9, fit));
+    EXPECT_NEAR(fit.centre[0] / 10.0, 95.0, 0.5);
+}
+
+TEST(MagFit, AFittedSensorKeepsItsFitUntilReset)
+{
+    std::mt19937 rng(5u);
+    const Ellipsoid first = Ellipsoid::random(rng);
+    Ellipsoid second = first;
+    second.centre += Eigen::Vector3d(20.0, -20.0, 10.0);
+    MagCalculateThread t;
+    MagCalculateThread::FitResult fit, again;
+    feed(t, 11, first, rng, 2000, 0.1);
+    t.processSensorAt(11);
+    ASSERT_TRUE(t.fitResult(11, fit));
+    feed(t, 11, second, rng, 4000, 0.1);  // the ring now holds mostly the second ellipsoid
+    t.processSensorAt(11);
+    ASSERT_TRUE(t.fitResult(11, again));
+    EXPECT_EQ(again.centre, fit.centre);
+    EXPECT_EQ(again.correctionMatrix, fit.correctionMatrix);
+
+    t.resetSensor(11);
+    EXPECT_FALSE(t.fitResult(11, again));
+    feed(t, 11, second, rng, 2000, 0.1);
+    t.processSensorAt(11);
+    ASSERT_TRUE(t.fitResult(11, again));
+    const Eigen::Vector3d c(again.centre[0], again.centre[1], again.centre[2]);
+    EXPECT_LT((c / 10.0 - second.centre).norm(), 0.5);
+}
+
 TEST(MagFit, DegenerateSamplesGiveNoFit)
 {
     std::vector<std::array<float, 3>> flat, line, none;
