@@ -1,10 +1,12 @@
 #pragma once
 // The network devices as the calibration uses them: router commands, the suit object of a suit
 // number and the origin of the VR tracker bound to a suit. The base class is the null device:
-// nothing is sent, no suit is found, tracker positions stay as they are. contextDevices() works
-// on the network objects registered in the application context and behaves as the null device
-// while they are absent.
-// Thread rule: GUI thread (the calibration's slots).
+// nothing is sent, no suit is found, tracker positions stay as they are. NetCalibrationDevices
+// forwards to a network receiver (llnet) and its card monitor; contextDevices() does so for the
+// ones registered in the application context at the moment of each call, and behaves as the null
+// device while they are absent.
+// Thread rule: GUI thread (the calibration's slots); the receiver and the monitor may be called
+// from any thread.
 
 #include <osg/Vec3f>
 
@@ -13,6 +15,8 @@
 #include <cstdint>
 
 class MotionCaptureSuit;
+class llnet;
+class llnetcardmonitor;
 
 class CalibrationDevices
 {
@@ -44,4 +48,26 @@ public:
     {
         (void)suitNumber, (void)position;
     }
+};
+
+// The devices of a network receiver and its card monitor; a null one does nothing (no suit, no
+// command, no tracker).
+class NetCalibrationDevices : public CalibrationDevices
+{
+public:
+    NetCalibrationDevices(llnet* receiver, llnetcardmonitor* monitor) : m_receiver(receiver), m_monitor(monitor) {}
+
+    void sendJson(const QString& json, std::uint32_t suitNumber, std::uint8_t target) override;
+    MotionCaptureSuit* findSuit(std::uint32_t suitNumber) const override;
+    void getSuitTrackerRawLocation(std::uint32_t suitNumber, osg::Vec3f& position) const override;
+    void setSuitTrackerLocOrigin(std::uint32_t suitNumber, const osg::Vec3f& position) override;
+
+protected:
+    NetCalibrationDevices() = default;
+    virtual llnet* receiver() const { return m_receiver; }
+    virtual llnetcardmonitor* monitor() const { return m_monitor; }
+
+private:
+    llnet* m_receiver = nullptr;
+    llnetcardmonitor* m_monitor = nullptr;
 };

@@ -53,8 +53,6 @@ StandPosSequence::StandPosSequence(QObject* parent, timerMainThread::ClockMs clo
       m_frameBuffer(FrameBufferSize),
       m_actorSepMgr(std::make_unique<ActorSepMgr>())
 {
-    if (const GlobalContext* context = GlobalContext::existingInstance())
-        m_suitMgr = context->getW9SuitMgr();
     connect(m_timerThread.get(), &timerMainThread::arrival, this,
             static_cast<void (StandPosSequence::*)(int)>(&StandPosSequence::onTimerAutoStandard));
 }
@@ -91,6 +89,14 @@ CalibrationHost& StandPosSequence::host() const { return m_host ? *m_host : *Cal
 CalibrationDevices& StandPosSequence::devices() const
 {
     return m_devices ? *m_devices : *CalibrationDevices::contextDevices();
+}
+
+w9SuitMgr* StandPosSequence::suitManager() const
+{
+    if (m_suitMgr)
+        return m_suitMgr;
+    const GlobalContext* context = GlobalContext::existingInstance();
+    return context ? context->getW9SuitMgr() : nullptr;
 }
 
 std::uint32_t StandPosSequence::tickCountMs() const { return m_tickCountMs ? m_tickCountMs() : monotonicMs(); }
@@ -421,7 +427,7 @@ void StandPosSequence::finishCalibration()
 void StandPosSequence::restoreSensorBodyCaliQuat()
 {
     if (const QSharedPointer<ModelConnection> conn = connection())
-        m_calc.restoreSensorBodyCaliQuat(*conn, m_suitMgr, m_suitNumber);
+        m_calc.restoreSensorBodyCaliQuat(*conn, suitManager(), m_suitNumber);
 }
 
 void StandPosSequence::onFakeCali()
@@ -449,7 +455,7 @@ void StandPosSequence::onFakeCali()
             m_samples.zPoseGyros.clear();
             m_samples.zPoseQuats.clear();
             m_samples.zPoseEulers.clear();
-            m_calc.restoreSensorBodyCaliQuat(*conn, m_suitMgr, m_suitNumber);
+            m_calc.restoreSensorBodyCaliQuat(*conn, suitManager(), m_suitNumber);
             if (m_actorModel)
                 m_actorModel->calibrateLimbAxes(false);
         }

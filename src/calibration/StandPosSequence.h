@@ -18,6 +18,19 @@
 // the timer with an injected clock instead. The device command reads a millisecond tick count
 // (monotonic, injectable).
 //
+// Panel wiring, in order:
+//  - construction: setView(panel), startTimer(); the three calibration check boxes' toggled(bool)
+//    to onCheckBodyCali / onCheckArmCalibration / onCheckFigureCalibration, the start button to
+//    onAutoStartCalibration, the gait button to onClickedActionCalibration; setCaptureMode with
+//    the index of the capture-mode box.
+//  - binding an actor (setCurrentActor): setActorModel, bind(suit, policy, actor index),
+//    applyActorOffset, then onFakeCali (restores the suit's stored calibration when the actor's
+//    pose is not ready yet).
+//  - the actor operations dock: onAutoStartCalibration, onAppleCalTypeToCalibration(type code),
+//    isCalibrating (its 1000 ms poll).
+//  - the view receives every text, picture, indicator, sound and message (CalibrationView);
+//    startStandarding is emitted after each body or arm calibration ends.
+//
 // Thread rule: GUI thread. Frames are copied out of the actor under its frame mutex; the finger
 // calibration mode is a single int the pose thread reads.
 
@@ -66,7 +79,8 @@ public:
     // Stops and joins the multi-timer.
     ~StandPosSequence() override;
 
-    // Wiring (null: the absent view, the installed host, the context's devices).
+    // Wiring (null: the absent view, the installed host, the context's devices and the context's
+    // suit settings manager, looked up at each use).
     void setView(CalibrationView* view);
     void setHost(CalibrationHost* host);
     void setDevices(CalibrationDevices* devices);
@@ -146,6 +160,7 @@ private:
     CalibrationView& view() const;
     CalibrationHost& host() const;
     CalibrationDevices& devices() const;
+    w9SuitMgr* suitManager() const;
     std::uint32_t tickCountMs() const;
     void message(const char* text, bool wide);
     void showPicture(const char* path);

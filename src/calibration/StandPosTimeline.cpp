@@ -188,7 +188,7 @@ void StandPosSequence::endIPose()
     if (m_policy == 1 && anyCalibrating)
         m_calc.setNotCalibratingSensors(notCalibrating);
     if (const QSharedPointer<ModelConnection> conn = connection())
-        m_calc.onPushIPosStandard(*conn, m_suitMgr, m_suitNumber);
+        m_calc.onPushIPosStandard(*conn, suitManager(), m_suitNumber);
     m_samples.iPoseQuats.clear();
     m_samples.iPoseAccels.clear();
     m_samples.iPoseGyros.clear();

@@ -6,9 +6,9 @@
 
 #include "actor/ActorTypes.h"
 #include "core/tables/ActorColors.h"
-#include "solver/BoneLengths.h"
 #include "core/tables/ResourcePaths.h"
 #include "solver/BodyPoseSolver.h"
+#include "solver/BoneLengths.h"
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/AnimationReplay.h"
