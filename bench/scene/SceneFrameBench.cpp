@@ -1,21 +1,19 @@
-// One frame of the 3D view with 8 actors: the update traversal, the rendering of every view into
-// its widget (waited for with glFinish) and Qt composing the window. Each actor is a stand-in of the
-// avatar's size: 53 transforms, about 23,400 vertices and 16,500 lit, coloured triangles, every
-// transform moved every frame. Run under xvfb-run, for example:
+// One frame of the 3D view with 8 actors: the update traversal (each actor's scene update places
+// its avatar's 53 bones), the rendering of every view into its widget (waited for with glFinish)
+// and Qt composing the window. The actors are live actors with the program's avatars; their pose
+// steps are paused and every frame publishes a new pose, as the pose thread would. Run under
+// xvfb-run, for example:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_scene
 // The counter median_ms is the median frame time.
+#include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
+#include "core/ConfigReadWrite.h"
 #include "core/GlobalContext.h"
+#include "scene/MCViewManage.h"
+#include "scene/OpenGLSetup.h"
 #include "scene/SceneColors.h"
 #include "scene/ViewGLWidget.h"
 #include "scene/ViewerWidget.h"
-#include "scene/MCViewManage.h"
-#include "scene/OpenGLSetup.h"
-#include "core/ConfigReadWrite.h"
-
-#include <osg/Geode>
-#include <osg/Geometry>
-#include <osg/MatrixTransform>
-#include <osg/PrimitiveSet>
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,88 +28,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
 
-constexpr int TransformsPerActor = 53;
-constexpr int FansPerMesh = 52;  // 6 triangles each: 312 triangles a transform
-
-// A limb-like mesh of 52 hexagonal fans on a cylinder (radius r, length l along z): 312 triangles and
-// 442 vertices (every other fan repeats its first rim vertex, as a mesh with seams does).
-osg::ref_ptr<osg::Geometry> standInMesh(float r, float l, const osg::Vec4& color)
+// A live actor whose avatar stands at x; pose(t) publishes 23 segment and 2 x 15 phalanx records
+// that turn with t, so every frame moves all 53 bones.
+struct BenchActor
 {
-    osg::ref_ptr<osg::Vec3Array> v = new osg::Vec3Array;
-    osg::ref_ptr<osg::Vec3Array> n = new osg::Vec3Array;
-    osg::ref_ptr<osg::Vec4Array> c = new osg::Vec4Array;
-    osg::ref_ptr<osg::DrawElementsUShort> tris = new osg::DrawElementsUShort(GL_TRIANGLES);
-    const int around = 13, along = 4;
-    const float fanRadius = 0.7f * r * 2.0f * float(M_PI) / around / 2.0f;
-    for (int f = 0; f < FansPerMesh; ++f) {
-        const float a = 2.0f * float(M_PI) * (f % around) / around;
-        const float z = l * (0.5f + f / around) / along;
-        const osg::Vec3 normal(std::cos(a), std::sin(a), 0);
-        const osg::Vec3 tangent(-std::sin(a), std::cos(a), 0);
-        const osg::Vec3 centre = normal * r + osg::Vec3(0, 0, z);
-        const unsigned short first = static_cast<unsigned short>(v->size());
-        v->push_back(centre);
-        const int rim = (f % 2 == 0) ? 7 : 8;
-        for (int k = 0; k < rim; ++k) {
-            const float b = 2.0f * float(M_PI) * (k % 6) / 6.0f;
-            v->push_back(centre + tangent * (fanRadius * std::cos(b)) + osg::Vec3(0, 0, fanRadius * std::sin(b)));
-        }
-        for (int k = 0; k < 6; ++k) {
-            tris->push_back(first);
-            tris->push_back(static_cast<unsigned short>(first + 1 + k));
-            tris->push_back(static_cast<unsigned short>(first + 1 + k + 1));
-        }
-        for (int k = 0; k <= rim; ++k) {
-            n->push_back(normal);
-            c->push_back(color);
-        }
-    }
-    osg::ref_ptr<osg::Geometry> g = new osg::Geometry;
-    g->setVertexArray(v);
-    g->setNormalArray(n, osg::Array::BIND_PER_VERTEX);
-    g->setColorArray(c, osg::Array::BIND_PER_VERTEX);
-    g->addPrimitiveSet(tris);
-    return g;
-}
+    osg::ref_ptr<ActorModel> actor;
+    ActorModelCallback::Outputs outputs;
+    float x;
 
-struct StandInActor
-{
-    osg::ref_ptr<osg::Group> root = new osg::Group;
-    std::vector<osg::ref_ptr<osg::MatrixTransform>> transforms;
-    std::vector<osg::Vec3> rest;
-
-    explicit StandInActor(float x)
+    BenchActor(std::uint32_t suit, float at) : x(at)
     {
-        for (int i = 0; i < TransformsPerActor; ++i) {
-            const bool finger = (i >= 11 && i < 26) || (i >= 30 && i < 45);
-            const float r = finger ? 0.012f : 0.06f;
-            const float l = finger ? 0.035f : 0.25f;
-            osg::Vec3 at;
-            if (finger)
-                at = osg::Vec3(x + (i < 26 ? 0.75f : -0.75f) + 0.02f * (i % 5), 0.0f, 1.35f + 0.03f * (i % 3));
-            else
-                at = osg::Vec3(x + 0.15f * ((i % 5) - 2), 0.0f, 0.1f + 0.07f * (i % 23));
-            osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-            geode->addDrawable(standInMesh(r, l, osg::Vec4(0.63f, 0.63f, 0.63f, 1.0f)));
-            geode->getOrCreateStateSet()->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
-            osg::ref_ptr<osg::MatrixTransform> t = new osg::MatrixTransform;
-            t->addChild(geode);
-            root->addChild(t);
-            transforms.push_back(t);
-            rest.push_back(at);
-        }
+        ActorCreateInfo info;
+        info.name = QStringLiteral("Bench %1").arg(suit);
+        info.suitNumber = suit;
+        info.policy = SuitPolicyLiveSuit;
+        actor = new ActorModel(info);
+        actor->getCallback()->pause();
+        outputs = actor->getCallback()->getOutputs();
     }
-    // What the avatar does each frame: 53 new matrices.
+
     void pose(double t)
     {
-        for (std::size_t i = 0; i < transforms.size(); ++i) {
-            const osg::Quat q(0.3 * std::sin(t + 0.1 * i), osg::Vec3d(1, 0, 0));
-            transforms[i]->setMatrix(osg::Matrix::rotate(q) * osg::Matrix::translate(rest[i]));
+        for (std::size_t s = 0; s < outputs.bones.size(); ++s) {
+            const osg::Quat q(0.3 * std::sin(t + 0.1 * double(s)), osg::Vec3d(1, 0, 0));
+            outputs.bones[s].globalRotation = {float(q.w()), float(q.x()), float(q.y()), float(q.z())};
+            outputs.bones[s].localRotation = outputs.bones[s].globalRotation;
+            outputs.bones[s].position = {x + 0.15f * float(int(s % 5) - 2), 0.0f, 0.1f + 0.07f * float(s)};
         }
+        for (std::size_t a = 0; a < outputs.leftFingerPositions.size(); ++a) {
+            const float z = 1.35f + 0.03f * float(a % 3);
+            outputs.leftFingerPositions[a] = osg::Vec3f(x + 0.75f + 0.02f * float(a % 5), 0.0f, z);
+            outputs.rightFingerPositions[a] = osg::Vec3f(x - 0.75f - 0.02f * float(a % 5), 0.0f, z);
+        }
+        actor->getCallback()->setOutputs(outputs);
     }
 };
 
@@ -145,6 +99,7 @@ void BM_SceneFrame(benchmark::State& state)
     SceneColors::setFilePath(dir.filePath("colorConfig.ini"));
     GlobalContext::instance()->setCaptureMode(0);
 
+    std::vector<std::unique_ptr<BenchActor>> cast;  // destroyed after the viewer
     QWidget window;
     window.resize(1282, 722);  // the main view 1280 x 720 inside the viewer's 1-pixel margin
     auto* layout = new QGridLayout(&window);
@@ -152,13 +107,18 @@ void BM_SceneFrame(benchmark::State& state)
     auto* viewer = new ViewerWidget(&window);
     layout->addWidget(viewer);
     viewer->setRepaintTimerActive(false);
-    std::vector<std::unique_ptr<StandInActor>> cast;
     for (int i = 0; i < actors; ++i) {
-        cast.push_back(std::make_unique<StandInActor>(1.0f * (i - (actors - 1) / 2.0f)));
-        viewer->getActorGroup()->addChild(cast.back()->root);
+        cast.push_back(std::make_unique<BenchActor>(static_cast<std::uint32_t>(i + 1), 1.0f * (i - (actors - 1) / 2.0f)));
+        cast.back()->pose(0.0);
+        viewer->addActorNode(cast.back()->actor.get(), false);
     }
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        state.SkipWithError("the window was not shown (no display?)");
+        ConfigReadWrite::setSettingsFilePath(QString());
+        SceneColors::setFilePath(QString());
+        return;
+    }
     if (views == 4)
         viewer->onChangeView(4);
     for (int i = 0; i < 200; ++i) {
@@ -170,7 +130,7 @@ void BM_SceneFrame(benchmark::State& state)
             break;
         QTest::qWait(5);
     }
-    // Warm-up: the first frames compile every mesh.
+    // Warm-up: the first frames build the avatars and compile every mesh.
     for (int i = 0; i < 3; ++i) {
         viewer->renderFrame();
         finish(viewer);
