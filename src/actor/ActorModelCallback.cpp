@@ -142,6 +142,27 @@ void ActorModelCallback::setTrackerLocator(TrackerLocator locator)
     trackerLocator() = std::move(locator);
 }
 
+void ActorModelCallback::shiftRootToTracker(std::vector<boneOutput>& outputs, const float location[3])
+{
+    if (outputs.empty() || !std::isfinite(location[0]) || !std::isfinite(location[2]))
+        return;
+    const float dx = location[0] - outputs.front().position[0];
+    const float dy = location[2] - outputs.front().position[1];
+    auto move = [dx, dy](Vec3F& v) {
+        v[0] += dx;
+        v[1] += dy;
+    };
+    for (boneOutput& b : outputs) {
+        move(b.position);
+        move(b.endPosition);
+        move(b.leftHip);
+        move(b.rightHip);
+        // The sole and heel points in the scene (the first twelve are offsets).
+        for (std::size_t i = 12; i < b.footPoints.size(); ++i)
+            move(b.footPoints[i]);
+    }
+}
+
 void ActorModelCallback::setMainViewMode(int mode) { g_mainViewMode.store(mode); }
 int ActorModelCallback::mainViewMode() { return g_mainViewMode.load(); }
 
@@ -548,14 +569,26 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
         }
     }
 
-    if (actor->getCaptureMode() == 2) {
+    const bool trackerMode = actor->getCaptureMode() == 2;
+    const bool hipsLocked = trackerMode && actor->isHipsLocationLocked();
+    if (trackerMode) {
         float position[3] = {0.0f, 0.0f, 0.0f};
+        float orientation[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+        bool known = false;
         {
             std::lock_guard<std::mutex> lock(g_trackerMutex);
             if (trackerLocator())
-                trackerLocator()(actor->getSuitNumber(), position);
+                known = trackerLocator()(actor->getSuitNumber(), position, orientation);
         }
-        if (actor->isHipsLocationLocked()) {
+        known = known && std::isfinite(position[0]) && std::isfinite(position[1]) && std::isfinite(position[2]);
+        if (known) {
+            m_trackerSeen = true;
+            m_trackerLast = {position[0], position[1], position[2], orientation[0],
+                             orientation[1], orientation[2], orientation[3]};
+        } else {
+            position[0] = position[1] = position[2] = 0.0f;
+        }
+        if (hipsLocked) {
             solver->setTrackerPosition(0.0f, 0.0f, 0.0f);
         } else {
             solver->setTrackerPosition(position[0], position[1], position[2]);
@@ -566,6 +599,18 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
     solver->calculate(m_workInputs, m_workOutputs);
     if (m_workOutputs.size() != static_cast<std::size_t>(kSolverSegmentCount))
         return;
+
+    // Tracker mode: the root follows the tracker (the last known one while it is missing; none
+    // before the first), or stays at the origin with the hips locked. Only the outputs move:
+    // heights, rotations and the solver's own state stay as solved.
+    m_rootUsed = false;
+    if (trackerMode && (hipsLocked || m_trackerSeen)) {
+        m_rootUsedValues = m_trackerLast;
+        if (hipsLocked)
+            m_rootUsedValues[0] = m_rootUsedValues[1] = m_rootUsedValues[2] = 0.0f;
+        m_rootUsed = true;
+        shiftRootToTracker(m_workOutputs, m_rootUsedValues.data());
+    }
 
     osg::Quat leftHand = toOsg(m_workOutputs[Seg::LeftHand].globalRotation);
     osg::Quat rightHand = toOsg(m_workOutputs[Seg::RightHand].globalRotation);
@@ -1077,6 +1122,10 @@ void ActorModelCallback::buildKeyFrame(KeyFrameData& k, double t, const std::vec
         k.pushMember27(jointAngleDegrees(outputs, j));
 
     pushCentreOfMass(outputs, k);
+    if (m_rootUsed) {
+        const std::array<float, 7>& r = m_rootUsedValues;
+        k.pushMember29(r[0], r[1], r[2], r[3], r[4], r[5], r[6]);
+    }
 
     // Hands and fingers.
     const QuatWXYZ ll = toWxyz(leftHandLocal), rl = toWxyz(rightHandLocal);

@@ -64,10 +64,15 @@ public:
         std::vector<osg::Vec3f> rightFingerPositions;
     };
 
-    // Fills the tracker position (metres) of a suit when a tracker is bound to it; otherwise
-    // leaves it unchanged. Installed by the network layer; called from the pose thread.
-    using TrackerLocator = std::function<void(std::uint32_t suitNumber, float position[3])>;
+    // The tracker bound to a suit: fills its aligned location (metres, y up) and orientation
+    // (w, x, y, z) and returns true when it is known; false (outputs untouched) when the suit has
+    // no tracker or its pose is not valid. Installed by the application; called from the pose
+    // thread.
+    using TrackerLocator = std::function<bool(std::uint32_t suitNumber, float position[3], float orientationWxyz[4])>;
     static void setTrackerLocator(TrackerLocator locator);
+    // Capture mode 2: moves every output horizontally (x, y; z up) so that the pelvis stands at
+    // (location x, location z) of a tracker location (y up). Heights and rotations stay.
+    static void shiftRootToTracker(std::vector<boneOutput>& outputs, const float location[3]);
     // The main view's mode; while it is 1 (replay view) no live actor computes.
     static void setMainViewMode(int mode);
     static int mainViewMode();
@@ -126,6 +131,10 @@ public:
     // Pose-step values for inspection (read while no step runs, e.g. in tests).
     std::uint32_t streamFrameCounter() const { return m_streamFrameCounter; }
     double lastUnrecordedPoseTime() const { return m_lastUnrecordedTime; }
+    // Capture mode 2: whether the last step placed the root by a tracker, and the tracker
+    // location and orientation it used (x, y, z, w, x, y, z; recorded as member 29).
+    bool lastStepUsedTrackerRoot() const { return m_rootUsed; }
+    std::array<float, 7> lastTrackerRoot() const { return m_rootUsedValues; }
     bool leftGloveValid() const { return m_leftGloveValid; }
     bool rightGloveValid() const { return m_rightGloveValid; }
     bool leftFingerCaliLoaded() const { return m_leftFingerCaliLoaded; }
@@ -250,6 +259,12 @@ private:
 
     // Pose-thread state.
     double m_lastUnrecordedTime = 0.0;
+    // Capture mode 2 (pose thread): the last known tracker of this actor and what the last step
+    // used for its root.
+    bool m_trackerSeen = false;
+    std::array<float, 7> m_trackerLast{0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f};
+    bool m_rootUsed = false;
+    std::array<float, 7> m_rootUsedValues{};
     std::uint32_t m_streamFrameCounter = 0;
     std::vector<SegmentDefinition> m_segments;    // built from the rest joints
     std::vector<boneOutput> m_outputTemplate;     // fresh records

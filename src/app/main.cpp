@@ -13,6 +13,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "scene/OpenGLSetup.h"
 #include "widgets/MessageBoxes.h"
+#include "trackers/TrackerServices.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -63,8 +64,9 @@ std::unique_ptr<NetworkServices> startNetwork(const NetworkSourceOptions& option
     auto services = std::make_unique<NetworkServices>(net);
     llnet* receiver = services->receiver();
     ActorModel::setSuitFinder([receiver](std::uint32_t suit) { return receiver->findSuit(suit); });
-    ActorModelCallback::setTrackerLocator(
-        [receiver](std::uint32_t suit, float position[3]) { receiver->getSuitTrackerLocation(suit, position); });
+    ActorModelCallback::setTrackerLocator([receiver](std::uint32_t suit, float position[3], float orientation[4]) {
+        return receiver->getSuitTrackerPose(suit, position, orientation);
+    });
     services->start();
     return services;
 }
@@ -133,7 +135,12 @@ int main(int argc, char** argv)
                                               QStringLiteral("N"));
     const QCommandLineOption replayOpt(QStringLiteral("replay-capture"),
                                        QStringLiteral("Replay router traffic from a capture file."), QStringLiteral("FILE"));
-    parser.addOptions({simulateOpt, simulateSuitsOpt, replayOpt});
+    const QCommandLineOption trackerSourceOpt(
+        QStringLiteral("tracker-source"),
+        QStringLiteral("Where VR trackers come from: network (tracker datagrams) or simulated "
+                       "(default: simulated with a simulated router, else network)."),
+        QStringLiteral("SOURCE"));
+    parser.addOptions({simulateOpt, simulateSuitsOpt, replayOpt, trackerSourceOpt});
     parser.addPositionalArgument(QStringLiteral("take"), QStringLiteral("A take file to open."));
     parser.process(app);
 
@@ -149,6 +156,15 @@ int main(int argc, char** argv)
         }
     }
     networkOptions.captureFile = parser.value(replayOpt);
+
+    TrackerServices::Options trackerOptions;
+    trackerOptions.source = networkOptions.simulatedSuits > 0 ? TrackerSource::Simulated : TrackerSource::Network;
+    if (networkOptions.simulatedSuits > 0)
+        trackerOptions.simulatedTrackers = networkOptions.simulatedSuits;
+    if (parser.isSet(trackerSourceOpt) && !parseTrackerSource(parser.value(trackerSourceOpt), trackerOptions.source)) {
+        std::fprintf(stderr, "--tracker-source takes network or simulated\n");
+        return 2;
+    }
 
     // Optional take to open: the first argument, unless it is "SimpleExe".
     QString takePath;
@@ -166,6 +182,8 @@ int main(int argc, char** argv)
     netLog().setRunLogWriter([&runLog](const QString& line) { runLog.appendLine(line); });
 
     std::unique_ptr<NetworkServices> network = startNetwork(networkOptions);
+    auto trackers = std::make_unique<TrackerServices>(network->receiver(), network->suitManager(), trackerOptions);
+    trackers->start();
 
     QMainWindow window;
     window.setWindowTitle(QString::fromUtf8(kSoftwareTitle));
@@ -183,6 +201,7 @@ int main(int argc, char** argv)
 
     const int rc = app.exec();
     summaryTimer.stop();
+    trackers.reset();  // the tracker thread stops before the network it serves
     stopNetwork(network);
     netLog().setRunLogWriter({});
     context->setDebugOutputLog(nullptr);

@@ -88,12 +88,13 @@ AnimationReplay::LoadedTake* AnimationReplay::find(const QString& path) const
 namespace {
 
 // The frame members a replayed take uses: the solver inputs of a re-run (0, 5, 7..14, 16..20),
-// the posed segments and hands (2, 4, 30, 31, 32) and the animation's rotations (22). The others
+// the posed segments and hands (2, 4, 30, 31, 32), the animation's rotations (22) and the root
+// placed by a tracker (29). The others
 // are checked while reading but not kept, which nearly halves the memory of a long take.
 constexpr uint64_t replayMembers()
 {
     uint64_t mask = 0;
-    for (int m : {0, 2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 30, 31, 32})
+    for (int m : {0, 2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 29, 30, 31, 32})
         mask |= uint64_t(1) << m;
     return mask;
 }
@@ -435,6 +436,9 @@ double AnimationReplay::poseAtFrame(int index)
         ActorModelCallback::Outputs out = callback->getOutputs();
         std::vector<boneOutput> bones;
         solver->recalculate(takererun::segmentInputs(frame, take->contents.header.segmentTable), bones);
+        // A frame recorded in the tracker capture mode had its root moved to the tracker.
+        if (frame.member29.size() >= 3)
+            ActorModelCallback::shiftRootToTracker(bones, frame.member29.data());
         if (bones.size() == std::size_t(SegmentCount)) {
             out.bones = std::move(bones);
             callback->setOutputs(out);

@@ -228,12 +228,14 @@ TEST(PoseStep, RunsWithoutSinkOrRecorderAndSendsToTheTracker)
     StepActor a(6);
     a.actor->setPoseFrameSink(nullptr);
     a.actor->setCaptureMode(2);
-    ActorModelCallback::setTrackerLocator([](std::uint32_t suit, float p[3]) {
-        if (suit == 6) {
-            p[0] = 1.0f;
-            p[1] = 2.0f;
-            p[2] = 3.0f;
-        }
+    ActorModelCallback::setTrackerLocator([](std::uint32_t suit, float p[3], float q[4]) {
+        if (suit != 6)
+            return false;
+        p[0] = 1.0f;
+        p[1] = 2.0f;
+        p[2] = 3.0f;
+        q[0] = 1.0f;
+        return true;
     });
     const struct {
         bool locked;

@@ -179,6 +179,28 @@ void llnet::getSuitTrackerLocation(std::uint32_t suitNumber, float position[3]) 
     readTrackerLocation(suitNumber, position, true);
 }
 
+bool llnet::getSuitTrackerPose(std::uint32_t suitNumber, float position[3], float orientationWxyz[4]) const
+{
+    std::shared_ptr<SuitTrackerService> service;
+    const int index = trackerIndexOf(suitNumber, service);
+    if (index < 0)
+        return false;
+    float p[3] = {0.0f, 0.0f, 0.0f};
+    float q[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    if (!service->getAlignedLocation(index, p))
+        return false;
+    service->getQuaternion(index, q);
+    for (float v : p)
+        if (!std::isfinite(v))
+            return false;
+    for (float v : q)
+        if (!std::isfinite(v))
+            return false;
+    std::memcpy(position, p, sizeof p);
+    std::memcpy(orientationWxyz, q, sizeof q);
+    return true;
+}
+
 void llnet::getSuitTrackerRawLocation(std::uint32_t suitNumber, float position[3]) const
 {
     readTrackerLocation(suitNumber, position, false);

@@ -71,6 +71,9 @@ public:
     // Aligned tracker location of the suit; position untouched without a bound, known tracker.
     void getSuitTrackerLocation(std::uint32_t suitNumber, float position[3]) const;
     void getSuitTrackerRawLocation(std::uint32_t suitNumber, float position[3]) const;
+    // Aligned location and orientation (w, x, y, z) of the suit's tracker for the pose step; false
+    // (outputs untouched) without a bound tracker with a known, finite pose.
+    bool getSuitTrackerPose(std::uint32_t suitNumber, float position[3], float orientationWxyz[4]) const;
     void setSuitTrackerLocOrigin(std::uint32_t suitNumber, const float position[3]);
     void setSuitTrackerLocRotation(std::uint32_t suitNumber, const float degrees[3]);
     bool isSuitTrackerConnected(std::uint32_t suitNumber) const;

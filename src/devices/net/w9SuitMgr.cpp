@@ -38,3 +38,13 @@ bool w9SuitMgr::hasSuit(std::uint32_t suitNumber) const
     QMutexLocker lock(&m_mutex);
     return m_records.count(suitNumber) != 0;
 }
+
+std::vector<std::uint32_t> w9SuitMgr::suitNumbers() const
+{
+    QMutexLocker lock(&m_mutex);
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(m_records.size());
+    for (const auto& entry : m_records)
+        numbers.push_back(entry.first);
+    return numbers;
+}

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <map>
+#include <vector>
 
 class w9SuitMgr : public QObject
 {
@@ -26,6 +27,8 @@ public:
     // Inserts or replaces the record of its suit number and marks the store for writing.
     void setSuitConfig(SuitConfigRecord record);
     bool hasSuit(std::uint32_t suitNumber) const;
+    // The suit numbers that have a record, ascending.
+    std::vector<std::uint32_t> suitNumbers() const;
 
     bool isDirty() const { return m_dirty.load(); }
     void clearDirty() { m_dirty.store(false); }
