@@ -259,7 +259,7 @@ TEST(TrackerReceiver, RebindsNewPortFirstAndKeepsTheOldOneOnFailure)
 
     // A port someone else holds: refused, and the old port still receives.
     QUdpSocket holder;
-    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(holder.bind(QHostAddress(QHostAddress::LocalHost), 0));
     EXPECT_FALSE(receiver.rebind(holder.localPort(), false));
     EXPECT_EQ(receiver.boundPort(), first);
     ASSERT_TRUE(sendTo(QHostAddress::LocalHost, first, 1.0f));
@@ -267,7 +267,7 @@ TEST(TrackerReceiver, RebindsNewPortFirstAndKeepsTheOldOneOnFailure)
 
     // A free port: it receives and the old one is closed.
     QUdpSocket probe;
-    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
     const quint16 next = probe.localPort();
     probe.close();
     ASSERT_TRUE(receiver.rebind(next, false));
@@ -277,7 +277,7 @@ TEST(TrackerReceiver, RebindsNewPortFirstAndKeepsTheOldOneOnFailure)
     ASSERT_TRUE(waitForAccepted(*store, 2));
     EXPECT_EQ(firstX(*store, 0), 2.0f);
     QUdpSocket reuse;
-    EXPECT_TRUE(reuse.bind(QHostAddress::LocalHost, first));  // the old socket is gone
+    EXPECT_TRUE(reuse.bind(QHostAddress(QHostAddress::LocalHost), first));  // the old socket is gone
 }
 
 TEST(TrackerReceiver, NonLoopbackSendersOnlyWithListenAll)
