@@ -139,8 +139,9 @@ TEST(TrackerTable, PoseMatrixToQuaternionAndValidity)
         EXPECT_NEAR(r.quatW, sign * c.xyzw[3], 1e-6);
         float p[3] = {5, 5, 5};
         EXPECT_EQ(rig.tracker->getRawLocation(int(kTracker1), p), c.valid);
-        if (c.valid)
+        if (c.valid) {
             EXPECT_EQ(p[0], c.pose.m[0][3]);
+        }
     }
     // The Euler angles follow the stored orientation (order 4): 90 deg about Y.
     rig.runtime->setFixedPose(kTracker1, yawPose(90, 0, 1, 0));
