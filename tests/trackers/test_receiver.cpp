@@ -133,17 +133,17 @@ TEST(TrackerDatagram, TableOfDatagrams)
         if (c.bytes == lengths) {
             TrackerDeviceInfo r0;
             store.entry(0, r0);
-            EXPECT_EQ(r0.serialLength, 0);
+            EXPECT_EQ(int(r0.serialLength), 0);
             EXPECT_EQ(r0.serial[0], 0);
-            EXPECT_EQ(r.serialLength, 13);
-            EXPECT_EQ(r.hardwareRevisionLength, 127);
+            EXPECT_EQ(int(r.serialLength), 13);
+            EXPECT_EQ(int(r.hardwareRevisionLength), 127);
             EXPECT_EQ(r.hardwareRevision[127], 0);
         }
         // Only pose and device fields come from the wire.
         EXPECT_EQ(r.newPose, 0);
-        EXPECT_EQ(r.locationOrigin[0], 0.0f);
-        EXPECT_EQ(r.locationRotation[1], 0.0f);
-        EXPECT_EQ(r.rotationOrder, 4);
+        EXPECT_EQ(float(r.locationOrigin[0]), 0.0f);
+        EXPECT_EQ(float(r.locationRotation[1]), 0.0f);
+        EXPECT_EQ(int(r.rotationOrder), 4);
     }
 }
 
@@ -180,13 +180,13 @@ TEST(TrackerDatagram, SeededFuzzLoop)
             EXPECT_TRUE(std::isfinite(v));
             EXPECT_LE(std::fabs(v), nettracker::MaxCoordinateM);
         }
-        EXPECT_GE(r.serialLength, 0);
-        EXPECT_LE(r.serialLength, 13);
-        EXPECT_GE(r.hardwareRevisionLength, 0);
-        EXPECT_LE(r.hardwareRevisionLength, 127);
+        EXPECT_GE(int(r.serialLength), 0);
+        EXPECT_LE(int(r.serialLength), 13);
+        EXPECT_GE(int(r.hardwareRevisionLength), 0);
+        EXPECT_LE(int(r.hardwareRevisionLength), 127);
         EXPECT_EQ(r.hardwareRevision[127], 0);
-        EXPECT_GE(r.deviceClass, 0);
-        EXPECT_LE(r.deviceClass, 5);
+        EXPECT_GE(int(r.deviceClass), 0);
+        EXPECT_LE(int(r.deviceClass), 5);
     }
 }
 

@@ -42,11 +42,11 @@ TEST(TrackerTable, FreshTable)
     TrackerDeviceInfo all[64];
     ASSERT_TRUE(t.copyDeviceTable(all, 64));
     for (const TrackerDeviceInfo& r : all) {
-        EXPECT_EQ(r.quatW, 1.0f);
-        EXPECT_EQ(r.rotationOrder, 4);
-        EXPECT_EQ(r.activityLevel, -1);
+        EXPECT_EQ(float(r.quatW), 1.0f);
+        EXPECT_EQ(int(r.rotationOrder), 4);
+        EXPECT_EQ(int(r.activityLevel), -1);
         EXPECT_EQ(r.connected, 0);
-        EXPECT_EQ(r.deviceClass, 0);
+        EXPECT_EQ(int(r.deviceClass), 0);
         EXPECT_EQ(r.newPose, 0);
     }
     EXPECT_EQ(t.countTrackers(), 0);
@@ -65,7 +65,7 @@ TEST(TrackerTable, FreshTable)
     untouched[0].quatW = 9.0f;
     EXPECT_FALSE(t.copyDeviceTable(untouched, 0));
     EXPECT_FALSE(t.copyDeviceTable(untouched, 65));
-    EXPECT_EQ(untouched[0].quatW, 9.0f);
+    EXPECT_EQ(float(untouched[0].quatW), 9.0f);
 }
 
 TEST(TrackerTable, SerialsOfEveryLength)
@@ -91,11 +91,11 @@ TEST(TrackerTable, SerialsOfEveryLength)
         TrackerDeviceInfo all[8];
         ASSERT_TRUE(t.copyDeviceTable(all, 8));
         const TrackerDeviceInfo& r = all[kTracker1];
-        EXPECT_EQ(r.serialLength, c.storedLength);
+        EXPECT_EQ(int(r.serialLength), c.storedLength);
         const std::size_t kept = std::min<std::size_t>(std::strlen(c.serial), 13);
         EXPECT_EQ(std::string(r.serial, kept), std::string(c.serial, kept));
         // The cut serial overruns nothing: the next field is the revision text's length.
-        EXPECT_EQ(r.hardwareRevisionLength, 38);
+        EXPECT_EQ(int(r.hardwareRevisionLength), 38);
         EXPECT_EQ(t.getHardwareVersion(int(kTracker1)), QStringLiteral("v2.1.6"));
     }
 }
@@ -133,10 +133,10 @@ TEST(TrackerTable, PoseMatrixToQuaternionAndValidity)
         EXPECT_EQ(rig.tracker->hasNewPose(int(kTracker1)), c.valid);
         // q and -q are one orientation.
         const float sign = (r.quatW * c.xyzw[3] + r.quatY * c.xyzw[1]) < 0 ? -1.0f : 1.0f;
-        EXPECT_NEAR(r.quatX, sign * c.xyzw[0], 1e-6);
-        EXPECT_NEAR(r.quatY, sign * c.xyzw[1], 1e-6);
-        EXPECT_NEAR(r.quatZ, sign * c.xyzw[2], 1e-6);
-        EXPECT_NEAR(r.quatW, sign * c.xyzw[3], 1e-6);
+        EXPECT_NEAR(float(r.quatX), sign * c.xyzw[0], 1e-6);
+        EXPECT_NEAR(float(r.quatY), sign * c.xyzw[1], 1e-6);
+        EXPECT_NEAR(float(r.quatZ), sign * c.xyzw[2], 1e-6);
+        EXPECT_NEAR(float(r.quatW), sign * c.xyzw[3], 1e-6);
         float p[3] = {5, 5, 5};
         EXPECT_EQ(rig.tracker->getRawLocation(int(kTracker1), p), c.valid);
         if (c.valid) {
@@ -148,7 +148,7 @@ TEST(TrackerTable, PoseMatrixToQuaternionAndValidity)
     rig.turn();
     TrackerDeviceInfo all[4];
     ASSERT_TRUE(rig.tracker->copyDeviceTable(all, 4));
-    EXPECT_NEAR(all[kTracker1].euler[1], 90.0f, 1e-3);
+    EXPECT_NEAR(float(all[kTracker1].euler[1]), 90.0f, 1e-3);
 }
 
 TEST(TrackerTable, AlignedLocation)
@@ -241,5 +241,5 @@ TEST(TrackerTable, CountsConnectedTrackers)
     EXPECT_EQ(rig.tracker->countTrackers(), 2);
     TrackerDeviceInfo all[64];
     ASSERT_TRUE(rig.tracker->copyDeviceTable(all, 64));
-    EXPECT_EQ(all[kTracker1 + 1].deviceClass, 3);  // the class stays with a disconnected tracker
+    EXPECT_EQ(int(all[kTracker1 + 1].deviceClass), 3);  // the class stays with a disconnected tracker
 }

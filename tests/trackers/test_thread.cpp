@@ -195,8 +195,8 @@ TEST(TrackerThread, DropOutInjectsNothingAndTheLocationHolds)
     TrackerDeviceInfo all[4];
     ASSERT_TRUE(rig.tracker->copyDeviceTable(all, 4));
     // The stored position is the last valid one; the location itself is not given.
-    EXPECT_FLOAT_EQ(-all[kTracker1].position[0], before[0]);
-    EXPECT_FLOAT_EQ(all[kTracker1].position[2], before[2]);
+    EXPECT_FLOAT_EQ(-float(all[kTracker1].position[0]), before[0]);
+    EXPECT_FLOAT_EQ(float(all[kTracker1].position[2]), before[2]);
     rig.runtime->setDropOut(kTracker1, false);
     rig.turn();
     EXPECT_TRUE(rig.tracker->hasNewPose(i));
