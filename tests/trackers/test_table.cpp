@@ -114,8 +114,8 @@ TEST(TrackerTable, PoseMatrixToQuaternionAndValidity)
         {"90 deg yaw", yawPose(90, 1.0f, 0.9f, -2.0f), true, {0, float(s), 0, float(s)}},
         {"-90 deg yaw", yawPose(-90, 0, 1, 0), true, {0, -float(s), 0, float(s)}},
         {"180 deg yaw", yawPose(180, 0, 1, 0), true, {0, 1, 0, 0}},
-        // Not a rotation: refused, the last good orientation stays (the -90 deg case before).
-        {"zero matrix", zero, false, {0, -float(s), 0, float(s)}},
+        // Not a rotation: refused, the last good orientation stays (the 180 deg case before).
+        {"zero matrix", zero, false, {0, 1, 0, 0}},
     };
     TrackerRig rig(1);
     ASSERT_TRUE(rig.reachTracking());
