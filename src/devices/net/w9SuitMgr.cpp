@@ -1,8 +1,8 @@
 #include "devices/net/w9SuitMgr.h"
 
+#include "devices/net/NetLog.h"
 #include "devices/net/SuitSettingsFile.h"
 
-#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -64,10 +64,8 @@ void w9SuitMgr::log(int level, const QString& text) const
     }
     if (logger)
         logger(level, text);
-    else if (level >= 2)
-        qWarning().noquote() << text;
     else
-        qInfo().noquote() << text;
+        netLog().append(level, text, level >= 2);
 }
 
 bool w9SuitMgr::loadSuitFile()
