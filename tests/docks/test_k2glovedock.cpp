@@ -110,11 +110,16 @@ TEST(k2glovedock, LinesFromAWorkerThreadAreColouredEscapedAndCopied)
 TEST(k2glovedock, KeepsTheLastLines)
 {
     k2glovedock dock;
-    for (int i = 0; i < k2glovedock::MaxLogLines + 3; ++i)
+    QPlainTextEdit* view = logView(dock);
+    EXPECT_EQ(view->maximumBlockCount(), k2glovedock::MaxLogLines);
+    EXPECT_EQ(k2glovedock::MaxLogLines, 5000);
+    // The same cap, smaller, so the test stays quick.
+    view->setMaximumBlockCount(50);
+    for (int i = 0; i < 53; ++i)
         dock.onNewNetLog(QString::number(i), 0);
-    EXPECT_EQ(dock.logLineCount(), k2glovedock::MaxLogLines);
-    EXPECT_TRUE(dock.logText().startsWith(QLatin1Char('[')));
+    EXPECT_EQ(dock.logLineCount(), 50);
     EXPECT_TRUE(dock.logText().section(QLatin1Char('\n'), 0, 0).endsWith(QStringLiteral("] 3")));
+    EXPECT_TRUE(dock.logText().endsWith(QStringLiteral("] 52")));
 }
 
 TEST(k2glovedock, NetworkLogLinesReachTheLogPage)
