@@ -1,4 +1,4 @@
-#include "widgets/kd3440LinkHelpWidget.h"
+#include "docks/kd3440LinkHelpWidget.h"
 
 #include "core/tables/ResourcePaths.h"
 
