@@ -1,14 +1,12 @@
 #include "devices/net/llnetcardmonitor.h"
 
+#include "devices/net/AdapterConfigFile.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/PcapSources.h"
 #include "platform/PerformanceCounter.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QSet>
 
 #include <chrono>
@@ -105,33 +103,25 @@ QString llnetcardmonitor::adapterConfigPath() const
 bool llnetcardmonitor::loadAdapterConfig()
 {
     const QString path = adapterConfigPath();
-    QFile file(path);
     const QFileInfo info(path);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_configStamp = info.lastModified();
         m_configSize = info.exists() ? info.size() : -1;
     }
+    // A missing or broken file binds nothing: the adapters it bound are closed.
     QSet<QString> wanted;
-    if (!file.open(QIODevice::ReadOnly)) {
+    const AdapterConfig config = readAdapterConfig(path);
+    if (!config.exists) {
         netLog().append(1, QStringLiteral("no adapter file %1: no network card is captured "
                                           "(name adapters there, e.g. {\"adapters\":[{\"name\":\"eth0\"}]})")
                                .arg(path));
+    } else if (!config.valid) {
+        netLog().append(2, QStringLiteral("adapter file %1 cannot be read (%2): no adapter is bound")
+                               .arg(path, config.error));
     } else {
-        QJsonParseError parseError;
-        const QJsonDocument doc = QJsonDocument::fromJson(file.read(64 * 1024), &parseError);
-        if (parseError.error != QJsonParseError::NoError || !doc.isObject()) {
-            netLog().append(2, QStringLiteral("adapter file %1 is not valid JSON (%2); no adapter changed")
-                                   .arg(path, parseError.errorString()));
-            return false;
-        }
-        const QJsonArray adapters = doc.object().value(QStringLiteral("adapters")).toArray();
-        for (const QJsonValue& v : adapters) {
-            const QJsonObject a = v.toObject();
-            const QString name = a.value(QStringLiteral("name")).toString().trimmed();
-            if (!name.isEmpty() && a.value(QStringLiteral("enabled")).toBool(true))
-                wanted.insert(name);
-        }
+        for (const QString& name : config.names)
+            wanted.insert(name);
     }
 
     // Close adapters no longer named; open the ones newly named. Indexes are never reused.
@@ -197,7 +187,7 @@ bool llnetcardmonitor::loadAdapterConfig()
     }
     if (changed)
         m_generation.fetch_add(1);
-    return true;
+    return !config.exists || config.valid;
 }
 
 int llnetcardmonitor::cardCount() const

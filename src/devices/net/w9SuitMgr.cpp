@@ -1,10 +1,120 @@
 #include "devices/net/w9SuitMgr.h"
 
+#include "devices/net/NetLog.h"
+#include "devices/net/SuitSettingsFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMutexLocker>
+#include <QSaveFile>
 
-w9SuitMgr::w9SuitMgr(QObject* parent) : QObject(parent) {}
+#include <vector>
 
-w9SuitMgr::~w9SuitMgr() = default;
+namespace {
+
+// Anything larger is not a settings file of ours.
+constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
+
+}  // namespace
+
+QString w9SuitMgr::defaultFilePath()
+{
+    return QStringLiteral("./Resources/w9suitmgr.json");
+}
+
+w9SuitMgr::w9SuitMgr(QObject* parent) : QObject(parent), m_path(defaultFilePath())
+{
+    m_timer.setInterval(WriteIntervalMs);
+    connect(&m_timer, &QTimer::timeout, this, &w9SuitMgr::onWriteTimer);
+    m_timer.start();
+}
+
+w9SuitMgr::~w9SuitMgr()
+{
+    m_timer.stop();
+    // Changes of the last timer period are not lost at exit.
+    serializeSuitFile();
+}
+
+void w9SuitMgr::setFilePath(const QString& path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_path = path;
+}
+
+QString w9SuitMgr::filePath() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_path;
+}
+
+void w9SuitMgr::setLogger(Logger logger)
+{
+    QMutexLocker lock(&m_mutex);
+    m_logger = std::move(logger);
+}
+
+void w9SuitMgr::log(int level, const QString& text) const
+{
+    Logger logger;
+    {
+        QMutexLocker lock(&m_mutex);
+        logger = m_logger;
+    }
+    if (logger)
+        logger(level, text);
+    else
+        netLog().append(level, text, level >= 2);
+}
+
+bool w9SuitMgr::loadSuitFile()
+{
+    QMutexLocker fileLock(&m_fileMutex);
+    const QString path = filePath();
+    const QString bak = path + QStringLiteral(".bak");
+
+    suitsettings::ParseResult parsed;
+    bool missing = false;
+    QFile file(path);
+    if (!file.exists()) {
+        missing = true;
+    } else if (file.size() > MaxFileBytes) {
+        parsed.problems << QStringLiteral("larger than %1 bytes").arg(MaxFileBytes);
+    } else if (!file.open(QIODevice::ReadOnly)) {
+        parsed.problems << QStringLiteral("cannot be read (%1)").arg(file.errorString());
+    } else {
+        parsed = suitsettings::parse(file.readAll());
+    }
+
+    const bool needsBackup = !missing && (!parsed.usable || !parsed.problems.isEmpty());
+    if (!missing && !parsed.usable) {
+        log(2, QStringLiteral("suit settings file %1 %2: no suit settings loaded; the file is kept as %3 "
+                              "before it is next written")
+                   .arg(path, parsed.problems.value(0, QStringLiteral("is not usable")), bak));
+    } else {
+        for (const QString& problem : parsed.problems)
+            log(2, QStringLiteral("suit settings file %1: %2").arg(path, problem));
+    }
+
+    QMutexLocker lock(&m_mutex);
+    for (const auto& [suit, change] : m_pendingSuits) {
+        (void)change;
+        const auto it = m_records.find(suit);
+        if (it != m_records.end())
+            parsed.records[suit] = it->second;
+    }
+    m_records = std::move(parsed.records);
+    m_keepBackup = needsBackup;
+    m_loaded = true;
+    return missing || (parsed.usable && parsed.problems.isEmpty());
+}
+
+bool w9SuitMgr::isLoaded() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_loaded;
+}
 
 bool w9SuitMgr::getSuitConfig(std::uint32_t suitNumber, SuitConfigRecord& out) const
 {
@@ -25,12 +135,11 @@ bool w9SuitMgr::getSuitConfig(std::uint32_t suitNumber, SuitConfigRecord* out) c
 
 void w9SuitMgr::setSuitConfig(SuitConfigRecord record)
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        const std::uint32_t key = record.suitNumber;
-        m_records[key] = std::move(record);
-    }
-    m_dirty.store(true);
+    QMutexLocker lock(&m_mutex);
+    const std::uint32_t key = record.suitNumber;
+    m_records[key] = std::move(record);
+    m_pendingSuits[key] = ++m_changeNumber;
+    ++m_pending;
 }
 
 bool w9SuitMgr::hasSuit(std::uint32_t suitNumber) const
@@ -47,4 +156,87 @@ std::vector<std::uint32_t> w9SuitMgr::suitNumbers() const
     for (const auto& entry : m_records)
         numbers.push_back(entry.first);
     return numbers;
+}
+
+void w9SuitMgr::getColorIndex(std::uint32_t suitNumber, int* colorIndex, bool* found) const
+{
+    QMutexLocker lock(&m_mutex);
+    const auto it = m_records.find(suitNumber);
+    if (found)
+        *found = it != m_records.end();
+    if (it != m_records.end() && colorIndex)
+        *colorIndex = it->second.colorIndex;
+}
+
+int w9SuitMgr::pendingWrites() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_pending;
+}
+
+bool w9SuitMgr::serializeSuitFile()
+{
+    QMutexLocker fileLock(&m_fileMutex);
+    suitsettings::RecordMap records;
+    int pendingSnapshot = 0;
+    std::uint64_t changeSnapshot = 0;
+    bool keepBackup = false;
+    QString path;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (!m_loaded || m_pending == 0)
+            return true;
+        records = m_records;
+        pendingSnapshot = m_pending;
+        changeSnapshot = m_changeNumber;
+        keepBackup = m_keepBackup;
+        path = m_path;
+    }
+
+    // File I/O without the record lock: the pose thread may store calibrations meanwhile.
+    QStringList repaired;
+    const QByteArray bytes = suitsettings::serialize(records, &repaired);
+    QString error;
+    const QString bak = path + QStringLiteral(".bak");
+    if (keepBackup && QFile::exists(path)) {
+        QFile::remove(bak);
+        if (!QFile::copy(path, bak))
+            error = QStringLiteral("cannot keep the unreadable file as %1").arg(bak);
+    }
+    if (error.isEmpty()) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile save(path);
+        if (!save.open(QIODevice::WriteOnly))
+            error = save.errorString();
+        else if (save.write(bytes) != bytes.size())
+            error = save.errorString();
+        else if (!save.commit())
+            error = save.errorString();
+    }
+
+    bool logFailure = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (error.isEmpty()) {
+            m_pending = std::max(0, m_pending - pendingSnapshot);
+            for (auto it = m_pendingSuits.begin(); it != m_pendingSuits.end();)
+                it = it->second <= changeSnapshot ? m_pendingSuits.erase(it) : std::next(it);
+            m_keepBackup = false;
+            m_failureLogged = false;
+        } else if (!m_failureLogged) {
+            m_failureLogged = true;
+            logFailure = true;
+        }
+    }
+    if (logFailure)
+        log(2, QStringLiteral("suit settings not written to %1 (%2); the changes stay pending").arg(path, error));
+    if (error.isEmpty())
+        for (const QString& line : repaired)
+            log(1, QStringLiteral("suit settings file %1: %2").arg(path, line));
+    return error.isEmpty();
+}
+
+void w9SuitMgr::onWriteTimer()
+{
+    serializeSuitFile();
 }

@@ -1,0 +1,203 @@
+#include "devices/net/EnvironmentCheck.h"
+
+#include "devices/net/AdapterConfigFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <pcap/pcap.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int CapNetRawBit = 13;
+
+// Linux interface names: at most 15 bytes, no "/" or white space, not "." or "..".
+bool isInterfaceName(const QString& name)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[^/\\s]{1,15}$"));
+    return allowed.match(name).hasMatch() && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+bool interfaceUp(const QString& name)
+{
+    QFile flags(QStringLiteral("/sys/class/net/%1/flags").arg(name));
+    if (!flags.open(QIODevice::ReadOnly))
+        return false;
+    bool ok = false;
+    const unsigned value = QString::fromLatin1(flags.readAll()).trimmed().toUInt(&ok, 16);
+    return ok && (value & 0x1u) != 0;  // IFF_UP
+}
+
+// Opens and activates a capture on the adapter, then closes it again.
+bool trialActivation(const QString& name, QString& error)
+{
+    char errbuf[PCAP_ERRBUF_SIZE] = {};
+    const QByteArray device = name.toLocal8Bit();
+    pcap_t* handle = pcap_create(device.constData(), errbuf);
+    if (!handle) {
+        error = QString::fromLocal8Bit(errbuf);
+        return false;
+    }
+    pcap_set_snaplen(handle, 256);
+    pcap_set_timeout(handle, 10);
+    const int status = pcap_activate(handle);
+    if (status < 0) {
+        const QString detail = QString::fromLocal8Bit(pcap_geterr(handle));
+        error = QString::fromLocal8Bit(pcap_statustostr(status));
+        if (!detail.isEmpty() && detail != error)
+            error += QStringLiteral(": ") + detail;
+    }
+    pcap_close(handle);
+    return status >= 0;
+}
+
+QString readProcStatus()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(status.readAll());
+}
+
+bool looksLikePermission(const QString& error)
+{
+    const QString lower = error.toLower();
+    return lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("not permitted"));
+}
+
+}  // namespace
+
+QString shellQuoted(const QString& text)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9/._+:@,=-]+$"));
+    if (plain.match(text).hasMatch())
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+bool statusHasCapNetRaw(const QString& procStatusText)
+{
+    for (const QString& line : procStatusText.split(QLatin1Char('\n'))) {
+        if (!line.startsWith(QLatin1String("CapEff:")))
+            continue;
+        bool ok = false;
+        const qulonglong caps = line.mid(7).trimmed().toULongLong(&ok, 16);
+        return ok && (caps & (1ull << CapNetRawBit)) != 0;
+    }
+    return false;
+}
+
+std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnvironmentFacts& facts)
+{
+    std::vector<EnvironmentCheckRow> rows;
+    const bool permitted = facts.root || facts.capNetRaw;
+    const QString setcap = QStringLiteral("sudo setcap cap_net_raw+eip %1").arg(shellQuoted(facts.executablePath));
+
+    EnvironmentCheckRow library;
+    library.item = QStringLiteral("Packet capture library");
+    library.pass = !facts.pcapVersion.isEmpty();
+    library.reason = library.pass ? facts.pcapVersion : QStringLiteral("libpcap is not available");
+    if (!library.pass)
+        library.command = QStringLiteral("sudo apt-get install libpcap0.8");
+    rows.push_back(library);
+
+    EnvironmentCheckRow permission;
+    permission.item = QStringLiteral("Capture permission");
+    permission.pass = permitted;
+    if (facts.root)
+        permission.reason = QStringLiteral("running as root");
+    else if (facts.capNetRaw)
+        permission.reason = QStringLiteral("CAP_NET_RAW is in the effective set");
+    else
+        permission.reason = QStringLiteral("neither root nor CAP_NET_RAW: no adapter can be opened for capture; "
+                                           "grant it, then start the program again");
+    if (!permitted)
+        permission.command = setcap;
+    rows.push_back(permission);
+
+    EnvironmentCheckRow binding;
+    binding.item = QStringLiteral("Bound adapters");
+    if (!facts.adapterFileExists) {
+        binding.reason = QStringLiteral("%1 does not exist: no adapter is bound; choose one under 网卡配置")
+                             .arg(facts.adapterFile);
+    } else if (!facts.adapterFileError.isEmpty()) {
+        binding.reason = QStringLiteral("%1 cannot be read (%2): no adapter is bound; choose one under 网卡配置")
+                             .arg(facts.adapterFile, facts.adapterFileError);
+    } else if (facts.adapters.empty()) {
+        binding.reason = QStringLiteral("%1 binds no adapter; choose one under 网卡配置").arg(facts.adapterFile);
+    } else {
+        binding.pass = true;
+        binding.reason = QStringLiteral("%1 adapter(s) bound in %2").arg(facts.adapters.size()).arg(facts.adapterFile);
+    }
+    rows.push_back(binding);
+
+    for (const CaptureEnvironmentFacts::Adapter& a : facts.adapters) {
+        EnvironmentCheckRow row;
+        row.item = QStringLiteral("Adapter %1").arg(a.name);
+        if (!a.present) {
+            row.reason = QStringLiteral("not present on this machine (see 'ip -brief link'); bind another under 网卡配置");
+        } else if (!a.up) {
+            row.reason = QStringLiteral("the adapter is down");
+            row.command = QStringLiteral("sudo ip link set %1 up").arg(shellQuoted(a.name));
+        } else if (!a.openable) {
+            row.reason = QStringLiteral("cannot be opened for capture: %1").arg(a.openError);
+            if (!permitted || looksLikePermission(a.openError))
+                row.command = setcap;
+        } else {
+            row.pass = true;
+            row.reason = QStringLiteral("present, up and opens for capture");
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+bool allChecksPass(const std::vector<EnvironmentCheckRow>& rows)
+{
+    for (const EnvironmentCheckRow& row : rows)
+        if (!row.pass)
+            return false;
+    return true;
+}
+
+QString formatEnvironmentReport(const std::vector<EnvironmentCheckRow>& rows)
+{
+    QString text;
+    for (const EnvironmentCheckRow& row : rows) {
+        text += QStringLiteral("%1  %2: %3\n").arg(row.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"), row.item,
+                                                  row.reason);
+        if (!row.command.isEmpty())
+            text += QStringLiteral("      fix: %1\n").arg(row.command);
+    }
+    return text;
+}
+
+CaptureEnvironmentFacts gatherCaptureEnvironment(const QString& adapterFile, const QString& executablePath)
+{
+    CaptureEnvironmentFacts facts;
+    const char* version = pcap_lib_version();
+    facts.pcapVersion = version ? QString::fromLatin1(version) : QString();
+    facts.root = ::geteuid() == 0;
+    facts.capNetRaw = statusHasCapNetRaw(readProcStatus());
+    facts.executablePath = executablePath;
+    facts.adapterFile = adapterFile;
+
+    const AdapterConfig config = readAdapterConfig(adapterFile);
+    facts.adapterFileExists = config.exists;
+    facts.adapterFileError = config.exists && !config.valid ? config.error : QString();
+    for (const QString& name : config.names) {
+        CaptureEnvironmentFacts::Adapter a;
+        a.name = name;
+        a.present = isInterfaceName(name) && QFileInfo::exists(QStringLiteral("/sys/class/net/%1").arg(name));
+        a.up = a.present && interfaceUp(name);
+        if (a.present && a.up)
+            a.openable = trialActivation(name, a.openError);
+        facts.adapters.push_back(a);
+    }
+    return facts;
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What live capture on Linux needs, checked row by row: the packet-capture library, the capture
+// permission (root or CAP_NET_RAW in the effective set) and, for each adapter bound in the adapter
+// file, that it is present, up and can be opened. Each failing row carries the reason and the
+// exact command that fixes it; nothing here runs a command.
+//
+// gatherCaptureEnvironment reads the real system; evaluateCaptureEnvironment turns facts (real or
+// injected by tests) into rows. Any thread.
+
+#include <QString>
+
+#include <vector>
+
+struct CaptureEnvironmentFacts
+{
+    QString pcapVersion;     // the library's version text; empty when it is not available
+    bool root = false;       // effective user id 0
+    bool capNetRaw = false;  // CAP_NET_RAW in the effective capability set
+    QString executablePath;  // the running program
+    QString adapterFile;     // the adapter file checked
+    bool adapterFileExists = false;
+    QString adapterFileError;  // non-empty: the file exists but cannot be read as an adapter file
+
+    struct Adapter
+    {
+        QString name;
+        bool present = false;
+        bool up = false;
+        bool openable = false;  // a trial capture on it could be activated
+        QString openError;
+    };
+    std::vector<Adapter> adapters;  // the bound adapters, in file order
+};
+
+struct EnvironmentCheckRow
+{
+    QString item;     // what is checked
+    bool pass = false;
+    QString reason;   // why it passes or fails
+    QString command;  // the command that fixes a failure; empty when none applies
+};
+
+std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnvironmentFacts& facts);
+bool allChecksPass(const std::vector<EnvironmentCheckRow>& rows);
+// One line per row, "PASS"/"FAIL", item, reason and the command on a line of its own.
+QString formatEnvironmentReport(const std::vector<EnvironmentCheckRow>& rows);
+// The text quoted for a POSIX shell when it holds anything but letters, digits and "/._-+:@,=".
+QString shellQuoted(const QString& text);
+
+// The facts of this machine and process for the given adapter file and executable.
+CaptureEnvironmentFacts gatherCaptureEnvironment(const QString& adapterFile, const QString& executablePath);
+// Whether CAP_NET_RAW is in the effective set of a /proc/<pid>/status text.
+bool statusHasCapNetRaw(const QString& procStatusText);

@@ -1,0 +1,46 @@
+#pragma once
+// Base of the program's dock panels: a dock widget with a 16 by 16 help spot near the end of its
+// title bar. Releasing a mouse button over the spot calls onClickHelp(), which docks override
+// (the base does nothing). The spot consumes no event: every event still reaches QDockWidget.
+//
+// A dock whose title bar runs along its top edge passes horizontalTitleBar = true; docks with a
+// vertical title bar (down the left edge) pass false.
+//
+// GUI thread only. A derived dock that overrides event() and calls QDockWidget::event() directly
+// has no working spot.
+
+#include <QDockWidget>
+#include <QPixmap>
+#include <QPoint>
+#include <QRect>
+
+class QDockWidgetHelp : public QDockWidget
+{
+    Q_OBJECT
+public:
+    explicit QDockWidgetHelp(bool horizontalTitleBar, QWidget* parent = nullptr);
+    ~QDockWidgetHelp() override;
+
+    bool isHelpHovered() const { return helpHovered; }
+    bool isHelpPressed() const { return helpPressed; }
+    bool hasHorizontalTitleBar() const { return horizontalTitleBar; }
+
+    // Whether pos (dock coordinates) is over the spot of a dock of the given width.
+    static bool isOverHelpSpot(bool horizontalTitleBar, int dockWidth, const QPoint& pos);
+    // The square repainted for the spot.
+    static QRect helpRepaintRect(bool horizontalTitleBar, int dockWidth);
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    // Called once for each release over the spot.
+    virtual void onClickHelp();
+
+private:
+    QRect repaintRect() const;
+
+    bool helpHovered = false;
+    bool helpPressed = false;
+    const bool horizontalTitleBar;
+    QPixmap helpImage;
+};

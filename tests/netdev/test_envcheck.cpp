@@ -1,0 +1,191 @@
+#include "devices/net/AdapterConfigFile.h"
+#include "devices/net/EnvironmentCheck.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CaptureEnvironmentFacts passingFacts()
+{
+    CaptureEnvironmentFacts f;
+    f.pcapVersion = QStringLiteral("libpcap version 1.10.3 (with TPACKET_V3)");
+    f.capNetRaw = true;
+    f.executablePath = QStringLiteral("/opt/kinovara/Kinovara");
+    f.adapterFile = QStringLiteral("./Resources/netcardconfig.json");
+    f.adapterFileExists = true;
+    CaptureEnvironmentFacts::Adapter eth;
+    eth.name = QStringLiteral("eth0");
+    eth.present = eth.up = eth.openable = true;
+    f.adapters.push_back(eth);
+    return f;
+}
+
+const EnvironmentCheckRow* findRow(const std::vector<EnvironmentCheckRow>& rows, const QString& item)
+{
+    for (const auto& row : rows)
+        if (row.item == item)
+            return &row;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(EnvironmentCheck, AllPassing)
+{
+    const auto rows = evaluateCaptureEnvironment(passingFacts());
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_TRUE(allChecksPass(rows));
+    for (const auto& row : rows)
+        EXPECT_TRUE(row.command.isEmpty()) << row.item.toStdString();
+    EXPECT_FALSE(formatEnvironmentReport(rows).contains("FAIL"));
+}
+
+TEST(EnvironmentCheck, MissingPermissionNamesTheRunningExecutable)
+{
+    CaptureEnvironmentFacts f = passingFacts();
+    f.capNetRaw = false;
+    f.executablePath = QCoreApplication::applicationFilePath();
+    f.adapters[0].openable = false;
+    f.adapters[0].openError = QStringLiteral("You don't have permission to perform this capture on that device");
+    const auto rows = evaluateCaptureEnvironment(f);
+    EXPECT_FALSE(allChecksPass(rows));
+    const auto* permission = findRow(rows, "Capture permission");
+    ASSERT_NE(permission, nullptr);
+    EXPECT_FALSE(permission->pass);
+    const QString expected = "sudo setcap cap_net_raw+eip " + QCoreApplication::applicationFilePath();
+    EXPECT_EQ(permission->command, expected);
+    EXPECT_EQ(findRow(rows, "Adapter eth0")->command, expected);
+    EXPECT_TRUE(formatEnvironmentReport(rows).contains("fix: " + expected));
+
+    // Root needs no capability.
+    f.root = true;
+    EXPECT_TRUE(findRow(evaluateCaptureEnvironment(f), "Capture permission")->pass);
+}
+
+TEST(EnvironmentCheck, AdapterRows)
+{
+    struct Case
+    {
+        bool present, up, openable;
+        QString command;
+    };
+    const Case cases[] = {
+        {false, false, false, {}},
+        {true, false, false, "sudo ip link set eth0 up"},
+        {true, true, false, {}},  // permitted, an error of another kind: no command applies
+    };
+    for (const Case& c : cases) {
+        CaptureEnvironmentFacts f = passingFacts();
+        f.adapters[0].present = c.present;
+        f.adapters[0].up = c.up;
+        f.adapters[0].openable = c.openable;
+        f.adapters[0].openError = QStringLiteral("something else");
+        const auto rows = evaluateCaptureEnvironment(f);
+        const auto* row = findRow(rows, "Adapter eth0");
+        ASSERT_NE(row, nullptr);
+        EXPECT_FALSE(row->pass);
+        EXPECT_FALSE(row->reason.isEmpty());
+        EXPECT_EQ(row->command, c.command);
+        EXPECT_FALSE(allChecksPass(rows));
+    }
+}
+
+TEST(EnvironmentCheck, NoBindingFails)
+{
+    CaptureEnvironmentFacts f = passingFacts();
+    f.adapters.clear();
+    EXPECT_FALSE(findRow(evaluateCaptureEnvironment(f), "Bound adapters")->pass);
+    f.adapterFileExists = false;
+    EXPECT_FALSE(allChecksPass(evaluateCaptureEnvironment(f)));
+    f.adapterFileExists = true;
+    f.adapterFileError = QStringLiteral("not JSON");
+    const auto rows = evaluateCaptureEnvironment(f);
+    EXPECT_TRUE(findRow(rows, "Bound adapters")->reason.contains("not JSON"));
+    f = passingFacts();
+    f.pcapVersion.clear();
+    EXPECT_FALSE(findRow(evaluateCaptureEnvironment(f), "Packet capture library")->pass);
+}
+
+TEST(EnvironmentCheck, CommandsQuoteWhatTheShellWouldInterpret)
+{
+    EXPECT_EQ(shellQuoted("/usr/bin/Kinovara"), "/usr/bin/Kinovara");
+    EXPECT_EQ(shellQuoted("/home/a b/Kinovara"), "'/home/a b/Kinovara'");
+    EXPECT_EQ(shellQuoted("x';rm -rf ~;'"), "'x'\\'';rm -rf ~;'\\'''");
+    CaptureEnvironmentFacts f = passingFacts();
+    f.adapters[0].name = QStringLiteral("e;reboot");
+    f.adapters[0].up = false;
+    EXPECT_EQ(findRow(evaluateCaptureEnvironment(f), "Adapter e;reboot")->command, "sudo ip link set 'e;reboot' up");
+}
+
+TEST(EnvironmentCheck, CapabilityFromProcStatus)
+{
+    EXPECT_TRUE(statusHasCapNetRaw("Name:\tKinovara\nCapInh:\t0\nCapPrm:\t0000000000002000\nCapEff:\t0000000000002000\n"));
+    EXPECT_TRUE(statusHasCapNetRaw("CapEff:\t000001ffffffffff\n"));
+    EXPECT_FALSE(statusHasCapNetRaw("CapPrm:\t0000000000002000\nCapEff:\t0000000000000000\n"));
+    EXPECT_FALSE(statusHasCapNetRaw("CapEff:\t0000000000001000\n"));
+    EXPECT_FALSE(statusHasCapNetRaw(""));
+}
+
+TEST(EnvironmentCheck, GatheredFactsOfThisProcess)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("netcardconfig.json");
+    ASSERT_TRUE(writeAdapterConfig(file, {"no-such-adapter0", "../../etc"}));
+    const CaptureEnvironmentFacts f = gatherCaptureEnvironment(file, "/x/Kinovara");
+    EXPECT_FALSE(f.pcapVersion.isEmpty());
+    EXPECT_TRUE(f.adapterFileExists);
+    ASSERT_EQ(f.adapters.size(), 2u);
+    EXPECT_FALSE(f.adapters[0].present);
+    EXPECT_FALSE(f.adapters[1].present);  // not an interface name
+    EXPECT_FALSE(allChecksPass(evaluateCaptureEnvironment(f)));
+}
+
+TEST(AdapterConfigFile, WriteReadAndBrokenFiles)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("sub/netcardconfig.json");
+    AdapterConfig missing = readAdapterConfig(file);
+    EXPECT_FALSE(missing.exists);
+    EXPECT_TRUE(missing.names.isEmpty());
+
+    ASSERT_TRUE(writeAdapterConfig(file, {"eth0", "wlan0"}));
+    AdapterConfig back = readAdapterConfig(file);
+    EXPECT_TRUE(back.valid);
+    EXPECT_EQ(back.names, (QStringList{"eth0", "wlan0"}));
+
+    struct Case
+    {
+        QByteArray bytes;
+        bool valid;
+        QStringList names;
+    };
+    const Case cases[] = {
+        {"{\"adapters\": [", false, {}},
+        {"[]", false, {}},
+        {"{\"adapters\": \"eth0\"}", false, {}},
+        {"{}", true, {}},
+        {"{\"adapters\": [{\"name\": \"eth0\"}, {\"name\": \"wlan0\", \"enabled\": false}, {\"name\": \" eth0 \"},"
+         " {\"name\": 5}, 7, {\"name\": \"eth1\"}]}",
+         true, {"eth0", "eth1"}},
+    };
+    for (const Case& c : cases) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+        const AdapterConfig config = readAdapterConfig(file);
+        EXPECT_TRUE(config.exists);
+        EXPECT_EQ(config.valid, c.valid) << c.bytes.toStdString();
+        EXPECT_EQ(config.error.isEmpty(), c.valid);
+        EXPECT_EQ(config.names, c.names) << c.bytes.toStdString();
+    }
+
+    // A folder in the file's place cannot be replaced; the call says so.
+    QString error;
+    EXPECT_FALSE(writeAdapterConfig(dir.path(), {"eth0"}, &error));
+    EXPECT_FALSE(error.isEmpty());
+}
