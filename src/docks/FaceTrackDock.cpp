@@ -1,0 +1,3 @@
+#include "docks/FaceTrackDock.h"
+
+FaceTrackDock::FaceTrackDock(QWidget* parent) : DockPanel(QStringLiteral("FaceTrackDock"), tr("RealSense3D"), parent) {}

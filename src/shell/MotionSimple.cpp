@@ -1,0 +1,312 @@
+#include "shell/MotionSimple.h"
+
+#include "ui_MotionSimple.h"
+
+#include "core/GlobalContext.h"
+#include "actor/ActorModel.h"
+#include "core/DebugOutputLog.h"
+#include "devices/net/NetworkServices.h"
+#include "trackers/TrackerServices.h"
+#include "core/KineTMMime.h"
+#include "core/MakerAddresses.h"
+#include "docks/ActorListDock.h"
+#include "docks/ActorOperationsDock.h"
+#include "docks/AnimationManagerDock.h"
+#include "docks/CameraCaptureDock.h"
+#include "docks/FaceTrackDock.h"
+#include "docks/KinematicsDock.h"
+#include "docks/PlotShowerDock.h"
+#include "docks/TimeLineDock.h"
+#include "docks/k2glovedock.h"
+#include "platform/DesktopOpen.h"
+#include "shell/AboutKinovara.h"
+#include "shell/CheckUpdateVersion.h"
+#include "shell/QuitSequence.h"
+#include "shell/ShellDialogs.h"
+#include "shell/ShellScene.h"
+#include "shell/ShellSettings.h"
+#include "shell/systeminfodialog.h"
+#include "takes/AnimationRecordManage.h"
+#include "takes/AnimationReplay.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QSettings>
+#include <QUrl>
+
+namespace {
+
+const char* const kLanguageKey = "Setting/Language";
+const char* const kCaptureModeKey = "Setting/CaptureMode";
+
+QString restartQuestion(const char* what)
+{
+    return QObject::tr(what);
+}
+
+}  // namespace
+
+MotionSimple::MotionSimple(const ShellOptions& options, QWidget* parent)
+    : QMainWindow(parent), ui(std::make_unique<Ui::MotionSimpleClass>()), m_options(options)
+{
+    m_constructionStartMs = QDateTime::currentMSecsSinceEpoch();
+    ui->setupUi(this);
+    qRegisterMetaType<SuitCreatePolity>("SuitCreatePolity");
+    qRegisterMetaType<uint32_t>("uint32_t");
+    qRegisterMetaType<std::vector<QString>>("std::vector<QString>");
+    createComponents();
+    connectComponents();
+    // The keys go to the actions as the user sees them, once all hiding is done, so a stored key
+    // names the same command now and after the settings dialog applies the keys again.
+    applyMenuShortcuts();
+    startComponents();
+}
+
+MotionSimple::~MotionSimple()
+{
+    // The quit sequence normally ran already; a window destroyed without it (a test, the event
+    // loop ending another way) still stops every thread before the members go.
+    quitApplication();
+}
+
+bool MotionSimple::isGravityChecked() const
+{
+    return ui->Gravity->isChecked();
+}
+
+void MotionSimple::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    slotExitKinovara();
+}
+
+void MotionSimple::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        emit firstShown(QDateTime::currentMSecsSinceEpoch() - m_constructionStartMs);
+    }
+}
+
+void MotionSimple::slotExitKinovara()
+{
+    quitApplication();
+}
+
+void MotionSimple::onExit()
+{
+    close();
+}
+
+void MotionSimple::showPlot(const KineTMMime& request)
+{
+    m_plot->setPlotSource(request);
+    m_plot->show();
+}
+
+// --- language and capture mode --------------------------------------------------------------
+
+void MotionSimple::switchLanguage(int language)
+{
+    const QString title = tr("提示");
+    if (askYesNo(title, restartQuestion("对语言设置的更改只有在环境重新启动后才能生效，是否继续？"))) {
+        writeShellSetting(QString::fromLatin1(kLanguageKey), language);
+        close();
+        return;
+    }
+    const int stored = openShellSettings()->value(QString::fromLatin1(kLanguageKey), 0).toInt();
+    if (stored < 0 || stored > 2)
+        return;
+    ui->actionChinese->setChecked(stored == 0);
+    ui->actionEnglish->setChecked(stored == 1);
+    ui->actionJapanese->setChecked(stored == 2);
+}
+
+void MotionSimple::onSetLanguageCH() { switchLanguage(0); }
+void MotionSimple::onSetLanguageEn() { switchLanguage(1); }
+void MotionSimple::onSetLanguageJa() { switchLanguage(2); }
+
+void MotionSimple::switchCaptureMode(int mode)
+{
+    if (askYesNo(tr("提示"), restartQuestion("对捕捉模式设置的更改只有在环境重新启动后才能生效，是否继续？"))) {
+        writeShellSetting(QString::fromLatin1(kCaptureModeKey), mode);
+        close();
+        return;
+    }
+    const int stored = openShellSettings()->value(QString::fromLatin1(kCaptureModeKey), 0).toInt();
+    ui->actionCaptureMode_FullBody->setChecked(stored == 0);
+    ui->actionCaptureMode_GloveFigure->setChecked(stored == 1);
+}
+
+void MotionSimple::onSetCaptureMode_FullBody() { switchCaptureMode(0); }
+void MotionSimple::onSetCaptureMode_GloveFigure() { switchCaptureMode(1); }
+
+// --- recording and export ------------------------------------------------------------------
+
+void MotionSimple::onStartRecord()
+{
+    m_timeLine->setRecordChecked(true);
+    m_timeLine->onRecord();
+    updateRecordActions(true);
+}
+
+void MotionSimple::onStopRecord()
+{
+    m_timeLine->setRecordChecked(false);
+    m_timeLine->onRecord();
+    updateRecordActions(false);
+}
+
+void MotionSimple::onSetRecordBtnStatus(bool recording)
+{
+    ui->RecordMotionAct->setEnabled(!recording);
+    ui->EndRecordAct->setEnabled(recording);
+    m_operations->setBackToOriginEnabled(!recording);
+    setSceneRecording(m_centralView, recording);
+    m_takeManager->setContentEnabled(!recording);
+    m_camera->setCaptureControlsEnabled(!recording);
+}
+
+void MotionSimple::updateRecordActions(bool recording)
+{
+    ui->RecordMotionAct->setEnabled(!recording);
+    ui->EndRecordAct->setEnabled(recording);
+}
+
+void MotionSimple::onStartStandarding()
+{
+    ui->RecordMotionAct->setEnabled(true);
+    m_timeLine->setRecordButtonEnabled(true);
+}
+
+void MotionSimple::onSetExportFileStatus(int exportable)
+{
+    ui->action_Export->setEnabled(exportable != 0);
+    ui->action_ExportTime->setEnabled(exportable != 0);
+}
+
+void MotionSimple::onGravity(bool shown)
+{
+    ActorModel::setGravityShownByDefault(shown);
+    if (m_replay)
+        m_replay->showGravityMarkers(shown);
+    if (m_recorder)
+        m_recorder->showGravityMarkers(shown);
+}
+
+// --- dialogs -------------------------------------------------------------------------------
+
+void MotionSimple::onMagneticCalibration()
+{
+    QDialog* dialog = createPendingDialog(QStringLiteral("CalibrationNoticeDialog"), tr("传感器磁场校准"), this);
+    runDialog(dialog, DialogShow::Modeless);
+}
+
+void MotionSimple::onSetNetCard()
+{
+    runDialog(createPendingDialog(QStringLiteral("NetCardConfigDlg"), tr("网卡配置"), nullptr), DialogShow::Modal);
+}
+
+void MotionSimple::onRuntimeInspection()
+{
+    runDialog(createPendingDialog(QStringLiteral("repairNetDriver"), tr("运行环境检测"), nullptr),
+              DialogShow::Modeless);
+}
+
+void MotionSimple::onSetOperations()
+{
+    runDialog(createPendingDialog(QStringLiteral("ConfigureDialog"), tr("选项"), this), DialogShow::Modeless);
+}
+
+void MotionSimple::onAboutKinovara()
+{
+    runDialog(new AboutKinovara(this), DialogShow::Modeless);
+}
+
+void MotionSimple::onSystemInfo()
+{
+    runDialog(new systeminfodialog(this), DialogShow::Modeless);
+}
+
+void MotionSimple::onActionCheckUpdate()
+{
+    runDialog(new CheckUpdateVersion(nullptr), DialogShow::Exec);
+}
+
+void MotionSimple::onUpdateNodes()
+{
+    runDialog(createPendingDialog(QStringLiteral("UpdateNodeDialog"), tr("固件升级"), nullptr), DialogShow::Exec);
+}
+
+void MotionSimple::onNetDeviceConnectHelp()
+{
+    runDialog(createPendingDialog(QStringLiteral("kd3440LinkHelpWidget"), tr("网络设备连接向导"), nullptr),
+              DialogShow::Modeless);
+}
+
+void MotionSimple::onAddGloveToListDialogControl()
+{
+    runDialog(createPendingDialog(QStringLiteral("AddGloveToListDialog"), tr("数据手套"), this), DialogShow::Modal);
+}
+
+// --- help ----------------------------------------------------------------------------------
+
+void MotionSimple::onUsageGuideLines()
+{
+    openFolderInDesktop(QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
+}
+
+void MotionSimple::onYoukuVideo()
+{
+    const QString address = MakerAddresses::youkuVideo();
+    if (!address.isEmpty())
+        openUrlInDesktop(QUrl::fromUserInput(address));
+}
+
+void MotionSimple::onYouTubeVideo()
+{
+    const QString address = MakerAddresses::youTubeVideo();
+    if (!address.isEmpty())
+        openUrlInDesktop(QUrl::fromUserInput(address));
+}
+
+// --- docks ---------------------------------------------------------------------------------
+
+QList<QPair<QAction*, QDockWidget*>> MotionSimple::dockActions() const
+{
+    return {{ui->actionListAction, m_actorList},       {ui->actorDetailAction, m_operations},
+            {ui->timeControlAction, m_timeLine},       {ui->action_Plot, m_plot},
+            {ui->action_CameraCap, m_camera},          {ui->action_recordManager, m_takeManager},
+            {ui->action_kinematics, m_kinematics},     {ui->action_log, m_gloveDock},
+            {ui->action_FaceTrack, m_faceTrack}};
+}
+
+void MotionSimple::toggleDock(QDockWidget* dock, QAction* action)
+{
+    if (dock->isHidden()) {
+        action->setChecked(true);
+        dock->show();
+    } else {
+        dock->hide();
+        action->setChecked(false);
+    }
+}
+
+void MotionSimple::onControlActorList() { toggleDock(m_actorList, ui->actionListAction); }
+void MotionSimple::onActorDetailsControl() { toggleDock(m_operations, ui->actorDetailAction); }
+void MotionSimple::onTimeLineControl() { toggleDock(m_timeLine, ui->timeControlAction); }
+void MotionSimple::onActionPlot() { toggleDock(m_plot, ui->action_Plot); }
+void MotionSimple::onCameraCapControl() { toggleDock(m_camera, ui->action_CameraCap); }
+void MotionSimple::onRecordManagerAction() { toggleDock(m_takeManager, ui->action_recordManager); }
+void MotionSimple::onKinematicsControl() { toggleDock(m_kinematics, ui->action_kinematics); }
+void MotionSimple::onFaceTrackControl() { toggleDock(m_faceTrack, ui->action_FaceTrack); }
+
+void MotionSimple::onActionLog()
+{
+    const bool showing = m_gloveDock->isHidden();
+    toggleDock(m_gloveDock, ui->action_log);
+    if (showing)
+        m_gloveDock->showTab(0);
+}

@@ -1,0 +1,197 @@
+#pragma once
+// The main window. Its constructor builds the whole program in a fixed order (createComponents,
+// MotionSimpleBuild.cpp), registers every long-lived object in the application context, wires
+// them (connectComponents) and starts the device threads and the first-show timer
+// (startComponents). Closing the window, Exit and a confirmed language or capture-mode change all
+// run one quit sequence (MotionSimpleQuit.cpp) that stops every thread in order, ends a running
+// recording and export cleanly and returns 0 from the event loop.
+//
+// Other parts plug in through:
+//  - the docks (docks/), created here with the window as parent and reached through the context;
+//  - the live-actor wiring (wireLiveActor), which the actor list runs for every new live actor;
+//  - the dialog runner (ShellDialogs.h), through which every dialog of the menus is shown;
+//  - the quit sequence, to which a part with its own thread adds a named step (addQuitStep).
+//
+// GUI thread only.
+
+#include "shell/ShellOptions.h"
+
+#include <QMainWindow>
+#include <QSharedPointer>
+#include <QThread>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class MotionSimpleClass;
+}
+class ActorListDock;
+class ActorModel;
+class ActorOperationsDock;
+class AnimationManagerDock;
+class AnimationRecordManage;
+class AnimationReplay;
+class CameraCaptureDock;
+class CheckManager;
+class DebugOutputLog;
+class FaceTrackDock;
+class KinematicsDock;
+class KineTMMime;
+class ModelConnection;
+class NetworkServices;
+class PlotShowerDock;
+class QAction;
+class QDockWidget;
+class QuitSequence;
+class StatusBarWidget;
+class TimeLineDock;
+class TrackerServices;
+class UdpSocket;
+class exportData;
+class k2glovedock;
+
+class MotionSimple : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit MotionSimple(const ShellOptions& options, QWidget* parent = nullptr);
+    ~MotionSimple() override;
+
+    Ui::MotionSimpleClass* form() const { return ui.get(); }
+    bool isGravityChecked() const;
+
+    // The objects the window built (null before createComponents and after the quit).
+    NetworkServices* network() const { return m_network.get(); }
+    TrackerServices* trackers() const { return m_trackers.get(); }
+    ActorListDock* actorListDock() const { return m_actorList; }
+    ActorOperationsDock* operationsDock() const { return m_operations; }
+    AnimationManagerDock* animationManagerDock() const { return m_takeManager; }
+    TimeLineDock* timeLineDock() const { return m_timeLine; }
+    PlotShowerDock* plotDock() const { return m_plot; }
+    CameraCaptureDock* cameraDock() const { return m_camera; }
+    FaceTrackDock* faceTrackDock() const { return m_faceTrack; }
+    KinematicsDock* kinematicsDock() const { return m_kinematics; }
+    k2glovedock* gloveDock() const { return m_gloveDock; }
+    StatusBarWidget* statusBarWidget() const { return m_statusWidget; }
+    AnimationRecordManage* recorder() const { return m_recorder; }
+    AnimationReplay* replay() const { return m_replay; }
+    exportData* exporter() const { return m_exporter; }
+    UdpSocket* udpSocket() const { return m_udp; }
+    QWidget* centralView() const { return m_centralView; }
+    QThread& recorderThread() { return m_recorderThread; }
+    QThread& exporterThread() { return m_exporterThread; }
+    QTimer& firstShowTimer() { return m_firstShowTimer; }
+    CheckManager* runningUpdateCheck() const { return m_checker; }
+    const ShellOptions& options() const { return m_options; }
+
+    /// Makes a new live actor part of the program: scene, recorder, streaming, suit settings.
+    void wireLiveActor(ActorModel* actor, QSharedPointer<ModelConnection> connection);
+    /// Adds a step to the quit sequence, run after the device threads stop and before the actors
+    /// go. The step must return within the quit's time limit.
+    void addQuitStep(const QString& name, std::function<void()> step);
+    /// Runs the quit sequence once (later calls do nothing); the event loop then returns 0.
+    void quitApplication();
+    bool isQuitting() const { return m_quitting; }
+
+    void showPlot(const KineTMMime& request);
+    void updateRecordActions(bool recording);
+    void startFirstShowTimer();
+    /// The Window-menu actions and their docks, in the handlers' order.
+    QList<QPair<QAction*, QDockWidget*>> dockActions() const;
+
+public slots:
+    void slotExitKinovara();
+    void onExit();
+    void onFistShowPage();
+    void onShowUpdateTips(bool found, uint32_t version);
+    void onDefaultLayout();
+    void applyMenuShortcuts();
+
+    void onSetLanguageCH();
+    void onSetLanguageEn();
+    void onSetLanguageJa();
+    void onSetCaptureMode_FullBody();
+    void onSetCaptureMode_GloveFigure();
+    void onStartRecord();
+    void onStopRecord();
+    void onSetRecordBtnStatus(bool recording);
+    void onStartStandarding();
+    void onSetExportFileStatus(int exportable);
+    void onGravity(bool shown);
+
+    void onMagneticCalibration();
+    void onSetNetCard();
+    void onRuntimeInspection();
+    void onSetOperations();
+    void onAboutKinovara();
+    void onSystemInfo();
+    void onActionCheckUpdate();
+    void onUpdateNodes();
+    void onNetDeviceConnectHelp();
+    void onAddGloveToListDialogControl();
+    void onShowDebugConfDlg() {}
+
+    void onUsageGuideLines();
+    void onYoukuVideo();
+    void onYouTubeVideo();
+
+    void onControlActorList();
+    void onActorDetailsControl();
+    void onTimeLineControl();
+    void onActionPlot();
+    void onCameraCapControl();
+    void onRecordManagerAction();
+    void onKinematicsControl();
+    void onActionLog();
+    void onFaceTrackControl();
+
+signals:
+    /// The window has been shown for the first time (ms since construction started).
+    void firstShown(qint64 ms);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void createComponents();
+    void connectComponents();
+    void startComponents();
+    void applyStartLanguage();
+    void hideDisplayOptions();
+    void switchLanguage(int language);
+    void switchCaptureMode(int mode);
+    void toggleDock(QDockWidget* dock, QAction* action);
+    void buildQuitSequence();
+
+    std::unique_ptr<Ui::MotionSimpleClass> ui;
+    ShellOptions m_options;
+    std::unique_ptr<DebugOutputLog> m_runLog;
+    std::unique_ptr<NetworkServices> m_network;
+    std::unique_ptr<TrackerServices> m_trackers;
+    k2glovedock* m_gloveDock = nullptr;
+    QWidget* m_centralView = nullptr;
+    ActorListDock* m_actorList = nullptr;
+    FaceTrackDock* m_faceTrack = nullptr;
+    CameraCaptureDock* m_camera = nullptr;
+    KinematicsDock* m_kinematics = nullptr;
+    StatusBarWidget* m_statusWidget = nullptr;
+    AnimationRecordManage* m_recorder = nullptr;
+    QThread m_recorderThread;
+    TimeLineDock* m_timeLine = nullptr;
+    PlotShowerDock* m_plot = nullptr;
+    AnimationReplay* m_replay = nullptr;
+    exportData* m_exporter = nullptr;
+    QThread m_exporterThread;
+    ActorOperationsDock* m_operations = nullptr;
+    UdpSocket* m_udp = nullptr;
+    AnimationManagerDock* m_takeManager = nullptr;
+    QTimer m_firstShowTimer;
+    CheckManager* m_checker = nullptr;
+    std::unique_ptr<QuitSequence> m_quit;
+    bool m_quitting = false;
+    bool m_shownOnce = false;
+    qint64 m_constructionStartMs = 0;
+};

@@ -1,0 +1,333 @@
+// The main window's build order: every long-lived object, created in a fixed order and registered
+// in the application context, then wired, then started.
+#include "shell/MotionSimple.h"
+
+#include "ui_MotionSimple.h"
+
+#include "actor/ActorModel.h"
+#include "actor/ModelConnection.h"
+#include "core/DebugOutputLog.h"
+#include "core/GlobalContext.h"
+#include "core/PlatformUtils.h"
+#include "core/SoftwareVersion.h"
+#include "devices/net/NetLog.h"
+#include "devices/net/NetworkServices.h"
+#include "devices/net/llnet.h"
+#include "devices/net/llnetcardmonitor.h"
+#include "docks/ActorListDock.h"
+#include "docks/ActorOperationsDock.h"
+#include "docks/AnimationManagerDock.h"
+#include "docks/CameraCaptureDock.h"
+#include "docks/FaceTrackDock.h"
+#include "docks/KinematicsDock.h"
+#include "docks/PlotShowerDock.h"
+#include "docks/TimeLineDock.h"
+#include "docks/k2glovedock.h"
+#include "export/ExportData.h"
+#include "platform/FileAssociation.h"
+#include "shell/CheckManager.h"
+#include "shell/CheckUpdateVersion.h"
+#include "shell/QuitSequence.h"
+#include "shell/ShellDialogs.h"
+#include "shell/ShellNetwork.h"
+#include "shell/ShellScene.h"
+#include "shell/ShellSettings.h"
+#include "shell/StatusBarWidget.h"
+#include "core/MakerAddresses.h"
+#include "streaming/actorposbuffer.h"
+#include "streaming/actorstreamsink.h"
+#include "streaming/udpsocket.h"
+#include "takes/AnimationRecordManage.h"
+#include "takes/AnimationReplay.h"
+#include "trackers/TrackerServices.h"
+#include "trackers/openvrtrack.h"
+
+#include <QCoreApplication>
+#include <QStatusBar>
+
+void MotionSimple::createComponents()
+{
+    GlobalContext* context = GlobalContext::instance();
+    context->setMotionSimple(this);
+    m_checker = nullptr;
+    setDockOptions(QMainWindow::AllowNestedDocks | QMainWindow::AllowTabbedDocks);
+
+    m_runLog = std::make_unique<DebugOutputLog>();
+    context->setDebugOutputLog(m_runLog.get());
+    DebugOutputLog* runLog = m_runLog.get();
+    netLog().setRunLogWriter([runLog](const QString& line) { runLog->appendLine(line); });
+
+    m_gloveDock = new k2glovedock(this);
+    context->setK2glovedock(m_gloveDock);
+
+    // Every start is in capture mode 1 (fingers); the stored mode is not read.
+    context->setCaptureMode(1);
+    ui->actionCaptureMode_FullBody->setChecked(false);
+    ui->actionCaptureMode_GloveFigure->setChecked(true);
+
+    m_centralView = createCentralView(this);
+
+    m_network = createShellNetwork(m_options);
+    context->setLlnet(m_network->receiver());
+    context->setLlnetcardmonitor(m_network->cardMonitor());
+    context->setW9SuitMgr(m_network->suitManager());
+    m_trackers = createShellTrackers(m_options, *m_network);
+
+    m_actorList = new ActorListDock(this);
+    context->setActorListDock(m_actorList);
+    m_actorList->setNetwork(m_network->receiver(), m_network->cardMonitor());
+    m_actorList->setLiveActorWiring(
+        [this](ActorModel* actor, QSharedPointer<ModelConnection> connection) { wireLiveActor(actor, connection); });
+    m_faceTrack = new FaceTrackDock(this);
+    m_camera = new CameraCaptureDock(this);
+    context->setCameraCaptureDock(m_camera);
+    m_kinematics = new KinematicsDock(this);
+    context->setKinematicsDock(m_kinematics);
+
+    m_statusWidget = new StatusBarWidget(this);
+    if (openvrtrack* tracker = m_trackers->tracker())
+        m_statusWidget->setTrackerCounter([tracker] { return tracker->countTrackers(); });
+    context->setStatusBar(ui->statusBar);
+    ui->statusBar->addPermanentWidget(m_statusWidget, 300);
+
+    m_recorder = new AnimationRecordManage(nullptr);
+    m_recorder->setSoftwareInfo(getSoftwareTitle(), getSoftwareVersion(), r5SuitProductName());
+    m_recorder->moveToThread(&m_recorderThread);
+    m_recorderThread.setObjectName(QStringLiteral("recorder"));
+    m_recorderThread.start(QThread::InheritPriority);
+
+    m_timeLine = new TimeLineDock(this);
+    context->setTimeLineDock(m_timeLine);
+    m_timeLine->setRecordControl([this](bool start) {
+        if (start)
+            m_recorder->startRecording();
+        else
+            m_recorder->stopRecording();
+    });
+    m_plot = new PlotShowerDock(this);
+
+    m_replay = new AnimationReplay(nullptr);
+    connect(m_replay, &AnimationReplay::sigLoadMovieFile, m_camera, &CameraCaptureDock::slotLoadMovieFile);
+    connect(m_recorder, &AnimationRecordManage::onStartMovieRecord, m_camera, &CameraCaptureDock::slotRecordData);
+    connect(m_recorder, &AnimationRecordManage::onEndMovieRecord, m_camera, &CameraCaptureDock::slotEndRecordData);
+    connect(m_replay, &AnimationReplay::sigAddReplayOffset, m_timeLine, &TimeLineDock::slotAddReplayOffset);
+    connect(m_replay, &AnimationReplay::sigSubReplayOffset, m_timeLine, &TimeLineDock::slotSubReplayOffset);
+    connect(m_replay, &AnimationReplay::sigClearReplayOffset, m_timeLine, &TimeLineDock::slotClearReplayOffset);
+    connect(m_replay, &AnimationReplay::sigReplayActorAdded, this,
+            [this](ActorModel* actor) { addActorToScene(m_centralView, actor, true); });
+
+    m_exporter = new exportData(nullptr);
+    m_exporter->moveToThread(&m_exporterThread);
+    m_exporterThread.setObjectName(QStringLiteral("exporter"));
+    m_exporterThread.start(QThread::InheritPriority);
+
+    m_operations = new ActorOperationsDock(this);
+    connect(m_actorList, &ActorListDock::suitSelectedLive, m_operations, &ActorOperationsDock::onCurrentActor);
+    connect(m_actorList, &ActorListDock::suitSelectedLive, m_kinematics, &KinematicsDock::onCurrentActor);
+    connect(m_actorList, &ActorListDock::suitSelectedReplay, m_kinematics, &KinematicsDock::onCurrentActor);
+    connect(m_actorList, &ActorListDock::suitSelectedLive, m_gloveDock, &k2glovedock::onCurrentActor);
+
+    m_udp = new UdpSocket(this);
+    context->setUdpSocket(m_udp);
+
+    m_takeManager = new AnimationManagerDock(this);
+    context->setAnimationManagerDock(m_takeManager);
+    connect(m_takeManager, &AnimationManagerDock::sigOpenedRawFile, m_actorList, &ActorListDock::onUpdateReplayFile);
+
+    onSetExportFileStatus(false);
+    ui->RecordMotionAct->setEnabled(false);
+    ui->EndRecordAct->setEnabled(false);
+    for (QAction* action : {ui->actionListAction, ui->actorDetailAction, ui->timeControlAction, ui->action_FaceTrack,
+                            ui->action_CameraCap, ui->action_kinematics, ui->action_recordManager})
+        action->setChecked(true);
+    ui->action_Plot->setChecked(false);
+    hideDisplayOptions();
+    setCentralWidget(m_centralView);
+    onDefaultLayout();
+    setWindowTitle(QString::fromStdString(getSoftwareTitle()));
+    setWindowState(Qt::WindowMaximized);
+    applyStartLanguage();
+    ui->menuDebug->menuAction()->setVisible(false);
+    buildQuitSequence();
+}
+
+void MotionSimple::hideDisplayOptions()
+{
+    ui->action_frameAmend->setChecked(false);
+    ui->action_frameAmend->setVisible(false);
+    for (QAction* action : {ui->actionTracker, ui->actionSensorRaw, ui->actionPositionPoint,
+                            ui->actionPositionDisplay, ui->actionContact_Point, ui->actionFreeBones}) {
+        action->setChecked(false);
+        action->setVisible(false);
+    }
+}
+
+void MotionSimple::applyStartLanguage()
+{
+    const QString key = QStringLiteral("Setting/Language");
+    auto settings = openShellSettings();
+    GlobalContext* context = GlobalContext::instance();
+    if (!settings->contains(key)) {
+        ui->actionChinese->setChecked(true);
+        ui->actionEnglish->setChecked(false);
+        ui->actionJapanese->setChecked(false);
+        context->setLanguage(0);
+        settings.reset();
+        writeShellSetting(key, 0);
+        return;
+    }
+    const int language = settings->value(key).toInt();
+    if (language < 0 || language > 2)
+        return;
+    ui->actionChinese->setChecked(language == 0);
+    ui->actionEnglish->setChecked(language == 1);
+    ui->actionJapanese->setChecked(language == 2);
+    context->setLanguage(language);
+}
+
+void MotionSimple::connectComponents()
+{
+    ui->actionDataGloveConfig->setVisible(false);
+    ui->actionSysInfo->setText(QObject::tr("系统信息"));
+    ui->action_netCard->setVisible(true);
+    ui->action_runtimeInspection->setText(QObject::tr("运行环境检测"));
+    ui->action_netDeviceConnectHelp->setVisible(false);
+    if (GlobalContext::instance()->getCaptureMode() == 1)
+        ui->Gravity->setVisible(false);
+    ui->action_log->setText(QObject::tr("日志"));
+
+    connect(ui->actionDlgDebug, &QAction::triggered, this, &MotionSimple::onShowDebugConfDlg);
+    connect(m_timeLine, &TimeLineDock::timeLineDockClose, this, &MotionSimple::onTimeLineControl);
+    connect(m_faceTrack, &FaceTrackDock::faceTrackDockClose, this, &MotionSimple::onFaceTrackControl);
+    connect(m_camera, &CameraCaptureDock::sigCameraCaptureDockClose, this, &MotionSimple::onCameraCapControl);
+    connect(m_actorList, &ActorListDock::sigActorListDockClose, this, &MotionSimple::onControlActorList);
+    connect(m_operations, &ActorOperationsDock::actorOperatorDockClose, this, &MotionSimple::onActorDetailsControl);
+    connect(m_takeManager, &AnimationManagerDock::sigAnimationManagerDockClose, this,
+            &MotionSimple::onRecordManagerAction);
+    connect(m_plot, &PlotShowerDock::sigPlotShowerDockClose, this, &MotionSimple::onActionPlot);
+    connect(m_gloveDock, &k2glovedock::sigLogDockClose, this, &MotionSimple::onActionLog);
+
+    const struct {
+        QAction* action;
+        void (MotionSimple::*slot)();
+    } menuSlots[] = {
+        {ui->exitAction, &MotionSimple::onExit},
+        {ui->actionListAction, &MotionSimple::onControlActorList},
+        {ui->action_FaceTrack, &MotionSimple::onFaceTrackControl},
+        {ui->action_CameraCap, &MotionSimple::onCameraCapControl},
+        {ui->action_kinematics, &MotionSimple::onKinematicsControl},
+        {ui->action_recordManager, &MotionSimple::onRecordManagerAction},
+        {ui->action_About, &MotionSimple::onAboutKinovara},
+        {ui->actionSysInfo, &MotionSimple::onSystemInfo},
+        {ui->actionCheckUpdate, &MotionSimple::onActionCheckUpdate},
+        {ui->actionYouKuVideo, &MotionSimple::onYoukuVideo},
+        {ui->actionYouTubeVideo, &MotionSimple::onYouTubeVideo},
+        {ui->action_guideLinesAction, &MotionSimple::onUsageGuideLines},
+        {ui->action_Update, &MotionSimple::onUpdateNodes},
+        {ui->resetWindowAction, &MotionSimple::onDefaultLayout},
+        {ui->timeControlAction, &MotionSimple::onTimeLineControl},
+        {ui->actorDetailAction, &MotionSimple::onActorDetailsControl},
+        {ui->nodeCalibrationAction, &MotionSimple::onMagneticCalibration},
+        {ui->action_Operations, &MotionSimple::onSetOperations},
+        {ui->action_netCard, &MotionSimple::onSetNetCard},
+        {ui->action_runtimeInspection, &MotionSimple::onRuntimeInspection},
+        {ui->action_netDeviceConnectHelp, &MotionSimple::onNetDeviceConnectHelp},
+        {ui->actionCaptureMode_FullBody, &MotionSimple::onSetCaptureMode_FullBody},
+        {ui->actionCaptureMode_GloveFigure, &MotionSimple::onSetCaptureMode_GloveFigure},
+        {ui->actionChinese, &MotionSimple::onSetLanguageCH},
+        {ui->actionEnglish, &MotionSimple::onSetLanguageEn},
+        {ui->actionJapanese, &MotionSimple::onSetLanguageJa},
+        {ui->action_Plot, &MotionSimple::onActionPlot},
+        {ui->action_log, &MotionSimple::onActionLog},
+        {ui->RecordMotionAct, &MotionSimple::onStartRecord},
+        {ui->EndRecordAct, &MotionSimple::onStopRecord},
+    };
+    for (const auto& entry : menuSlots)
+        connect(entry.action, &QAction::triggered, this, entry.slot);
+    connect(ui->action_open, &QAction::triggered, m_takeManager,
+            static_cast<void (AnimationManagerDock::*)()>(&AnimationManagerDock::onOpenAction));
+    connect(ui->action_Export, &QAction::triggered, m_takeManager, &AnimationManagerDock::onExportFile);
+    connect(ui->action_ExportTime, &QAction::triggered, m_takeManager, &AnimationManagerDock::onExportTimeFile);
+    connect(ui->Gravity, &QAction::triggered, this, &MotionSimple::onGravity);
+
+    connect(ui->statusBar, &QStatusBar::messageChanged, m_statusWidget, &StatusBarWidget::onStatusMsgChanged);
+    connect(m_timeLine, &TimeLineDock::setStartRecord, this, &MotionSimple::onSetRecordBtnStatus);
+    connect(m_replay, &AnimationReplay::currentAnimationTotalTime, m_timeLine, &TimeLineDock::onSetCurAnimationRange);
+    connect(m_takeManager, &AnimationManagerDock::sendExportStatus, this, &MotionSimple::onSetExportFileStatus);
+    connect(m_operations, &ActorOperationsDock::startStandarding, this, &MotionSimple::onStartStandarding);
+    connect(m_recorder, &AnimationRecordManage::sigSetRecordChecked, m_timeLine, &TimeLineDock::setRecordChecked);
+}
+
+void MotionSimple::startComponents()
+{
+    startShellNetwork(*m_network);
+    m_trackers->start();
+    startFirstShowTimer();
+    if (pathHasChineseCharacters(QCoreApplication::applicationDirPath()))
+        askYesNo(tr("提示"), tr("错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。"));
+}
+
+void MotionSimple::startFirstShowTimer()
+{
+    connect(&m_firstShowTimer, &QTimer::timeout, this, &MotionSimple::onFistShowPage, Qt::UniqueConnection);
+    m_firstShowTimer.start(500);
+}
+
+void MotionSimple::wireLiveActor(ActorModel* actor, QSharedPointer<ModelConnection> connection)
+{
+    if (!actor)
+        return;
+    addActorToScene(m_centralView, actor, false);
+    if (m_recorder)
+        m_recorder->addModelConnections(connection.toWeakRef());
+    if (m_network)
+        actor->setSuitManager(m_network->suitManager());
+    if (m_udp) {
+        ActorStreamInfo info;
+        info.liveFlag = 1;
+        info.suitNumber = actor->getSuitNumber();
+        info.actorName = actor->getActorName();
+        info.colorIndex = actor->getColorIndex();
+        info.hasConnection = !connection.isNull();
+        info.connectionSuitNumber = actor->getSuitNumber();
+        actor->setPoseFrameSink(std::make_shared<ActorStreamSink>(std::make_unique<ActorPosBuffer>(info, m_udp)));
+    }
+}
+
+void MotionSimple::onFistShowPage()
+{
+    if (m_firstShowTimer.isActive())
+        m_firstShowTimer.stop();
+    auto settings = openShellSettings();
+    if (settings->value(QStringLiteral("SoftSetting/AutoUpdateSoft"), false).toBool() && !m_checker) {
+        m_checker = new CheckManager(nullptr);
+        connect(m_checker, &CheckManager::finished, this, &MotionSimple::onShowUpdateTips);
+        m_checker->append(MakerAddresses::downloadPage());
+    }
+    if (settings->value(QStringLiteral("SoftSetting/SuffixCheck"), false).toBool()) {
+        const QString executable = QCoreApplication::applicationFilePath();
+        const AssociationPlaces places = AssociationPlaces::fromEnvironment();
+        if (!FileAssociation::isAssociated(executable, places) &&
+            askYesNo(tr("提示"), tr("发现系统默认（.RAW）文件打开方式不是本程序，是否设为默认？"))) {
+            QString error;
+            if (!FileAssociation::associate(executable, places, &error) && m_runLog)
+                m_runLog->appendLine(QStringLiteral("file association: %1").arg(error));
+        }
+    }
+    if (!m_options.takePath.isEmpty())
+        m_takeManager->onOpenAction(m_options.takePath);
+}
+
+void MotionSimple::onShowUpdateTips(bool found, uint32_t version)
+{
+    if (m_checker) {
+        m_checker->stopThread();
+        delete m_checker;
+        m_checker = nullptr;
+    }
+    if (!found)
+        return;
+    const QString versionText = QString::fromStdString(versionToString(version));
+    runDialog(new CheckUpdateVersion(MakerAddresses::installerUrl(versionText), versionText, nullptr),
+              DialogShow::Exec);
+}

@@ -1,0 +1,64 @@
+// The default dock layout and the menu shortcuts of the main window.
+#include "shell/MotionSimple.h"
+
+#include "ui_MotionSimple.h"
+
+#include "docks/ActorListDock.h"
+#include "docks/ActorOperationsDock.h"
+#include "docks/AnimationManagerDock.h"
+#include "docks/CameraCaptureDock.h"
+#include "docks/FaceTrackDock.h"
+#include "docks/KinematicsDock.h"
+#include "docks/PlotShowerDock.h"
+#include "docks/TimeLineDock.h"
+#include "docks/k2glovedock.h"
+#include "shell/ShellSettings.h"
+#include "widgets/MenuShortcuts.h"
+
+void MotionSimple::onDefaultLayout()
+{
+    QDockWidget* const docks[] = {m_actorList, m_operations, m_takeManager, m_faceTrack, m_camera,
+                                  m_kinematics,  m_timeLine,   m_plot,        m_gloveDock};
+    for (QDockWidget* dock : docks)
+        removeDockWidget(dock);
+    addDockWidget(Qt::LeftDockWidgetArea, m_actorList);
+    addDockWidget(Qt::RightDockWidgetArea, m_operations);
+    addDockWidget(Qt::BottomDockWidgetArea, m_timeLine);
+    splitDockWidget(m_timeLine, m_plot, Qt::Vertical);
+    tabifyDockWidget(m_operations, m_kinematics);
+    tabifyDockWidget(m_kinematics, m_takeManager);
+    tabifyDockWidget(m_takeManager, m_faceTrack);
+    tabifyDockWidget(m_faceTrack, m_camera);
+    tabifyDockWidget(m_plot, m_gloveDock);
+    m_operations->raise();
+    for (QDockWidget* dock : docks)
+        dock->setFloating(false);
+    m_actorList->show();
+    m_operations->show();
+    m_takeManager->show();
+    m_faceTrack->hide();
+    m_camera->show();
+    m_gloveDock->hide();
+    m_kinematics->show();
+    m_timeLine->show();
+    m_plot->hide();
+    // Raised once more: showing the later tabs of the group must not change the current one.
+    m_operations->raise();
+
+    for (QAction* action : {ui->actionListAction, ui->actorDetailAction, ui->timeControlAction})
+        action->setChecked(true);
+    ui->action_FaceTrack->setChecked(false);
+    for (QAction* action : {ui->action_CameraCap, ui->action_kinematics, ui->action_recordManager})
+        action->setChecked(true);
+    for (QAction* action : {ui->action_frameAmend, ui->action_Plot, ui->action_log})
+        action->setChecked(false);
+
+    ui->menu_5->menuAction()->setVisible(false);
+    for (QAction* action : {ui->actionSysInfo, ui->action_Update, ui->actionCheckUpdate, ui->action_FaceTrack})
+        action->setVisible(false);
+}
+
+void MotionSimple::applyMenuShortcuts()
+{
+    ::applyMenuShortcuts(ui->menuBar, *openShellSettings());
+}

@@ -1,0 +1,79 @@
+#include "shell/ShellDialogs.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+DialogRunner& runner()
+{
+    static DialogRunner r;
+    return r;
+}
+
+QuestionHook& questionHook()
+{
+    static QuestionHook h;
+    return h;
+}
+
+}  // namespace
+
+void setDialogRunner(DialogRunner r)
+{
+    runner() = std::move(r);
+}
+
+void runDialog(QWidget* dialog, DialogShow how)
+{
+    if (!dialog)
+        return;
+    if (runner()) {
+        runner()(dialog, how);
+        return;
+    }
+    switch (how) {
+    case DialogShow::Modeless:
+        dialog->show();
+        break;
+    case DialogShow::Modal:
+        dialog->setWindowModality(Qt::ApplicationModal);
+        dialog->show();
+        break;
+    case DialogShow::Exec:
+        if (auto* box = qobject_cast<QDialog*>(dialog))
+            box->exec();
+        delete dialog;
+        break;
+    }
+}
+
+QDialog* createPendingDialog(const QString& objectName, const QString& title, QWidget* parent)
+{
+    auto* dialog = new QDialog(parent);
+    dialog->setObjectName(objectName);
+    dialog->setWindowTitle(title);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addWidget(new QLabel(title, dialog));
+    return dialog;
+}
+
+void setQuestionHook(QuestionHook hook)
+{
+    questionHook() = std::move(hook);
+}
+
+bool askYesNo(const QString& title, const QString& text)
+{
+    if (questionHook())
+        return questionHook()(title, text);
+    QMessageBox box(QMessageBox::Question, title, text);
+    QPushButton* yes = box.addButton(QObject::tr("确定"), QMessageBox::YesRole);
+    box.addButton(QObject::tr("取消"), QMessageBox::NoRole);
+    box.exec();
+    return box.clickedButton() == yes;
+}

@@ -1,0 +1,26 @@
+#pragma once
+// The command line of the program: options first, then an optional take to open.
+//   --simulate              a simulated router with two walking suits
+//   --simulate-suits N      a simulated router with N suits (1..64)
+//   --replay-capture FILE   router traffic replayed from a capture file
+//   --tracker-source S      where VR trackers come from: network or simulated (default: simulated
+//                           with a simulated router, else network)
+//   --quit-after-ms N       quit the normal way N ms after the window is first shown, printing
+//                           "shown-after-ms <ms>" and "quit-done-ms <ms>"
+//   take                    the first positional argument; "SimpleExe" (exactly) means none
+// Pure; any thread.
+
+#include <QString>
+#include <QStringList>
+
+struct ShellOptions
+{
+    int simulatedSuits = 0;
+    QString captureFile;
+    QString trackerSource;  // empty: the default
+    int quitAfterMs = -1;
+    QString takePath;
+};
+
+/// Reads the arguments (without the program name). False with a message on a bad option value.
+bool parseShellOptions(const QStringList& arguments, ShellOptions& options, QString* error = nullptr);

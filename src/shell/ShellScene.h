@@ -1,0 +1,15 @@
+#pragma once
+// The main window's hold on the 3D view: the central widget, the actors it shows, its recording
+// state and its frame loop. GUI thread only.
+
+class ActorModel;
+class QWidget;
+
+/// The central 3D view, registered in the application context.
+QWidget* createCentralView(QWidget* parent);
+/// Shows a live (isReplay false) or replayed actor in the view.
+void addActorToScene(QWidget* view, ActorModel* actor, bool isReplay);
+/// The view's recording state (blinking frame, locked mode switch).
+void setSceneRecording(QWidget* view, bool recording);
+/// Stops the view's frame loop (quitting).
+void stopSceneRendering(QWidget* view);

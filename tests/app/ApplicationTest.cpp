@@ -1,0 +1,75 @@
+// The program as a user starts it: with the simulated router, quitting on its own; a second copy
+// while the first runs; a new copy after the first was killed.
+#include "AppRun.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+
+
+TEST(Application, SimulatedStartQuitsCleanlyOnItsOwn)
+{
+    AppRun run;
+    QProcess app;
+    QElapsedTimer clock;
+    clock.start();
+    run.start(app, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("2000")});
+    ASSERT_TRUE(app.waitForFinished(30000)) << "still running";
+    const QByteArray out = app.readAllStandardOutput();
+    const QByteArray err = app.readAllStandardError();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(app.exitCode(), 0) << err.toStdString();
+    EXPECT_GE(valueAfter(out, "shown-after-ms"), 0) << out.toStdString();
+    EXPECT_GE(valueAfter(out, "quit-done-ms"), 0) << out.toStdString();
+    EXPECT_FALSE(err.contains("QThread: Destroyed while thread is still running")) << err.toStdString();
+    EXPECT_FALSE(err.contains("ERROR: AddressSanitizer")) << err.toStdString();
+    EXPECT_FALSE(err.contains("runtime error")) << err.toStdString();
+
+    // The run log holds the quit steps in order.
+    const QStringList logs = QDir(run.dir.filePath("ExportAnimation")).entryList({"*.txt", "*.log"}, QDir::Files);
+    ASSERT_FALSE(logs.isEmpty());
+    QFile log(run.dir.filePath("ExportAnimation/") + logs.first());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    int at = -1;
+    for (const char* step : {"quit: gui timers", "quit: export", "quit: pose timer", "quit: network", "quit: recording",
+                             "quit: recorder thread", "quit: actors", "quit: udp socket", "quit: context",
+                             "quit: done"}) {
+        const int next = text.indexOf(step);
+        EXPECT_GT(next, at) << step << "\n" << text.toStdString();
+        at = next;
+    }
+}
+
+TEST(Application, OneCopyAtATime)
+{
+    AppRun run;
+    QProcess first;
+    run.start(first, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("20000")});
+    ASSERT_TRUE(first.waitForReadyRead(20000)) << first.readAllStandardError().toStdString();
+
+    QProcess second;
+    QElapsedTimer clock;
+    clock.start();
+    run.start(second, {QStringLiteral("--simulate")});
+    ASSERT_TRUE(second.waitForFinished(5000));
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_LT(clock.elapsed(), 2000);  // about 0.1 s; the margin is for a loaded, sanitized run
+    EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+
+    // Killed without a chance to clean up: the next copy starts all the same.
+    ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
+    ASSERT_TRUE(first.waitForFinished(5000));
+    QProcess third;
+    run.start(third, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("0")});
+    ASSERT_TRUE(third.waitForFinished(30000));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_GE(valueAfter(third.readAllStandardOutput(), "shown-after-ms"), 0);
+}

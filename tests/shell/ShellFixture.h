@@ -1,0 +1,85 @@
+#pragma once
+// A main window built in a private folder: its own settings file and take folder, dialogs and
+// questions caught instead of shown, and a simulated router.
+
+#include "SettingsFixture.h"
+
+#include "core/tables/ResourcePaths.h"
+#include "shell/MotionSimple.h"
+#include "shell/ShellDialogs.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QPointer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+struct CaughtDialog
+{
+    QString objectName;
+    QString className;
+    DialogShow how;
+};
+
+class ShellFixture : public SettingsFixture
+{
+protected:
+    QString takeFolder;
+    std::vector<CaughtDialog> dialogs;
+    std::vector<QString> questions;
+    bool answer = false;
+    std::unique_ptr<MotionSimple> window;
+
+    void SetUp() override
+    {
+        SettingsFixture::SetUp();
+        takeFolder = dir.filePath(QStringLiteral("takes/"));
+        QDir().mkpath(takeFolder);
+        setTakeFolder(takeFolder);
+        setDialogRunner([this](QWidget* dialog, DialogShow how) {
+            dialogs.push_back({dialog->objectName(), QString::fromLatin1(dialog->metaObject()->className()), how});
+            dialog->deleteLater();
+        });
+        setQuestionHook([this](const QString&, const QString& text) {
+            questions.push_back(text);
+            return answer;
+        });
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        setDialogRunner({});
+        setQuestionHook({});
+        SettingsFixture::TearDown();
+    }
+
+    MotionSimple& build(int simulatedSuits = 1)
+    {
+        ShellOptions options;
+        options.simulatedSuits = simulatedSuits;
+        window = std::make_unique<MotionSimple>(options);
+        return *window;
+    }
+
+public:
+    /// Runs the event loop until the condition holds or the limit passes.
+    static bool waitFor(const std::function<bool()>& condition, int limitMs = 10000)
+    {
+        QDeadlineTimer deadline(limitMs);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        return true;
+    }
+};
