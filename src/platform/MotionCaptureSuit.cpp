@@ -1,26 +1,23 @@
 #include "platform/MotionCaptureSuit.h"
 
+#include "platform/LittleEndian.h"
+
 #include <QMutexLocker>
 
-#include <cstring>
 
 std::uint32_t MotionCaptureSuit::ZKR5SensorStatus::statusWord() const
 {
-    std::uint32_t w;
-    std::memcpy(&w, raw + 20, sizeof(w));
-    return w;
+    return le::loadU32(raw + 20);
 }
 
 void MotionCaptureSuit::ZKR5SensorStatus::setStatusWord(std::uint32_t w)
 {
-    std::memcpy(raw + 20, &w, sizeof(w));
+    le::storeU32(raw + 20, w);
 }
 
 std::uint16_t MotionCaptureSuit::ZKR5SensorStatus::magneticValue() const
 {
-    std::uint16_t v;
-    std::memcpy(&v, raw + 28, sizeof(v));
-    return v;
+    return le::loadU16(raw + 28);
 }
 
 MotionCaptureSuit::MotionCaptureSuit(std::uint32_t suitNumber, MotionCaptureSuit_Property property,
