@@ -2,7 +2,7 @@
 
 #include "platform/LittleEndian.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 
 std::uint32_t MotionCaptureSuit::ZKR5SensorStatus::statusWord() const
@@ -31,31 +31,31 @@ MotionCaptureSuit::~MotionCaptureSuit() = default;
 
 std::uint32_t MotionCaptureSuit::getSuitNumber() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_suitNumber;
 }
 
 void MotionCaptureSuit::setSuitNumber(std::uint32_t suitNumber)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_suitNumber = suitNumber;
 }
 
 MotionCaptureSuit_Property MotionCaptureSuit::getSuitProperty() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_property;
 }
 
 void MotionCaptureSuit::setSuitProperty(MotionCaptureSuit_Property property)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_property = property;
 }
 
 std::vector<MotionCaptureSuit::ZKR5SensorStatus> MotionCaptureSuit::getSensorStatusVec() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_status;
 }
 
@@ -64,7 +64,7 @@ void MotionCaptureSuit::setSensorStatusVec(const std::vector<ZKR5SensorStatus>& 
     std::vector<ZKR5SensorStatus> copy(statuses);
     copy.resize(SensorPositionCount);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_status = copy;
     }
     emit sensorStatusChanged(copy);
@@ -72,7 +72,7 @@ void MotionCaptureSuit::setSensorStatusVec(const std::vector<ZKR5SensorStatus>& 
 
 bool MotionCaptureSuit::getOnlineStatusByIndexInSuit(int index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index < 0 || index >= static_cast<int>(m_status.size()))
         return false;
     return m_status[static_cast<std::size_t>(index)].online() == 1;
@@ -80,45 +80,45 @@ bool MotionCaptureSuit::getOnlineStatusByIndexInSuit(int index) const
 
 bool MotionCaptureSuit::getIsLeftGloveOnline() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_leftGloveOnline;
 }
 
 bool MotionCaptureSuit::getIsRightGloveOnline() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_rightGloveOnline;
 }
 
 void MotionCaptureSuit::setGloveOnline(bool left, bool right)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_leftGloveOnline = left;
     m_rightGloveOnline = right;
 }
 
 int MotionCaptureSuit::getIsLeftSensorOnlineWhileGloveLinked() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_leftSensorWhileGlove;
 }
 
 int MotionCaptureSuit::getIsRightSensorOnlineWhileGloveLinked() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_rightSensorWhileGlove;
 }
 
 void MotionCaptureSuit::setSensorOnlineWhileGloveLinked(int left, int right)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_leftSensorWhileGlove = left;
     m_rightSensorWhileGlove = right;
 }
 
 std::vector<float> MotionCaptureSuit::getLastAccelByIndexInSuit(std::uint8_t index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index >= SensorPositionCount || !m_hasAccel[index])
         return {};
     const auto& a = m_lastAccel[index];
@@ -129,14 +129,14 @@ void MotionCaptureSuit::setLastAccelByIndexInSuit(std::uint8_t index, float x, f
 {
     if (index >= SensorPositionCount)
         return;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_lastAccel[index] = {x, y, z};
     m_hasAccel[index] = true;
 }
 
 void MotionCaptureSuit::setLastFrames(const std::vector<SensorFrame>& frames)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_lastFrames.empty())
         m_lastFrames.resize(SensorPositionCount + 1);
     for (const SensorFrame& f : frames) {
@@ -156,7 +156,7 @@ void MotionCaptureSuit::setLastFrames(const std::vector<SensorFrame>& frames)
 
 bool MotionCaptureSuit::getLastFrameByIndexInSuit(int index, SensorFrame& out) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index < 0 || index > SensorPositionCount || !m_hasLastFrame[static_cast<std::size_t>(index)])
         return false;
     out = m_lastFrames[static_cast<std::size_t>(index)];
@@ -165,7 +165,7 @@ bool MotionCaptureSuit::getLastFrameByIndexInSuit(int index, SensorFrame& out) c
 
 SensorMixAlgConfig_KD3410_PC2ND_TypeDef MotionCaptureSuit::getSensorMixAlgConfigByIndexInSuit(int index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index < 0 || index >= SensorPositionCount)
         return {};
     return m_mixConfig[static_cast<std::size_t>(index)];
@@ -176,19 +176,19 @@ void MotionCaptureSuit::setSensorMixAlgConfigByIndexInSuit(const SensorMixAlgCon
 {
     if (index < 0 || index >= SensorPositionCount)
         return;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_mixConfig[static_cast<std::size_t>(index)] = config;
 }
 
 QByteArray MotionCaptureSuit::getTotalFrameQueueAll() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_frameQueue;
 }
 
 void MotionCaptureSuit::setTotalFrameQueueAll(const QByteArray& bits)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_frameQueue = bits;
 }
 

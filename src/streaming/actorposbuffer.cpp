@@ -4,7 +4,7 @@
 #include "core/tables/SegmentTables.h"
 #include "streaming/udpsocket.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cctype>
 #include <cmath>
@@ -82,13 +82,13 @@ ActorPosBuffer::~ActorPosBuffer()
 
 void ActorPosBuffer::setStreamInfo(const ActorStreamInfo& info)
 {
-    QMutexLocker lock(&m_infoMutex);
+    std::lock_guard<std::mutex> lock(m_infoMutex);
     m_info = info;
 }
 
 ActorStreamInfo ActorPosBuffer::streamInfo() const
 {
-    QMutexLocker lock(&m_infoMutex);
+    std::lock_guard<std::mutex> lock(m_infoMutex);
     return m_info;
 }
 

@@ -7,7 +7,7 @@
 #include "streaming/frameeuler.h"
 #include "streaming/udpsocket.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "devices/net/w9SuitMgr.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 w9SuitMgr::w9SuitMgr(QObject* parent) : QObject(parent) {}
 
@@ -8,7 +8,7 @@ w9SuitMgr::~w9SuitMgr() = default;
 
 bool w9SuitMgr::getSuitConfig(std::uint32_t suitNumber, SuitConfigRecord& out) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_records.find(suitNumber);
     if (it == m_records.end())
         return false;
@@ -26,7 +26,7 @@ bool w9SuitMgr::getSuitConfig(std::uint32_t suitNumber, SuitConfigRecord* out) c
 void w9SuitMgr::setSuitConfig(SuitConfigRecord record)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         const std::uint32_t key = record.suitNumber;
         m_records[key] = std::move(record);
     }
@@ -35,13 +35,13 @@ void w9SuitMgr::setSuitConfig(SuitConfigRecord record)
 
 bool w9SuitMgr::hasSuit(std::uint32_t suitNumber) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_records.count(suitNumber) != 0;
 }
 
 std::vector<std::uint32_t> w9SuitMgr::suitNumbers() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<std::uint32_t> numbers;
     numbers.reserve(m_records.size());
     for (const auto& entry : m_records)

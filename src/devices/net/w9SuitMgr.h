@@ -6,7 +6,7 @@
 
 #include "devices/net/SuitConfigRecord.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 
 #include <atomic>
@@ -34,7 +34,7 @@ public:
     void clearDirty() { m_dirty.store(false); }
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<std::uint32_t, SuitConfigRecord> m_records;
     std::atomic<bool> m_dirty{false};
 };
