@@ -14,6 +14,7 @@
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/FingerRecords.h"
+#include "solver/OsgRecords.h"
 #include "actor/FrameBufferSource.h"
 #include "actor/KeyFrameRingBuffer.h"
 
@@ -65,18 +66,8 @@ bool sampleChannel(const ActorModel::ChannelMap& map, const std::string& key, do
 }
 
 // Quaternion forms: osg::Quat (x, y, z, w) and QuatWXYZ (w, x, y, z).
-QuatWXYZ toWxyz(const osg::Quat& q)
-{
-    return {static_cast<float>(q.w()), static_cast<float>(q.x()), static_cast<float>(q.y()),
-            static_cast<float>(q.z())};
-}
-osg::Quat toOsg(const QuatWXYZ& q) { return osg::Quat(q[1], q[2], q[3], q[0]); }
-Vec3F toVec3F(const osg::Vec3f& v) { return {v.x(), v.y(), v.z()}; }
-osg::Vec3f toOsg(const Vec3F& v) { return osg::Vec3f(v[0], v[1], v[2]); }
-
 // Hamilton product a (x) b (the osg operator gives b * a).
 osg::Quat hamilton(const osg::Quat& a, const osg::Quat& b) { return b * a; }
-osg::Quat conj(const osg::Quat& q) { return osg::Quat(-q.x(), -q.y(), -q.z(), q.w()); }
 
 double distanceToIdentitySquared(const osg::Quat& q)
 {
@@ -538,7 +529,7 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
         if (ModelConnectionItem* item = m_segmentItems[i]) {
             osg::Quat caliQuat, sensorBody, poseQuat;
             connection->getItemCalibration(item, caliQuat, sensorBody, poseQuat);
-            d.inverseMounting = toWxyz(conj(sensorBody));
+            d.inverseMounting = toWxyz(sensorBody.conj());
         }
         switch (i) {
         case Seg::RightForeArm:
@@ -823,9 +814,9 @@ void ActorModelCallback::solveFingers(double t, osg::Quat leftHandSensor, osg::Q
         const std::vector<osg::Quat>& k = hand == 0 ? leftSkeleton : rightSkeleton;
         std::vector<osg::Quat>& j = hand == 0 ? leftJoints : rightJoints;
         for (std::size_t f = 0; f < 5; ++f) {
-            j[3 * f] = hamilton(conj(h), k[3 * f]);
-            j[3 * f + 1] = hamilton(conj(k[3 * f]), k[3 * f + 1]);
-            j[3 * f + 2] = hamilton(conj(k[3 * f + 1]), k[3 * f + 2]);
+            j[3 * f] = hamilton(h.conj(), k[3 * f]);
+            j[3 * f + 1] = hamilton(k[3 * f].conj(), k[3 * f + 1]);
+            j[3 * f + 2] = hamilton(k[3 * f + 1].conj(), k[3 * f + 2]);
         }
     }
 }
@@ -1102,7 +1093,7 @@ void ActorModelCallback::buildKeyFrame(KeyFrameData& k, double t, const std::vec
         k.pushMember24(euler.x(), euler.y(), euler.z());
     }
     for (int e = 1; e < 53; ++e) {
-        const osg::Quat rel = hamilton(conj(globalAt(relativeParent(e))), globalAt(e));
+        const osg::Quat rel = hamilton(globalAt(relativeParent(e)).conj(), globalAt(e));
         const QuatWXYZ r = toWxyz(rel);
         k.pushMember25(r[0], r[1], r[2], r[3]);
         const osg::Vec3f euler = QuatConvert::quatToEuler(toOsg(r), order);
