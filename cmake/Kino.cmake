@@ -65,17 +65,35 @@ function(kino_add_executable target)
   add_executable(${target} ${srcs})
   target_compile_options(${target} PRIVATE ${KINO_WARNINGS})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
+  kino_precompile(${target})
   kino_register_folder(exe ${target} ${dir} ${A_DEPS})
 endfunction()
 
-# Qt, the standard library and OSG's maths are in nearly every translation unit; precompile them once
-# per target.
-function(kino_precompile target)
-  target_precompile_headers(${target} PRIVATE
+# Qt, the standard library and OSG's maths are in nearly every translation unit. One target, kino_pch,
+# precompiles them once for the whole build and every library, program, test and benchmark of ours
+# reuses its header (REUSE_FROM); kino_add_pch() creates it before the first folder.
+function(kino_add_pch)
+  file(WRITE ${CMAKE_BINARY_DIR}/kino_pch.cpp "// The shared precompiled header's own translation unit.\n")
+  add_library(kino_pch OBJECT ${CMAKE_BINARY_DIR}/kino_pch.cpp)
+  set_target_properties(kino_pch PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  target_link_libraries(kino_pch PRIVATE Qt5::Core OSG::osg)
+  target_precompile_headers(kino_pch PRIVATE
     <vector> <string> <map> <memory> <mutex> <cmath> <cstdint> <cstring> <algorithm>
     <QtCore/QObject> <QtCore/QString> <QtCore/QStringList> <QtCore/QVector> <QtCore/QMap>
     <QtCore/QDebug> <QtCore/QVariant>
     <osg/Quat> <osg/Vec3f> <osg/Vec3d> <osg/Matrixd> <osg/ref_ptr>)
+endfunction()
+
+# GCC uses a precompiled header only with the position-independence it was built with: the shared
+# one is position-independent library code (-fPIC), so programs compile their objects that way too
+# (they still link as position-independent executables).
+function(kino_precompile target)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE")
+    set_target_properties(${target} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+    target_compile_options(${target} PRIVATE -fPIC)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM kino_pch)
 endfunction()
 
 # OpenSceneGraph's libraries as targets (OSG::osg, OSG::osgText, ...), so each library links only
@@ -128,6 +146,7 @@ function(kino_add_bench name)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} EXCLUDE_FROM_ALL ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
+  kino_precompile(${name})
   add_dependencies(bench ${name})
   kino_register_folder(bench ${name} ${CMAKE_CURRENT_SOURCE_DIR} ${A_DEPS})
 endfunction()

@@ -26,7 +26,7 @@
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QMutexLocker>
+#include <mutex>
 #include <QThread>
 
 #include <cmath>
@@ -238,7 +238,7 @@ osg::Timer_t ActorModel::nowTick() const
 
 void ActorModel::setTickSource(TickSource source)
 {
-    QMutexLocker lock(&m_channelMutex);
+    std::lock_guard<std::mutex> lock(m_channelMutex);
     m_tickSource = std::move(source);
     m_clockStartTick.store(nowTick());
 }
@@ -278,19 +278,19 @@ void ActorModel::getRightFingerValues(float out[5]) const
 
 void ActorModel::setPoseFrameSink(std::shared_ptr<PoseFrameSink> sink)
 {
-    QMutexLocker lock(&m_sinkMutex);
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
     m_poseSink = std::move(sink);
 }
 
 std::shared_ptr<PoseFrameSink> ActorModel::getPoseFrameSink() const
 {
-    QMutexLocker lock(&m_sinkMutex);
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
     return m_poseSink;
 }
 
 int ActorModel::keyframeCount(ChannelKind kind, std::uint32_t sensorType)
 {
-    QMutexLocker lock(&m_channelMutex);
+    std::lock_guard<std::mutex> lock(m_channelMutex);
     const auto it = m_sensorIndex[kind].find(sensorType);
     if (it == m_sensorIndex[kind].end())
         return -1;
@@ -304,7 +304,7 @@ void ActorModel::setModelConnection(QSharedPointer<ModelConnection> connection)
         return;
     }
     {
-        QMutexLocker lock(&m_connectionMutex);
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
         m_connection = connection;
     }
     if (!m_footBuffer)
@@ -316,7 +316,7 @@ void ActorModel::detachConnection()
 {
     QSharedPointer<ModelConnection> connection;
     {
-        QMutexLocker lock(&m_connectionMutex);
+        std::lock_guard<std::mutex> lock(m_connectionMutex);
         connection.swap(m_connection);
     }
     if (connection)
@@ -325,7 +325,7 @@ void ActorModel::detachConnection()
 
 QWeakPointer<ModelConnection> ActorModel::getModelConnection() const
 {
-    QMutexLocker lock(&m_connectionMutex);
+    std::lock_guard<std::mutex> lock(m_connectionMutex);
     return m_connection.toWeakRef();
 }
 
@@ -419,7 +419,7 @@ void ActorModel::resetChannelKeyframes()
 void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
 {
     {
-        QMutexLocker lock(&m_channelMutex);
+        std::lock_guard<std::mutex> lock(m_channelMutex);
         if (m_channelsCreated) {
             resetChannelKeyframes();
         } else if (connection) {
@@ -458,7 +458,7 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
     double t = 0.0;
     bool stamped = false;
     {
-        QMutexLocker lock(&m_channelMutex);
+        std::lock_guard<std::mutex> lock(m_channelMutex);
         const auto q = m_sensorIndex[KindQuaternion].find(key);
         const auto rec = m_timing.find(key);
         if (q != m_sensorIndex[KindQuaternion].end() && rec != m_timing.end()) {
@@ -499,7 +499,7 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
         osg::Quat c, m, p = item->poseQuat;
         QSharedPointer<ModelConnection> connection;
         {
-            QMutexLocker lock(&m_connectionMutex);
+            std::lock_guard<std::mutex> lock(m_connectionMutex);
             connection = m_connection;
         }
         if (connection) {
@@ -527,7 +527,7 @@ void ActorModel::storeRawSensorFrame(const SensorFrame& frame)
     if (frame.getSensorPosition() >= static_cast<std::uint32_t>(MaxSensorPositions))
         return;
     SensorFrame copy(frame);
-    QMutexLocker lock(&m_rawMutex);
+    std::lock_guard<std::mutex> lock(m_rawMutex);
     const std::uint32_t id = frame.getSensorId();
     const auto it = m_rawFrames.find(id);
     const std::uint32_t count = (it != m_rawFrames.end() ? it->second.getFirstWord() : frame.getFirstWord()) + 1;
@@ -541,7 +541,7 @@ void ActorModel::copySensorFrames(std::uint32_t suitNumber, SensorFrame* out, st
     count = 0;
     if (!out)
         return;
-    QMutexLocker lock(&m_rawMutex);
+    std::lock_guard<std::mutex> lock(m_rawMutex);
     for (auto& entry : m_rawFrames) {
         if (count >= capacity)
             break;
@@ -592,7 +592,7 @@ std::array<FingerSolver*, 5> ActorModel::handSolvers(bool left) const
 
 void ActorModel::setThumbFigureAngle(const int left[3], const int right[3])
 {
-    QMutexLocker lock(&m_fingerCaliMutex);
+    std::lock_guard<std::mutex> lock(m_fingerCaliMutex);
     if (left)
         m_fingers[0]->setPoseAngles(false, static_cast<float>(left[0]), true, static_cast<float>(left[1]), false,
                                     static_cast<float>(left[2]));
@@ -603,7 +603,7 @@ void ActorModel::setThumbFigureAngle(const int left[3], const int right[3])
 
 void ActorModel::setFigureFistAngle(float left, float right)
 {
-    QMutexLocker lock(&m_fingerCaliMutex);
+    std::lock_guard<std::mutex> lock(m_fingerCaliMutex);
     for (FingerSolver* f : handSolvers(true))
         f->setFistAngle(left);
     for (FingerSolver* f : handSolvers(false))
@@ -612,7 +612,7 @@ void ActorModel::setFigureFistAngle(float left, float right)
 
 void ActorModel::setFigureStretchAngle(float left, float right)
 {
-    QMutexLocker lock(&m_fingerCaliMutex);
+    std::lock_guard<std::mutex> lock(m_fingerCaliMutex);
     for (FingerSolver* f : handSolvers(true))
         f->setStretchAngle(left);
     for (FingerSolver* f : handSolvers(false))
@@ -623,7 +623,7 @@ void ActorModel::saveBothGloveCaliParams()
 {
     saveGloveCaliParam(true, false);
     saveGloveCaliParam(false, true);
-    QMutexLocker lock(&m_fingerCaliMutex);
+    std::lock_guard<std::mutex> lock(m_fingerCaliMutex);
     for (auto& f : m_fingers)
         f->needsSave = false;
 }
@@ -707,7 +707,7 @@ bool ActorModel::loadGloveCaliParam(bool left, bool right)
         std::printf("stored finger calibration of suit %u has a wrong length, not loaded\r\n", m_suitNumber);
         return false;
     }
-    QMutexLocker lock(&m_fingerCaliMutex);
+    std::lock_guard<std::mutex> lock(m_fingerCaliMutex);
     const auto solvers = handSolvers(left);
     for (std::size_t i = 0; i < 5; ++i) {
         FingerCalibrationRecord& dst = solvers[i]->calibration;
@@ -735,7 +735,7 @@ bool ActorModel::saveGloveCaliParam(bool left, bool right)
         return false;
     std::vector<float> list;
     {
-        QMutexLocker lock(&m_fingerCaliMutex);
+        std::lock_guard<std::mutex> lock(m_fingerCaliMutex);
         const auto solvers = handSolvers(left);
         list = flattenHandCalibration({&solvers[0]->calibration, &solvers[1]->calibration, &solvers[2]->calibration,
                                        &solvers[3]->calibration, &solvers[4]->calibration});
@@ -753,7 +753,7 @@ bool ActorModel::saveGloveCaliParam(bool left, bool right)
 
 int ActorModel::getJointPositions(JointPositionTable& out) const
 {
-    QMutexLocker lock(&m_jointMutex);
+    std::lock_guard<std::mutex> lock(m_jointMutex);
     out = m_joints;
     return static_cast<int>(out.size());
 }
@@ -763,7 +763,7 @@ bool ActorModel::setJointPositions(const JointPositionTable& joints, float legLe
     if (!isValidJointTable(joints) || !std::isfinite(legLength) || legLength <= 0.0f)
         return false;
     {
-        QMutexLocker lock(&m_jointMutex);
+        std::lock_guard<std::mutex> lock(m_jointMutex);
         m_joints = joints;
     }
     m_solver->requestBoneLengthUpdate();

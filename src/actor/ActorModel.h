@@ -34,7 +34,7 @@
 #include <osgAnimation/BasicAnimationManager>
 #include <osgAnimation/Channel>
 
-#include <QMutex>
+#include <mutex>
 #include <QSharedPointer>
 #include <QString>
 #include <QWeakPointer>
@@ -153,7 +153,7 @@ public:
     ChannelMap& getMagChannels() { return m_channels[KindMag]; }
     ChannelMap& getGyroChannels() { return m_channels[KindGyro]; }
     ChannelMap& getChannels(ChannelKind kind) { return m_channels[kind]; }
-    QMutex& getChannelMutex() { return m_channelMutex; }
+    std::mutex& getChannelMutex() { return m_channelMutex; }
     osg::Timer_t getClockStartTick() const { return m_clockStartTick.load(); }
     // Seconds from the channel clock's start to now.
     double channelTimeNow() const;
@@ -203,7 +203,7 @@ public:
     // Guards the finger solvers' angle settings and calibration records against the pose step:
     // the GUI-thread setters above and the stored-calibration load/save take it; the pose step
     // holds it while it runs a hand's five solvers. Never held across load/save calls.
-    QMutex& getFingerCaliMutex() const { return m_fingerCaliMutex; }
+    std::mutex& getFingerCaliMutex() const { return m_fingerCaliMutex; }
 
     // Stored finger calibration (per suit, through the suit settings manager).
     bool loadGloveCaliParam(bool left, bool right);
@@ -299,7 +299,7 @@ private:
     bool m_boneShown = false;
     std::atomic<int> m_rotationOrder{4};
 
-    mutable QMutex m_jointMutex;
+    mutable std::mutex m_jointMutex;
     JointPositionTable m_joints;
     std::vector<QString> m_unboundNames;
     std::map<std::string, std::string> m_boneNameMap;
@@ -314,12 +314,12 @@ private:
     std::unique_ptr<BodyPoseSolver> m_solver;
     std::unique_ptr<BodyPoseSolver> m_replaySolver;
     std::array<std::unique_ptr<FingerSolver>, 10> m_fingers;
-    mutable QMutex m_fingerCaliMutex;  // stored-calibration load and save
+    mutable std::mutex m_fingerCaliMutex;  // stored-calibration load and save
     osg::ref_ptr<ActorModelCallback> m_callback;
     std::unique_ptr<FootReportBuffer> m_footBuffer;
-    mutable QMutex m_sinkMutex;
+    mutable std::mutex m_sinkMutex;
     std::shared_ptr<PoseFrameSink> m_poseSink;
-    mutable QMutex m_connectionMutex;  // m_connection: set by the GUI thread, read by the intake
+    mutable std::mutex m_connectionMutex;  // m_connection: set by the GUI thread, read by the intake
     QSharedPointer<ModelConnection> m_connection;
     // Read by the pose thread, set by the GUI thread or the wiring.
     std::atomic<MotionCaptureSuit*> m_suit{nullptr};
@@ -328,7 +328,7 @@ private:
     osg::ref_ptr<osgAnimation::Animation> m_animation;
 
     // Channels (guarded by m_channelMutex).
-    QMutex m_channelMutex;
+    std::mutex m_channelMutex;
     bool m_channelsCreated = false;
     std::array<ChannelMap, KindCount> m_channels;
     std::array<std::map<std::uint32_t, osgAnimation::Channel*>, KindCount> m_sensorIndex;
@@ -340,7 +340,7 @@ private:
     std::array<std::atomic<std::uint32_t>, 5> m_rightFingerValues{};
 
     // Raw frames of the calibration (guarded by m_rawMutex).
-    QMutex m_rawMutex;
+    std::mutex m_rawMutex;
     std::map<std::uint32_t, SensorFrame> m_rawFrames;
 
     // Take data (GUI thread).

@@ -14,6 +14,7 @@
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/FingerRecords.h"
+#include "solver/OsgRecords.h"
 #include "actor/FrameBufferSource.h"
 #include "actor/KeyFrameRingBuffer.h"
 
@@ -21,7 +22,7 @@
 #include <osg/Timer>
 #include <osgAnimation/Channel>
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include <algorithm>
 #include <cmath>
@@ -65,18 +66,8 @@ bool sampleChannel(const ActorModel::ChannelMap& map, const std::string& key, do
 }
 
 // Quaternion forms: osg::Quat (x, y, z, w) and QuatWXYZ (w, x, y, z).
-QuatWXYZ toWxyz(const osg::Quat& q)
-{
-    return {static_cast<float>(q.w()), static_cast<float>(q.x()), static_cast<float>(q.y()),
-            static_cast<float>(q.z())};
-}
-osg::Quat toOsg(const QuatWXYZ& q) { return osg::Quat(q[1], q[2], q[3], q[0]); }
-Vec3F toVec3F(const osg::Vec3f& v) { return {v.x(), v.y(), v.z()}; }
-osg::Vec3f toOsg(const Vec3F& v) { return osg::Vec3f(v[0], v[1], v[2]); }
-
 // Hamilton product a (x) b (the osg operator gives b * a).
 osg::Quat hamilton(const osg::Quat& a, const osg::Quat& b) { return b * a; }
-osg::Quat conj(const osg::Quat& q) { return osg::Quat(-q.x(), -q.y(), -q.z(), q.w()); }
 
 double distanceToIdentitySquared(const osg::Quat& q)
 {
@@ -217,7 +208,7 @@ void ActorModelCallback::operator()(osg::Node* node, osg::NodeVisitor* nv)
     bool moveLabel = false;
     osg::Vec3f label;
     {
-        QMutexLocker lock(&m_outputMutex);
+        std::lock_guard<std::mutex> lock(m_outputMutex);
         m_sceneOutputs = m_outputs;
         moveLabel = m_namePositionPending;
         label = m_pendingNamePosition;
@@ -259,7 +250,7 @@ void ActorModelCallback::updateRefreshRate(unsigned int frame)
 void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
 {
     const std::vector<boneOutput>& bones = m_sceneOutputs.bones;
-    QMutexLocker lock(&actor->getChannelMutex());
+    std::lock_guard<std::mutex> lock(actor->getChannelMutex());
     for (auto& entry : actor->getQuaternionChannels()) {
         osgAnimation::Channel* channel = entry.second.get();
         auto* target = channel ? dynamic_cast<osgAnimation::QuatTarget*>(channel->getTarget()) : nullptr;
@@ -298,7 +289,7 @@ void ActorModelCallback::updateCentreOfMassMarker(ActorModel* actor)
 
 void ActorModelCallback::requestNamePosition(const osg::Vec3f& position)
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     m_pendingNamePosition = position;
     m_namePositionPending = true;
 }
@@ -363,13 +354,13 @@ void ActorModelCallback::backToOrigin()
 
 ActorModelCallback::Outputs ActorModelCallback::getOutputs() const
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     return m_outputs;
 }
 
 void ActorModelCallback::setOutputs(const Outputs& outputs)
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     m_outputs = outputs;
 }
 
@@ -380,7 +371,7 @@ void ActorModelCallback::setOutputs(const std::vector<boneOutput>& bones, const 
                                     const std::vector<osg::Vec3f>& leftPositions,
                                     const std::vector<osg::Vec3f>& rightPositions)
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     m_outputs.bones = bones;
     m_outputs.leftFingerJoints = leftJoints;
     m_outputs.rightFingerJoints = rightJoints;
@@ -392,31 +383,31 @@ void ActorModelCallback::setOutputs(const std::vector<boneOutput>& bones, const 
 
 std::vector<boneOutput> ActorModelCallback::getBoneOutputs() const
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     return m_outputs.bones;
 }
 
 std::vector<osg::Quat> ActorModelCallback::getLeftFingerJointQuats() const
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     return m_outputs.leftFingerJoints;
 }
 
 std::vector<osg::Quat> ActorModelCallback::getRightFingerJointQuats() const
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     return m_outputs.rightFingerJoints;
 }
 
 std::vector<osg::Quat> ActorModelCallback::getLeftFingerSkeletonQuats() const
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     return m_outputs.leftFingerSkeleton;
 }
 
 std::vector<osg::Quat> ActorModelCallback::getRightFingerSkeletonQuats() const
 {
-    QMutexLocker lock(&m_outputMutex);
+    std::lock_guard<std::mutex> lock(m_outputMutex);
     return m_outputs.rightFingerSkeleton;
 }
 
@@ -427,7 +418,7 @@ void ActorModelCallback::detachActor()
             QObject::disconnect(ctx->getTimerMainThread(), nullptr, this, nullptr);
         m_connected = false;
     }
-    QMutexLocker lock(&m_stepMutex);
+    std::lock_guard<std::mutex> lock(m_stepMutex);
     m_actor = nullptr;
     m_boneDrawing.setActorModel(nullptr);
 }
@@ -436,7 +427,7 @@ void ActorModelCallback::slotThreadCalculatePose(int id)
 {
     if (id != m_defaultTimerId || g_mainViewMode.load() == 1 || m_paused.load() != 0)
         return;
-    QMutexLocker lock(&m_stepMutex);
+    std::lock_guard<std::mutex> lock(m_stepMutex);
     if (!m_actor)
         return;
     runPoseStep(m_actor);
@@ -468,7 +459,7 @@ void ActorModelCallback::refreshConnectionItems(const QSharedPointer<ModelConnec
 
 void ActorModelCallback::sampleSegments(ActorModel* actor, double t)
 {
-    QMutex& channelMutex = actor->getChannelMutex();
+    std::mutex& channelMutex = actor->getChannelMutex();
     for (std::size_t i = 0; i < m_workInputs.size() && i < m_segmentKeys.size(); ++i) {
         SegmentDefinition& d = m_workInputs[i];
         const std::string& key = m_segmentKeys[i];
@@ -476,7 +467,7 @@ void ActorModelCallback::sampleSegments(ActorModel* actor, double t)
         osg::Quat q, raw;
         osg::Vec3f accel, linearAccel, mag, gyro;
         if (!key.empty()) {
-            QMutexLocker lock(&channelMutex);
+            std::lock_guard<std::mutex> lock(channelMutex);
             sampleChannel<FloatChannel>(actor->getFrameNumberChannels(), key, t, frameNumber);
             sampleChannel<QuatChannel>(actor->getQuaternionChannels(), key, t, q);
             sampleChannel<QuatChannel>(actor->getRawQuaternionChannels(), key, t, raw);
@@ -538,7 +529,7 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
         if (ModelConnectionItem* item = m_segmentItems[i]) {
             osg::Quat caliQuat, sensorBody, poseQuat;
             connection->getItemCalibration(item, caliQuat, sensorBody, poseQuat);
-            d.inverseMounting = toWxyz(conj(sensorBody));
+            d.inverseMounting = toWxyz(sensorBody.conj());
         }
         switch (i) {
         case Seg::RightForeArm:
@@ -701,7 +692,7 @@ ActorModelCallback::FingerSample ActorModelCallback::sampleFingerJoint(ActorMode
         return n;
     }();
     const std::string& key = names[left ? 0 : 1][static_cast<std::size_t>(index)];
-    QMutexLocker lock(&actor->getChannelMutex());
+    std::lock_guard<std::mutex> lock(actor->getChannelMutex());
     sampleChannel<QuatChannel>(actor->getRawQuaternionChannels(), key, t, s.raw);
     s.hasCalibrated = sampleChannel<QuatChannel>(actor->getQuaternionChannels(), key, t, s.calibrated);
     sampleChannel<Vec3Channel>(actor->getAccelChannels(), key, t, s.accel);
@@ -724,7 +715,7 @@ osg::Quat skeletonFromChannel(const osg::Quat& q, bool left)
 
 osg::Quat ActorModelCallback::sampleFingerSensorQuat(bool left, int index, double t)
 {
-    QMutexLocker step(&m_stepMutex);
+    std::lock_guard<std::mutex> step(m_stepMutex);
     if (!m_actor)
         return osg::Quat();
     return usableRaw(sampleFingerJoint(m_actor, left, index, t).raw);
@@ -732,7 +723,7 @@ osg::Quat ActorModelCallback::sampleFingerSensorQuat(bool left, int index, doubl
 
 osg::Quat ActorModelCallback::sampleFingerSkeletonQuat(bool left, int index, double t)
 {
-    QMutexLocker step(&m_stepMutex);
+    std::lock_guard<std::mutex> step(m_stepMutex);
     if (!m_actor)
         return osg::Quat();
     const FingerSample s = sampleFingerJoint(m_actor, left, index, t);
@@ -741,13 +732,13 @@ osg::Quat ActorModelCallback::sampleFingerSkeletonQuat(bool left, int index, dou
 
 osg::Vec3f ActorModelCallback::sampleFingerAccel(bool left, int index, double t)
 {
-    QMutexLocker step(&m_stepMutex);
+    std::lock_guard<std::mutex> step(m_stepMutex);
     return m_actor ? sampleFingerJoint(m_actor, left, index, t).accel : osg::Vec3f();
 }
 
 osg::Vec3f ActorModelCallback::sampleFingerGyro(bool left, int index, double t)
 {
-    QMutexLocker step(&m_stepMutex);
+    std::lock_guard<std::mutex> step(m_stepMutex);
     return m_actor ? sampleFingerJoint(m_actor, left, index, t).gyro : osg::Vec3f();
 }
 
@@ -823,9 +814,9 @@ void ActorModelCallback::solveFingers(double t, osg::Quat leftHandSensor, osg::Q
         const std::vector<osg::Quat>& k = hand == 0 ? leftSkeleton : rightSkeleton;
         std::vector<osg::Quat>& j = hand == 0 ? leftJoints : rightJoints;
         for (std::size_t f = 0; f < 5; ++f) {
-            j[3 * f] = hamilton(conj(h), k[3 * f]);
-            j[3 * f + 1] = hamilton(conj(k[3 * f]), k[3 * f + 1]);
-            j[3 * f + 2] = hamilton(conj(k[3 * f + 1]), k[3 * f + 2]);
+            j[3 * f] = hamilton(h.conj(), k[3 * f]);
+            j[3 * f + 1] = hamilton(k[3 * f].conj(), k[3 * f + 1]);
+            j[3 * f + 2] = hamilton(k[3 * f + 1].conj(), k[3 * f + 2]);
         }
     }
 }
@@ -848,7 +839,7 @@ void ActorModelCallback::solveHand(ActorModel* actor, bool left, const osg::Quat
         if (actor->loadGloveCaliParam(left, !left)) {
             loaded = true;
             {
-                QMutexLocker lock(&actor->getFingerCaliMutex());
+                std::lock_guard<std::mutex> lock(actor->getFingerCaliMutex());
                 for (FingerSolver* s : solvers)
                     s->calibrationState = 3;
             }
@@ -868,7 +859,7 @@ void ActorModelCallback::solveHand(ActorModel* actor, bool left, const osg::Quat
     const int mode = pending.load() != 0 ? 1 : m_fingerCaliMode.load();
     bool calibrationDone = true;
     {
-        QMutexLocker lock(&actor->getFingerCaliMutex());
+        std::lock_guard<std::mutex> lock(actor->getFingerCaliMutex());
         for (int f = 0; f < 5; ++f) {
             const std::size_t k = static_cast<std::size_t>(3 * f + 2);
             input.fingerQuat = toWxyz(raw[k]);
@@ -914,13 +905,13 @@ void ActorModelCallback::solveHand(ActorModel* actor, bool left, const osg::Quat
 
 void ActorModelCallback::publishLeftHandAngles()
 {
-    QMutexLocker step(&m_stepMutex);
+    std::lock_guard<std::mutex> step(m_stepMutex);
     publishHandAngles(true);
 }
 
 void ActorModelCallback::publishRightHandAngles()
 {
-    QMutexLocker step(&m_stepMutex);
+    std::lock_guard<std::mutex> step(m_stepMutex);
     publishHandAngles(false);
 }
 
@@ -936,7 +927,7 @@ void ActorModelCallback::publishHandAngles(bool left)
     int fist = 0;
     int pose[3] = {0, 0, 0};
     {
-        QMutexLocker lock(&actor->getFingerCaliMutex());
+        std::lock_guard<std::mutex> lock(actor->getFingerCaliMutex());
         stretch = roundHalfAway(static_cast<double>(thumb->calibration.stretchAngle) * 180.0 / kPi);
         fist = static_cast<int>(static_cast<double>(thumb->calibration.fistAngle) * 180.0 / kPi);
         const std::array<int32_t, 3> degrees = thumb->calibration.poseDegrees;
@@ -1102,7 +1093,7 @@ void ActorModelCallback::buildKeyFrame(KeyFrameData& k, double t, const std::vec
         k.pushMember24(euler.x(), euler.y(), euler.z());
     }
     for (int e = 1; e < 53; ++e) {
-        const osg::Quat rel = hamilton(conj(globalAt(relativeParent(e))), globalAt(e));
+        const osg::Quat rel = hamilton(globalAt(relativeParent(e)).conj(), globalAt(e));
         const QuatWXYZ r = toWxyz(rel);
         k.pushMember25(r[0], r[1], r[2], r[3]);
         const osg::Vec3f euler = QuatConvert::quatToEuler(toOsg(r), order);

@@ -30,7 +30,6 @@
 #include <osg/Quat>
 #include <osg/Vec3f>
 
-#include <QMutex>
 #include <QObject>
 #include <QSharedPointer>
 #include <QWeakPointer>
@@ -230,7 +229,7 @@ private:
     void updateAnimationTargets(ActorModel* actor);
     void updateCentreOfMassMarker(ActorModel* actor);
 
-    QMutex m_stepMutex;  // held by a running pose step and by detachActor
+    std::mutex m_stepMutex;  // held by a running pose step and by detachActor
     ActorModel* m_actor;
     bool m_connected = false;
     int m_defaultTimerId = -1;
@@ -252,7 +251,7 @@ private:
     int m_rateFramesInWindow = 0;
     Outputs m_sceneOutputs;
     CenterOfMass m_sceneCentreOfMass;
-    mutable QMutex m_outputMutex;
+    mutable std::mutex m_outputMutex;
     Outputs m_outputs;
     bool m_namePositionPending = false;  // with m_pendingNamePosition, under m_outputMutex
     osg::Vec3f m_pendingNamePosition;

@@ -5,15 +5,13 @@
 #include "core/tables/JointTables.h"
 #include "core/tables/SegmentTables.h"
 #include "scene/avatar/AvatarNodes.h"
+#include "solver/OsgRecords.h"
 
 namespace {
 
 constexpr int kFirstLeftFlag = 23;
 constexpr int kFirstRightFlag = 38;
 constexpr std::size_t kPhalanxCount = static_cast<std::size_t>(avatar::kPhalanxCount);
-
-osg::Quat toOsgQuat(const QuatWXYZ& q) { return osg::Quat(q[1], q[2], q[3], q[0]); }
-osg::Vec3f toOsgVec(const Vec3F& v) { return osg::Vec3f(v[0], v[1], v[2]); }
 
 }  // namespace
 
@@ -100,7 +98,7 @@ void DrawActorBones::positionBones(const std::vector<boneOutput>& segments, cons
     // The name label floats 0.2 above the posed top of the head.
     if (m_jointPositions.size() == static_cast<std::size_t>(avatar::kRestJointCount)) {
         const boneOutput& head = segments[6];
-        const osg::Vec3f top = toOsgVec(head.position) + toOsgQuat(head.globalRotation) * (m_jointPositions[7] - m_jointPositions[6]);
+        const osg::Vec3f top = toOsg(head.position) + toOsg(head.globalRotation) * (m_jointPositions[7] - m_jointPositions[6]);
         m_actorModel->setNamePosition(top + osg::Vec3f(0.0f, 0.0f, 0.2f));
     }
 
@@ -108,8 +106,8 @@ void DrawActorBones::positionBones(const std::vector<boneOutput>& segments, cons
         if (!m_boneVisible[static_cast<std::size_t>(s)])
             continue;
         const boneOutput& record = segments[static_cast<std::size_t>(s)];
-        const osg::Vec3f p = toOsgVec(record.position);
-        const osg::Quat q = toOsgQuat(record.globalRotation);
+        const osg::Vec3f p = toOsg(record.position);
+        const osg::Quat q = toOsg(record.globalRotation);
         auto it = m_segmentNodes.find(s);
         if (it != m_segmentNodes.end()) {
             it->second->setMatrix(avatar::bonePlacement(q, p));

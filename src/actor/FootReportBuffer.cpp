@@ -1,6 +1,6 @@
 #include "actor/FootReportBuffer.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cmath>
 
@@ -22,7 +22,7 @@ void FootReportSample::set(double t, std::int32_t status, const osg::Vec3f& repo
 
 void FootReportQueue::append(const FootReportSample& s)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (static_cast<int>(m_samples.size()) >= TrimAt) {
         // Keep the two oldest samples and everything from position 6000 on.
         m_samples.erase(m_samples.begin() + 2, m_samples.begin() + 6000);
@@ -36,7 +36,7 @@ bool FootReportQueue::sampleAt(double t, FootReportSample& out)
     FootReportSample prev;
     FootReportSample next;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         const int n = static_cast<int>(m_samples.size());
         if (n == 0)
             return false;
@@ -82,13 +82,13 @@ bool FootReportQueue::sampleAt(double t, FootReportSample& out)
 
 int FootReportQueue::size() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return static_cast<int>(m_samples.size());
 }
 
 int FootReportQueue::cursor() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_cursor;
 }
 
@@ -104,7 +104,7 @@ void FootReportBuffer::addSample(double time, std::uint32_t frameNumber, std::in
     FootReportSample s;
     s.set(time, statusFlag, footReport, frameNumber, static_cast<std::int16_t>(condition),
           static_cast<std::int16_t>(phase), vectorA, vectorB, valueA, valueB);
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto& q = m_queues[sensorKey];
     if (!q)
         q = std::make_unique<FootReportQueue>();
@@ -113,7 +113,7 @@ void FootReportBuffer::addSample(double time, std::uint32_t frameNumber, std::in
 
 void FootReportBuffer::sampleFeet(double time, FootReportSample& left, FootReportSample& right)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto it = m_queues.find(LeftFootKey);
     if (it != m_queues.end())
         it->second->sampleAt(time, left);
@@ -124,25 +124,25 @@ void FootReportBuffer::sampleFeet(double time, FootReportSample& left, FootRepor
 
 void FootReportBuffer::clear()
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_queues.clear();
 }
 
 void FootReportBuffer::setCurrentTime(double time)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_currentTime = time;
 }
 
 double FootReportBuffer::currentTime() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_currentTime;
 }
 
 int FootReportBuffer::sampleCount(std::int32_t sensorKey) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_queues.find(sensorKey);
     return it == m_queues.end() ? 0 : it->second->size();
 }

@@ -10,7 +10,7 @@
 
 #include <osg/Vec3f>
 
-#include <QMutex>
+#include <mutex>
 
 #include <cstdint>
 #include <map>
@@ -48,7 +48,7 @@ public:
     int cursor() const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     osg::Vec3f m_lastGood{0, 0, 0};  // pose thread only
     std::vector<FootReportSample> m_samples;
     int m_cursor = 1;
@@ -78,7 +78,7 @@ public:
     int sampleCount(std::int32_t sensorKey) const;
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::map<std::int32_t, std::unique_ptr<FootReportQueue>> m_queues;
     double m_currentTime = 0.0;
 };

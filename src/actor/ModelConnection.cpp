@@ -5,7 +5,7 @@
 #include <QDebug>
 #include <QDomDocument>
 #include <QFile>
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cstdio>
 #include <set>
@@ -93,7 +93,7 @@ void ModelConnection::setActorModel(osg::ref_ptr<ActorModel> actor)
 {
     osg::ref_ptr<ActorModel> old;
     {
-        QMutexLocker lock(&m_actorMutex);
+        std::lock_guard<std::mutex> lock(m_actorMutex);
         old = m_actor;
         m_actor = actor;
     }
@@ -102,7 +102,7 @@ void ModelConnection::setActorModel(osg::ref_ptr<ActorModel> actor)
 
 osg::ref_ptr<ActorModel> ModelConnection::getActorModel() const
 {
-    QMutexLocker lock(&m_actorMutex);
+    std::lock_guard<std::mutex> lock(m_actorMutex);
     return m_actor;
 }
 
@@ -132,7 +132,7 @@ void ModelConnection::setItemCalibration(ModelConnectionItem* item, const osg::Q
 {
     if (!item)
         return;
-    QMutexLocker lock(&m_caliMutex);
+    std::lock_guard<std::mutex> lock(m_caliMutex);
     item->caliQuat = caliQuat;
     item->m_sensorBodyCaliQuat = sensorBodyCaliQuat;
 }
@@ -141,14 +141,14 @@ void ModelConnection::setItemPoseQuat(ModelConnectionItem* item, const osg::Quat
 {
     if (!item)
         return;
-    QMutexLocker lock(&m_caliMutex);
+    std::lock_guard<std::mutex> lock(m_caliMutex);
     item->poseQuat = poseQuat;
 }
 
 void ModelConnection::getItemCalibration(const ModelConnectionItem* item, osg::Quat& caliQuat,
                                          osg::Quat& sensorBodyCaliQuat, osg::Quat& poseQuat) const
 {
-    QMutexLocker lock(&m_caliMutex);
+    std::lock_guard<std::mutex> lock(m_caliMutex);
     caliQuat = item->caliQuat;
     sensorBodyCaliQuat = item->m_sensorBodyCaliQuat;
     poseQuat = item->poseQuat;

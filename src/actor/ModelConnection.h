@@ -25,7 +25,7 @@
 #include <osg/ref_ptr>
 
 #include <QMap>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
 
@@ -117,7 +117,7 @@ public slots:
     void onPrintfNodeRate() {}
 
 private:
-    mutable QMutex m_actorMutex;
+    mutable std::mutex m_actorMutex;
     osg::ref_ptr<ActorModel> m_actor;
     QString m_filePath;
     std::atomic<std::uint32_t> m_suitNumber{0};
@@ -127,5 +127,5 @@ private:
     QMap<std::uint32_t, ModelConnectionItem*> m_itemsBySensor;
     std::vector<ModelConnectionItem*> m_orphans;  // owning: entries displaced from both indexes
     std::atomic<int> m_mode{0};
-    mutable QMutex m_caliMutex;
+    mutable std::mutex m_caliMutex;
 };

@@ -6,7 +6,7 @@
 
 #include <QDebug>
 #include <QFile>
-#include <QMutexLocker>
+#include <mutex>
 
 DebugOutputLog::DebugOutputLog(QObject* parent) : QObject(parent)
 {
@@ -31,7 +31,7 @@ void DebugOutputLog::open(const QString& folder)
 
 void DebugOutputLog::appendLine(const QString& line)
 {
-    QMutexLocker lock(&m_writeMutex);
+    std::lock_guard<std::mutex> lock(m_writeMutex);
     if (!m_file)
         return;
     m_file->write(line.toUtf8());
@@ -41,7 +41,7 @@ void DebugOutputLog::appendLine(const QString& line)
 
 DebugOutputLog::~DebugOutputLog()
 {
-    QMutexLocker lock(&m_writeMutex);
+    std::lock_guard<std::mutex> lock(m_writeMutex);
     if (m_file) {
         m_file->close();
         delete m_file;

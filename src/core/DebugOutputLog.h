@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
 
@@ -31,7 +31,7 @@ private:
 
     QString m_path;
     QFile* m_file = nullptr;
-    QMutex m_writeMutex;
+    std::mutex m_writeMutex;
 };
 
 // Writes one line into the run log registered in the application context (GUI thread) and to the

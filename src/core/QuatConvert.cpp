@@ -159,8 +159,11 @@ osg::Vec3f QuatConvert::quatToEuler(const osg::Quat& q, unsigned int order)
     }
     // Gimbal lock (middle angle at +-90 degrees): both atan2 terms lose their arguments and would
     // give 0 and 0, a different rotation. Only the sum or difference of the first and third angles
-    // is defined there: take the first angle as 0 and solve the third from what remains.
-    if (std::hypot(f1, f2) < 1e-6 && std::hypot(t1, t2) < 1e-6) {
+    // is defined there: take the first angle as 0 and solve the third from what remains. (As
+    // hypot(a, b) >= max(|a|, |b|), a rotation with any of the four arguments at 1e-6 or more is
+    // not there; the cheap test spares the two hypot calls on nearly every rotation.)
+    const bool nearLock = std::fabs(f1) < 1e-6 && std::fabs(f2) < 1e-6 && std::fabs(t1) < 1e-6 && std::fabs(t2) < 1e-6;
+    if (nearLock && std::hypot(f1, f2) < 1e-6 && std::hypot(t1, t2) < 1e-6) {
         static const int kAxes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0}};
         const int first = kAxes[order][0], middle = kAxes[order][1], third = kAxes[order][2];
         const double c = std::cos(a[middle]), s = std::sin(a[middle]);
@@ -193,6 +196,51 @@ int QuatConvert::orderFromName(const QString& name)
         if (name == QLatin1String(kOrderNames[i]))
             return i;
     return -1;
+}
+
+void quatToEulerRadians(const float* q, float out[3])
+{
+    const float w = q[0], x = q[1], y = q[2], z = q[3];
+    const float e = 2.0f * (x * z - w * y);
+    float pitch;
+    if (-e >= 1.0f)
+        pitch = 1.57f;
+    else if (-e <= -1.0f)
+        pitch = -1.57f;
+    else
+        pitch = std::asin(-e);
+    float yaw;
+    float roll;
+    if (std::fabs(e) > 0.9999f) {
+        yaw = std::atan2(-2.0f * (x * y - w * z), 1.0f - 2.0f * (x * x + z * z));
+        roll = 0.0f;
+    } else {
+        yaw = std::atan2(2.0f * (x * y + w * z), 1.0f - 2.0f * (y * y + z * z));
+        roll = std::atan2(2.0f * (y * z + w * x), 1.0f - 2.0f * (x * x + y * y));
+    }
+    out[0] = roll;
+    out[1] = pitch;
+    out[2] = yaw;
+}
+
+void quatToEulerDeg(const float q[4], float out[3])
+{
+    float angles[3];
+    quatToEulerRadians(q, angles);
+    for (int k = 0; k < 3; ++k)
+        out[k] = static_cast<float>(angles[k] * 180.0 / kPi);
+}
+
+float continueAngleDeg(float last, float a)
+{
+    const float turns = std::trunc(std::fabs(last - a) / 360.0f);
+    float v = a;
+    if (turns >= 1.0f)
+        v = last >= 0.0f ? a + 360.0f * turns : a - 360.0f * turns;
+    const float diff = last - v;
+    if (diff > 180.0f || diff < -180.0f)
+        v = last >= 0.0f ? v + 360.0f : v - 360.0f;
+    return v;
 }
 
 void quatWxyzToMatrix(const float q[4], float m[9])

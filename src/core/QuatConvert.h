@@ -8,7 +8,8 @@
 
 #include <array>
 
-// Rotation conversions between 3x3 matrices, quaternions and Euler angles in degrees.
+// Rotation conversions between 3x3 matrices, quaternions and Euler angles in degrees: the one place
+// the program turns rotations into Euler angles.
 //
 // Conventions (used everywhere an axis order is named):
 //  - matrices are stored row by row (element (r, c) at index 3r + c) and act on column vectors;
@@ -46,6 +47,25 @@ public:
         return osg::Vec4f(float(q.x()), float(q.y()), float(q.z()), float(q.w()));
     }
 };
+
+// Single precision, R = Rz * Ry * Rx only: the conversion the FBX rotation curves, the binary pose
+// stream and the solver's Euler output are written with (its results differ from
+// QuatConvert::quatToEuler(q, 5) in the last bits and at the pitch limit, so both stay).
+//
+// Angles in radians about X, Y and Z of R = Rz(Z) Ry(Y) Rx(X) from q = (w, x, y, z), single
+// precision: the angle about Y is clamped to +-1.57 when its sine reaches +-1, and near the
+// gimbal case (|sin| > 0.9999) X is 0 and Z carries the rest.
+void quatToEulerRadians(const float* q, float out[3]);
+
+/// q = (w, x, y, z); out = angles about X, Y and Z in degrees of R = Rz(Z) Ry(Y) Rx(X) (X applied
+/// first, FBX rotation order XYZ). Single precision; the angle about Y is clamped to +-1.57 rad
+/// when its sine reaches +-1, and near the gimbal case (|sin| > 0.9999) X is 0 and Z carries the
+/// rest.
+void quatToEulerDeg(const float q[4], float out[3]);
+
+/// The value to key for angle a (degrees) after a key of value last on the same curve: a shifted
+/// by whole turns so that it lies within half a turn of last.
+float continueAngleDeg(float last, float a);
 
 // Matrix of the quaternion q = (w, x, y, z), without normalising; row by row into m.
 void quatWxyzToMatrix(const float q[4], float m[9]);

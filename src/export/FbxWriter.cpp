@@ -2,7 +2,7 @@
 
 #include "core/tables/SegmentTables.h"
 #include "export/FbxTemplateRig.h"
-#include "core/QuatToEulerDeg.h"
+#include "core/QuatConvert.h"
 
 #include <QUrl>
 

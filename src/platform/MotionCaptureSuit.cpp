@@ -1,26 +1,23 @@
 #include "platform/MotionCaptureSuit.h"
 
-#include <QMutexLocker>
+#include "platform/LittleEndian.h"
 
-#include <cstring>
+#include <mutex>
+
 
 std::uint32_t MotionCaptureSuit::ZKR5SensorStatus::statusWord() const
 {
-    std::uint32_t w;
-    std::memcpy(&w, raw + 20, sizeof(w));
-    return w;
+    return le::loadU32(raw + 20);
 }
 
 void MotionCaptureSuit::ZKR5SensorStatus::setStatusWord(std::uint32_t w)
 {
-    std::memcpy(raw + 20, &w, sizeof(w));
+    le::storeU32(raw + 20, w);
 }
 
 std::uint16_t MotionCaptureSuit::ZKR5SensorStatus::magneticValue() const
 {
-    std::uint16_t v;
-    std::memcpy(&v, raw + 28, sizeof(v));
-    return v;
+    return le::loadU16(raw + 28);
 }
 
 MotionCaptureSuit::MotionCaptureSuit(std::uint32_t suitNumber, MotionCaptureSuit_Property property,
@@ -34,31 +31,31 @@ MotionCaptureSuit::~MotionCaptureSuit() = default;
 
 std::uint32_t MotionCaptureSuit::getSuitNumber() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_suitNumber;
 }
 
 void MotionCaptureSuit::setSuitNumber(std::uint32_t suitNumber)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_suitNumber = suitNumber;
 }
 
 MotionCaptureSuit_Property MotionCaptureSuit::getSuitProperty() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_property;
 }
 
 void MotionCaptureSuit::setSuitProperty(MotionCaptureSuit_Property property)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_property = property;
 }
 
 std::vector<MotionCaptureSuit::ZKR5SensorStatus> MotionCaptureSuit::getSensorStatusVec() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_status;
 }
 
@@ -67,7 +64,7 @@ void MotionCaptureSuit::setSensorStatusVec(const std::vector<ZKR5SensorStatus>& 
     std::vector<ZKR5SensorStatus> copy(statuses);
     copy.resize(SensorPositionCount);
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         m_status = copy;
     }
     emit sensorStatusChanged(copy);
@@ -75,7 +72,7 @@ void MotionCaptureSuit::setSensorStatusVec(const std::vector<ZKR5SensorStatus>& 
 
 bool MotionCaptureSuit::getOnlineStatusByIndexInSuit(int index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index < 0 || index >= static_cast<int>(m_status.size()))
         return false;
     return m_status[static_cast<std::size_t>(index)].online() == 1;
@@ -83,45 +80,45 @@ bool MotionCaptureSuit::getOnlineStatusByIndexInSuit(int index) const
 
 bool MotionCaptureSuit::getIsLeftGloveOnline() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_leftGloveOnline;
 }
 
 bool MotionCaptureSuit::getIsRightGloveOnline() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_rightGloveOnline;
 }
 
 void MotionCaptureSuit::setGloveOnline(bool left, bool right)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_leftGloveOnline = left;
     m_rightGloveOnline = right;
 }
 
 int MotionCaptureSuit::getIsLeftSensorOnlineWhileGloveLinked() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_leftSensorWhileGlove;
 }
 
 int MotionCaptureSuit::getIsRightSensorOnlineWhileGloveLinked() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_rightSensorWhileGlove;
 }
 
 void MotionCaptureSuit::setSensorOnlineWhileGloveLinked(int left, int right)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_leftSensorWhileGlove = left;
     m_rightSensorWhileGlove = right;
 }
 
 std::vector<float> MotionCaptureSuit::getLastAccelByIndexInSuit(std::uint8_t index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index >= SensorPositionCount || !m_hasAccel[index])
         return {};
     const auto& a = m_lastAccel[index];
@@ -132,14 +129,14 @@ void MotionCaptureSuit::setLastAccelByIndexInSuit(std::uint8_t index, float x, f
 {
     if (index >= SensorPositionCount)
         return;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_lastAccel[index] = {x, y, z};
     m_hasAccel[index] = true;
 }
 
 void MotionCaptureSuit::setLastFrames(const std::vector<SensorFrame>& frames)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (m_lastFrames.empty())
         m_lastFrames.resize(SensorPositionCount + 1);
     for (const SensorFrame& f : frames) {
@@ -159,7 +156,7 @@ void MotionCaptureSuit::setLastFrames(const std::vector<SensorFrame>& frames)
 
 bool MotionCaptureSuit::getLastFrameByIndexInSuit(int index, SensorFrame& out) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index < 0 || index > SensorPositionCount || !m_hasLastFrame[static_cast<std::size_t>(index)])
         return false;
     out = m_lastFrames[static_cast<std::size_t>(index)];
@@ -168,7 +165,7 @@ bool MotionCaptureSuit::getLastFrameByIndexInSuit(int index, SensorFrame& out) c
 
 SensorMixAlgConfig_KD3410_PC2ND_TypeDef MotionCaptureSuit::getSensorMixAlgConfigByIndexInSuit(int index) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     if (index < 0 || index >= SensorPositionCount)
         return {};
     return m_mixConfig[static_cast<std::size_t>(index)];
@@ -179,19 +176,19 @@ void MotionCaptureSuit::setSensorMixAlgConfigByIndexInSuit(const SensorMixAlgCon
 {
     if (index < 0 || index >= SensorPositionCount)
         return;
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_mixConfig[static_cast<std::size_t>(index)] = config;
 }
 
 QByteArray MotionCaptureSuit::getTotalFrameQueueAll() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_frameQueue;
 }
 
 void MotionCaptureSuit::setTotalFrameQueueAll(const QByteArray& bits)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_frameQueue = bits;
 }
 

@@ -11,7 +11,7 @@
 
 #include <QByteArray>
 #include <QMetaType>
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 
 #include <array>
@@ -101,7 +101,7 @@ signals:
     void sensorStatusChanged(std::vector<MotionCaptureSuit::ZKR5SensorStatus> statuses);
 
 private:
-    mutable QMutex m_mutex;
+    mutable std::mutex m_mutex;
     std::uint32_t m_suitNumber;
     MotionCaptureSuit_Property m_property;
     std::vector<ZKR5SensorStatus> m_status;

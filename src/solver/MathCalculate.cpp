@@ -1,6 +1,6 @@
 #include "solver/MathCalculate.h"
 
-#include "core/QuatToEulerDeg.h"
+#include "core/QuatConvert.h"
 
 #include <cmath>
 

@@ -2,9 +2,10 @@
 
 #include "actor/SkeletonBias.h"
 #include "core/tables/SegmentTables.h"
+#include "solver/OsgRecords.h"
 #include "streaming/udpsocket.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cctype>
 #include <cmath>
@@ -28,16 +29,6 @@ const std::unordered_map<std::string, int>& lowerCaseBoneIndex()
         return map;
     }();
     return index;
-}
-
-osg::Quat toOsgQuat(const QuatWXYZ& q)
-{
-    return osg::Quat(q[1], q[2], q[3], q[0]);
-}
-
-osg::Vec3f toOsgVec(const Vec3F& v)
-{
-    return osg::Vec3f(v[0], v[1], v[2]);
 }
 
 template <typename T>
@@ -82,13 +73,13 @@ ActorPosBuffer::~ActorPosBuffer()
 
 void ActorPosBuffer::setStreamInfo(const ActorStreamInfo& info)
 {
-    QMutexLocker lock(&m_infoMutex);
+    std::lock_guard<std::mutex> lock(m_infoMutex);
     m_info = info;
 }
 
 ActorStreamInfo ActorPosBuffer::streamInfo() const
 {
-    QMutexLocker lock(&m_infoMutex);
+    std::lock_guard<std::mutex> lock(m_infoMutex);
     return m_info;
 }
 
@@ -141,14 +132,14 @@ void ActorPosBuffer::fillBodyBones(const std::vector<boneOutput>& bones)
             continue;
         const size_t s = size_t(it->second);
         m_tables.present[s] = true;
-        m_tables.position[s] = toOsgVec(bone.position);
-        m_tables.globalRotation[s] = toOsgQuat(bone.globalRotation);
-        m_tables.localRotation[s] = toOsgQuat(bone.localRotation);
-        m_tables.sensorRotation[s] = toOsgQuat(bone.sensorRotation);
-        m_tables.sensorAccel[s] = toOsgVec(bone.sensorAccel);
-        m_tables.sensorLinearAccel[s] = toOsgVec(bone.sensorLinearAccel);
-        m_tables.sensorGyro[s] = toOsgVec(bone.sensorGyro);
-        m_tables.sensorMag[s] = toOsgVec(bone.sensorMag);
+        m_tables.position[s] = toOsg(bone.position);
+        m_tables.globalRotation[s] = toOsg(bone.globalRotation);
+        m_tables.localRotation[s] = toOsg(bone.localRotation);
+        m_tables.sensorRotation[s] = toOsg(bone.sensorRotation);
+        m_tables.sensorAccel[s] = toOsg(bone.sensorAccel);
+        m_tables.sensorLinearAccel[s] = toOsg(bone.sensorLinearAccel);
+        m_tables.sensorGyro[s] = toOsg(bone.sensorGyro);
+        m_tables.sensorMag[s] = toOsg(bone.sensorMag);
     }
 }
 

@@ -27,7 +27,6 @@
 
 #include <rapidjson/stringbuffer.h>
 
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -160,7 +159,7 @@ private:
     QPointer<UdpSocket> m_socket;
     skeletonBias* m_bias = nullptr;  // Qt child
 
-    mutable QMutex m_infoMutex;
+    mutable std::mutex m_infoMutex;
     ActorStreamInfo m_info;
 
     mutable std::mutex m_templateMutex;

@@ -2,11 +2,12 @@
 // values of the kind-4 text body.
 #include "streaming/actorposbuffer.h"
 
-#include "core/QuatToEulerDeg.h"
+#include "core/QuatConvert.h"
+#include "platform/LittleEndian.h"
 #include "streaming/frameeuler.h"
 #include "streaming/udpsocket.h"
 
-#include <QMutexLocker>
+#include <mutex>
 
 #include <cmath>
 #include <cstdio>
@@ -85,15 +86,15 @@ struct BinaryFrameWriter {
     {
         if (!room(2))
             return;
-        base[pos++] = char(v & 0xFF);
-        base[pos++] = char((v >> 8) & 0xFF);
+        le::storeU16(base + pos, uint16_t(v));
+        pos += 2;
     }
     void u32(uint32_t v)
     {
         if (!room(4))
             return;
-        for (int i = 0; i < 4; ++i)
-            base[pos++] = char((v >> (8 * i)) & 0xFF);
+        le::storeU32(base + pos, v);
+        pos += 4;
     }
     void bytes(const char* data, size_t n)
     {

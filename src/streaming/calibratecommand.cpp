@@ -1,24 +1,14 @@
 #include "streaming/calibratecommand.h"
 
-#include <cstring>
+#include "platform/LittleEndian.h"
 
-namespace {
-int32_t readInt32LE(const char* p)
-{
-    const auto* b = reinterpret_cast<const unsigned char*>(p);
-    const uint32_t v = uint32_t(b[0]) | (uint32_t(b[1]) << 8) | (uint32_t(b[2]) << 16) |
-                       (uint32_t(b[3]) << 24);
-    int32_t result;
-    std::memcpy(&result, &v, sizeof result);
-    return result;
-}
-}  // namespace
+#include <cstring>
 
 CalibrateParseResult parseCalibrateCommand(const char* data, qint64 size, CalibrateCommand* out)
 {
     if (data == nullptr || size < 4)
         return CalibrateParseResult::TooShort;
-    const int32_t nameBytes = readInt32LE(data);
+    const int32_t nameBytes = le::loadI32(data);
     if (nameBytes < 0)
         return CalibrateParseResult::NegativeLength;
     if (nameBytes > kMaxCalibrateNameBytes)
@@ -31,7 +21,7 @@ CalibrateParseResult parseCalibrateCommand(const char* data, qint64 size, Calibr
     const int nameLength = zero ? int(static_cast<const char*>(zero) - name) : nameBytes;
     if (out) {
         out->actorName = QString::fromUtf8(name, nameLength);
-        out->value = readInt32LE(data + 4 + nameBytes);
+        out->value = le::loadI32(data + 4 + nameBytes);
     }
     return CalibrateParseResult::Ok;
 }

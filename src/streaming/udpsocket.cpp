@@ -7,7 +7,7 @@
 #include "streaming/ratelimitedlog.h"
 
 #include <QDebug>
-#include <QMutexLocker>
+#include <mutex>
 #include <QSettings>
 #include <QUdpSocket>
 
@@ -107,7 +107,7 @@ void UdpSocket::loadAddressSettings()
             targets.push_back(target);
     }
     {
-        QMutexLocker lock(&m_configMutex);
+        std::lock_guard<std::mutex> lock(m_configMutex);
         m_targets = targets;
         m_targetSnapshot = std::make_shared<const std::vector<UdpTarget>>(targets.begin(), targets.end());
     }
@@ -122,7 +122,7 @@ void UdpSocket::loadTxFrameRate()
 
 UdpTxRule UdpSocket::getTxRule() const
 {
-    QMutexLocker lock(&m_configMutex);
+    std::lock_guard<std::mutex> lock(m_configMutex);
     return m_rule;
 }
 
@@ -139,7 +139,7 @@ void UdpSocket::setTxFrameRate(const QString& text)
 void UdpSocket::setAddressList(const std::list<UdpTarget>& targets)
 {
     {
-        QMutexLocker lock(&m_configMutex);
+        std::lock_guard<std::mutex> lock(m_configMutex);
         m_targets = targets;
         m_targetSnapshot = std::make_shared<const std::vector<UdpTarget>>(targets.begin(), targets.end());
     }
@@ -148,7 +148,7 @@ void UdpSocket::setAddressList(const std::list<UdpTarget>& targets)
 
 std::list<UdpTarget> UdpSocket::getAddressList() const
 {
-    QMutexLocker lock(&m_configMutex);
+    std::lock_guard<std::mutex> lock(m_configMutex);
     return m_targets;
 }
 
@@ -167,7 +167,7 @@ void UdpSocket::printAddressList() const
 
 void UdpSocket::applyPredefinedFields(int kind, bool skeletonQuat, bool skeletonEuler)
 {
-    QMutexLocker lock(&m_configMutex);
+    std::lock_guard<std::mutex> lock(m_configMutex);
     m_rule.kind = kind;
     m_rule.skeletonQuat.enabled = skeletonQuat;
     m_rule.skeletonEuler.enabled = skeletonEuler;
@@ -209,7 +209,7 @@ void UdpSocket::setUnity3DV2Rule()
         armAngle = config.getUnity3DSkeletonTemplateAposeArmAngle();
     }
     applyPredefinedFields(UdpTxRule::Unity3DV2, false, true);
-    QMutexLocker lock(&m_configMutex);
+    std::lock_guard<std::mutex> lock(m_configMutex);
     m_rule.templateNumber = templateNumber;
     m_rule.aposeArmAngle = armAngle;
     m_rule.text = !m_rule.binary;
@@ -218,7 +218,7 @@ void UdpSocket::setUnity3DV2Rule()
 void UdpSocket::setUserDefRule(const UdpTxRule* rule)
 {
     if (rule) {
-        QMutexLocker lock(&m_configMutex);
+        std::lock_guard<std::mutex> lock(m_configMutex);
         m_rule = *rule;
         return;
     }
@@ -238,7 +238,7 @@ void UdpSocket::setUserDefRule(const UdpTxRule* rule)
     const bool binary = settingBool(config, QStringLiteral("TransUDP/TypeBinary"), "1");
     const bool text = settingBool(config, QStringLiteral("TransUDP/TypeString"), "0");
 
-    QMutexLocker lock(&m_configMutex);
+    std::lock_guard<std::mutex> lock(m_configMutex);
     m_rule.kind = UdpTxRule::UserDef;
     m_rule.skeletonQuat.enabled = skeletonQuat;
     m_rule.skeletonEuler.enabled = skeletonEuler;
@@ -290,7 +290,7 @@ void UdpSocket::applyTxRule(const UdpTxRule& rule)
     case UdpTxRule::Unity3DV2: setUnity3DV2Rule(); break;
     default: break;
     }
-    QMutexLocker lock(&m_registryMutex);
+    std::lock_guard<std::mutex> lock(m_registryMutex);
     for (const auto& entry : m_liveBuffers)
         entry.second->reloadPoseTemplates();
     for (ActorPosBuffer* buffer : qAsConst(m_replayBuffers))
@@ -381,7 +381,7 @@ int UdpSocket::sendQueuedPackets(const DatagramWriter& writer)
     }
     std::shared_ptr<const std::vector<UdpTarget>> targets;
     {
-        QMutexLocker lock(&m_configMutex);
+        std::lock_guard<std::mutex> lock(m_configMutex);
         targets = m_targetSnapshot;
     }
     const size_t count = batch.size();
@@ -424,31 +424,31 @@ void UdpSocket::run()
 
 void UdpSocket::registerLivePosBuffer(uint32_t suitNumber, ActorPosBuffer* buffer)
 {
-    QMutexLocker lock(&m_registryMutex);
+    std::lock_guard<std::mutex> lock(m_registryMutex);
     m_liveBuffers[suitNumber] = buffer;
 }
 
 void UdpSocket::registerReplayPosBuffer(const QString& actorName, ActorPosBuffer* buffer)
 {
-    QMutexLocker lock(&m_registryMutex);
+    std::lock_guard<std::mutex> lock(m_registryMutex);
     m_replayBuffers[actorName] = buffer;
 }
 
 void UdpSocket::unregisterLivePosBuffer(uint32_t suitNumber)
 {
-    QMutexLocker lock(&m_registryMutex);
+    std::lock_guard<std::mutex> lock(m_registryMutex);
     m_liveBuffers.erase(suitNumber);
 }
 
 void UdpSocket::unregisterReplayPosBuffer(const QString& actorName)
 {
-    QMutexLocker lock(&m_registryMutex);
+    std::lock_guard<std::mutex> lock(m_registryMutex);
     m_replayBuffers.remove(actorName);
 }
 
 void UdpSocket::unregisterPosBuffer(ActorPosBuffer* buffer)
 {
-    QMutexLocker lock(&m_registryMutex);
+    std::lock_guard<std::mutex> lock(m_registryMutex);
     for (auto it = m_liveBuffers.begin(); it != m_liveBuffers.end();)
         it = it->second == buffer ? m_liveBuffers.erase(it) : std::next(it);
     for (auto it = m_replayBuffers.begin(); it != m_replayBuffers.end();)
@@ -457,14 +457,14 @@ void UdpSocket::unregisterPosBuffer(ActorPosBuffer* buffer)
 
 ActorPosBuffer* UdpSocket::livePosBuffer(uint32_t suitNumber) const
 {
-    QMutexLocker lock(&m_registryMutex);
+    std::lock_guard<std::mutex> lock(m_registryMutex);
     const auto it = m_liveBuffers.find(suitNumber);
     return it == m_liveBuffers.end() ? nullptr : it->second;
 }
 
 ActorPosBuffer* UdpSocket::replayPosBuffer(const QString& actorName) const
 {
-    QMutexLocker lock(&m_registryMutex);
+    std::lock_guard<std::mutex> lock(m_registryMutex);
     return m_replayBuffers.value(actorName, nullptr);
 }
 

@@ -22,7 +22,6 @@
 
 #include <QHostAddress>
 #include <QMap>
-#include <QMutex>
 #include <QString>
 #include <QThread>
 
@@ -169,14 +168,14 @@ private:
     bool m_commandListenAll = false;
     ActorLookup m_actorLookup;              // GUI thread
 
-    mutable QMutex m_configMutex;
+    mutable std::mutex m_configMutex;
     std::list<UdpTarget> m_targets;
     // Immutable copy of m_targets for the send loop, swapped whole on every change.
     std::shared_ptr<const std::vector<UdpTarget>> m_targetSnapshot;
     UdpTxRule m_rule;
     std::atomic<int> m_sendInterval{1};
 
-    mutable QMutex m_registryMutex;
+    mutable std::mutex m_registryMutex;
     std::map<uint32_t, ActorPosBuffer*> m_liveBuffers;
     QMap<QString, ActorPosBuffer*> m_replayBuffers;
 

@@ -10,20 +10,6 @@ namespace takeanimation {
 
 namespace {
 
-// Hamilton product of (w, x, y, z) quaternions held in osg::Quat (x, y, z, w).
-osg::Quat hamilton(const osg::Quat& a, const osg::Quat& b)
-{
-    return osg::Quat(a.w() * b.x() + a.x() * b.w() + a.y() * b.z() - a.z() * b.y(),
-                     a.w() * b.y() - a.x() * b.z() + a.y() * b.w() + a.z() * b.x(),
-                     a.w() * b.z() + a.x() * b.y() - a.y() * b.x() + a.z() * b.w(),
-                     a.w() * b.w() - a.x() * b.x() - a.y() * b.y() - a.z() * b.z());
-}
-
-osg::Quat conjugate(const osg::Quat& q)
-{
-    return osg::Quat(-q.x(), -q.y(), -q.z(), q.w());
-}
-
 template <typename Container>
 std::size_t upperKey(const Container& keys, double t)
 {
@@ -101,7 +87,7 @@ std::array<osg::Quat, kBoneCount> localRotations(const KeyFrameData& frame)
     for (int k = 0; k < kBoneCount; ++k) {
         const int p = parents[std::size_t(k)];
         local[std::size_t(k)] = p < 0 ? global[std::size_t(k)]
-                                      : hamilton(conjugate(global[std::size_t(p)]), global[std::size_t(k)]);
+                                      : global[std::size_t(k)] * global[std::size_t(p)].conj();  // parent* (x) child
     }
     return local;
 }

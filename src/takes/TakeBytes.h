@@ -2,6 +2,8 @@
 // Little-endian field writing and bounds-checked field reading for the take files.
 // Every multi-byte value goes through these, one field at a time.
 
+#include "platform/LittleEndian.h"
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -9,75 +11,25 @@
 
 namespace takebytes {
 
-inline void putU8(std::vector<uint8_t>& b, uint8_t v) { b.push_back(v); }
-inline void putU16(std::vector<uint8_t>& b, uint16_t v)
-{
-    b.push_back(uint8_t(v));
-    b.push_back(uint8_t(v >> 8));
-}
-inline void putU32(std::vector<uint8_t>& b, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-inline void putU64(std::vector<uint8_t>& b, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        b.push_back(uint8_t(v >> (8 * i)));
-}
-inline void putI16(std::vector<uint8_t>& b, int16_t v) { putU16(b, uint16_t(v)); }
-inline void putI32(std::vector<uint8_t>& b, int32_t v) { putU32(b, uint32_t(v)); }
-inline void putF32(std::vector<uint8_t>& b, float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    putU32(b, u);
-}
-inline void putF64(std::vector<uint8_t>& b, double v)
-{
-    uint64_t u;
-    std::memcpy(&u, &v, 8);
-    putU64(b, u);
-}
+using le::putF32;
+using le::putF64;
+using le::putI16;
+using le::putI32;
+using le::putU16;
+using le::putU32;
+using le::putU64;
+using le::putU8;
 
-// Writers into a fixed block at an offset (the block must be large enough).
-inline void storeU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-inline void storeI32(uint8_t* p, int32_t v) { storeU32(p, uint32_t(v)); }
-inline void storeU64(uint8_t* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-inline void storeF32(uint8_t* p, float v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    storeU32(p, u);
-}
-inline uint32_t loadU32(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline int32_t loadI32(const uint8_t* p) { return int32_t(loadU32(p)); }
-inline uint64_t loadU64(const uint8_t* p) { return uint64_t(loadU32(p)) | uint64_t(loadU32(p + 4)) << 32; }
-inline float loadF32(const uint8_t* p)
-{
-    const uint32_t u = loadU32(p);
-    float v;
-    std::memcpy(&v, &u, 4);
-    return v;
-}
-inline double loadF64(const uint8_t* p)
-{
-    const uint64_t u = loadU64(p);
-    double v;
-    std::memcpy(&v, &u, 8);
-    return v;
-}
+using le::loadF32;
+using le::loadF64;
+using le::loadI32;
+using le::loadU16;
+using le::loadU32;
+using le::loadU64;
+using le::storeF32;
+using le::storeI32;
+using le::storeU32;
+using le::storeU64;
 
 /// Zero-terminated text in a field of `bytes` bytes: at most bytes-1 bytes of text, cut at a UTF-8
 /// character boundary; the rest of the field is zero.
@@ -119,7 +71,7 @@ public:
     {
         if (!take(2))
             return false;
-        v = uint16_t(m_p[m_pos - 2] | m_p[m_pos - 1] << 8);
+        v = loadU16(m_p + m_pos - 2);
         return true;
     }
     bool i16(int16_t& v)
@@ -138,9 +90,7 @@ public:
     {
         if (n > remaining() / 4)
             return false;
-        const uint8_t* p = m_p + m_pos;
-        for (std::size_t i = 0; i < n; ++i)
-            out[i] = loadF32(p + 4 * i);
+        le::loadArray(m_p + m_pos, out, n);
         m_pos += 4 * n;
         return true;
     }

@@ -12,6 +12,7 @@
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/FingerRecords.h"
+#include "solver/OsgRecords.h"
 #include "actor/FrameBufferSource.h"
 #include "actor/KeyFrameRingBuffer.h"
 #include "live_actor.h"
@@ -31,7 +32,6 @@ namespace {
 
 constexpr int kPoseTimerId = 1100;
 
-osg::Quat toOsg(const QuatWXYZ& q) { return osg::Quat(q[1], q[2], q[3], q[0]); }
 
 // Component-wise comparison (q and -q are the same rotation).
 void expectSameRotation(const osg::Quat& a, const osg::Quat& b, double tol = 2e-6)

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -63,7 +64,7 @@ osg::ref_ptr<QuatChannel> addChannel(ActorModel& actor, const std::string& targe
     c->setName("MCQuaternion");
     c->setTargetName(target);
     c->getTargetTyped()->setValue(osg::Quat(0.5, 0.5, 0.5, 0.5));
-    QMutexLocker lock(&actor.getChannelMutex());
+    std::lock_guard<std::mutex> lock(actor.getChannelMutex());
     actor.getQuaternionChannels()[target] = c;
     return c;
 }

@@ -1,10 +1,11 @@
 #include "export/FixedFormat.h"
-#include "core/QuatToEulerDeg.h"
+#include "core/QuatConvert.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 namespace {

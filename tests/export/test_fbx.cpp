@@ -4,7 +4,7 @@
 #include "export/ExportJoints.h"
 #include "export/FbxTemplateRig.h"
 #include "export/FbxWriter.h"
-#include "core/QuatToEulerDeg.h"
+#include "core/QuatConvert.h"
 #include "export/SyntheticExportSource.h"
 #include "platform/fbx/fbxio.h"
 

@@ -4,6 +4,7 @@
 #include "devices/net/MarkerFlash.h"
 #include "devices/net/RouterProtocol.h"
 #include "devices/net/w9msghandle.h"
+#include "platform/LittleEndian.h"
 
 #include <gtest/gtest.h>
 
@@ -107,8 +108,8 @@ void resealPayload(std::vector<std::uint8_t>& frame)
 {
     std::uint8_t* payload = frame.data() + EthernetHeaderSize + Ipv4HeaderSize + UdpHeaderSize;
     const std::size_t length = frame.size() - (EthernetHeaderSize + Ipv4HeaderSize + UdpHeaderSize);
-    putU32(payload + 12, 0);
-    putU32(payload + 12, crc32(payload, length));
+    le::storeU32(payload + 12, 0);
+    le::storeU32(payload + 12, crc32(payload, length));
 }
 
 template <typename T>
@@ -283,7 +284,7 @@ TEST(Decoder, BrokenAndForeignFramesLandInTheirCounters)
         {"body length past the payload",
          [&] {
              auto f = singleFrame(1, 1);
-             putU16(f.data() + payloadAt + 6, 400);
+             le::storeU16(f.data() + payloadAt + 6, 400);
              return f;
          },
          NetDrop::Truncated},
@@ -292,7 +293,7 @@ TEST(Decoder, BrokenAndForeignFramesLandInTheirCounters)
              std::vector<std::uint8_t> payload;
              buildSensorSingle(kSuit, sampleRecord(1, 1), payload);
              payload.push_back(0);
-             putU16(payload.data() + 6, static_cast<std::uint16_t>(SensorRecordSize + 1));
+             le::storeU16(payload.data() + 6, static_cast<std::uint16_t>(SensorRecordSize + 1));
              auto f = wrap(payload);
              resealPayload(f);
              return f;

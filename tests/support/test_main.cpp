@@ -11,6 +11,15 @@
 #endif
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_THREAD__)
+// Under ThreadSanitizer (KINO_TSAN): the libraries we did not build with it (Qt, OSG, GL, glib) lock
+// in ways it cannot see; scripts/tsan.supp names them. TSAN_OPTIONS set by hand still applies.
+extern "C" const char* __tsan_default_options()
+{
+    return "suppressions=" KINO_SOURCE_DIR "/scripts/tsan.supp:second_deadlock_stack=1:exitcode=66";
+}
+#endif
+
 int main(int argc, char** argv)
 {
 #ifdef KINO_TEST_GUI

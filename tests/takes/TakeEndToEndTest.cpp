@@ -9,6 +9,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/BoneLengths.h"
+#include "solver/OsgRecords.h"
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/AnimationReplay.h"
@@ -41,7 +42,6 @@ struct Shown
     ActorModelCallback::Outputs out;
 };
 
-osg::Quat toOsg(const QuatWXYZ& q) { return osg::Quat(q[1], q[2], q[3], q[0]); }
 
 osg::Quat hamilton(const osg::Quat& a, const osg::Quat& b)
 {
@@ -68,7 +68,6 @@ double vecDistance(const osg::Vec3f& a, const osg::Vec3f& b)
                      std::fabs(double(a.z()) - b.z())});
 }
 
-osg::Vec3f toOsg(const Vec3F& v) { return osg::Vec3f(v[0], v[1], v[2]); }
 
 constexpr double kTol = 1e-6;
 

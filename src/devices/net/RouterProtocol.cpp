@@ -1,5 +1,7 @@
 #include "devices/net/RouterProtocol.h"
 
+#include "platform/LittleEndian.h"
+
 #include <cstring>
 
 namespace routerproto {
@@ -18,31 +20,16 @@ std::array<std::uint32_t, 256> makeCrcTable()
     return table;
 }
 
-void putF32(std::uint8_t* p, float v)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, sizeof bits);
-    putU32(p, bits);
-}
-
-float getF32(const std::uint8_t* p)
-{
-    const std::uint32_t bits = getU32(p);
-    float v;
-    std::memcpy(&v, &bits, sizeof v);
-    return v;
-}
-
 void putF32s(std::uint8_t*& p, const float* v, int n)
 {
     for (int i = 0; i < n; ++i, p += 4)
-        putF32(p, v[i]);
+        le::storeF32(p, v[i]);
 }
 
 void getF32s(const std::uint8_t*& p, float* v, int n)
 {
     for (int i = 0; i < n; ++i, p += 4)
-        v[i] = getF32(p);
+        v[i] = le::loadF32(p);
 }
 
 // Appends a header with a zero CRC and a zeroed body of bodyLength bytes; returns the body's start.
@@ -52,19 +39,19 @@ std::uint8_t* beginPayload(Kind kind, std::uint32_t suit, std::size_t bodyLength
     start = out.size();
     out.resize(start + HeaderSize + bodyLength, 0);
     std::uint8_t* h = out.data() + start;
-    putU32(h, Magic);
+    le::storeU32(h, Magic);
     h[4] = Version;
     h[5] = kind;
-    putU16(h + 6, static_cast<std::uint16_t>(bodyLength));
-    putU32(h + 8, suit);
+    le::storeU16(h + 6, static_cast<std::uint16_t>(bodyLength));
+    le::storeU32(h + 8, suit);
     return h + HeaderSize;
 }
 
 void finishPayload(std::vector<std::uint8_t>& out, std::size_t start)
 {
     std::uint8_t* h = out.data() + start;
-    putU32(h + 12, 0);
-    putU32(h + 12, crc32(h, out.size() - start));
+    le::storeU32(h + 12, 0);
+    le::storeU32(h + 12, crc32(h, out.size() - start));
 }
 
 std::uint16_t ipChecksum(const std::uint8_t* p, std::size_t n)
@@ -112,10 +99,10 @@ void writeSensorRecord(const SensorRecord& r, std::uint8_t* p)
     p[1] = r.statusFlag;
     p[2] = r.modeFlags;
     p[3] = 0;
-    putU32(p + 4, r.statusWord);
-    putU32(p + 8, r.frameNumber);
-    putU16(p + 12, static_cast<std::uint16_t>(r.nodeAngle));
-    putU16(p + 14, 0);
+    le::storeU32(p + 4, r.statusWord);
+    le::storeU32(p + 8, r.frameNumber);
+    le::storeU16(p + 12, static_cast<std::uint16_t>(r.nodeAngle));
+    le::storeU16(p + 14, 0);
     p += 16;
     putF32s(p, r.quat, 4);
     putF32s(p, r.footVector, 3);
@@ -124,16 +111,16 @@ void writeSensorRecord(const SensorRecord& r, std::uint8_t* p)
     putF32s(p, r.gyro, 3);
     putF32s(p, r.mag, 3);
     for (int i = 0; i < 5; ++i, p += 4)
-        putU32(p, r.fingerValues[i]);
-    putU16(p, r.footCondition);
-    putU16(p + 2, r.footPhase);
+        le::storeU32(p, r.fingerValues[i]);
+    le::storeU16(p, r.footCondition);
+    le::storeU16(p + 2, r.footPhase);
     p += 4;
-    putF32(p, r.footValueA);
-    putF32(p + 4, r.footValueB);
+    le::storeF32(p, r.footValueA);
+    le::storeF32(p + 4, r.footValueB);
     p += 8;
     putF32s(p, r.footVectorA, 3);
     putF32s(p, r.footVectorB, 3);
-    putU32(p, r.auxValue);
+    le::storeU32(p, r.auxValue);
     p += 4;
     (void)start;
 }
@@ -143,9 +130,9 @@ void readSensorRecord(const std::uint8_t* p, SensorRecord& r)
     r.position = p[0];
     r.statusFlag = p[1];
     r.modeFlags = p[2];
-    r.statusWord = getU32(p + 4);
-    r.frameNumber = getU32(p + 8);
-    r.nodeAngle = static_cast<std::int16_t>(getU16(p + 12));
+    r.statusWord = le::loadU32(p + 4);
+    r.frameNumber = le::loadU32(p + 8);
+    r.nodeAngle = static_cast<std::int16_t>(le::loadU16(p + 12));
     p += 16;
     getF32s(p, r.quat, 4);
     getF32s(p, r.footVector, 3);
@@ -154,16 +141,16 @@ void readSensorRecord(const std::uint8_t* p, SensorRecord& r)
     getF32s(p, r.gyro, 3);
     getF32s(p, r.mag, 3);
     for (int i = 0; i < 5; ++i, p += 4)
-        r.fingerValues[i] = getU32(p);
-    r.footCondition = getU16(p);
-    r.footPhase = getU16(p + 2);
+        r.fingerValues[i] = le::loadU32(p);
+    r.footCondition = le::loadU16(p);
+    r.footPhase = le::loadU16(p + 2);
     p += 4;
-    r.footValueA = getF32(p);
-    r.footValueB = getF32(p + 4);
+    r.footValueA = le::loadF32(p);
+    r.footValueB = le::loadF32(p + 4);
     p += 8;
     getF32s(p, r.footVectorA, 3);
     getF32s(p, r.footVectorB, 3);
-    r.auxValue = getU32(p);
+    r.auxValue = le::loadU32(p);
 }
 
 bool buildSensorSingle(std::uint32_t suit, const SensorRecord& record, std::vector<std::uint8_t>& out)
@@ -207,11 +194,11 @@ bool buildRouterInfo(Kind kind, std::uint32_t suit, const RouterInfoBody& info, 
     body[1] = static_cast<std::uint8_t>(info.routers.size());
     std::uint8_t* p = body + 4;
     for (const RouterEntry& r : info.routers) {
-        putU32(p, r.ipv4);
-        putU16(p + 4, r.port);
+        le::storeU32(p, r.ipv4);
+        le::storeU16(p + 4, r.port);
         p[6] = r.channel;
         std::memcpy(p + 8, r.mac.data(), 6);
-        putU32(p + 16, r.version);
+        le::storeU32(p + 16, r.version);
         p += RouterEntrySize;
     }
     finishPayload(out, start);
@@ -232,9 +219,9 @@ bool buildSuitStatus(std::uint32_t suit, const SuitStatusBody& status, std::vect
         p[1] = s.battery;
         p[2] = static_cast<std::uint8_t>(s.signal);
         p[3] = s.magFlag;
-        putU16(p + 4, s.magValue);
+        le::storeU16(p + 4, s.magValue);
         p[6] = s.caliState;
-        putU32(p + 8, s.firmware);
+        le::storeU32(p + 8, s.firmware);
         p += SensorStatusEntrySize;
     }
     finishPayload(out, start);
@@ -248,7 +235,7 @@ bool buildRouterCommand(std::uint32_t suit, const RouterCommandBody& command, st
     std::size_t start = 0;
     std::uint8_t* body = beginPayload(KindRouterCommand, suit, 4 + command.text.size(), out, start);
     body[0] = command.target;
-    putU16(body + 2, static_cast<std::uint16_t>(command.text.size()));
+    le::storeU16(body + 2, static_cast<std::uint16_t>(command.text.size()));
     if (!command.text.empty())
         std::memcpy(body + 4, command.text.data(), command.text.size());
     finishPayload(out, start);
@@ -259,13 +246,13 @@ PayloadError parseHeader(const std::uint8_t* payload, std::size_t length, Header
 {
     if (length < HeaderSize)
         return PayloadError::Truncated;
-    if (getU32(payload) != Magic)
+    if (le::loadU32(payload) != Magic)
         return PayloadError::BadMagic;
     header.version = payload[4];
     header.kind = payload[5];
-    header.bodyLength = getU16(payload + 6);
-    header.suit = getU32(payload + 8);
-    header.crc = getU32(payload + 12);
+    header.bodyLength = le::loadU16(payload + 6);
+    header.suit = le::loadU32(payload + 8);
+    header.crc = le::loadU32(payload + 12);
     if (header.version != Version)
         return PayloadError::BadVersion;
     if (HeaderSize + header.bodyLength > length)
@@ -316,11 +303,11 @@ bool parseRouterInfo(const std::uint8_t* body, std::size_t length, RouterInfoBod
     out.routers.resize(count);
     const std::uint8_t* p = body + 4;
     for (RouterEntry& r : out.routers) {
-        r.ipv4 = getU32(p);
-        r.port = getU16(p + 4);
+        r.ipv4 = le::loadU32(p);
+        r.port = le::loadU16(p + 4);
         r.channel = p[6];
         std::memcpy(r.mac.data(), p + 8, 6);
-        r.version = getU32(p + 16);
+        r.version = le::loadU32(p + 16);
         p += RouterEntrySize;
     }
     return true;
@@ -341,9 +328,9 @@ bool parseSuitStatus(const std::uint8_t* body, std::size_t length, SuitStatusBod
         s.battery = p[1];
         s.signal = static_cast<std::int8_t>(p[2]);
         s.magFlag = p[3];
-        s.magValue = getU16(p + 4);
+        s.magValue = le::loadU16(p + 4);
         s.caliState = p[6];
-        s.firmware = getU32(p + 8);
+        s.firmware = le::loadU32(p + 8);
         p += SensorStatusEntrySize;
     }
     return true;
@@ -353,7 +340,7 @@ bool parseRouterCommand(const std::uint8_t* body, std::size_t length, RouterComm
 {
     if (length < 4)
         return false;
-    const std::size_t textLength = getU16(body + 2);
+    const std::size_t textLength = le::loadU16(body + 2);
     if (length != 4 + textLength)
         return false;
     out.target = body[0];

@@ -3,6 +3,7 @@
 #include "core/tables/StartupGlobals.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/llnetcardmonitor.h"
+#include "platform/LittleEndian.h"
 #include "platform/PerformanceCounter.h"
 
 #include <poll.h>
@@ -106,8 +107,7 @@ void llnet::applyStatus(MotionCaptureSuit* suit, const SuitStatusBody& status)
         r.raw[4] = static_cast<std::uint8_t>(s.signal);
         r.setStatusWord(s.firmware);
         r.raw[25] = s.magFlag;
-        r.raw[28] = static_cast<std::uint8_t>(s.magValue);
-        r.raw[29] = static_cast<std::uint8_t>(s.magValue >> 8);
+        le::storeU16(r.raw + 28, static_cast<std::uint16_t>(s.magValue));
         r.raw[31] = s.caliState;
     }
     suit->setGloveOnline((status.gloveFlags & GloveLeftOnline) != 0, (status.gloveFlags & GloveRightOnline) != 0);

@@ -6,8 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QSaveFile>
+
+#include <mutex>
 
 #include <vector>
 
@@ -39,19 +40,19 @@ w9SuitMgr::~w9SuitMgr()
 
 void w9SuitMgr::setFilePath(const QString& path)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_path = path;
 }
 
 QString w9SuitMgr::filePath() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_path;
 }
 
 void w9SuitMgr::setLogger(Logger logger)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_logger = std::move(logger);
 }
 
@@ -59,7 +60,7 @@ void w9SuitMgr::log(int level, const QString& text) const
 {
     Logger logger;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         logger = m_logger;
     }
     if (logger)
@@ -70,7 +71,7 @@ void w9SuitMgr::log(int level, const QString& text) const
 
 bool w9SuitMgr::loadSuitFile()
 {
-    QMutexLocker fileLock(&m_fileMutex);
+    std::lock_guard<std::mutex> fileLock(m_fileMutex);
     const QString path = filePath();
     const QString bak = path + QStringLiteral(".bak");
 
@@ -97,7 +98,7 @@ bool w9SuitMgr::loadSuitFile()
             log(2, QStringLiteral("suit settings file %1: %2").arg(path, problem));
     }
 
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& [suit, change] : m_pendingSuits) {
         (void)change;
         const auto it = m_records.find(suit);
@@ -112,13 +113,13 @@ bool w9SuitMgr::loadSuitFile()
 
 bool w9SuitMgr::isLoaded() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_loaded;
 }
 
 bool w9SuitMgr::getSuitConfig(std::uint32_t suitNumber, SuitConfigRecord& out) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_records.find(suitNumber);
     if (it == m_records.end())
         return false;
@@ -135,7 +136,7 @@ bool w9SuitMgr::getSuitConfig(std::uint32_t suitNumber, SuitConfigRecord* out) c
 
 void w9SuitMgr::setSuitConfig(SuitConfigRecord record)
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const std::uint32_t key = record.suitNumber;
     m_records[key] = std::move(record);
     m_pendingSuits[key] = ++m_changeNumber;
@@ -144,13 +145,13 @@ void w9SuitMgr::setSuitConfig(SuitConfigRecord record)
 
 bool w9SuitMgr::hasSuit(std::uint32_t suitNumber) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_records.count(suitNumber) != 0;
 }
 
 std::vector<std::uint32_t> w9SuitMgr::suitNumbers() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<std::uint32_t> numbers;
     numbers.reserve(m_records.size());
     for (const auto& entry : m_records)
@@ -160,7 +161,7 @@ std::vector<std::uint32_t> w9SuitMgr::suitNumbers() const
 
 void w9SuitMgr::getColorIndex(std::uint32_t suitNumber, int* colorIndex, bool* found) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     const auto it = m_records.find(suitNumber);
     if (found)
         *found = it != m_records.end();
@@ -170,20 +171,20 @@ void w9SuitMgr::getColorIndex(std::uint32_t suitNumber, int* colorIndex, bool* f
 
 int w9SuitMgr::pendingWrites() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_pending;
 }
 
 bool w9SuitMgr::serializeSuitFile()
 {
-    QMutexLocker fileLock(&m_fileMutex);
+    std::lock_guard<std::mutex> fileLock(m_fileMutex);
     suitsettings::RecordMap records;
     int pendingSnapshot = 0;
     std::uint64_t changeSnapshot = 0;
     bool keepBackup = false;
     QString path;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (!m_loaded || m_pending == 0)
             return true;
         records = m_records;
@@ -216,7 +217,7 @@ bool w9SuitMgr::serializeSuitFile()
 
     bool logFailure = false;
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         if (error.isEmpty()) {
             m_pending = std::max(0, m_pending - pendingSnapshot);
             for (auto it = m_pendingSuits.begin(); it != m_pendingSuits.end();)

@@ -16,7 +16,7 @@
 
 #include "devices/net/SuitConfigRecord.h"
 
-#include <QMutex>
+#include <mutex>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -76,7 +76,7 @@ private:
     void onWriteTimer();
     void log(int level, const QString& text) const;
 
-    mutable QMutex m_mutex;  // records and bookkeeping below
+    mutable std::mutex m_mutex;  // records and bookkeeping below
     std::map<std::uint32_t, SuitConfigRecord> m_records;
     std::map<std::uint32_t, std::uint64_t> m_pendingSuits;  // suit -> change number of its last change
     std::uint64_t m_changeNumber = 0;
@@ -87,6 +87,6 @@ private:
     QString m_path;
     Logger m_logger;
 
-    QMutex m_fileMutex;  // one load or write at a time; never held together with m_mutex for I/O
+    std::mutex m_fileMutex;  // one load or write at a time; never held together with m_mutex for I/O
     QTimer m_timer;
 };

@@ -1,5 +1,7 @@
 #include "platform/fbx/fbxbinary.h"
 
+#include "platform/LittleEndian.h"
+
 #include <QIODevice>
 
 #include <atomic>
@@ -180,12 +182,12 @@ private:
     {
         putU8(static_cast<uint8_t>(v.type()));
         switch (v.type()) {
-        case Value::Int16: { int16_t x = static_cast<int16_t>(v.toInt()); put(&x, 2); break; }
+        case Value::Int16: putNumber(static_cast<int16_t>(v.toInt())); break;
         case Value::Bool: putU8(static_cast<uint8_t>(v.toInt())); break;
-        case Value::Int32: { int32_t x = static_cast<int32_t>(v.toInt()); put(&x, 4); break; }
-        case Value::Float: { float x = static_cast<float>(v.toDouble()); put(&x, 4); break; }
-        case Value::Double: { double x = v.toDouble(); put(&x, 8); break; }
-        case Value::Int64: { int64_t x = v.toInt(); put(&x, 8); break; }
+        case Value::Int32: putNumber(static_cast<int32_t>(v.toInt())); break;
+        case Value::Float: putNumber(static_cast<float>(v.toDouble())); break;
+        case Value::Double: putNumber(v.toDouble()); break;
+        case Value::Int64: putNumber(static_cast<int64_t>(v.toInt())); break;
         case Value::String: case Value::Raw:
             if (v.toString().size() > 0xffffffffull) {
                 fail("a string of more than 4 GiB cannot be stored");
@@ -219,14 +221,19 @@ private:
 
     void putWord(uint64_t v)
     {
-        if (m_wide) {
-            put(&v, 8);
-        } else {
-            uint32_t w = static_cast<uint32_t>(v);
-            put(&w, 4);
-        }
+        if (m_wide)
+            putNumber(v);
+        else
+            putNumber(static_cast<uint32_t>(v));
     }
-    void putU32(uint32_t v) { put(&v, 4); }
+    template <typename T>
+    void putNumber(T v)
+    {
+        char bytes[sizeof(T)];
+        le::storeAs<T>(bytes, v);
+        put(bytes, sizeof(T));
+    }
+    void putU32(uint32_t v) { putNumber(v); }
     void putU8(uint8_t v) { put(&v, 1); }
     void putZeros(uint64_t n)
     {
@@ -357,14 +364,7 @@ public:
 private:
     uint64_t word(size_t pos) const
     {
-        if (m_wide) {
-            uint64_t v;
-            std::memcpy(&v, m_data + pos, 8);
-            return v;
-        }
-        uint32_t v;
-        std::memcpy(&v, m_data + pos, 4);
-        return v;
+        return m_wide ? le::loadU64(m_data + pos) : le::loadU32(m_data + pos);
     }
     bool allZero(size_t pos, size_t n) const
     {
@@ -378,7 +378,7 @@ private:
     {
         if (end - pos < sizeof(T))
             return fail(pos, "truncated value");
-        std::memcpy(v, m_data + pos, sizeof(T));
+        *v = le::loadAs<T>(m_data + pos);
         pos += sizeof(T);
         return true;
     }
@@ -483,8 +483,7 @@ bool decodeBinary(const char* data, size_t size, Document* doc, std::string* err
         setError(error, "truncated binary FBX header");
         return false;
     }
-    uint32_t version;
-    std::memcpy(&version, data + 23, 4);
+    const uint32_t version = le::loadU32(data + 23);
     if (version < 6000 || version > 20000) {
         setError(error, "unsupported binary FBX version " + std::to_string(version));
         return false;

@@ -1,5 +1,7 @@
 #include "platform/fbx/fbxdocument.h"
 
+#include "platform/LittleEndian.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -617,13 +619,13 @@ bool readCurve(const Element& e, AnimCurve* c, std::string* error)
     std::vector<Time> times(n);
     std::vector<float> values(n);
     if (tv.type() == Value::Int64Array) {
-        std::memcpy(times.data(), tv.arrayBytes().data(), n * sizeof(Time));
+        le::loadArray(tv.arrayBytes().data(), times.data(), n);
     } else {
         for (size_t i = 0; i < n; ++i)
             times[i] = tv.arrayInt(i);
     }
     if (vv.type() == Value::FloatArray) {
-        std::memcpy(values.data(), vv.arrayBytes().data(), n * sizeof(float));
+        le::loadArray(vv.arrayBytes().data(), values.data(), n);
     } else {
         for (size_t i = 0; i < n; ++i)
             values[i] = toFloat(vv.arrayDouble(i));

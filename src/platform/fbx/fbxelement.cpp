@@ -1,10 +1,8 @@
 #include "platform/fbx/fbxelement.h"
 
-#include <cstring>
+#include "platform/LittleEndian.h"
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "the FBX layer stores arrays in host byte order and expects a little-endian host"
-#endif
+#include <cstring>
 
 namespace fbx {
 
@@ -19,9 +17,7 @@ int64_t wholePart(double v)
 template <typename T>
 T readAt(const std::string& bytes, size_t i)
 {
-    T v;
-    std::memcpy(&v, bytes.data() + i * sizeof(T), sizeof(T));
-    return v;
+    return le::loadAs<T>(bytes.data() + i * sizeof(T));
 }
 
 } // namespace
@@ -50,17 +46,20 @@ Value Value::int64(int64_t v) { Value o; o.m_type = Int64; o.m_int = v; o.m_doub
 Value Value::string(std::string s) { Value o; o.m_type = String; o.m_bytes = std::move(s); return o; }
 Value Value::raw(std::string bytes) { Value o; o.m_type = Raw; o.m_bytes = std::move(bytes); return o; }
 
-static Value arrayFrom(Value::Type type, const void* data, size_t bytes)
+template <typename T>
+static Value arrayFrom(Value::Type type, const T* data, size_t n)
 {
+    std::string bytes(n * sizeof(T), '\0');
+    le::storeArray(&bytes[0], data, n);
     Value v;
-    Value::fromArrayBytes(type, std::string(static_cast<const char*>(data), bytes), &v);
+    Value::fromArrayBytes(type, std::move(bytes), &v);
     return v;
 }
 
-Value Value::floatArray(const float* d, size_t n) { return arrayFrom(FloatArray, d, n * 4); }
-Value Value::doubleArray(const double* d, size_t n) { return arrayFrom(DoubleArray, d, n * 8); }
-Value Value::int64Array(const int64_t* d, size_t n) { return arrayFrom(Int64Array, d, n * 8); }
-Value Value::int32Array(const int32_t* d, size_t n) { return arrayFrom(Int32Array, d, n * 4); }
+Value Value::floatArray(const float* d, size_t n) { return arrayFrom(FloatArray, d, n); }
+Value Value::doubleArray(const double* d, size_t n) { return arrayFrom(DoubleArray, d, n); }
+Value Value::int64Array(const int64_t* d, size_t n) { return arrayFrom(Int64Array, d, n); }
+Value Value::int32Array(const int32_t* d, size_t n) { return arrayFrom(Int32Array, d, n); }
 Value Value::boolArray(const uint8_t* d, size_t n) { return arrayFrom(BoolArray, d, n); }
 
 bool Value::fromArrayBytes(Type type, std::string bytes, Value* out)
