@@ -6,6 +6,7 @@
 #include "core/GlobalContext.h"
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationReplay.h"
+#include "trackers/TrackerServices.h"
 
 namespace {
 CalibrationHost g_absentHost;
@@ -52,4 +53,18 @@ void CalibrationHost::showReplaySkin(bool show)
     const GlobalContext* context = GlobalContext::existingInstance();
     if (AnimationReplay* replay = context ? context->getAnimationReplay() : nullptr)
         replay->showSkin(show);
+}
+
+int CalibrationHost::trackerRunState() const { return TrackerServices::trackerRunState(); }
+
+void CalibrationHost::setTrackingEnabled(bool enabled) { TrackerServices::setTrackingEnabled(enabled); }
+
+bool CalibrationHost::chooseTrackerSerial(QWidget* parent, const QString& current, QString& chosen)
+{
+    return TrackerServices::chooseTrackerSerial(parent, current, chosen);
+}
+
+QWidget* CalibrationHost::createTrackerMonitor(QWidget* parent, const QString& text)
+{
+    return TrackerServices::createTrackerMonitor(parent, text);
 }

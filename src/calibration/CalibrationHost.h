@@ -2,9 +2,9 @@
 // The application as the calibration sees it: the actor list, the recorder, the central view,
 // the replay and the VR trackers. One host is installed at start-up (install); until then, and
 // for every method a host does not override, the host is "absent": no actor item, not recording,
-// live view, tracker state 0, no tracker chosen and no tracker monitor. Each method forwards to
-// its neighbour where that neighbour is below the calibration (the recorder and the replay,
-// through the application context); the rest are overridden by the application's host.
+// live view. Each method forwards to its neighbour where that neighbour is below the calibration
+// or beside it (the recorder, the replay and the tracker thread, through the application
+// context); the rest are overridden by the application's host.
 // Thread rule: GUI thread only. The installed host is not owned and must outlive its users.
 
 #include <osg/ref_ptr>
@@ -47,19 +47,11 @@ public:
     virtual void showReplayBone(bool show);
     virtual void showReplaySkin(bool show);
 
-    // VR trackers: the tracker thread's state (0 waiting for the runtime, 1 connecting,
-    // 2 polling), its run flag, the serial chooser (true with chosen set when the user accepted)
-    // and a new tracker table widget for the panel.
-    virtual int trackerRunState() const { return 0; }
-    virtual void setTrackingEnabled(bool enabled) { (void)enabled; }
-    virtual bool chooseTrackerSerial(QWidget* parent, const QString& current, QString& chosen)
-    {
-        (void)parent, (void)current, (void)chosen;
-        return false;
-    }
-    virtual QWidget* createTrackerMonitor(QWidget* parent, const QString& text)
-    {
-        (void)parent, (void)text;
-        return nullptr;
-    }
+    // VR trackers, through the tracker thread of the application context: its state (0 waiting for
+    // the runtime, 1 connecting, 2 polling; 0 without a thread), its run flag, the serial chooser
+    // (true with chosen set when the user accepted) and a new tracker table widget for the panel.
+    virtual int trackerRunState() const;
+    virtual void setTrackingEnabled(bool enabled);
+    virtual bool chooseTrackerSerial(QWidget* parent, const QString& current, QString& chosen);
+    virtual QWidget* createTrackerMonitor(QWidget* parent, const QString& text);
 };
