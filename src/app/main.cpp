@@ -4,6 +4,7 @@
 #include "core/GlobalContext.h"
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
+#include "devices/net/EnvironmentCheck.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/NetworkServices.h"
 #include "devices/net/PcapSources.h"
@@ -24,6 +25,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 
@@ -96,6 +98,16 @@ QString networkSummary(const NetworkServices& services)
 
 int main(int argc, char** argv)
 {
+    // The capture environment check runs beside a running copy and opens no window.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check-environment") == 0) {
+            QCoreApplication app(argc, argv);
+            const CaptureEnvironmentFacts facts = gatherCaptureEnvironment(
+                QStringLiteral("./Resources/netcardconfig.json"), QCoreApplication::applicationFilePath());
+            return printEnvironmentReport(evaluateCaptureEnvironment(facts), stdout);
+        }
+    }
+
     SingleInstanceLock instanceLock(QString::fromStdWString(InstanceMutexName));
     if (!checkSingleInstance(instanceLock))
         return 0;
@@ -133,7 +145,10 @@ int main(int argc, char** argv)
                                               QStringLiteral("N"));
     const QCommandLineOption replayOpt(QStringLiteral("replay-capture"),
                                        QStringLiteral("Replay router traffic from a capture file."), QStringLiteral("FILE"));
-    parser.addOptions({simulateOpt, simulateSuitsOpt, replayOpt});
+    const QCommandLineOption checkOpt(QStringLiteral("check-environment"),
+                                      QStringLiteral("Check what live capture needs, print the result and exit "
+                                                     "(0 when everything passes)."));
+    parser.addOptions({simulateOpt, simulateSuitsOpt, replayOpt, checkOpt});
     parser.addPositionalArgument(QStringLiteral("take"), QStringLiteral("A take file to open."));
     parser.process(app);
 
