@@ -1,9 +1,10 @@
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
-#include "shell/MotionSimple.h"
-#include "shell/ShellOptions.h"
+#include "devices/net/EnvironmentCheck.h"
 #include "platform/SingleInstanceLock.h"
 #include "scene/OpenGLSetup.h"
+#include "shell/MotionSimple.h"
+#include "shell/ShellOptions.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -33,6 +35,16 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // The capture environment check runs beside a running copy and opens no window.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--check-environment") == 0) {
+            QCoreApplication app(argc, argv);
+            const CaptureEnvironmentFacts facts = gatherCaptureEnvironment(
+                QStringLiteral("./Resources/netcardconfig.json"), QCoreApplication::applicationFilePath());
+            return printEnvironmentReport(evaluateCaptureEnvironment(facts), stdout);
+        }
+    }
+
     SingleInstanceLock instanceLock(QString::fromStdWString(InstanceMutexName));
     if (!checkSingleInstance(instanceLock))
         return 0;

@@ -61,6 +61,19 @@ TEST(EnvironmentCheck, MissingPermissionNamesTheRunningExecutable)
     EXPECT_EQ(findRow(rows, "Adapter eth0")->command, expected);
     EXPECT_TRUE(formatEnvironmentReport(rows).contains("fix: " + expected));
 
+    // The command-line check prints the same rows and fails.
+    std::FILE* out = std::tmpfile();
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(printEnvironmentReport(rows, out), 1);
+    std::rewind(out);
+    char buffer[4096] = {};
+    const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, out);
+    std::fclose(out);
+    EXPECT_EQ(QString::fromLocal8Bit(buffer, static_cast<int>(n)), formatEnvironmentReport(rows));
+    std::FILE* sink = std::tmpfile();
+    EXPECT_EQ(printEnvironmentReport(evaluateCaptureEnvironment(passingFacts()), sink), 0);
+    std::fclose(sink);
+
     // Root needs no capability.
     f.root = true;
     EXPECT_TRUE(findRow(evaluateCaptureEnvironment(f), "Capture permission")->pass);

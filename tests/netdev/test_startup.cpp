@@ -1,6 +1,7 @@
 // Start-up pieces: the network services register themselves, run and stop; the simulator program
 // writes a capture file the program can read.
 #include "devices/net/NetworkServices.h"
+#include "devices/net/w9SuitMgr.h"
 #include "devices/net/PcapSources.h"
 #include "devices/net/llnet.h"
 #include "devices/net/llnetcardmonitor.h"
@@ -12,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -22,8 +24,15 @@ TEST(NetworkServices, RegisterRunAndStop)
     NetworkServices::Options options;
     options.useAdapterFile = false;
     options.sources.push_back(std::make_shared<SimulatedSource>(SimConfig::suitsFrom(1, 0x140300, false, SimMotion::TPose)));
+    QTemporaryDir dir;
+    options.suitSettingsFile = dir.filePath(QStringLiteral("w9suitmgr.json"));
+    QFile settings(options.suitSettingsFile);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("{\"version\": 1, \"suits\": [{\"suitNumber\": 7, \"colorIndex\": 3}]}");
+    settings.close();
     {
         NetworkServices services(options);
+        EXPECT_TRUE(services.suitManager()->hasSuit(7));  // the settings file is read at start-up
         GlobalContext* context = GlobalContext::instance();
         EXPECT_EQ(context->getLlnet(), services.receiver());
         EXPECT_EQ(context->getLlnetcardmonitor(), services.cardMonitor());

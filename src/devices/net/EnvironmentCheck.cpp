@@ -201,3 +201,11 @@ CaptureEnvironmentFacts gatherCaptureEnvironment(const QString& adapterFile, con
     }
     return facts;
 }
+
+int printEnvironmentReport(const std::vector<EnvironmentCheckRow>& rows, std::FILE* out)
+{
+    const QByteArray text = formatEnvironmentReport(rows).toLocal8Bit();
+    std::fwrite(text.constData(), 1, static_cast<std::size_t>(text.size()), out);
+    std::fflush(out);
+    return allChecksPass(rows) ? 0 : 1;
+}

@@ -9,6 +9,7 @@
 
 #include <QString>
 
+#include <cstdio>
 #include <vector>
 
 struct CaptureEnvironmentFacts
@@ -42,6 +43,8 @@ struct EnvironmentCheckRow
 
 std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnvironmentFacts& facts);
 bool allChecksPass(const std::vector<EnvironmentCheckRow>& rows);
+// Prints the report to out; the exit code of the command-line check: 0 when every row passes, else 1.
+int printEnvironmentReport(const std::vector<EnvironmentCheckRow>& rows, std::FILE* out);
 // One line per row, "PASS"/"FAIL", item, reason and the command on a line of its own.
 QString formatEnvironmentReport(const std::vector<EnvironmentCheckRow>& rows);
 // The text quoted for a POSIX shell when it holds anything but letters, digits and "/._-+:@,=".

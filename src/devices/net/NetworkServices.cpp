@@ -16,6 +16,10 @@ NetworkServices::NetworkServices(const Options& options)
     }
     for (const auto& source : options.sources)
         m_monitor->addSource(source);
+    if (!options.suitSettingsFile.isEmpty()) {
+        m_suitMgr->setFilePath(options.suitSettingsFile);
+        m_suitMgr->loadSuitFile();
+    }
     GlobalContext* context = GlobalContext::instance();
     context->setLlnet(m_receiver.get());
     context->setLlnetcardmonitor(m_monitor.get());

@@ -26,6 +26,8 @@ public:
         std::vector<std::shared_ptr<PacketSource>> sources;
         bool useAdapterFile = true;
         QString adapterFile = QStringLiteral("./Resources/netcardconfig.json");
+        // The per-suit settings file, read at once; empty: none is read or written.
+        QString suitSettingsFile = QStringLiteral("./Resources/w9suitmgr.json");
     };
 
     explicit NetworkServices(const Options& options);

@@ -102,6 +102,7 @@ QString llnetcardmonitor::adapterConfigPath() const
 
 bool llnetcardmonitor::loadAdapterConfig()
 {
+    m_adapterFileUsed.store(true);
     const QString path = adapterConfigPath();
     const QFileInfo info(path);
     {

@@ -59,6 +59,9 @@ public:
     void setAdapterConfigPath(const QString& path);
     QString adapterConfigPath() const;
     bool loadAdapterConfig();
+    // Whether this run binds adapters through the adapter file (false when only given sources,
+    // such as the simulated router, are captured).
+    bool usesAdapterFile() const { return m_adapterFileUsed.load(); }
     int cardCount() const;
     QString getCardName(int cardIndex) const;
     // 6 wired Ethernet, 71 wireless; -1 when the index is out of range.
@@ -139,6 +142,7 @@ private:
     qint64 m_configSize = -1;
     double m_lastConfigCheckMs = -1e18;
     double m_lastDiscoveryMs = -1e18;
+    std::atomic<bool> m_adapterFileUsed{false};
     std::atomic<std::uint64_t> m_generation{0};
     std::atomic<std::uint64_t> m_droppedCommands{0};
     std::atomic<bool> m_stop{false};

@@ -1,0 +1,44 @@
+#pragma once
+// The capture environment check ("运行环境检测"): one row per check of what live capture needs on
+// Linux (the packet-capture library, the capture permission, each bound adapter present, up and
+// openable), with pass or fail, the reason and the exact command that fixes a failure, which a
+// button copies. "重新检测" runs the checks again. The dialog never runs a command itself.
+//
+// Built without parent; deletes itself when closed; the caller shows it. GUI thread.
+
+#include "devices/net/EnvironmentCheck.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace Ui {
+class repairNetDriver;
+}
+
+class repairNetDriver : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Column { ColResult, ColItem, ColReason, ColCommand, ColCopy, ColumnCount };
+
+    using FactsSource = std::function<CaptureEnvironmentFacts()>;
+
+    // Checks this machine, the program's adapter file and the running executable.
+    explicit repairNetDriver(QWidget* parent = nullptr);
+    // For tests: the facts come from the given source.
+    explicit repairNetDriver(FactsSource facts, QWidget* parent = nullptr);
+    ~repairNetDriver() override;
+
+    const std::vector<EnvironmentCheckRow>& rows() const { return m_rows; }
+
+public slots:
+    void recheck();
+
+private:
+    std::unique_ptr<Ui::repairNetDriver> ui;
+    FactsSource m_facts;
+    std::vector<EnvironmentCheckRow> m_rows;
+};
