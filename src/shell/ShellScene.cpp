@@ -1,38 +1,38 @@
 #include "shell/ShellScene.h"
 
 #include "actor/ActorModel.h"
+#include "scene/MainView.h"
+#include "scene/ViewerWidget.h"
 
-#include <QLabel>
 #include <QVariant>
 
-// Until the 3D view library is part of the build, the centre of the window is a plain panel that
-// lists the actors it was given.
+// The centre of the window is the 3D view: its tool bar and one or four views of every actor.
 
 QWidget* createCentralView(QWidget* parent)
 {
-    auto* view = new QLabel(parent);
+    auto* view = new MainView(parent);
     view->setObjectName(QStringLiteral("MainView"));
-    view->setAlignment(Qt::AlignCenter);
-    view->setMinimumSize(320, 240);
-    view->setProperty("actorCount", 0);
     return view;
 }
 
 void addActorToScene(QWidget* view, ActorModel* actor, bool isReplay)
 {
-    auto* label = qobject_cast<QLabel*>(view);
-    if (!label || !actor)
-        return;
-    const int count = label->property("actorCount").toInt() + 1;
-    label->setProperty("actorCount", count);
-    label->setText(label->text() + (label->text().isEmpty() ? QString() : QStringLiteral("\n")) +
-                   (isReplay ? QObject::tr("回放: %1") : QObject::tr("实时: %1")).arg(actor->getActorName()));
+    auto* main = qobject_cast<MainView*>(view);
+    if (main && actor)
+        main->getViewerWidget()->addActorNode(actor, isReplay);
 }
 
 void setSceneRecording(QWidget* view, bool recording)
 {
-    if (view)
-        view->setProperty("recording", recording);
+    if (!view)
+        return;
+    view->setProperty("recording", recording);
+    if (auto* main = qobject_cast<MainView*>(view))
+        main->setRecordBtnStatus(recording);
 }
 
-void stopSceneRendering(QWidget*) {}
+void stopSceneRendering(QWidget* view)
+{
+    if (auto* main = qobject_cast<MainView*>(view))
+        main->getViewerWidget()->setRepaintTimerActive(false);
+}
