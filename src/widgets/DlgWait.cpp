@@ -5,6 +5,7 @@
 #include "core/tables/ResourcePaths.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMovie>
 #include <QScreen>
 
@@ -32,4 +33,11 @@ DlgWait::~DlgWait()
 
 QString DlgWait::text() const { return ui->lbl_text->text(); }
 
-void DlgWait::reject() {}
+void DlgWait::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -25,9 +25,9 @@ public:
     QString text() const;
     QMovie* movie() const { return m_movie.get(); }
 
-public slots:
-    /// Escape lands here: the box stays until its owner drops it.
-    void reject() override;
+protected:
+    /// Escape is swallowed: the box stays until its owner closes it.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::unique_ptr<Ui::DlgWait> ui;
