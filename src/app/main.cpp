@@ -98,9 +98,12 @@ int main(int argc, char** argv)
                          });
     }
     window->show();
+    // The splash waits for the window to be exposed and runs events meanwhile: a quit can complete
+    // in there (a very short --quit-after-ms, an early close), before the event loop that its exit
+    // request is meant for exists. Then there is no loop to enter.
     splash.finish(window.get());
 
-    const int rc = app.exec();
+    const int rc = window->isQuitting() ? 0 : app.exec();
     window.reset();
     if (quitTimer.isValid()) {
         std::printf("quit-done-ms %lld\n", static_cast<long long>(quitTimer.elapsed()));

@@ -68,7 +68,7 @@ TEST(Application, OneCopyAtATime)
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(5000));
     QProcess third;
-    run.start(third, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("500")});
+    run.start(third, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("0")});
     ASSERT_TRUE(third.waitForFinished(30000));
     EXPECT_EQ(third.exitCode(), 0);
     EXPECT_GE(valueAfter(third.readAllStandardOutput(), "shown-after-ms"), 0);
