@@ -1,0 +1,305 @@
+#include "docks/ExportFileDialog.h"
+
+#include "ui_ExportFileDialog.h"
+
+#include "core/ConfigWriteSession.h"
+#include "core/tables/ResourcePaths.h"
+#include "export/ExportData.h"
+#include "export/ExportJoints.h"
+#include "takes/AnimationReplay.h"
+#include "takes/PlaybackControl.h"
+#include "widgets/LCDNumber.h"
+#include "widgets/ModalRunner.h"
+
+#include <QIcon>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+
+#include <cmath>
+
+const double ExportFileDialog::exportFrameRates[15] = {23.976, 24, 25, 29.97, 29.97, 30, 48, 50,
+                                                        59.94, 60, 72, 96, 100, 120, 200};
+const int ExportFileDialog::offeredTypes[4] = {0, 1, 2, 3};
+
+namespace {
+const char* const kTypeTexts[9] = {"Biovision BVH (*.bvh)",     "3Ds Max Biped BVH (*.bvh)", "FBX binary (*.fbx)",
+                                   "FBX ascii (*.fbx)",         "FBX encrypted (*.fbx)",     "FBX 6.0 binary (*.fbx)",
+                                   "FBX 6.0 ascii (*.fbx)",     "FBX 6.0 encrypted (*.fbx)", "C3D(*.c3d)"};
+}  // namespace
+
+ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::ExportFileDialog>())
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(WindowIconPath));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    for (int type : offeredTypes)
+        ui->typeBox->addItem(QString::fromLatin1(kTypeTexts[type]), type);
+    ui->newNameEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("^[A-Za-z0-9_]*$")), ui->newNameEdit));
+    ui->newNameEdit->installEventFilter(this);
+    m_isWholeTake = 0;
+    m_exportType = ui->typeBox->currentData().toInt();
+    ui->directoryEdit->setText(TakeFolder());
+
+    connect(ui->CBX_existFilePolicy, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ExportFileDialog::onExistFilePolicyIdxChanged);
+    connect(ui->typeBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ExportFileDialog::onTypeBoxIdxChanged);
+    connect(ui->rateBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &ExportFileDialog::onRateBoxIdxChanged);
+    connect(ui->CBX_bipedSuffix, &QCheckBox::stateChanged, this, &ExportFileDialog::onBipedSuffixStateChanged);
+    connect(ui->selectDirectoryBtn, &QPushButton::clicked, this, &ExportFileDialog::onSelectDirectory);
+    connect(ui->cancleBtn, &QPushButton::clicked, this, &ExportFileDialog::onCancelBtnClicked);
+    connect(ui->exportBtn, &QPushButton::clicked, this, &ExportFileDialog::onExportBtnClicked);
+}
+
+ExportFileDialog::~ExportFileDialog() = default;
+
+void ExportFileDialog::setExporter(exportData* exporter)
+{
+    if (m_exporter)
+        disconnect(m_exporter, nullptr, this, nullptr);
+    m_exporter = exporter;
+    if (!exporter)
+        return;
+    connect(exporter, &exportData::onSendProgressBarValue, this, &ExportFileDialog::onSetProgressBarValue,
+            Qt::QueuedConnection);
+    connect(exporter, &exportData::sigExportFinished, this, &ExportFileDialog::onExportFinished,
+            Qt::QueuedConnection);
+}
+
+void ExportFileDialog::setFolder(const QString& folder)
+{
+    ui->directoryEdit->setText(folder);
+}
+
+void ExportFileDialog::setTakeName(const QString& name)
+{
+    ui->newNameEdit->setText(name);
+}
+
+double ExportFileDialog::rate() const
+{
+    const int i = ui->rateBox->currentIndex();
+    return i >= 0 && i < 15 ? exportFrameRates[i] : 24.0;
+}
+
+void ExportFileDialog::setTakeDuration(const double& seconds)
+{
+    m_takeDuration = seconds;
+    if (m_isWholeTake || !m_timeline) {
+        m_beginTime = 0.0;
+        m_endTime = m_takeDuration;
+    } else {
+        const double k = m_timeline->getKeyFrameRate();
+        m_beginTime = k > 0.0 ? m_timeline->getRangeStart() / k : 0.0;
+        m_endTime = k > 0.0 ? m_timeline->getRangeEnd() / k : 0.0;
+    }
+    m_rangeLength = m_endTime - m_beginTime;
+    updateFrameFields();
+}
+
+void ExportFileDialog::updateFrameFields()
+{
+    // The frames the driver will write: its own step count over the range at this rate.
+    const double r = rate();
+    const long long start = static_cast<long long>(std::trunc(m_beginTime * r));
+    const int total = exportStepCount(m_beginTime, m_endTime, 1.0 / r);
+    ui->LE_StartFrame->setText(QString::number(start));
+    ui->LE_EndFrame->setText(QString::number(start + total - 1));
+    ui->LE_TotalFrame->setText(QString::number(total));
+}
+
+void ExportFileDialog::onRateBoxIdxChanged(int)
+{
+    updateFrameFields();
+}
+
+QString ExportFileDialog::extension() const
+{
+    switch (m_exportType) {
+    case 0:
+        return QStringLiteral(".bvh");
+    case 1:
+        return m_addBipedSuffix ? QStringLiteral("_biped.bvh") : QStringLiteral(".bvh");
+    case 8:
+        return QStringLiteral(".c3d");
+    default:
+        return QStringLiteral(".fbx");
+    }
+}
+
+void ExportFileDialog::onTypeBoxIdxChanged(int index)
+{
+    m_exportType = ui->typeBox->itemData(index).toInt();
+    ui->CBX_bipedSuffix->setEnabled(m_exportType == 1);
+    ui->LBL_mainFileSuffix->setText(extension());
+}
+
+void ExportFileDialog::onBipedSuffixStateChanged(int state)
+{
+    if (state == Qt::PartiallyChecked)
+        return;
+    m_addBipedSuffix = state == Qt::Checked;
+    ui->LBL_mainFileSuffix->setText(m_addBipedSuffix ? QStringLiteral("_biped.bvh") : QStringLiteral(".bvh"));
+}
+
+void ExportFileDialog::onExistFilePolicyIdxChanged(int index)
+{
+    m_existFilePolicy = index;
+    if (index == 0)
+        ui->CBX_existFilePolicy->setToolTip(tr("例如：已存在文件Actor.bvh，则自动重命名为Actor_1.bvh"));
+}
+
+QString ExportFileDialog::autoRenameFile(const QString& path)
+{
+    QString p = path;
+    while (QFileInfo::exists(p)) {
+        const int dot = p.lastIndexOf('.');
+        const int slash = p.lastIndexOf('/');
+        p = dot > slash ? p.left(dot) + QStringLiteral("_1") + p.mid(dot) : p + QStringLiteral("_1");
+    }
+    return p;
+}
+
+void ExportFileDialog::onSelectDirectory()
+{
+    QFileDialog chooser(this, tr("选择保存目录"), QStringLiteral("/home"));
+    chooser.setFileMode(QFileDialog::Directory);
+    chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    if (ModalRunner::run(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    ui->directoryEdit->setText(chooser.selectedFiles().first() + QLatin1Char('/'));
+}
+
+void ExportFileDialog::refuse(const QString& message)
+{
+    ui->exportBtn->setEnabled(true);
+    ui->progressBar->setValue(0);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"), message, QMessageBox::Ok, this);
+    ModalRunner::run(box);
+}
+
+void ExportFileDialog::onExportBtnClicked()
+{
+    ui->exportBtn->setEnabled(false);
+    const QString folder = ui->directoryEdit->text();
+    const QString name = ui->newNameEdit->text();
+    if (folder.isEmpty() || name.isEmpty()) {
+        ui->exportBtn->setEnabled(true);
+        return;
+    }
+    QString path = folder + name + extension();
+    if (m_existFilePolicy == 0) {
+        path = autoRenameFile(path);
+    } else if (m_existFilePolicy == 2 && QFileInfo::exists(path)) {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Kinovara"), tr("覆盖同名文件？"),
+                        QMessageBox::Yes | QMessageBox::Cancel);
+        box.setDefaultButton(QMessageBox::Yes);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.button(QMessageBox::Yes)->setText(tr("覆盖"));
+        box.button(QMessageBox::Cancel)->setText(tr("取消"));
+        box.setWindowIcon(QIcon(WindowIconPath));
+        box.setStyleSheet(QStringLiteral("QPushButton {font-size:12px; width:50px; height:20px; }"));
+        if (ModalRunner::run(box) != QMessageBox::Yes) {
+            ui->exportBtn->setEnabled(true);
+            return;
+        }
+    }
+    // The source: the row's take, selected again now with its current replay offset.
+    if (!m_exporter || !m_replay || m_takePath.isEmpty() || !m_replay->findReplayActor(m_takePath.toStdString())) {
+        refuse(tr("该文件未加载，请先将其加入播放列表再导出"));
+        return;
+    }
+    m_replay->setCurrentAnimation(m_takePath.toStdString());
+    m_exporter->setExportSource(&m_replay->exportSource());
+    m_exporter->setExportTarget(m_exportType, path.toUtf8().toStdString());
+
+    double begin = 0.0, end = m_takeDuration;
+    if (!m_isWholeTake && m_timeline) {
+        const double k = m_timeline->getKeyFrameRate();
+        begin = k > 0.0 ? m_timeline->getRangeStart() / k : 0.0;
+        end = k > 0.0 ? m_timeline->getRangeEnd() / k : 0.0;
+    }
+    if (m_display)
+        m_display->displayTime(float(begin));
+    ui->progressBar->setValue(0);
+    m_cancelling = false;
+    QString error;
+    if (!m_exporter->startExport(begin, end, rate(), &error)) {
+        refuse(error);
+        return;
+    }
+    m_isWholeTake = 0;
+}
+
+void ExportFileDialog::onSetProgressBarValue(int value)
+{
+    if (value <= ui->progressBar->value() && value != 0)
+        return;  // the bar only rises while an export runs
+    ui->progressBar->setValue(value);
+    if (value == 100) {
+        close();
+        ui->progressBar->setValue(0);
+        ui->exportBtn->setEnabled(true);
+    }
+}
+
+void ExportFileDialog::onExportFinished(bool ok, const QString& message)
+{
+    ui->exportBtn->setEnabled(true);
+    if (ok)
+        return;
+    ui->progressBar->setValue(0);
+    if (m_cancelling) {
+        m_cancelling = false;
+        return;
+    }
+    refuse(message);
+}
+
+void ExportFileDialog::onCancelBtnClicked()
+{
+    if (m_exporter && m_exporter->isExporting()) {
+        m_cancelling = true;
+        m_exporter->cancelExport();
+    }
+    ui->exportBtn->setEnabled(true);
+    ui->progressBar->setValue(0);
+    close();
+}
+
+bool ExportFileDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->newNameEdit && event->type() == QEvent::FocusIn)
+        QTimer::singleShot(0, ui->newNameEdit, &QLineEdit::selectAll);
+    return QDialog::eventFilter(watched, event);
+}
+
+void ExportFileDialog::showEvent(QShowEvent* event)
+{
+    const auto settings = ConfigWriteSession::openForReading();
+    m_existFilePolicy = settings->value(QStringLiteral("ExportFileDlg/ExistFilePolicy"), 0).toInt();
+    m_addBipedSuffix = settings->value(QStringLiteral("ExportFileDlg/BipedSuffix"), true).toBool();
+    if (m_existFilePolicy < 0 || m_existFilePolicy > 2)
+        m_existFilePolicy = 0;
+    ui->CBX_existFilePolicy->setCurrentIndex(m_existFilePolicy);
+    ui->CBX_bipedSuffix->setChecked(m_addBipedSuffix);
+    QDialog::showEvent(event);
+}
+
+void ExportFileDialog::closeEvent(QCloseEvent* event)
+{
+    ConfigWriteSession settings;
+    settings.setValue(QStringLiteral("ExportFileDlg/ExistFilePolicy"), m_existFilePolicy);
+    settings.setValue(QStringLiteral("ExportFileDlg/BipedSuffix"), m_addBipedSuffix);
+    QString error;
+    if (!settings.commit(&error))
+        qWarning() << "export dialog:" << error;
+    QDialog::closeEvent(event);
+}

@@ -1,0 +1,100 @@
+#pragma once
+// The export dialog: file name, folder, type, frame rate, what to do with an existing file, the
+// biped suffix; shows the frames that will be exported, starts the export of a loaded take and
+// shows its progress. The export runs in the export driver's thread; the dialog only talks to the
+// driver from the GUI thread (setExportTarget, startExport, cancelExport) and receives its
+// progress and result by queued signals.
+//
+// The take to export is the take manager's row (its full path): it is selected again as the
+// export source just before the start, with its current replay offset; a take that is not loaded
+// is refused with a message. A failed export shows the driver's message and enables Export again.
+// Settings: ExportFileDlg/ExistFilePolicy and ExportFileDlg/BipedSuffix. GUI thread only.
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class ExportFileDialog;
+}
+class AnimationReplay;
+class LCDNumber;
+class PlaybackControl;
+class exportData;
+
+class ExportFileDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    /// The 15 export frame rates, by rate combo index (the timeline's fixed rates).
+    static const double exportFrameRates[15];
+    /// The types offered: the driver's type numbers of what it writes.
+    static const int offeredTypes[4];
+
+    explicit ExportFileDialog(QWidget* parent = nullptr);
+    ~ExportFileDialog() override;
+
+    /// What the dialog works with (not owned; each may be null, then exports are refused).
+    void setExporter(exportData* exporter);
+    void setReplay(AnimationReplay* replay) { m_replay = replay; }
+    void setTimeline(const PlaybackControl* timeline, LCDNumber* display)
+    {
+        m_timeline = timeline;
+        m_display = display;
+    }
+
+    void setWholeTake(int whole) { m_isWholeTake = whole; }
+    void setTakeDuration(const double& seconds);
+    void setTakeName(const QString& name);
+    /// The full path of the take to export (the take manager's row).
+    void setTakePath(const QString& path) { m_takePath = path; }
+    void setFolder(const QString& folder);
+
+    int exportType() const { return m_exportType; }
+    int existFilePolicy() const { return m_existFilePolicy; }
+    bool isWholeTake() const { return m_isWholeTake != 0; }
+    double beginTime() const { return m_beginTime; }
+    double endTime() const { return m_endTime; }
+    Ui::ExportFileDialog* form() const { return ui.get(); }
+
+    /// path, or when a file of that path exists: "_1" before the last dot, again and again.
+    static QString autoRenameFile(const QString& path);
+
+public slots:
+    void onExportBtnClicked();
+    void onCancelBtnClicked();
+    void onSelectDirectory();
+    void onSetProgressBarValue(int value);
+    void onExportFinished(bool ok, const QString& message);
+    void onExistFilePolicyIdxChanged(int index);
+    void onBipedSuffixStateChanged(int state);
+    void onTypeBoxIdxChanged(int index);
+    void onRateBoxIdxChanged(int index);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    double rate() const;
+    void updateFrameFields();
+    void refuse(const QString& message);
+    QString extension() const;
+
+    std::unique_ptr<Ui::ExportFileDialog> ui;
+    exportData* m_exporter = nullptr;
+    AnimationReplay* m_replay = nullptr;
+    const PlaybackControl* m_timeline = nullptr;
+    LCDNumber* m_display = nullptr;
+    int m_isWholeTake = 0;
+    double m_takeDuration = 0.0;
+    int m_exportType = 0;
+    int m_existFilePolicy = 0;
+    bool m_addBipedSuffix = true;
+    double m_beginTime = 0.0;
+    double m_endTime = 0.0;
+    double m_rangeLength = 0.0;
+    QString m_takePath;
+    bool m_cancelling = false;
+};

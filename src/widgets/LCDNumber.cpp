@@ -1,0 +1,119 @@
+#include "widgets/LCDNumber.h"
+
+#include "widgets/TimelineMath.h"
+
+#include <QHBoxLayout>
+#include <QLCDNumber>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+CLDLineEdit::CLDLineEdit(QWidget* parent) : QLineEdit(parent) {}
+
+void CLDLineEdit::mousePressEvent(QMouseEvent* event)
+{
+    if (QWidget::mouseGrabber() == this) {
+        const QPoint topLeft = mapToGlobal(QPoint(0, 0));
+        const QRect outline(topLeft, QSize(width() + 1, height() + 1));  // both bounds inside
+        if (!outline.contains(event->globalPos())) {
+            releaseMouse();
+            hide();  // takes the focus away, which finishes the editing
+            return;
+        }
+    }
+    QLineEdit::mousePressEvent(event);
+}
+
+LCDNumber::LCDNumber(QWidget* parent)
+    : QWidget(parent),
+      m_whole(new QLCDNumber(kWholeDigits, this)),
+      m_hundredths(new QLCDNumber(this)),
+      m_wholeEditor(new CLDLineEdit(this)),
+      m_hundredthsEditor(new CLDLineEdit(this))
+{
+    setFixedWidth(150);
+    m_whole->setFixedWidth(110);
+    m_hundredths->setFixedWidth(40);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_whole);
+    layout->addWidget(m_hundredths);
+    m_wholeEditor->hide();
+    m_hundredthsEditor->hide();
+    connect(m_wholeEditor, &QLineEdit::editingFinished, this, &LCDNumber::onSetIntValue);
+    connect(m_hundredthsEditor, &QLineEdit::editingFinished, this, &LCDNumber::onSetFloatValue);
+}
+
+void LCDNumber::displayTime(float x)
+{
+    const timeline::DisplayParts p = timeline::displayParts(x);
+    m_whole->display(double(p.whole));
+    m_hundredths->display(p.hundredths);
+}
+
+float LCDNumber::value() const
+{
+    return float(m_hundredths->value() / 100.0 + m_whole->value());
+}
+
+void LCDNumber::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // The whole part's share of the two parts decides which part was clicked.
+    const double share = double(m_whole->width()) / double(m_whole->width() + m_hundredths->width());
+    if (event->x() <= width() * share)
+        openEditor(m_wholeEditor, m_whole->value(), m_hundredthsEditor);
+    else
+        openEditor(m_hundredthsEditor, m_hundredths->value(), m_wholeEditor);
+}
+
+void LCDNumber::openEditor(CLDLineEdit* editor, double shown, CLDLineEdit* other)
+{
+    {
+        const QSignalBlocker quiet(other);
+        other->hide();
+    }
+    m_openEditor = editor;
+    editor->setText(QString::number(shown, 'g', 6));
+    editor->show();
+    editor->setFocus();
+    editor->grabMouse();
+}
+
+void LCDNumber::onSetIntValue()
+{
+    if (m_openEditor != m_wholeEditor)
+        return;
+    m_openEditor = nullptr;
+    double v = m_whole->value();
+    bool ok = false;
+    long long typed = m_wholeEditor->text().toLongLong(&ok);
+    if (!ok)
+        typed = 0;
+    if (typed >= 0)
+        v = double(typed);
+    m_wholeEditor->setText(QString::number(v, 'g', 6));
+    m_whole->display(v);
+    m_wholeEditor->hide();
+    const float value = float(v + m_hundredths->value() / 100.0);
+    m_wholeEditor->releaseMouse();
+    emit LCDvalueChange(value);
+}
+
+void LCDNumber::onSetFloatValue()
+{
+    if (m_openEditor != m_hundredthsEditor)
+        return;
+    m_openEditor = nullptr;
+    int h = int(std::trunc(m_hundredths->value()));
+    const int typed = timeline::typedHundredths(m_hundredthsEditor->text());
+    if (typed >= 0)
+        h = typed;
+    m_hundredthsEditor->setText(QString::number(h));
+    m_hundredths->display(h);
+    m_hundredthsEditor->hide();
+    const float value = float(h / 100.0 + std::trunc(m_whole->value()));
+    m_hundredthsEditor->releaseMouse();
+    emit LCDvalueChange(value);
+}

@@ -1,0 +1,82 @@
+#include "widgets/TimelineSlider.h"
+
+#include "widgets/TimelineMath.h"
+
+#include <QPainter>
+
+#include <cmath>
+
+Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
+{
+    setTickPosition(QSlider::TicksBelow);
+    setFixedHeight(50);
+    setPageStep(1);
+    setRange(0, timeline::kSliderSteps);
+    setStyleSheet(QStringLiteral("QSlider::handle:horizontal {width:22px; }"));
+}
+
+void Slider::showHandle()
+{
+    setValue(m_savedPosition);
+    if (!m_handleShown) {
+        m_handleShown = true;
+        setStyleSheet(QStringLiteral("QSlider::handle:horizontal {width:22px; }"));
+    }
+}
+
+void Slider::hideHandle()
+{
+    if (!m_handleShown)
+        return;
+    m_savedPosition = value();
+    m_handleShown = false;
+    setStyleSheet(QStringLiteral("QSlider::handle:horizontal {width:0px; }"));
+}
+
+void Slider::setBounds(float lo, float hi)
+{
+    m_lo = lo;
+    m_hi = hi;
+    update();
+    if (lo > m_current || hi < m_current) {
+        hideHandle();
+    } else {
+        showHandle();
+        setValue(timeline::sliderPosition(m_current, m_lo, m_hi));
+    }
+}
+
+void Slider::setCurrentValue(float x)
+{
+    if (m_lo <= x && x <= m_hi) {
+        showHandle();
+        m_current = x;
+        setValue(timeline::sliderPosition(x, m_lo, m_hi));
+    } else {
+        hideHandle();
+    }
+}
+
+void Slider::showEvent(QShowEvent* event)
+{
+    QSlider::showEvent(event);
+    m_current = std::trunc(m_hi - m_lo) / float(timeline::kSliderSteps);
+}
+
+void Slider::paintEvent(QPaintEvent* event)
+{
+    QSlider::paintEvent(event);
+    if (tickPosition() == QSlider::NoTicks || !(m_hi > m_lo) || orientation() != Qt::Horizontal)
+        return;
+    QPainter p(this);
+    p.setPen(QColor(72, 78, 87));
+    QFont font = p.font();
+    font.setPointSize(10);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    p.setFont(font);
+    for (const timeline::Tick& t : timeline::scaleTicks(m_lo, m_hi, width())) {
+        p.drawLine(t.x, -10, t.x, t.major ? 20 : 10);
+        if (t.major)
+            p.drawText(QPoint(t.x, 20), QString::number(t.k));
+    }
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The position slider of the timeline's range bar: 2000 steps that always span the window
+// [lower bound, upper bound] of key frames, with its own tick marks and numbers. The handle is
+// hidden (0 px wide) while the current value lies outside the window. GUI thread only.
+
+#include <QSlider>
+
+class Slider : public QSlider
+{
+    Q_OBJECT
+public:
+    explicit Slider(QWidget* parent = nullptr);
+
+    /// New bounds: the handle follows the current value (hidden when it lies outside).
+    void setBounds(float lo, float hi);
+    float getMinimum() const { return m_lo; }
+    float getMaximum() const { return m_hi; }
+    /// Moves the handle to x when it lies in the bounds (and keeps x), else hides it.
+    void setCurrentValue(float x);
+    /// Sets the current value from an operator's drag (the handle stays where it is).
+    void setDraggedValue(float x) { m_current = x; }
+    float currentValue() const { return m_current; }
+    bool isHandleShown() const { return m_handleShown; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void showHandle();
+    void hideHandle();
+
+    float m_lo = 0.0f;
+    float m_hi = 60.0f;
+    int m_savedPosition = 0;
+    float m_current = 0.0f;
+    bool m_handleShown = true;
+};

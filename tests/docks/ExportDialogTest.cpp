@@ -1,0 +1,235 @@
+// The export dialog with the real replay owner and the export driver in its own thread: exports
+// of two loaded takes in turn, progress, refusals, the existing-file policies and cancel.
+#include "DriverHarness.h"
+#include "TakeFolderFixture.h"
+
+#include "core/ConfigReadWrite.h"
+#include "export/ExportJoints.h"
+#include "docks/ExportFileDialog.h"
+#include "takes/AnimationReplay.h"
+#include "takes/PlaybackControl.h"
+#include "widgets/LCDNumber.h"
+#include "widgets/ModalRunner.h"
+
+#include "ui_ExportFileDialog.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSemaphore>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+struct FixedTimeline : PlaybackControl
+{
+    double rate = 100.0, start = 0.0, end = 0.0;
+    double getPlaySpeed() const override { return 1.0; }
+    double getKeyFrameRate() const override { return rate; }
+    bool isLoopPlayChecked() const override { return true; }
+    double getRangeStart() const override { return start; }
+    double getRangeEnd() const override { return end; }
+};
+
+// The driver reports from its own thread, possibly before a wait on the spy starts: poll it.
+bool waitForSignals(QSignalSpy& spy, int count)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (spy.size() < count && clock.elapsed() < 60000)
+        QTest::qWait(5);
+    QCoreApplication::processEvents();  // the dialog's queued copy of the result
+    return spy.size() >= count;
+}
+
+int bvhFrames(const QString& path)
+{
+    const QByteArray text = fileBytes(path);
+    const int at = text.indexOf("Frames:");
+    return at < 0 ? -1 : text.mid(at + 7, text.indexOf('\n', at) - at - 7).trimmed().toInt();
+}
+
+class ExportDialogTest : public TakeFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TakeFolderTest::SetUp();
+        ConfigReadWrite::setSettingsFilePath(root + "/config.ini");
+        walk = folder + "walk.RAW";
+        jump = folder + "jump.RAW";
+        ASSERT_TRUE(writeSampleTake(walk, 50));  // 0.49 s
+        ASSERT_TRUE(writeSampleTake(jump, 20));  // 0.19 s
+        replay.setSelectAnimation(false, walk);
+        replay.setSelectAnimation(true, jump);
+        dialog.setExporter(h.driver);
+        dialog.setReplay(&replay);
+        dialog.setTimeline(&timeline, &display);
+        dialog.setFolder(outside);
+        ModalRunner::setDialogRunner([this](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            boxes << (box ? box->text() : d.windowTitle());
+            return int(answer);
+        });
+    }
+    void TearDown() override
+    {
+        ModalRunner::setDialogRunner(nullptr);
+        ConfigReadWrite::setSettingsFilePath(QString());
+    }
+    // Clicks Export and waits for the driver's result; false when nothing started.
+    bool exportAndWait(QSignalSpy& finished)
+    {
+        const int before = finished.size();
+        dialog.form()->exportBtn->click();
+        if (!h.driver->isExporting() && finished.size() == before)
+            return false;
+        return waitForSignals(finished, before + 1);
+    }
+
+    QString walk, jump;
+    DriverHarness h;
+    AnimationReplay replay;
+    FixedTimeline timeline;
+    LCDNumber display;
+    ExportFileDialog dialog;
+    QStringList boxes;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+};
+
+TEST_F(ExportDialogTest, TwoTakesInTurnEachFromItsOwnTake)
+{
+    QSignalSpy finished(h.driver, &exportData::sigExportFinished);
+    QSignalSpy progress(h.driver, &exportData::onSendProgressBarValue);
+    dialog.form()->rateBox->setCurrentIndex(12);  // 100 fps
+    const struct { QString path; const char* name; double duration; } takes[] = {{walk, "walk", 0.49},
+                                                                                 {jump, "jump", 0.19}};
+    for (const auto& t : takes) {
+        const int frames = exportStepCount(0.0, t.duration, 1.0 / 100.0);
+        dialog.setWholeTake(1);
+        dialog.setTakePath(t.path);
+        dialog.setTakeDuration(t.duration);
+        dialog.setTakeName(t.name);
+        dialog.show();
+        EXPECT_EQ(dialog.form()->LE_TotalFrame->text().toInt(), frames);
+        ASSERT_TRUE(exportAndWait(finished)) << boxes.join("|").toStdString();
+        EXPECT_TRUE(finished.last().at(0).toBool()) << finished.last().at(1).toString().toStdString();
+        QCoreApplication::processEvents();
+        const QString file = outside + t.name + ".bvh";
+        EXPECT_EQ(bvhFrames(file), frames) << t.name;
+        EXPECT_FALSE(dialog.isVisible());  // closed at 100
+        EXPECT_TRUE(dialog.form()->exportBtn->isEnabled());
+        EXPECT_FALSE(dialog.isWholeTake());
+    }
+    int last = -1;
+    for (const auto& args : progress) {
+        const int p = args.at(0).toInt();
+        if (p == 0 && last == 100) {
+            last = 0;
+            continue;  // the next export
+        }
+        EXPECT_GE(p, last);
+        last = p;
+    }
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+}
+
+TEST_F(ExportDialogTest, ATakeThatIsNotLoadedIsRefused)
+{
+    dialog.setTakePath(folder + "other.RAW");
+    dialog.setTakeName("other");
+    dialog.setWholeTake(1);
+    dialog.setTakeDuration(1.0);
+    dialog.form()->exportBtn->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("未加载"));
+    EXPECT_TRUE(dialog.form()->exportBtn->isEnabled());
+    EXPECT_FALSE(QFile::exists(outside + "other.bvh"));
+    // An empty name does nothing, and Export can be clicked again.
+    dialog.setTakeName("");
+    dialog.form()->exportBtn->click();
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(dialog.form()->exportBtn->isEnabled());
+}
+
+TEST_F(ExportDialogTest, ExistingFilePolicies)
+{
+    QSignalSpy finished(h.driver, &exportData::sigExportFinished);
+    ASSERT_TRUE(writeText(outside + "Actor.bvh", "old"));
+    ASSERT_TRUE(writeText(outside + "Actor_1.bvh", "old 1"));
+    EXPECT_EQ(ExportFileDialog::autoRenameFile(outside + "Actor.bvh"), outside + "Actor_1_1.bvh");
+    EXPECT_EQ(ExportFileDialog::autoRenameFile(outside + "free.bvh"), outside + "free.bvh");
+
+    dialog.setTakePath(walk);
+    dialog.setTakeName("Actor");
+    dialog.setWholeTake(1);
+    dialog.setTakeDuration(0.49);
+    dialog.form()->CBX_existFilePolicy->setCurrentIndex(2);  // ask
+    answer = QMessageBox::Cancel;
+    dialog.form()->exportBtn->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_EQ(boxes[0], QString("覆盖同名文件？"));
+    EXPECT_EQ(fileBytes(outside + "Actor.bvh"), QByteArray("old"));
+    EXPECT_TRUE(dialog.form()->exportBtn->isEnabled());
+
+    dialog.form()->CBX_existFilePolicy->setCurrentIndex(0);  // auto-rename
+    ASSERT_TRUE(exportAndWait(finished));
+    EXPECT_TRUE(QFile::exists(outside + "Actor_1_1.bvh"));
+    EXPECT_EQ(fileBytes(outside + "Actor.bvh"), QByteArray("old"));
+
+    // Type 1 with the biped suffix; switching to FBX disables the box.
+    dialog.form()->typeBox->setCurrentIndex(1);
+    EXPECT_TRUE(dialog.form()->CBX_bipedSuffix->isEnabled());
+    EXPECT_EQ(dialog.form()->LBL_mainFileSuffix->text(), QString("_biped.bvh"));
+    dialog.form()->typeBox->setCurrentIndex(2);
+    EXPECT_FALSE(dialog.form()->CBX_bipedSuffix->isEnabled());
+    EXPECT_EQ(dialog.form()->LBL_mainFileSuffix->text(), QString(".fbx"));
+    EXPECT_EQ(dialog.exportType(), 2);
+}
+
+TEST_F(ExportDialogTest, FrameFieldsUseTheExactRateAndTheDriversStepCount)
+{
+    timeline.rate = 29.97;
+    timeline.start = 0;
+    timeline.end = 300;
+    dialog.form()->rateBox->setCurrentIndex(5);  // 30 fps
+    dialog.setTakeDuration(20.0);
+    EXPECT_DOUBLE_EQ(dialog.endTime(), 300 / 29.97);
+    EXPECT_EQ(dialog.form()->LE_StartFrame->text(), QString("0"));
+    EXPECT_EQ(dialog.form()->LE_TotalFrame->text().toInt(), exportStepCount(0, 300 / 29.97, 1.0 / 30));
+    dialog.setWholeTake(1);
+    dialog.form()->rateBox->setCurrentIndex(1);  // 24 fps
+    dialog.setTakeDuration(10.0);
+    EXPECT_EQ(dialog.form()->LE_TotalFrame->text().toInt(), exportStepCount(0, 10, 1.0 / 24));
+    EXPECT_EQ(dialog.form()->LE_EndFrame->text().toInt(), dialog.form()->LE_TotalFrame->text().toInt() - 1);
+}
+
+TEST_F(ExportDialogTest, CancelLeavesNoNewFileAndTheOlderOneIntact)
+{
+    QSignalSpy finished(h.driver, &exportData::sigExportFinished);
+    ASSERT_TRUE(writeText(outside + "walk.bvh", "older export"));
+    dialog.form()->CBX_existFilePolicy->setCurrentIndex(1);  // overwrite
+    dialog.setTakePath(walk);
+    dialog.setTakeName("walk");
+    dialog.setWholeTake(1);
+    dialog.setTakeDuration(0.49);
+    dialog.show();
+    // Hold the export thread until Cancel was pressed.
+    QSemaphore release;
+    QMetaObject::invokeMethod(h.driver, [&release] { release.acquire(); }, Qt::QueuedConnection);
+    dialog.form()->exportBtn->click();
+    ASSERT_TRUE(h.driver->isExporting());
+    dialog.form()->cancleBtn->click();
+    release.release();
+    ASSERT_TRUE(waitForSignals(finished, 1));
+    EXPECT_FALSE(finished.last().at(0).toBool());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fileBytes(outside + "walk.bvh"), QByteArray("older export"));
+    EXPECT_TRUE(QDir(outside).entryList(QDir::Files | QDir::Hidden).filter("walk").size() == 1);
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();  // a cancel is no error
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_TRUE(dialog.form()->exportBtn->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+// The range bar driven as an operator drives it: the window rectangle, its end labels and
+// editors, the whole-range editors, and the position slider's handle.
+#include "widgets/RangeScrollBar.h"
+#include "widgets/SliderWidget.h"
+#include "widgets/TimelineSlider.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint local, Qt::MouseButtons buttons = Qt::LeftButton)
+{
+    QMouseEvent e(type, local, w->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A scroll bar whose window area is 600 px wide, over the whole range 0..60.
+struct Bar
+{
+    ScrollBar bar;
+    Bar()
+    {
+        bar.resize(600 + 2 * ScrollBar::kButtonWidth, 30);
+        bar.setRange(0, 60);
+        bar.show();
+        bar.resize(600 + 2 * ScrollBar::kButtonWidth, 30);
+    }
+};
+
+TEST(RangeBar, RectangleAndLabelsFollowTheWindow)
+{
+    Bar b;
+    b.bar.setWindowEnd(10);
+    EXPECT_EQ(b.bar.handle()->rectX(), 0);
+    EXPECT_EQ(b.bar.handle()->rectWidth(), 100);
+    EXPECT_EQ(b.bar.leftLabel()->pos(), QPoint(31, 2));   // inside the rectangle
+    EXPECT_EQ(b.bar.rightLabel()->pos(), QPoint(99, 2));
+    b.bar.setWindowEnd(5);
+    EXPECT_EQ(b.bar.handle()->rectWidth(), 50);
+    EXPECT_EQ(b.bar.leftLabel()->pos(), QPoint(-1, 2));   // outside it
+    EXPECT_EQ(b.bar.rightLabel()->pos(), QPoint(81, 2));
+}
+
+TEST(RangeBar, DraggingTheWindowStopsAtTheRightEnd)
+{
+    Bar b;
+    b.bar.setWindowStart(0);
+    b.bar.setWindowEnd(10);
+    QSignalSpy range(&b.bar, &ScrollBar::sendRange);
+    Handle* h = b.bar.handle();
+    sendMouse(h, QEvent::MouseButtonPress, QPoint(50, 5));
+    sendMouse(h, QEvent::MouseMove, QPoint(120, 5));
+    ASSERT_EQ(range.size(), 1);
+    EXPECT_FLOAT_EQ(range.last().at(0).toFloat(), 7.0f);
+    EXPECT_FLOAT_EQ(range.last().at(1).toFloat(), 17.0f);
+    sendMouse(h, QEvent::MouseMove, QPoint(2000, 5));
+    EXPECT_EQ(h->rectX(), 500);
+    EXPECT_FLOAT_EQ(range.last().at(0).toFloat(), 50.0f);
+    EXPECT_FLOAT_EQ(range.last().at(1).toFloat(), 60.0f);
+    sendMouse(h, QEvent::MouseButtonRelease, QPoint(2000, 5), Qt::NoButton);
+    sendMouse(h, QEvent::MouseMove, QPoint(0, 5), Qt::NoButton);
+    EXPECT_EQ(h->rectX(), 500);  // released: no drag
+    // A press outside the rectangle does not drag.
+    sendMouse(h, QEvent::MouseButtonPress, QPoint(10, 5));
+    sendMouse(h, QEvent::MouseMove, QPoint(0, 5));
+    EXPECT_EQ(h->rectX(), 500);
+}
+
+TEST(RangeBar, ALabelDraggedAcrossTheOtherEndStopsOneUnitShort)
+{
+    Bar b;
+    b.bar.setWindowStart(10);
+    b.bar.setWindowEnd(20);
+    QSignalSpy range(&b.bar, &ScrollBar::sendRange);
+    MoveLabel* left = b.bar.leftLabel();
+    sendMouse(left, QEvent::MouseButtonPress, QPoint(5, 5));
+    sendMouse(left, QEvent::MouseMove, QPoint(305, 5));  // 300 px = 30 units to the right
+    EXPECT_FLOAT_EQ(b.bar.leftValue(), 19.0f);
+    ASSERT_GE(range.size(), 1);
+    EXPECT_FLOAT_EQ(range.last().at(0).toFloat(), 19.0f);
+    EXPECT_FLOAT_EQ(range.last().at(1).toFloat(), 20.0f);
+}
+
+TEST(RangeBar, TypedEnds)
+{
+    Bar b;
+    b.bar.setWindowStart(10);
+    b.bar.setWindowEnd(20);
+    QSignalSpy range(&b.bar, &ScrollBar::sendRange);
+    sendMouse(b.bar.leftLabel(), QEvent::MouseButtonDblClick, QPoint(5, 5));
+    ASSERT_TRUE(b.bar.leftEditor()->isEnabled());
+    b.bar.leftEditor()->setText("-5");
+    emit b.bar.leftEditor()->editingFinished();
+    EXPECT_EQ(range.size(), 0);
+    EXPECT_TRUE(b.bar.leftEditor()->isEnabled());  // stays open
+    EXPECT_FLOAT_EQ(b.bar.leftValue(), 10.0f);
+    b.bar.leftEditor()->setText("abc");
+    emit b.bar.leftEditor()->editingFinished();
+    EXPECT_FLOAT_EQ(b.bar.leftValue(), 0.0f);  // the lower bound
+    EXPECT_FALSE(b.bar.leftEditor()->isEnabled());
+    ASSERT_EQ(range.size(), 1);
+
+    sendMouse(b.bar.rightLabel(), QEvent::MouseButtonDblClick, QPoint(5, 5));
+    b.bar.rightEditor()->setText("xyz");
+    emit b.bar.rightEditor()->editingFinished();
+    EXPECT_FLOAT_EQ(b.bar.rightValue(), 1.0f);  // one past the left end
+    b.bar.releaseMouse();
+}
+
+TEST(RangeBar, WholeRangeEditorsKeepMinimumBelowMaximum)
+{
+    SliderWidget w;
+    w.minimumEditor()->setText("70");
+    w.onSetMinValue();
+    EXPECT_EQ(w.minimumEditor()->text(), QString("59"));
+    w.minimumEditor()->setText("10");
+    w.onSetMinValue();
+    w.maximumEditor()->setText("0");
+    w.onSetMaxValue();
+    EXPECT_EQ(w.maximumEditor()->text(), QString("11"));
+    EXPECT_EQ(w.scrollBar()->upperBound(), 11);
+    EXPECT_EQ(w.scrollBar()->lowerBound(), 10);
+}
+
+TEST(RangeBar, HandleHiddenOutsideTheWindow)
+{
+    SliderWidget w;
+    QSignalSpy play(&w, &SliderWidget::setPlayRange);
+    w.setRangeMaximum(300);
+    w.setCurrentValue(50);
+    w.onSetSliderRange(100, 200);
+    EXPECT_FALSE(w.slider()->isHandleShown());
+    w.onSetSliderRange(0, 150);
+    EXPECT_TRUE(w.slider()->isHandleShown());
+    EXPECT_EQ(w.slider()->value(), 666);
+    EXPECT_FLOAT_EQ(w.getPlayRangeStart(), 0.0f);
+    EXPECT_FLOAT_EQ(w.getPlayRangeEnd(), 150.0f);
+    ASSERT_GE(play.size(), 2);
+    EXPECT_FLOAT_EQ(play.last().at(1).toFloat(), 150.0f);
+}
+
+TEST(RangeBar, WholeFrameDragSnaps)
+{
+    SliderWidget w;
+    w.onSetSliderRange(0, 10);
+    w.setWholeFrames(true);
+    QSignalSpy lcd(&w, &SliderWidget::setLCDnum);
+    w.onSetSliderPos(1150);
+    ASSERT_EQ(lcd.size(), 1);
+    EXPECT_FLOAT_EQ(lcd.last().at(0).toFloat(), 6.0f);
+    EXPECT_EQ(w.slider()->value(), 1200);
+    w.setWholeFrames(false);
+    w.onSetSliderPos(1150);
+    EXPECT_FLOAT_EQ(lcd.last().at(0).toFloat(), 5.75f);
+}
+
+TEST(RangeBar, ArrowsStepTheWindow)
+{
+    Bar b;
+    b.bar.setWindowStart(0);
+    b.bar.setWindowEnd(10);
+    // Step divisor 60: (600 - 100) / 60 = 8 px per click.
+    b.bar.onAddValue();
+    EXPECT_EQ(b.bar.handle()->rectX(), 8);
+    b.bar.onReduceValue();
+    b.bar.onReduceValue();
+    EXPECT_EQ(b.bar.handle()->rectX(), 0);
+}
+
+}  // namespace
