@@ -1,46 +1,155 @@
 #pragma once
-// The take manager (placeholder until its take list is built): the File menu's open and export
-// commands land here. GUI thread only.
+// The take manager ("数据文件"): lists the takes of the take folder (one row per take name, each
+// row keeping its take's full path), keeps the play list of the takes loaded for replay (at most
+// five), opens takes for replay and offers the file operations on takes (rename, delete, pack,
+// details, show the folder, the CSV data, export, copying outside takes in).
+//
+// It reads take summaries (takelist), hands take paths to the replay owner, resets the timeline,
+// and asks the shell through signals to switch the 3D view to replay mode (setReplayMode) and to
+// release the camera dock's video (releaseMovie) before a copy. The objects it works with come
+// from the application context when they are registered there, or through the setters; any of
+// them may be missing (that step is skipped). Folder changes are coalesced into one rescan; the
+// takes the recorder still writes are not listed; a take is never unloaded while it exports.
+// GUI thread only; the take writer's sendAnimationName arrives queued.
 
-#include "docks/DockPanel.h"
+#include "takes/TakeFolderScan.h"
+#include "widgets/QDockWidgetHelp.h"
 
-#include <QString>
+#include <QFileSystemWatcher>
+#include <QIcon>
+#include <QPointer>
+#include <QTimer>
 
+#include <QMetaType>
+
+#include <memory>
 #include <vector>
 
-class AnimationManagerDock : public DockPanel
+Q_DECLARE_METATYPE(std::vector<QString>)
+
+namespace Ui {
+class AnimationManagerDock;
+}
+class AnimationRecordToRaw;
+class AnimationReplay;
+class ExportFileDialog;
+class QTreeWidgetItem;
+class SceneAnimationManager;
+class TimeLineDock;
+class exportData;
+
+class AnimationManagerDock : public QDockWidgetHelp
 {
     Q_OBJECT
 public:
+    static constexpr int kPlayListLimit = 5;
+    /// Row data in this role: the take's full path (column 1) and duration in seconds (column 2).
+    static constexpr int kDataRole = Qt::UserRole + 1;
+
     explicit AnimationManagerDock(QWidget* parent = nullptr);
+    ~AnimationManagerDock() override;
 
-    void setContentEnabled(bool enabled) { m_contentEnabled = enabled; }
-    bool isContentEnabled() const { return m_contentEnabled; }
-    /// The take path of the last open request (empty: the open dialog was asked for).
-    QString lastOpenRequest() const { return m_lastOpen; }
-    int openRequests() const { return m_openRequests; }
-    int exportRequests() const { return m_exportRequests; }
-    int exportTimeRequests() const { return m_exportTimeRequests; }
+    void setReplay(AnimationReplay* replay);
+    void setTimeline(TimeLineDock* timeline);
+    void setExporter(exportData* exporter);
+    void setRecordWriter(AnimationRecordToRaw* writer);
+    void setSceneAnimationManager(SceneAnimationManager* manager);
+    /// How long folder changes are gathered before one rescan.
+    void setRefreshDelayMs(int ms) { m_refreshTimer.setInterval(ms); }
 
-public slots:
-    void onOpenAction();
-    void onOpenAction(const QString& takePath);
-    void onExportFile() { ++m_exportRequests; }
-    void onExportTimeFile() { ++m_exportTimeRequests; }
+    /// The full path of the listed take of that name; empty when none.
+    QString findTakePath(const QString& name) const;
+    AnimationDetail getAnimationDetail(const QString& path) const;
+    /// Watches `folder` and lists its takes (the caller sets the take folder first).
+    void setTakeFolder(const QString& folder);
+    void setContentEnabled(bool enabled);
+    bool isInPlayList(const QString& name);
+    const std::vector<QString>& playList() const { return m_playList; }
+    const std::vector<QString>& takePaths() const { return m_takePaths; }
+    ExportFileDialog* exportDialog() const { return m_exportDialog; }
+    Ui::AnimationManagerDock* form() const { return ui.get(); }
+    QString noticeText() const;
+    bool refreshPending() const { return m_refreshTimer.isActive(); }
+    /// Runs a rescan that folder changes have asked for now (tests; normally the timer does).
+    void runPendingRefresh();
 
 signals:
+    void sendExportStatus(bool inPlayList);
     void sigAnimationManagerDockClose();
-    /// Whether a take that can be exported is open.
-    void sendExportStatus(int exportable);
-    void sigOpenedRawFile(std::vector<QString> paths);
+    void sigOpenedRawFile(std::vector<QString> playList);
+    /// Asks the 3D view to switch to replay mode (true) or live mode.
+    void setReplayMode(bool replay);
+    /// Asks the camera dock to let go of its reference video (before take files are replaced).
+    void releaseMovie();
+
+public slots:
+    void onOpenAnimation();
+    void onAddPlayList();
+    void onRemoveFromList();
+    void onRefreshList();
+    void onDeleteAnimat();
+    void onRenameAnimation();
+    void onFileInfo();
+    void onPackageFile();
+    void onOpenFileFolder();
+    void onOpenCSVFile();
+    void onExportData();
+    void onExportFile();
+    void onExportTimeFile();
+    void onOpenAction();
+    void onOpenAction(const QString& path);
+    void onConnectionListMenu(const QPoint& pos);
+    void onItemClicked(QTreeWidgetItem* item, int column);
+    void onItemDoubleClicked(QTreeWidgetItem* item, int column);
+    void onCurrentItemChanged(QTreeWidgetItem* current, QTreeWidgetItem* previous);
+    void onNewAnimation(const QString& path, double durationS);
+    void onDirectoryChanged(const QString& path);
+    void onFileChanged(const QString& path);
 
 protected:
-    void emitCloseSignal() override { emit sigAnimationManagerDockClose(); }
+    void closeEvent(QCloseEvent* event) override;
+    void onClickHelp() override;
 
 private:
-    bool m_contentEnabled = true;
-    QString m_lastOpen;
-    int m_openRequests = 0;
-    int m_exportRequests = 0;
-    int m_exportTimeRequests = 0;
+    // Listing (AnimationManagerDock.cpp).
+    void scanTakeFolder();
+    QTreeWidgetItem* addOrUpdateTakeItem(const TakeListEntry& entry);
+    void selectCurrentOrFirst();
+    void refreshRowState();
+    QTreeWidgetItem* rowOf(const QString& name) const;
+    QString pathOfRow(const QTreeWidgetItem* row) const;
+    void setRowIcon(QTreeWidgetItem* row, bool playing);
+    void resetTimeline(float sliderStep);
+    void emitPlayList();
+    void dropFromPlayList(const QString& name);
+    /// The loaded path of a play-list take; empty when it is not in the play list.
+    QString playedPath(const QString& name) const;
+    void unloadTake(const QString& name);
+    void unloadVanishedTakes();
+    bool exportBusy() const;
+    void wireExportGuard();
+    bool refuseWhileExporting();
+    void showNotice(const QString& text);
+    // File operations (AnimationManagerFiles.cpp).
+    void openTakeFile(const QString& path, bool alreadyListed);
+    void removeTakePath(const QString& path);
+    void showError(const QString& text);
+
+    std::unique_ptr<Ui::AnimationManagerDock> ui;
+    std::vector<QString> m_takePaths;
+    std::vector<QString> m_playList;
+    std::vector<QString> m_playPaths;  // the loaded path of each play-list entry
+    QTreeWidgetItem* m_currentItem = nullptr;
+    QString m_currentTakeName;
+    QString m_renameSourcePath;
+    ExportFileDialog* m_exportDialog = nullptr;
+    QFileSystemWatcher m_folderWatcher;
+    QTimer m_refreshTimer;
+    QIcon m_playIcon;
+    QIcon m_stopIcon;
+    QPointer<AnimationReplay> m_replay;
+    QPointer<TimeLineDock> m_timeline;
+    QPointer<exportData> m_exporter;
+    QPointer<AnimationRecordToRaw> m_writer;
+    QPointer<SceneAnimationManager> m_scene;
 };

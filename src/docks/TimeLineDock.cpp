@@ -1,10 +1,467 @@
 #include "docks/TimeLineDock.h"
 
-TimeLineDock::TimeLineDock(QWidget* parent) : DockPanel(QStringLiteral("TimeLineDock"), tr("时间轴"), parent) {}
+#include "ui_TimeLineDock.h"
+
+#include "core/tables/StyleSheets.h"
+#include "docks/HelpPages.h"
+#include "platform/DesktopOpen.h"
+#include "takes/AnimationRecordManage.h"
+#include "takes/AnimationReplay.h"
+#include "takes/SceneAnimationManager.h"
+#include "widgets/LCDNumber.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/OffsetSettingControl.h"
+#include "widgets/SliderWidget.h"
+#include "widgets/TimelineMath.h"
+#include "widgets/customFrame.h"
+
+#include <QCloseEvent>
+#include <QDebug>
+#include <QMessageBox>
+
+#include <algorithm>
+#include <cmath>
+
+const double TimeLineDock::kFixedKeyFrameRates[15] = {23.976, 24, 25, 29.97, 29.97, 30, 48, 50,
+                                                       59.94, 60, 72, 96, 100, 120, 200};
+
+TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui(std::make_unique<Ui::TimeLineDock>())
+{
+    std::copy(std::begin(kFixedKeyFrameRates), std::end(kFixedKeyFrameRates), m_keyFrameRates);
+    m_keyFrameRates[kCustomRateIndex] = 100.0;  // a custom rate before any was confirmed
+    ui->setupUi(this);
+    ui->CBX_frameRate->setCurrentIndex(12);
+    ui->CBX_frameRate->setLastIndex(12);
+    ui->CBX_playSpeed->setCurrentIndex(5);
+    ui->CBX_playSpeed->setLastIndex(5);
+    ui->CBX_playMode->setCurrentIndex(0);
+    ui->TB_loopPlay->setChecked(true);
+    ui->TB_stop->setIcon(QIcon(QString(".") + "/Resources/Images/pause.png"));
+
+    SliderWidget* bar = ui->horizontalSlider;
+    connect(bar, &SliderWidget::setLCDnum, this, &TimeLineDock::onSetLCKnum);
+    connect(bar, &SliderWidget::setPlayRange, this, &TimeLineDock::onSetPlayRange);
+    connect(ui->lcdNumber, &LCDNumber::LCDvalueChange, this, &TimeLineDock::onSendSliderStep);
+    connect(ui->TB_record, &QToolButton::clicked, this, &TimeLineDock::onRecord);
+    connect(ui->CBX_frameRate, QOverload<int>::of(&QComboBox::activated), this, &TimeLineDock::onSelectKeyFrame);
+    connect(ui->CBX_frameRate, &CustomComboBox::Comclicked, this, &TimeLineDock::onClickedKeyFrame);
+    connect(ui->CBX_frameRate, &CustomComboBox::WidgetHide, this, &TimeLineDock::onHideKeyFrame);
+    connect(ui->CBX_playSpeed, QOverload<int>::of(&QComboBox::activated), this, &TimeLineDock::onSetPlaySpeed);
+    connect(ui->CBX_playSpeed, &CustomComboBox::Comclicked, this, &TimeLineDock::onClickedSpeed);
+    connect(ui->CBX_playSpeed, &CustomComboBox::WidgetHide, this, &TimeLineDock::onHideSpeed);
+    connect(ui->CBX_playMode, QOverload<int>::of(&QComboBox::activated), this, &TimeLineDock::onSelectPlayModel);
+    connect(ui->TB_forwardPlay, &QToolButton::clicked, this, &TimeLineDock::onPlayForward);
+    connect(ui->TB_forwardPlayFrame, &QToolButton::clicked, this, &TimeLineDock::onPlayForwardFrame);
+    connect(ui->TB_forwardToEnd, &QToolButton::clicked, this, &TimeLineDock::onPlayForwardToEnd);
+    connect(ui->TB_backwordPlay, &QToolButton::clicked, this, &TimeLineDock::onPlayBackward);
+    connect(ui->TB_backwardPlayFrame, &QToolButton::clicked, this, &TimeLineDock::onPlayBackwardFrame);
+    connect(ui->TB_backToStart, &QToolButton::clicked, this, &TimeLineDock::onPlayBackwardToStart);
+    connect(ui->TB_stop, &QToolButton::clicked, this, &TimeLineDock::onStopPlay);
+    connect(ui->TB_loopPlay, &QToolButton::clicked, this, &TimeLineDock::onLoopPlay);
+    connect(ui->pushButton_offset, &QPushButton::clicked, this, &TimeLineDock::onClickedOffset);
+
+    setFocusPolicy(Qt::NoFocus);
+    ui->pushButton_offset->hide();
+    onClickedOffset();
+    ui->TB_record->setEnabled(false);  // enabled when a calibration starts
+    for (QToolButton* b : {ui->TB_record, ui->TB_backToStart, ui->TB_backwardPlayFrame, ui->TB_backwordPlay,
+                           ui->TB_forwardPlay, ui->TB_forwardPlayFrame, ui->TB_forwardToEnd, ui->TB_loopPlay})
+        b->setStyleSheet(ToolButtonStyleRadius1);
+}
+
+TimeLineDock::~TimeLineDock() = default;
+
+void TimeLineDock::connectSceneAnimationManager(SceneAnimationManager* manager)
+{
+    if (!manager)
+        return;
+    manager->setPlaybackControl(this);
+    connect(this, &TimeLineDock::stopAnimation, manager, &SceneAnimationManager::stopPlayAnimation);
+    connect(this, &TimeLineDock::setPlayTime, manager, &SceneAnimationManager::playAnimationAtTime);
+    connect(this, &TimeLineDock::setplayData, manager, &SceneAnimationManager::setPlayData);
+    connect(this, &TimeLineDock::setPlayModel, manager, &SceneAnimationManager::setPlayModel);
+    connect(manager, &SceneAnimationManager::currentUpdateTime, this, &TimeLineDock::onSetCurrentPlayTime);
+}
+
+void TimeLineDock::connectReplay(AnimationReplay* replay)
+{
+    m_replay = replay;
+    if (!replay)
+        return;
+    connect(replay, &AnimationReplay::currentAnimationTotalTime, this, &TimeLineDock::onSetCurAnimationRange);
+    connect(replay, &AnimationReplay::sigAddReplayOffset, this, &TimeLineDock::slotAddReplayOffset);
+    connect(replay, &AnimationReplay::sigSubReplayOffset, this, &TimeLineDock::slotSubReplayOffset);
+    connect(replay, &AnimationReplay::sigClearReplayOffset, this, &TimeLineDock::slotClearReplayOffset);
+}
+
+void TimeLineDock::setRecorder(AnimationRecordManage* recorder)
+{
+    if (m_recorder)
+        disconnect(m_recorder, nullptr, this, nullptr);
+    m_recorder = recorder;
+    if (!recorder)
+        return;
+    connect(recorder, &AnimationRecordManage::onRecordTime, this, &TimeLineDock::onSetRecordTime);
+    connect(recorder, &AnimationRecordManage::onEndRAWRecordSignal, this, &TimeLineDock::onStopTimer);
+    // Direct while the GUI thread starts a recording, queued when the recorder stops itself.
+    connect(recorder, &AnimationRecordManage::sigSetRecordChecked, this, &TimeLineDock::setRecordChecked);
+}
+
+// --- PlaybackControl --------------------------------------------------------------------------
+
+double TimeLineDock::getPlaySpeed() const
+{
+    return timeline::speedFromText(ui->CBX_playSpeed->currentText());
+}
+
+double TimeLineDock::getKeyFrameRate() const
+{
+    const int i = ui->CBX_frameRate->currentIndex();
+    return i >= 0 && i <= kCustomRateIndex ? m_keyFrameRates[i] : 0.0;
+}
+
+bool TimeLineDock::isLoopPlayChecked() const
+{
+    return ui->TB_loopPlay->isChecked();
+}
+
+double TimeLineDock::getRangeStart() const
+{
+    return ui->horizontalSlider->getPlayRangeStart();
+}
+
+double TimeLineDock::getRangeEnd() const
+{
+    return ui->horizontalSlider->getPlayRangeEnd();
+}
+
+SliderWidget* TimeLineDock::getSliderWidget() const
+{
+    return ui->horizontalSlider;
+}
+
+LCDNumber* TimeLineDock::getLcdNumber() const
+{
+    return ui->lcdNumber;
+}
+
+void TimeLineDock::setRecordButtonEnabled(bool enabled)
+{
+    ui->TB_record->setEnabled(enabled);
+}
+
+void TimeLineDock::setRecordChecked(bool checked)
+{
+    ui->TB_record->setChecked(checked);
+}
+
+// --- Positioning ------------------------------------------------------------------------------
+
+void TimeLineDock::seekTo(double position)
+{
+    const double rate = getKeyFrameRate();
+    if (!(rate > 0.0))
+        return;
+    const double t = position / rate;
+    if (std::fabs(m_currentTime - t) < 0.0001)
+        return;
+    m_currentTime = t;
+    emit setPlayTime(m_currentTime);
+    emit setPlayTimeToAmend(float(m_currentTime));
+}
+
+void TimeLineDock::showPosition(float position)
+{
+    ui->lcdNumber->displayTime(position);
+    ui->horizontalSlider->setCurrentValue(position);
+}
+
+void TimeLineDock::onStopPlay()
+{
+    emit stopAnimation();
+}
+
+void TimeLineDock::onSetLCKnum(float position)
+{
+    onStopPlay();
+    const float v = timeline::roundToHundredths(position);
+    ui->lcdNumber->displayTime(v);
+    seekTo(v);
+}
+
+void TimeLineDock::onSendSliderStep(float position)
+{
+    ui->horizontalSlider->setCurrentValue(position);
+    onStopPlay();
+    seekTo(position);
+}
+
+void TimeLineDock::onPlayBackwardToStart()
+{
+    onStopPlay();
+    const float p = float(getRangeStart());
+    showPosition(p);
+    seekTo(p);
+}
+
+void TimeLineDock::onPlayForwardToEnd()
+{
+    onStopPlay();
+    const float p = float(getRangeEnd());
+    showPosition(p);
+    seekTo(p);
+}
+
+void TimeLineDock::onPlayBackwardFrame()
+{
+    onStopPlay();
+    const float p = std::max(ui->lcdNumber->value() - 1.0f, float(getRangeStart()));
+    showPosition(p);
+    seekTo(p);
+}
+
+void TimeLineDock::onPlayForwardFrame()
+{
+    onStopPlay();
+    const float p = std::min(ui->lcdNumber->value() + 1.0f, float(getRangeEnd()));
+    showPosition(p);
+    seekTo(p);
+}
+
+void TimeLineDock::onPlayForward()
+{
+    const double rate = getKeyFrameRate();
+    if (!(rate > 0.0))
+        return;
+    double c = ui->lcdNumber->value();
+    const double start = getRangeStart(), end = getRangeEnd();
+    if (c <= start || c >= end) {
+        c = start;
+        ui->lcdNumber->displayTime(float(start));
+        onSendSliderStep(float(start));
+    }
+    emit setplayData(c / rate, end / rate);
+    emit setPlayModel(m_stepByFrame ? 2 : 0);
+}
+
+void TimeLineDock::onPlayBackward()
+{
+    const double rate = getKeyFrameRate();
+    if (!(rate > 0.0))
+        return;
+    float p = ui->lcdNumber->value() - 1.0f;
+    const double end = getRangeEnd();
+    if (p >= end)
+        p = float(end);
+    showPosition(p);
+    emit setplayData(getRangeStart() / rate, p / rate);
+    emit setPlayModel(m_stepByFrame ? 3 : 1);
+}
+
+void TimeLineDock::onSetCurrentPlayTime(double seconds)
+{
+    const float fr = float(seconds * getKeyFrameRate());
+    ui->lcdNumber->displayTime(timeline::roundToHundredths(fr));
+    ui->horizontalSlider->setCurrentValue(fr);
+    emit setPlayTimeToAmend(float(seconds));
+}
+
+void TimeLineDock::onSelectPlayModel(int index)
+{
+    onStopPlay();
+    if (index < 0 || index > 3)
+        return;
+    m_stepByFrame = index >= 2;
+    ui->horizontalSlider->setWholeFrames(index == 1 || index == 3);
+    if (m_stepByFrame)
+        ui->lcdNumber->displayTime(std::trunc(ui->lcdNumber->value()));
+}
+
+void TimeLineDock::onSetCurAnimationRange(double durationS)
+{
+    qDebug() << "======: " << durationS;
+    m_takeDuration = durationS;
+    const double F = durationS * getKeyFrameRate();
+    SliderWidget* bar = ui->horizontalSlider;
+    bar->setRangeMinimum(0);
+    bar->setRangeMaximum(float(F));
+    bar->setWindowStart(0);
+    bar->setWindowEnd(F);
+    bar->onSetSliderRange(0, float(F));
+}
+
+// --- Speed and rate ---------------------------------------------------------------------------
+
+void TimeLineDock::onClickedSpeed()
+{
+    onStopPlay();
+    ui->CBX_playSpeed->setItemText(kCustomSpeedIndex, QStringLiteral("Custom"));
+}
+
+void TimeLineDock::onHideSpeed()
+{
+    CustomComboBox* box = ui->CBX_playSpeed;
+    if (box->lastIndex() == kCustomSpeedIndex)
+        box->setItemText(kCustomSpeedIndex, QString::number(double(box->customValue()), 'g', 6) + QLatin1Char('X'));
+}
+
+void TimeLineDock::onSetPlaySpeed(int index)
+{
+    onStopPlay();
+    CustomComboBox* box = ui->CBX_playSpeed;
+    if (index == kCustomSpeedIndex) {
+        customFrame input(tr("自定义播放速度"), 0.0f, this);
+        ModalRunner::run(input);
+        float v = input.value();
+        if (v <= 0.0f)
+            v = 1.0f;
+        box->setItemText(box->currentIndex(), QString::number(double(v), 'g', 6) + QLatin1Char('X'));
+        box->setCustomValue(v);
+    }
+    box->setLastIndex(index);
+}
+
+void TimeLineDock::onClickedKeyFrame()
+{
+    onStopPlay();
+}
+
+void TimeLineDock::onHideKeyFrame()
+{
+    CustomComboBox* box = ui->CBX_frameRate;
+    if (box->lastIndex() == kCustomRateIndex)
+        box->setItemText(kCustomRateIndex, QString::number(double(box->customValue()), 'g', 6) + QStringLiteral("fps"));
+}
+
+void TimeLineDock::onSelectKeyFrame(int index)
+{
+    CustomComboBox* box = ui->CBX_frameRate;
+    if (index == kCustomRateIndex) {
+        customFrame input(tr("自定义帧速率："), 0.0f, this);
+        if (ModalRunner::run(input) == QDialog::Accepted) {
+            const float v = input.value();
+            box->setItemText(kCustomRateIndex, QString::number(double(v), 'g', 6) + QStringLiteral("fps"));
+            box->setCustomValue(v);
+            m_keyFrameRates[kCustomRateIndex] = double(v);
+        } else {
+            // Cancelled: back to the rate chosen before.
+            index = box->lastIndex();
+            box->setCurrentIndex(index);
+        }
+    }
+    box->setLastIndex(index);
+    ui->horizontalSlider->setRangeMaximum(float(m_takeDuration * getKeyFrameRate()));
+}
+
+// --- Recording --------------------------------------------------------------------------------
 
 void TimeLineDock::onRecord()
 {
-    emit setStartRecord(m_recordChecked);
-    if (m_recordControl)
-        m_recordControl(m_recordChecked);
+    if (ui->TB_record->isChecked()) {
+        onStopPlay();
+        emit setStartRecord(true);
+        if (m_recorder)
+            m_recorder->startRecording();
+        emit updateRecordActions(true);
+        if (!m_recorder || !m_recorder->isRecording()) {
+            // Nothing is recorded: say so instead of showing a recording that does not run.
+            ui->TB_record->setChecked(false);
+            emit setStartRecord(false);
+            emit updateRecordActions(false);
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"),
+                            tr("没有可录制的演员：请先校准要录制的演员。"), QMessageBox::Ok, this);
+            ModalRunner::run(box);
+        }
+    } else {
+        emit setStartRecord(false);
+        if (m_recorder)
+            m_recorder->stopRecording();
+        emit updateRecordActions(false);
+    }
+}
+
+void TimeLineDock::onSetRecordTime(int seconds)
+{
+    ui->recordTimeShower->display(seconds);
+    qDebug() << " onSetRecordTime :" << seconds;
+}
+
+void TimeLineDock::onStopTimer()
+{
+    emit setStartRecord(false);
+    ui->recordTimeShower->display(0);
+}
+
+// --- Replay offsets ---------------------------------------------------------------------------
+
+void TimeLineDock::slotAddReplayOffset(const QString& path, double durationS)
+{
+    if (!m_replay || !m_replay->findReplayActor(path.toStdString())) {
+        qDebug() << "error: unable to add replay offset setting control!";
+        return;
+    }
+    removeOffsetControl(path);
+    m_replayTakes.insert(path);
+    auto* control = new OffsetSettingControl(path, durationS, ui->scrollAreaWidgetContents);
+    connect(control, &OffsetSettingControl::sigChangeOffsetTime, this, &TimeLineDock::slotChangeOffsetTime);
+    ui->offsetControlsLayout->addWidget(control);
+    m_offsetControls[path] = control;
+}
+
+void TimeLineDock::removeOffsetControl(const QString& path)
+{
+    const auto it = m_offsetControls.find(path);
+    if (it == m_offsetControls.end())
+        return;
+    ui->offsetControlsLayout->removeWidget(it->second);
+    delete it->second;
+    m_offsetControls.erase(it);
+}
+
+void TimeLineDock::slotSubReplayOffset(const QString& path)
+{
+    m_replayTakes.remove(path);
+    removeOffsetControl(path);
+}
+
+void TimeLineDock::slotClearReplayOffset()
+{
+    m_replayTakes.clear();
+    while (!m_offsetControls.empty())
+        removeOffsetControl(m_offsetControls.begin()->first);
+}
+
+void TimeLineDock::slotChangeOffsetTime(const QString& path, double offsetS)
+{
+    if (m_replay && m_replayTakes.contains(path))
+        m_replay->setReplayOffset(path, offsetS);
+    emit setPlayTime(m_currentTime);
+}
+
+void TimeLineDock::onClickedOffset()
+{
+    if (ui->pushButton_offset->isChecked()) {
+        ui->pushButton_offset->setStyleSheet(QStringLiteral("background-color: rgb(88, 97, 107);"));
+        ui->widget_offset->show();
+        setMinimumHeight(150);
+        setMaximumHeight(600);
+    } else {
+        ui->pushButton_offset->setStyleSheet(QStringLiteral("background-color: rgb(43, 46, 61);"));
+        ui->widget_offset->hide();
+        setMinimumHeight(100);
+        setMaximumHeight(100);
+    }
+}
+
+// --- Dock -------------------------------------------------------------------------------------
+
+void TimeLineDock::closeEvent(QCloseEvent* event)
+{
+    emit timeLineDockClose();
+    QDockWidgetHelp::closeEvent(event);
+}
+
+void TimeLineDock::onClickHelp()
+{
+    openUrlInDesktop(helpPageUrl(QStringLiteral("timeline.md")));
 }

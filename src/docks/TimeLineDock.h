@@ -1,53 +1,132 @@
 #pragma once
-// The timeline (placeholder until its controls are built): its record button starts and stops
-// recording through the control the main window hands it. GUI thread only.
+// The transport: records takes and replays them forward or backward at a chosen speed, steps
+// them frame by frame, chooses the play range and the key-frame rate in which positions are
+// counted. It holds no player: it sends commands to the scene animation manager as signals and
+// the manager reads the speed, rate, play range and loop state from it (PlaybackControl) on every
+// rendered frame. Positions on the display and the range bar are key frames (seconds x rate);
+// every time sent out is in seconds.
+//
+// The main window creates it, registers it in the application context and wires it with
+// connectSceneAnimationManager, connectReplay and setRecorder. GUI thread only; the recorder's
+// signals arrive queued from its thread.
 
-#include "docks/DockPanel.h"
+#include "takes/PlaybackControl.h"
+#include "widgets/QDockWidgetHelp.h"
 
-#include <functional>
+#include <QPointer>
+#include <QSet>
 
-class TimeLineDock : public DockPanel
+#include <map>
+#include <memory>
+
+namespace Ui {
+class TimeLineDock;
+}
+class AnimationRecordManage;
+class AnimationReplay;
+class LCDNumber;
+class OffsetSettingControl;
+class SceneAnimationManager;
+class SliderWidget;
+
+class TimeLineDock : public QDockWidgetHelp, public PlaybackControl
 {
     Q_OBJECT
 public:
-    /// Starts (true) or stops (false) recording.
-    using RecordControl = std::function<void(bool start)>;
+    static constexpr int kCustomRateIndex = 15;
+    static constexpr int kCustomSpeedIndex = 11;
+    /// The key-frame rates of the rate entries; the last one is the custom rate (100 until one is
+    /// confirmed).
+    static const double kFixedKeyFrameRates[15];
 
     explicit TimeLineDock(QWidget* parent = nullptr);
+    ~TimeLineDock() override;
 
-    void setRecordControl(RecordControl control) { m_recordControl = std::move(control); }
+    // PlaybackControl, read on every rendered frame.
+    double getPlaySpeed() const override;
+    double getKeyFrameRate() const override;
+    bool isLoopPlayChecked() const override;
+    double getRangeStart() const override;
+    double getRangeEnd() const override;
 
-    void setRecordChecked(bool checked) { m_recordChecked = checked; }
-    bool isRecordChecked() const { return m_recordChecked; }
-    void setRecordButtonEnabled(bool enabled) { m_recordEnabled = enabled; }
-    bool isRecordButtonEnabled() const { return m_recordEnabled; }
+    SliderWidget* getSliderWidget() const;
+    LCDNumber* getLcdNumber() const;
+    void setRecordButtonEnabled(bool enabled);
+    void setRecordChecked(bool checked);
+    double takeDuration() const { return m_takeDuration; }
+    double currentTime() const { return m_currentTime; }
+    bool isStepByFrame() const { return m_stepByFrame; }
+    const std::map<QString, OffsetSettingControl*>& offsetControls() const { return m_offsetControls; }
+    Ui::TimeLineDock* form() const { return ui.get(); }
 
-public slots:
-    /// The record button was used: with the button checked a recording starts, otherwise the
-    /// running one stops; setStartRecord reports which.
-    void onRecord();
-    void onSetCurrentPlayTime(double) {}
-    void onSetCurAnimationRange(double) {}
-    void onSetCurAnimationFrames_debug(int) {}
-    void slotAddReplayOffset(QString, double) {}
-    void slotSubReplayOffset(QString) {}
-    void slotClearReplayOffset() {}
+    /// Connects the transport both ways with the scene animation manager (commands out, play time
+    /// in) and makes this dock its playback control.
+    void connectSceneAnimationManager(SceneAnimationManager* manager);
+    /// Take durations and the play list's offsets from the replay owner; offsets go back to it.
+    void connectReplay(AnimationReplay* replay);
+    /// The recorder the record button starts and stops (its time and end arrive queued).
+    void setRecorder(AnimationRecordManage* recorder);
 
 signals:
-    void timeLineDockClose();
-    void setStartRecord(bool recording);
-    // The play controls of the scene's animation manager.
     void stopAnimation();
     void setPlayTime(double seconds);
-    void sigPalyIndex_debug(int frame);
+    void setPlayTimeToAmend(float seconds);
     void setplayData(double startS, double endS);
     void setPlayModel(int model);
+    void setStartRecord(bool recording);
+    /// The main window's record actions follow the recording state.
+    void updateRecordActions(bool recording);
+    void timeLineDockClose();
+
+public slots:
+    void onRecord();
+    void onStopPlay();
+    void onSendSliderStep(float position);
+    void onSetLCKnum(float position);
+    void onSetCurrentPlayTime(double seconds);
+    void onSetCurAnimationRange(double durationS);
+    /// The current take's frame count; the display counts key frames from the duration instead.
+    void onSetCurAnimationFrames_debug(int) {}
+    void onSetRecordTime(int seconds);
+    void onStopTimer();
+    void onPlayForward();
+    void onPlayForwardFrame();
+    void onPlayForwardToEnd();
+    void onPlayBackward();
+    void onPlayBackwardFrame();
+    void onPlayBackwardToStart();
+    void onLoopPlay() {}
+    void onSelectPlayModel(int index);
+    void onSelectKeyFrame(int index);
+    void onClickedKeyFrame();
+    void onHideKeyFrame();
+    void onSetPlaySpeed(int index);
+    void onClickedSpeed();
+    void onHideSpeed();
+    void onSetPlayRange(float, float) {}
+    // Replay offsets of the play list.
+    void slotAddReplayOffset(const QString& path, double durationS);
+    void slotSubReplayOffset(const QString& path);
+    void slotClearReplayOffset();
+    void slotChangeOffsetTime(const QString& path, double offsetS);
+    void onClickedOffset();
 
 protected:
-    void emitCloseSignal() override { emit timeLineDockClose(); }
+    void closeEvent(QCloseEvent* event) override;
+    void onClickHelp() override;
 
 private:
-    RecordControl m_recordControl;
-    bool m_recordChecked = false;
-    bool m_recordEnabled = false;
+    void seekTo(double position);
+    void showPosition(float position);
+    void removeOffsetControl(const QString& path);
+
+    std::unique_ptr<Ui::TimeLineDock> ui;
+    double m_keyFrameRates[16];
+    double m_takeDuration = -1.0;
+    bool m_stepByFrame = false;
+    double m_currentTime = 0.0;
+    QSet<QString> m_replayTakes;  // takes of the play list that have a replay actor
+    std::map<QString, OffsetSettingControl*> m_offsetControls;
+    QPointer<AnimationReplay> m_replay;
+    QPointer<AnimationRecordManage> m_recorder;
 };

@@ -1,0 +1,275 @@
+// The take manager's operations on take files: the context menu, opening takes from anywhere
+// (copying outside takes in), rename, delete, packing, details, the folder, the CSV data and export.
+#include "docks/AnimationManagerDock.h"
+
+#include "ui_AnimationManagerDock.h"
+
+#include "core/tables/ResourcePaths.h"
+#include "docks/AnimationDetailDlg.h"
+#include "docks/AnimationRename.h"
+#include "docks/ExportFileDialog.h"
+#include "docks/PackageFileDlg.h"
+#include "docks/SameFileCopyToTipsDlg.h"
+#include "platform/DesktopOpen.h"
+#include "takes/AnimationReplay.h"
+#include "takes/TakeFileOperations.h"
+#include "takes/TakeFiles.h"
+#include "widgets/ModalRunner.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QUrl>
+
+#include <algorithm>
+
+void AnimationManagerDock::showError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"), text, QMessageBox::Ok, this);
+    ModalRunner::run(box);
+}
+
+void AnimationManagerDock::onConnectionListMenu(const QPoint& pos)
+{
+    QTreeWidget* tree = ui->treeWidget;
+    QTreeWidgetItem* row = tree->itemAt(pos);
+    m_currentItem = row;
+    if (!row)
+        return;
+    tree->setCurrentItem(row);
+    QMenu menu(this);
+    menu.addAction(ui->openAction);
+    menu.addAction(ui->deleteAction);
+    menu.addAction(ui->renameAction);
+    menu.addAction(ui->packageFilesAction);
+    menu.addSeparator();
+    menu.addAction(ui->_addplayListAction);
+    menu.addAction(ui->_removeListAction);
+    menu.addAction(ui->openFolderAction);
+    menu.addAction(ui->_exportData);
+    menu.addAction(ui->_refreshActon);
+    menu.addSeparator();
+    menu.addAction(ui->openCSVAction);
+    menu.addAction(ui->fileInfoAction);
+    ModalRunner::runMenu(menu, QCursor::pos());
+}
+
+void AnimationManagerDock::onOpenAction()
+{
+    QFileDialog chooser(this, tr("选择要打开的文件"), QDir::currentPath(), QStringLiteral("*.raw *.RAW"));
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    if (ModalRunner::run(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
+        return;
+    onOpenAction(chooser.selectedFiles().first());
+}
+
+void AnimationManagerDock::onOpenAction(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString folder = TakeFolder();
+    QString destination = folder + QFileInfo(path).fileName();
+    qDebug() << "-----------" << path << destination << "-----------";
+    if (takefiles::sameFile(path, destination)) {
+        openTakeFile(destination, true);
+        return;
+    }
+    if (!QFileInfo(path).isFile()) {
+        showError(tr("文件不存在：%1").arg(path));
+        return;
+    }
+    bool overwrite = false;
+    // A taken name asks again, until the name is free, the take is overwritten or the copy dropped.
+    while (takefiles::takeNameTaken(destination)) {
+        SameFileCopyToTipsDlg ask(QFileInfo(destination).fileName());
+        if (ModalRunner::run(ask) != QDialog::Accepted || ask.getSelectedAction() == 0)
+            return;
+        if (ask.getSelectedAction() == 1) {
+            overwrite = true;
+            break;
+        }
+        destination = folder + ask.getNewFileName();
+    }
+    if (overwrite) {
+        const QString name = QFileInfo(destination).completeBaseName();
+        if (isInPlayList(name)) {
+            if (refuseWhileExporting())
+                return;
+            unloadTake(name);
+            if (m_playList.empty())
+                resetTimeline(0.0f);
+            emitPlayList();
+        }
+    }
+    emit releaseMovie();
+    QString error;
+    if (!takefiles::copyTakeIn(path, destination, &error)) {
+        showError(tr("复制文件失败：%1").arg(error));
+        return;
+    }
+    openTakeFile(destination, overwrite);
+}
+
+void AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
+{
+    TakeListEntry e;
+    e.detail = getAnimationDetail(path);
+    QTreeWidget* tree = ui->treeWidget;
+    QTreeWidgetItem* row = rowOf(e.detail.name);
+    if (alreadyListed && row && takefiles::sameFile(pathOfRow(row), path)) {
+        tree->setCurrentItem(row);
+        if (isInPlayList(e.detail.name)) {
+            if (refuseWhileExporting())
+                return;
+            unloadTake(e.detail.name);
+        }
+        onOpenAnimation();
+        return;
+    }
+    if (row) {
+        // Another file of that name is listed: the opened one replaces it in the list.
+        row->setData(1, kDataRole, path);
+        row->setData(2, kDataRole, e.detail.duration);
+        row->setText(2, takelist::durationText(e.detail.duration));
+    } else {
+        e.durationText = takelist::durationText(e.detail.duration);
+        row = addOrUpdateTakeItem(e);
+    }
+    m_takePaths.push_back(path);
+    tree->setCurrentItem(row);
+    onOpenAnimation();
+}
+
+void AnimationManagerDock::removeTakePath(const QString& path)
+{
+    const auto it = std::find(m_takePaths.begin(), m_takePaths.end(), path);
+    if (it != m_takePaths.end())
+        m_takePaths.erase(it);
+}
+
+void AnimationManagerDock::onRenameAnimation()
+{
+    QTreeWidgetItem* row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    m_currentItem = row;
+    m_renameSourcePath = pathOfRow(row);
+    if (m_renameSourcePath.isEmpty())
+        return;
+    AnimationRename dialog;
+    dialog.setFilePath(m_renameSourcePath);
+    ModalRunner::run(dialog);
+    const QString result = dialog.getNewPath();
+    if (result == m_renameSourcePath)
+        return;
+    m_currentTakeName = QFileInfo(result).completeBaseName();
+    removeTakePath(m_renameSourcePath);
+    m_takePaths.push_back(result);
+    row->setText(1, m_currentTakeName);
+    row->setData(1, kDataRole, result);
+}
+
+void AnimationManagerDock::onDeleteAnimat()
+{
+    QTreeWidgetItem* row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    m_currentItem = row;
+    m_currentTakeName = row->text(1);
+    const QString path = pathOfRow(row);
+    if (isInPlayList(m_currentTakeName)) {
+        if (refuseWhileExporting())
+            return;
+        onRemoveFromList();
+    }
+    if (!path.isEmpty()) {
+        QString error;
+        bool takeRemoved = false;
+        if (!takefiles::deleteTake(path, &error, &takeRemoved)) {
+            showError(error);
+            if (!takeRemoved)
+                return;  // the take is still there: keep its row
+        }
+    }
+    m_currentItem = nullptr;
+    delete row;  // the tree makes a neighbouring row current
+    removeTakePath(path);
+}
+
+void AnimationManagerDock::onPackageFile()
+{
+    QTreeWidgetItem* row = ui->treeWidget->currentItem();
+    if (!row || pathOfRow(row).isEmpty())
+        return;
+    PackageFileDlg dialog(pathOfRow(row));
+    ModalRunner::run(dialog);
+}
+
+void AnimationManagerDock::onFileInfo()
+{
+    QTreeWidgetItem* row = ui->treeWidget->currentItem();
+    if (!row || pathOfRow(row).isEmpty())
+        return;
+    AnimationDetailDlg dialog;
+    dialog.setAnimationDetail(getAnimationDetail(pathOfRow(row)));
+    ModalRunner::run(dialog);
+}
+
+void AnimationManagerDock::onOpenFileFolder()
+{
+    QTreeWidgetItem* row = ui->treeWidget->currentItem();
+    if (!row || pathOfRow(row).isEmpty())
+        return;
+    openFolderInDesktop(QFileInfo(pathOfRow(row)).absolutePath());
+}
+
+void AnimationManagerDock::onOpenCSVFile()
+{
+    QTreeWidgetItem* row = ui->treeWidget->currentItem();
+    if (!row || pathOfRow(row).isEmpty())
+        return;
+    const QString csv = findCompanionFile(pathOfRow(row), QStringLiteral("csv"));
+    if (csv.isEmpty()) {
+        showNotice(tr("没有该文件的原始数据"));
+        return;
+    }
+    openUrlInDesktop(QUrl::fromLocalFile(csv));
+}
+
+void AnimationManagerDock::onExportData()
+{
+    if (m_exportDialog->isVisible()) {
+        m_exportDialog->hide();
+        return;
+    }
+    QTreeWidgetItem* row = ui->treeWidget->currentItem();
+    if (!row)
+        return;
+    m_currentItem = row;
+    const QString name = row->text(1);
+    const QString path = playedPath(name);
+    if (path.isEmpty() || !m_replay || !m_replay->findReplayActor(path.toStdString())) {
+        showNotice(tr("请先将该文件加入播放列表再导出"));
+        return;
+    }
+    m_exportDialog->setTakePath(path);
+    m_exportDialog->setTakeDuration(row->data(2, kDataRole).toDouble());
+    m_exportDialog->setTakeName(name);
+    m_exportDialog->show();
+    m_exportDialog->raise();
+    m_exportDialog->activateWindow();
+}
+
+void AnimationManagerDock::onExportFile()
+{
+    onExportData();
+}
+
+void AnimationManagerDock::onExportTimeFile()
+{
+    m_exportDialog->setWholeTake(1);
+    onExportData();
+}

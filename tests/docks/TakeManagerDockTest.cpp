@@ -1,0 +1,193 @@
+// The take manager on a temporary take folder with the real replay owner: which takes are listed,
+// the play list (open, add, remove, double click, its limit), takes that vanish, and the rename
+// and delete buttons.
+#include "TakeFolderFixture.h"
+
+#include "core/tables/ResourcePaths.h"
+#include "docks/AnimationManagerDock.h"
+#include "docks/AnimationRename.h"
+#include "takes/AnimationReplay.h"
+#include "widgets/ModalRunner.h"
+
+#include "ui_AnimationManagerDock.h"
+#include "ui_AnimationRename.h"
+
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+class TakeManagerDockTest : public TakeFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TakeFolderTest::SetUp();
+        previousFolder = TakeFolder();
+        setTakeFolder(folder);
+        ModalRunner::setDialogRunner([this](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            boxes << (box ? box->text() : d.windowTitle());
+            return onDialog ? onDialog(d) : int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        ModalRunner::setDialogRunner(nullptr);
+        setTakeFolder(previousFolder);
+    }
+    // A dock over the folder as it is now, on the replay owner.
+    void openDock()
+    {
+        dock = std::make_unique<AnimationManagerDock>();
+        dock->setRefreshDelayMs(0);
+        dock->setReplay(&replay);
+        dock->setTakeFolder(folder);
+    }
+    QStringList rowNames() const
+    {
+        QStringList names;
+        QTreeWidget* tree = dock->form()->treeWidget;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            names << tree->topLevelItem(i)->text(1);
+        names.sort();
+        return names;
+    }
+    QTreeWidgetItem* row(const QString& name) const
+    {
+        QTreeWidget* tree = dock->form()->treeWidget;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(1) == name)
+                return tree->topLevelItem(i);
+        return nullptr;
+    }
+    void select(const QString& name)
+    {
+        QTreeWidgetItem* r = row(name);
+        ASSERT_NE(r, nullptr) << name.toStdString();
+        dock->form()->treeWidget->setCurrentItem(r);
+    }
+
+    QString previousFolder;
+    AnimationReplay replay;
+    std::unique_ptr<AnimationManagerDock> dock;
+    QStringList boxes;
+    std::function<int(QDialog&)> onDialog;
+};
+
+}  // namespace
+
+TEST_F(TakeManagerDockTest, ListsTakesOfListedDurationsOncePerNameWithTheirFullPaths)
+{
+    const struct { const char* file; double duration; bool listed; } takes[] = {
+        {"zero.RAW", 0.0, false},       {"hour.RAW", 3600.0, true},    {"long.RAW", 3600.001, false},
+        {"walk.old.RAW", 1.5, true},    {"sub/deep.raw", 2.0, true},   {"zsub/walk.old.RAW", 4.0, false},
+    };
+    for (const auto& t : takes)
+        ASSERT_TRUE(writeTakeWithDuration(folder + t.file, t.duration)) << t.file;
+    openDock();
+    EXPECT_EQ(rowNames(), (QStringList{"deep", "hour", "walk.old"}));
+    QTreeWidgetItem* dotted = row("walk.old");
+    ASSERT_NE(dotted, nullptr);
+    EXPECT_EQ(dotted->data(1, AnimationManagerDock::kDataRole).toString(), folder + "walk.old.RAW");
+    EXPECT_EQ(dotted->text(2), QString("1.50"));  // the first file of that name in path order
+    EXPECT_EQ(dock->findTakePath("deep"), folder + "sub/deep.raw");
+    EXPECT_EQ(dock->findTakePath("walk"), QString());
+    EXPECT_EQ(row("hour")->text(2), QString("3600.00"));
+}
+
+TEST_F(TakeManagerDockTest, PlayListOnTheReplayOwner)
+{
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(writeSampleTake(folder + QString("take%1.RAW").arg(i), 20 + i));
+    openDock();
+    QSignalSpy opened(dock.get(), &AnimationManagerDock::sigOpenedRawFile);
+    Ui::AnimationManagerDock& f = *dock->form();
+
+    select("take0");
+    f.openFileBtn->click();
+    EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "take0.RAW"});
+    EXPECT_FALSE(f.openFileBtn->isEnabled());
+    EXPECT_TRUE(f.takeFromListBtn->isEnabled());
+    ASSERT_EQ(opened.size(), 1);
+
+    for (int i = 1; i < 6; ++i) {
+        select(QString("take%1").arg(i));
+        f.addTolistBtn->click();
+    }
+    EXPECT_EQ(dock->playList().size(), std::size_t(AnimationManagerDock::kPlayListLimit));
+    EXPECT_EQ(replay.loadedTakes().size(), AnimationManagerDock::kPlayListLimit);
+    EXPECT_FALSE(replay.loadedTakes().contains(folder + "take5.RAW"));
+    EXPECT_FALSE(dock->noticeText().isEmpty());
+
+    select("take2");
+    f.takeFromListBtn->click();
+    EXPECT_FALSE(replay.loadedTakes().contains(folder + "take2.RAW"));
+    EXPECT_EQ(dock->playList().size(), 4u);
+
+    // A double click plays that take alone.
+    const int before = opened.size();
+    emit f.treeWidget->itemDoubleClicked(row("take6"), 1);
+    EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "take6.RAW"});
+    EXPECT_EQ(dock->playList(), std::vector<QString>{"take6"});
+    EXPECT_EQ(opened.size(), before + 1);
+    emit f.treeWidget->itemDoubleClicked(row("take6"), 1);  // nothing changed: no signal
+    EXPECT_EQ(opened.size(), before + 1);
+
+    // The played take's file vanishes: the refresh unloads it.
+    ASSERT_TRUE(QFile::remove(folder + "take6.RAW"));
+    f.refreshTreeBtn->click();
+    EXPECT_TRUE(replay.loadedTakes().isEmpty());
+    EXPECT_TRUE(dock->playList().empty());
+    EXPECT_EQ(row("take6"), nullptr);
+    EXPECT_EQ(opened.size(), before + 2);
+}
+
+TEST_F(TakeManagerDockTest, RenameAndDeleteKeepTakesWithTheirCompanions)
+{
+    ASSERT_TRUE(writeSampleTake(folder + "walk.RAW", 20));
+    ASSERT_TRUE(writeText(folder + "walk.tre", "tre"));
+    ASSERT_TRUE(writeText(folder + "walk.CSV", "csv"));
+    ASSERT_TRUE(writeSampleTake(folder + "run.RAW", 20));
+    openDock();
+
+    select("walk");
+    onDialog = [](QDialog& d) {
+        auto* rename = qobject_cast<AnimationRename*>(&d);
+        if (!rename)
+            return int(QDialog::Rejected);
+        rename->form()->LE_newFileName->setText("stroll");
+        rename->form()->PBTN_confirm->click();
+        return rename->result();
+    };
+    dock->form()->renameBtn->click();
+    EXPECT_EQ(rowNames(), (QStringList{"run", "stroll"}));
+    EXPECT_EQ(dock->findTakePath("stroll"), folder + "stroll.RAW");
+    EXPECT_TRUE(QFile::exists(folder + "stroll.tre"));
+    EXPECT_TRUE(QFile::exists(folder + "stroll.CSV"));
+    EXPECT_FALSE(QFile::exists(folder + "walk.RAW"));
+
+    onDialog = nullptr;
+    select("stroll");
+    dock->form()->deleteFileBtn->click();
+    EXPECT_EQ(rowNames(), QStringList{"run"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"run.RAW"});
+}
+
+TEST_F(TakeManagerDockTest, FolderChangesAreGatheredIntoOneRescan)
+{
+    ASSERT_TRUE(writeSampleTake(folder + "walk.RAW", 20));
+    openDock();
+    dock->setRefreshDelayMs(60000);
+    dock->onDirectoryChanged(folder);
+    dock->onDirectoryChanged(folder);
+    EXPECT_TRUE(dock->refreshPending());
+    ASSERT_TRUE(writeSampleTake(folder + "jump.RAW", 20));
+    EXPECT_EQ(rowNames(), QStringList{"walk"});
+    dock->runPendingRefresh();
+    EXPECT_FALSE(dock->refreshPending());
+    EXPECT_EQ(rowNames(), (QStringList{"jump", "walk"}));
+}

@@ -1,0 +1,251 @@
+// The timeline driven the way an operator drives it, on the real recorder, replay owner and replay
+// clock (an injected clock): recording a take with the record button, opening it from the take
+// manager, playing forward, backward and by frames, pausing, dragging the position, looping.
+#include "SampleFrames.h"
+#include "TakeFolderFixture.h"
+
+#include "actor/ActorModel.h"
+#include "actor/ModelConnection.h"
+#include "core/tables/ResourcePaths.h"
+#include "docks/AnimationManagerDock.h"
+#include "docks/TimeLineDock.h"
+#include "takes/AnimationRecordManage.h"
+#include "takes/AnimationRecordToRaw.h"
+#include "takes/AnimationReplay.h"
+#include "takes/KeyFrameRingBuffer.h"
+#include "takes/SceneAnimationManager.h"
+#include "widgets/LCDNumber.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/SliderWidget.h"
+
+#include "ui_AnimationManagerDock.h"
+#include "ui_TimeLineDock.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace {
+
+struct ShownActor
+{
+    ShownActor() : connection(new ModelConnection)
+    {
+        ActorCreateInfo info;
+        info.name = QStringLiteral("Walker");
+        info.suitNumber = 0x140300;
+        actor = new ActorModel(info);
+        actor->setCalibrated();
+        connection->setActorModel(actor);
+        connection->setMode(2);
+    }
+    ~ShownActor() { connection->detachActor(); }
+    QSharedPointer<ModelConnection> connection;
+    osg::ref_ptr<ActorModel> actor;
+};
+
+class TransportTest : public TakeFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        TakeFolderTest::SetUp();
+        previousFolder = TakeFolder();
+        setTakeFolder(folder);
+        scene = new SceneAnimationManager([this] { return now; });
+        recorder.setTakeFolder(folder);
+        replay.setSceneAnimationManager(scene.get());
+        timeline.connectSceneAnimationManager(scene.get());
+        timeline.connectReplay(&replay);
+        timeline.setRecorder(&recorder);
+        timeline.setRecordButtonEnabled(true);
+        dock.setRefreshDelayMs(0);
+        dock.setReplay(&replay);
+        dock.setTimeline(&timeline);
+        dock.setSceneAnimationManager(scene.get());
+        dock.setRecordWriter(recorder.getRecordToRaw());
+        dock.setTakeFolder(folder);
+        ModalRunner::setDialogRunner([this](QDialog& d) {
+            dialogs << d.windowTitle();
+            return int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        ModalRunner::setDialogRunner(nullptr);
+        setTakeFolder(previousFolder);
+    }
+    void advance(double seconds)
+    {
+        now += seconds;
+        scene->update();
+    }
+    Ui::TimeLineDock& t() { return *timeline.form(); }
+    float shown() { return t().lcdNumber->value(); }
+
+    // Records 2 s of frames with the record button and opens the take from the take manager.
+    QString recordAndOpen()
+    {
+        QSignalSpy names(recorder.getRecordToRaw(), &AnimationRecordToRaw::sendAnimationName);
+        t().TB_record->click();
+        EXPECT_TRUE(recorder.isRecording());
+        KeyFrameRingBuffer* ring = recorder.getFrameBuffer(walker.actor.get());
+        EXPECT_NE(ring, nullptr);
+        if (!ring)
+            return QString();
+        ring->basicDataFloats() = {1.0f, 2.0f};
+        ring->basicDataBools() = {true};
+        ring->setBasicDataStored(1);
+        const double start = walker.actor->channelTimeNow();
+        for (int i = 0; i < 201; ++i)
+            ring->push(makeSampleFrame(start + 0.01 * (i + 1), uint32_t(i)));
+        t().TB_record->click();
+        EXPECT_FALSE(recorder.isRecording());
+        EXPECT_EQ(names.size(), 1);
+        if (names.isEmpty())
+            return QString();
+        const QString path = names.at(0).at(0).toString();
+        QTreeWidgetItem* row = dock.form()->treeWidget->topLevelItem(0);
+        EXPECT_NE(row, nullptr);
+        if (!row)
+            return QString();
+        EXPECT_EQ(row->data(1, AnimationManagerDock::kDataRole).toString(), path);
+        dock.form()->treeWidget->setCurrentItem(row);
+        dock.form()->openFileBtn->click();
+        return path;
+    }
+
+    QString previousFolder;
+    double now = 100.0;
+    osg::ref_ptr<SceneAnimationManager> scene;
+    ShownActor walker;
+    AnimationRecordManage recorder;
+    AnimationReplay replay;
+    TimeLineDock timeline;
+    AnimationManagerDock dock;
+    QStringList dialogs;
+};
+
+}  // namespace
+
+TEST_F(TransportTest, ARecordedTakePlaysForwardBackwardAndByFrames)
+{
+    recorder.addModelConnections(walker.connection);
+    const QString take = recordAndOpen();
+    ASSERT_FALSE(take.isEmpty());
+    ASSERT_EQ(replay.loadedTakes(), QStringList{take});
+    const double d = timeline.takeDuration();
+    ASSERT_NEAR(d, 2.0, 0.05);
+    EXPECT_DOUBLE_EQ(timeline.getKeyFrameRate(), 100.0);
+    EXPECT_DOUBLE_EQ(timeline.getRangeStart(), 0.0);
+    EXPECT_NEAR(timeline.getRangeEnd(), d * 100.0, 1.0);  // the range editors show whole frames
+
+    // Forward at 1X: 0.5 s of clock advance 0.5 s of take.
+    t().TB_forwardPlay->click();
+    EXPECT_TRUE(scene->isPlaying());
+    advance(0.5);
+    EXPECT_NEAR(scene->currentTime(), 0.5, 1e-6);
+    EXPECT_NEAR(shown(), 50.0f, 0.01f);
+    // 2X: twice as far.
+    t().CBX_playSpeed->setCurrentIndex(6);
+    EXPECT_DOUBLE_EQ(timeline.getPlaySpeed(), 2.0);
+    advance(0.25);
+    EXPECT_NEAR(scene->currentTime(), 1.0, 1e-6);
+    // Pause holds the position however long the clock runs.
+    t().TB_stop->click();
+    EXPECT_FALSE(scene->isPlaying());
+    advance(3.0);
+    EXPECT_NEAR(scene->currentTime(), 1.0, 1e-6);
+    // Backward at 2X from frame 99 (one before the display).
+    t().TB_backwordPlay->click();
+    advance(0.1);
+    EXPECT_NEAR(scene->currentTime(), 0.99 - 0.2, 1e-6);
+    t().TB_stop->click();
+    // Single frames step the display by one key frame.
+    const float at = shown();
+    t().TB_forwardPlayFrame->click();
+    EXPECT_FLOAT_EQ(shown(), at + 1.0f);
+    t().TB_backwardPlayFrame->click();
+    t().TB_backwardPlayFrame->click();
+    EXPECT_FLOAT_EQ(shown(), at - 1.0f);
+    EXPECT_NEAR(scene->currentTime(), (at - 1.0f) / 100.0, 1e-6);
+    t().TB_backToStart->click();
+    EXPECT_FLOAT_EQ(shown(), 0.0f);
+}
+
+TEST_F(TransportTest, ADragShowsHundredthsAndPosesThere)
+{
+    recorder.addModelConnections(walker.connection);
+    ASSERT_FALSE(recordAndOpen().isEmpty());
+    QSignalSpy played(&timeline, &TimeLineDock::setPlayTime);
+    emit timeline.getSliderWidget()->setLCDnum(12.344f);
+    EXPECT_EQ(t().lcdNumber->value(), 12.34f);
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_NEAR(played.at(0).at(0).toDouble(), 0.1234, 1e-6);
+    EXPECT_NEAR(scene->currentTime(), 0.1234, 1e-6);
+}
+
+TEST_F(TransportTest, LoopWrapsOrStopsAtTheRangeEnd)
+{
+    recorder.addModelConnections(walker.connection);
+    ASSERT_FALSE(recordAndOpen().isEmpty());
+    const double end = timeline.getRangeEnd() / 100.0;
+    ASSERT_TRUE(t().TB_loopPlay->isChecked());
+    t().TB_forwardPlay->click();
+    advance(end + 0.3);
+    EXPECT_TRUE(scene->isPlaying());
+    EXPECT_LT(scene->currentTime(), 0.5);  // wrapped to the start
+
+    t().TB_stop->click();
+    t().TB_loopPlay->click();
+    ASSERT_FALSE(timeline.isLoopPlayChecked());
+    t().TB_backToStart->click();
+    t().TB_forwardPlay->click();
+    advance(end + 0.3);
+    EXPECT_FALSE(scene->isPlaying());
+    EXPECT_NEAR(scene->currentTime(), end, 1e-6);
+}
+
+TEST_F(TransportTest, RecordWithoutAQualifyingActorUnchecksTheButton)
+{
+    QSignalSpy started(&timeline, &TimeLineDock::setStartRecord);
+    t().TB_record->click();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(t().TB_record->isChecked());
+    EXPECT_EQ(dialogs.size(), 1);
+    ASSERT_GE(started.size(), 2);
+    EXPECT_FALSE(started.last().at(0).toBool());
+}
+
+// Key-frame rates and play speeds as the combos offer them; the custom rate starts at 100 and a
+// cancelled custom entry returns to the rate chosen before.
+TEST(TimeLineCombos, RatesSpeedsAndTheCustomEntries)
+{
+    TimeLineDock timeline;
+    QComboBox* rate = timeline.form()->CBX_frameRate;
+    const struct { int index; double rate; } rates[] = {{0, 23.976}, {2, 25}, {3, 29.97}, {4, 29.97}, {12, 100},
+                                                        {14, 200}};
+    for (const auto& r : rates) {
+        rate->setCurrentIndex(r.index);
+        EXPECT_DOUBLE_EQ(timeline.getKeyFrameRate(), r.rate) << r.index;
+    }
+    rate->setCurrentIndex(TimeLineDock::kCustomRateIndex);
+    EXPECT_DOUBLE_EQ(timeline.getKeyFrameRate(), 100.0);
+
+    rate->setCurrentIndex(5);
+    timeline.onSelectKeyFrame(5);
+    ModalRunner::setDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    rate->setCurrentIndex(TimeLineDock::kCustomRateIndex);
+    timeline.onSelectKeyFrame(TimeLineDock::kCustomRateIndex);
+    ModalRunner::setDialogRunner(nullptr);
+    EXPECT_EQ(rate->currentIndex(), 5);
+    EXPECT_DOUBLE_EQ(timeline.getKeyFrameRate(), 30.0);
+
+    QComboBox* speed = timeline.form()->CBX_playSpeed;
+    const struct { int index; double speed; } speeds[] = {{0, 0.1}, {3, 0.33}, {5, 1.0}, {10, 10.0}};
+    for (const auto& s : speeds) {
+        speed->setCurrentIndex(s.index);
+        EXPECT_FLOAT_EQ(float(timeline.getPlaySpeed()), float(s.speed)) << s.index;
+    }
+}
