@@ -12,7 +12,7 @@
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/AnimationReplay.h"
-#include "takes/KeyFrameRingBuffer.h"
+#include "actor/KeyFrameRingBuffer.h"
 #include "takes/SceneAnimationManager.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/ModalRunner.h"
