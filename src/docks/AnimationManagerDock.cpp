@@ -254,6 +254,11 @@ void AnimationManagerDock::setContentEnabled(bool enabled)
     ui->widget->setEnabled(enabled);
 }
 
+bool AnimationManagerDock::isContentEnabled() const
+{
+    return ui->widget->isEnabled();
+}
+
 QString AnimationManagerDock::noticeText() const
 {
     return ui->animationNoticeLabel->text();

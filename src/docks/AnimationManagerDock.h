@@ -63,6 +63,7 @@ public:
     /// Watches `folder` and lists its takes (the caller sets the take folder first).
     void setTakeFolder(const QString& folder);
     void setContentEnabled(bool enabled);
+    bool isContentEnabled() const;
     bool isInPlayList(const QString& name);
     const std::vector<QString>& playList() const { return m_playList; }
     const std::vector<QString>& takePaths() const { return m_takePaths; }

@@ -9,6 +9,7 @@
 #include "core/DebugOutputLog.h"
 #include "core/GlobalContext.h"
 #include "core/PlatformUtils.h"
+#include "core/tables/ResourcePaths.h"
 #include "core/SoftwareVersion.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/NetworkServices.h"
@@ -98,21 +99,18 @@ void MotionSimple::createComponents()
 
     m_timeLine = new TimeLineDock(this);
     context->setTimeLineDock(m_timeLine);
-    m_timeLine->setRecordControl([this](bool start) {
-        if (start)
-            m_recorder->startRecording();
-        else
-            m_recorder->stopRecording();
-    });
+    m_timeLine->setRecorder(m_recorder);
     m_plot = new PlotShowerDock(this);
 
     m_replay = new AnimationReplay(nullptr);
     connect(m_replay, &AnimationReplay::sigLoadMovieFile, m_camera, &CameraCaptureDock::slotLoadMovieFile);
     connect(m_recorder, &AnimationRecordManage::onStartMovieRecord, m_camera, &CameraCaptureDock::slotRecordData);
     connect(m_recorder, &AnimationRecordManage::onEndMovieRecord, m_camera, &CameraCaptureDock::slotEndRecordData);
-    connect(m_replay, &AnimationReplay::sigAddReplayOffset, m_timeLine, &TimeLineDock::slotAddReplayOffset);
-    connect(m_replay, &AnimationReplay::sigSubReplayOffset, m_timeLine, &TimeLineDock::slotSubReplayOffset);
-    connect(m_replay, &AnimationReplay::sigClearReplayOffset, m_timeLine, &TimeLineDock::slotClearReplayOffset);
+    m_timeLine->connectReplay(m_replay);
+    if (SceneAnimationManager* scene = sceneAnimationManager(m_centralView)) {
+        m_timeLine->connectSceneAnimationManager(scene);
+        m_replay->setSceneAnimationManager(scene);
+    }
     connect(m_replay, &AnimationReplay::sigReplayActorAdded, this,
             [this](ActorModel* actor) { addActorToScene(m_centralView, actor, true); });
 
@@ -133,6 +131,14 @@ void MotionSimple::createComponents()
     m_takeManager = new AnimationManagerDock(this);
     context->setAnimationManagerDock(m_takeManager);
     connect(m_takeManager, &AnimationManagerDock::sigOpenedRawFile, m_actorList, &ActorListDock::onUpdateReplayFile);
+    m_takeManager->setReplay(m_replay);
+    m_takeManager->setTimeline(m_timeLine);
+    m_takeManager->setExporter(m_exporter);
+    m_takeManager->setRecordWriter(m_recorder->getRecordToRaw());
+    m_takeManager->setSceneAnimationManager(sceneAnimationManager(m_centralView));
+    m_takeManager->setTakeFolder(TakeFolder());
+    connect(m_takeManager, &AnimationManagerDock::setReplayMode, this,
+            [this](bool replay) { setSceneReplayMode(m_centralView, replay); });
 
     onSetExportFileStatus(false);
     ui->RecordMotionAct->setEnabled(false);
@@ -252,10 +258,8 @@ void MotionSimple::connectComponents()
 
     connect(ui->statusBar, &QStatusBar::messageChanged, m_statusWidget, &StatusBarWidget::onStatusMsgChanged);
     connect(m_timeLine, &TimeLineDock::setStartRecord, this, &MotionSimple::onSetRecordBtnStatus);
-    connect(m_replay, &AnimationReplay::currentAnimationTotalTime, m_timeLine, &TimeLineDock::onSetCurAnimationRange);
     connect(m_takeManager, &AnimationManagerDock::sendExportStatus, this, &MotionSimple::onSetExportFileStatus);
     connect(m_operations, &ActorOperationsDock::startStandarding, this, &MotionSimple::onStartStandarding);
-    connect(m_recorder, &AnimationRecordManage::sigSetRecordChecked, m_timeLine, &TimeLineDock::setRecordChecked);
 }
 
 void MotionSimple::startComponents()

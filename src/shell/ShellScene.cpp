@@ -31,6 +31,18 @@ void setSceneRecording(QWidget* view, bool recording)
         main->setRecordBtnStatus(recording);
 }
 
+SceneAnimationManager* sceneAnimationManager(QWidget* view)
+{
+    auto* main = qobject_cast<MainView*>(view);
+    return main ? main->getViewerWidget()->getSceneAnimationManager() : nullptr;
+}
+
+void setSceneReplayMode(QWidget* view, bool replay)
+{
+    if (auto* main = qobject_cast<MainView*>(view))
+        main->setReplayMode(replay);
+}
+
 void stopSceneRendering(QWidget* view)
 {
     if (auto* main = qobject_cast<MainView*>(view))

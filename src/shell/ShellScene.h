@@ -4,6 +4,7 @@
 
 class ActorModel;
 class QWidget;
+class SceneAnimationManager;
 
 /// The central 3D view, registered in the application context.
 QWidget* createCentralView(QWidget* parent);
@@ -11,5 +12,9 @@ QWidget* createCentralView(QWidget* parent);
 void addActorToScene(QWidget* view, ActorModel* actor, bool isReplay);
 /// The view's recording state (blinking frame, locked mode switch).
 void setSceneRecording(QWidget* view, bool recording);
+/// The view's replay driver (the timeline and the replay work through it); null without a view.
+SceneAnimationManager* sceneAnimationManager(QWidget* view);
+/// Switches the view to replay (true) or live mode.
+void setSceneReplayMode(QWidget* view, bool replay);
 /// Stops the view's frame loop (quitting).
 void stopSceneRendering(QWidget* view);

@@ -10,6 +10,7 @@
 #include "docks/ActorOperationsDock.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/CameraCaptureDock.h"
+#include "docks/ExportFileDialog.h"
 #include "docks/FaceTrackDock.h"
 #include "docks/KinematicsDock.h"
 #include "docks/PlotShowerDock.h"
@@ -17,6 +18,7 @@
 #include "docks/k2glovedock.h"
 #include "shell/QuitSequence.h"
 #include "shell/StatusBarWidget.h"
+#include "widgets/ModalRunner.h"
 #include "takes/HFileBufferInputStream.h"
 #if __has_include("solver/BoneLengths.h")
 #include "solver/BoneLengths.h"
@@ -26,6 +28,7 @@
 #include "export/ExportData.h"
 #include "export/SyntheticExportSource.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -196,17 +199,23 @@ TEST_F(MainWindow, EveryShownEntryReachesItsHandler)
     }
 
     AnimationManagerDock* takes = w.animationManagerDock();
+    QStringList chosen;
+    ModalRunner::setDialogRunner([&](QDialog& dialog) {
+        chosen << QString::fromLatin1(dialog.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
     ui->action_open->trigger();
-    EXPECT_EQ(takes->openRequests(), 1);
+    ModalRunner::setDialogRunner({});
+    EXPECT_EQ(chosen, QStringList{QStringLiteral("QFileDialog")});
     // Export entries wait for an exportable take.
     EXPECT_FALSE(ui->action_Export->isEnabled());
     emit takes->sendExportStatus(1);
     ASSERT_TRUE(ui->action_Export->isEnabled());
     ASSERT_TRUE(ui->action_ExportTime->isEnabled());
+    // Without a take chosen in the list there is nothing to export yet.
     ui->action_Export->trigger();
     ui->action_ExportTime->trigger();
-    EXPECT_EQ(takes->exportRequests(), 1);
-    EXPECT_EQ(takes->exportTimeRequests(), 1);
+    EXPECT_TRUE(takes->exportDialog()->isHidden());
     emit takes->sendExportStatus(0);
     EXPECT_FALSE(ui->action_Export->isEnabled());
 
