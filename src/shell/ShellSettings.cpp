@@ -1,20 +1,15 @@
 #include "shell/ShellSettings.h"
 
-#include "core/ConfigReadWrite.h"
-
-#include <QTextCodec>
+#include "core/ConfigWriteSession.h"
 
 std::unique_ptr<QSettings> openShellSettings()
 {
-    auto settings = std::make_unique<QSettings>(ConfigReadWrite::settingsFilePath(), QSettings::IniFormat);
-    settings->setIniCodec(QTextCodec::codecForName("UTF-8"));
-    return settings;
+    return ConfigWriteSession::openForReading();
 }
 
 bool writeShellSetting(const QString& key, const QVariant& value)
 {
-    auto settings = openShellSettings();
-    settings->setValue(key, value);
-    settings->sync();
-    return settings->status() == QSettings::NoError;
+    ConfigWriteSession session;
+    session.setValue(key, value);
+    return session.commit();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The main window's reads and writes of the settings file (ConfigReadWrite::settingsFilePath).
+// The main window's reads and writes of the settings file, through the program's one settings
+// writer (ConfigWriteSession).
 // A write keeps every other key, stores texts as UTF-8 and checks its one sync. GUI thread.
 
 #include <QSettings>
