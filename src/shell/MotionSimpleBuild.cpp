@@ -127,6 +127,8 @@ void MotionSimple::createComponents()
 
     m_udp = new UdpSocket(this);
     context->setUdpSocket(m_udp);
+    // A calibration asked for over the network goes to the actor of that name.
+    connect(m_udp, &UdpSocket::sigCalibrateActor, m_actorList, &ActorListDock::slotSelectedActorToCal);
 
     m_takeManager = new AnimationManagerDock(this);
     context->setAnimationManagerDock(m_takeManager);
