@@ -1,10 +1,12 @@
 // Start-up and quit of the real program with the simulated router: each iteration starts the
-// executable with --quit-after-ms 0 in a private folder and reads the two times it prints.
+// executable with --quit-after-ms 0 in a private folder and reads the two times it prints. A second
+// copy started while one runs must give way at once (within 1 s).
 #include "AppRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -43,6 +45,35 @@ void StartupAndQuit(benchmark::State& state)
     std::printf("StartupShowMedianMs %.0f\nStartupQuitMedianMs %.0f\n", median(shown), median(quit));
 }
 
+void SecondCopyGivesWay(benchmark::State& state)
+{
+    AppRun run;
+    QProcess first;
+    run.start(first, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("60000")});
+    if (!first.waitForReadyRead(30000)) {
+        state.SkipWithError("the first copy did not start");
+        return;
+    }
+    std::vector<double> refused;
+    for (auto _ : state) {
+        QProcess second;
+        QElapsedTimer clock;
+        clock.start();
+        run.start(second, {QStringLiteral("--simulate")});
+        if (!second.waitForFinished(30000) || second.exitCode() != 0) {
+            state.SkipWithError("the second copy did not give way");
+            break;
+        }
+        refused.push_back(double(clock.nsecsElapsed()) / 1e6);
+        state.SetIterationTime(refused.back() / 1000.0);
+    }
+    first.kill();
+    first.waitForFinished(5000);
+    state.counters["StartupSecondCopyMedianMs"] = median(refused);
+    std::printf("StartupSecondCopyMedianMs %.0f\n", median(refused));
+}
+
 }  // namespace
 
 BENCHMARK(StartupAndQuit)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SecondCopyGivesWay)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);

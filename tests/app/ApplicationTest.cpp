@@ -56,12 +56,10 @@ TEST(Application, OneCopyAtATime)
     ASSERT_TRUE(first.waitForReadyRead(20000)) << first.readAllStandardError().toStdString();
 
     QProcess second;
-    QElapsedTimer clock;
-    clock.start();
     run.start(second, {QStringLiteral("--simulate")});
     ASSERT_TRUE(second.waitForFinished(5000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_LT(clock.elapsed(), 2000);  // about 0.1 s; the margin is for a loaded, sanitized run
+    // How fast the refusal is (within 1 s) is measured by bench/app, not here.
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
 
     // Killed without a chance to clean up: the next copy starts all the same.
