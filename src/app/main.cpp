@@ -187,7 +187,7 @@ int main(int argc, char** argv)
 
     QMainWindow window;
     window.setWindowTitle(QString::fromUtf8(kSoftwareTitle));
-    auto* label = new QLabel(takePath.isEmpty() ? QString() : takePath, &window);
+    auto* label = new QLabel(takePath, &window);
     label->setAlignment(Qt::AlignCenter);
     window.setCentralWidget(label);
     QTimer summaryTimer;
