@@ -183,9 +183,17 @@ public:
 
     void noteSender(const QHostAddress& sender, quint16 port)
     {
+        // A sender mostly sends on and on: its next datagrams make no text and no lookup.
+        if (m_hasLastSender && port == m_lastSenderPort && sender == m_lastSender)
+            return;
+        m_hasLastSender = true;
+        m_lastSender = sender;
+        m_lastSenderPort = port;
         static constexpr std::size_t kMaxRemembered = 64;
+        if (m_senders.size() >= kMaxRemembered)
+            return;
         const QString key = sender.toString() + QLatin1Char(':') + QString::number(port);
-        if (m_senders.size() >= kMaxRemembered || !m_senders.insert(key).second)
+        if (!m_senders.insert(key).second)
             return;
         netLog().append(1, QStringLiteral("Tracker datagrams from %1").arg(key));
     }
@@ -208,6 +216,9 @@ private:
     QHostAddress m_address;
     QByteArray m_buffer;
     std::set<QString> m_senders;
+    bool m_hasLastSender = false;
+    QHostAddress m_lastSender;
+    quint16 m_lastSenderPort = 0;
 };
 
 // ------------------------------------------------------------------ receiver

@@ -18,9 +18,11 @@
 
 namespace {
 
-constexpr int kSerialBufferBytes = 1024;
-constexpr int kRevisionBufferBytes = 128;
 constexpr int kSerialFieldBytes = 13;
+// The runtime copies what fits and reports a property's full length, so the serial buffer needs
+// only what the record's field keeps.
+constexpr int kSerialBufferBytes = kSerialFieldBytes + 1;
+constexpr int kRevisionBufferBytes = 128;
 constexpr int kSerialKeyBytes = 12;
 
 const char* const kActionSetName = "/actions/demo";
@@ -48,6 +50,14 @@ bool allFinite(const VrMatrix34& m)
             if (!std::isfinite(v))
                 return false;
     return true;
+}
+
+// A record's serial key (see openvrtrack::serialKey) read in place: readers look their tracker
+// up every frame, under the table's lock, and compare without making a string.
+QLatin1String serialKeyText(const TrackerDeviceInfo& record)
+{
+    const char* const begin = record.serial;
+    return QLatin1String(begin, int(std::find(begin, begin + kSerialKeyBytes, '\0') - begin));
 }
 
 // A pose matrix whose rotation part is a rotation (the runtime's zero matrix is not).
@@ -308,9 +318,9 @@ void openvrtrack::refreshDeviceList()
         char revision[kRevisionBufferBytes];
         std::uint64_t firmware = 0;
     };
-    std::unique_ptr<Entry[]> entries(new Entry[TableSize]);
+    Entry entries[TableSize];
     for (int i = 0; i < TableSize; ++i) {
-        Entry& e = entries[std::size_t(i)];
+        Entry& e = entries[i];
         const auto index = std::uint32_t(i);
         e.connected = m_runtime->isTrackedDeviceConnected(index);
         if (!e.connected)
@@ -327,7 +337,7 @@ void openvrtrack::refreshDeviceList()
     }
     std::lock_guard<std::mutex> lock(m_tableMutex);
     for (int i = 0; i < TableSize; ++i) {
-        const Entry& e = entries[std::size_t(i)];
+        const Entry& e = entries[i];
         if (!e.connected)
             continue;
         TrackerDeviceInfo& r = m_table[i];
@@ -508,9 +518,7 @@ bool openvrtrack::copyDeviceTable(TrackerDeviceInfo* destination, unsigned count
 
 QString openvrtrack::serialKey(const TrackerDeviceInfo& record)
 {
-    char key[kSerialFieldBytes] = {};
-    std::memcpy(key, record.serial, kSerialKeyBytes);
-    return QString::fromLatin1(key);
+    return QString(serialKeyText(record));
 }
 
 int openvrtrack::findDeviceBySerial(const QString& serial) const
@@ -519,7 +527,7 @@ int openvrtrack::findDeviceBySerial(const QString& serial) const
         return -1;  // an empty binding never names a device
     std::lock_guard<std::mutex> lock(m_tableMutex);
     for (int i = 0; i < TableSize; ++i)
-        if (serialKey(m_table[i]) == serial)
+        if (serial == serialKeyText(m_table[i]))
             return i;
     return -1;
 }

@@ -13,17 +13,7 @@ constexpr std::uint32_t kTracker1 = SimulatedVrRuntime::FirstTrackerIndex;
 
 VrMatrix34 yawPose(double degrees, float x, float y, float z)
 {
-    const double a = degrees * 3.14159265358979323846 / 180.0;
-    VrMatrix34 p;
-    p.m[0][0] = float(std::cos(a));
-    p.m[0][2] = float(std::sin(a));
-    p.m[1][1] = 1.0f;
-    p.m[2][0] = float(-std::sin(a));
-    p.m[2][2] = float(std::cos(a));
-    p.m[0][3] = x;
-    p.m[1][3] = y;
-    p.m[2][3] = z;
-    return p;
+    return SimulatedVrRuntime::yawPose(degrees * 3.14159265358979323846 / 180.0, x, y, z);
 }
 
 TrackerDeviceInfo recordWithRevision(const char* text)

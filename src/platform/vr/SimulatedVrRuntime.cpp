@@ -16,8 +16,9 @@ constexpr double kWalkHalfLengthM = 2.0;
 constexpr double kLaneSpacingM = 0.8;
 constexpr std::uint32_t kSceneProcessId = 4242;
 
-// Rotation about y by yaw (radians) with a translation.
-VrMatrix34 yawPose(double yaw, double x, double y, double z)
+}  // namespace
+
+VrMatrix34 SimulatedVrRuntime::yawPose(double yaw, double x, double y, double z)
 {
     VrMatrix34 p;
     const float c = float(std::cos(yaw)), s = float(std::sin(yaw));
@@ -31,8 +32,6 @@ VrMatrix34 yawPose(double yaw, double x, double y, double z)
     p.m[2][3] = float(z);
     return p;
 }
-
-}  // namespace
 
 SimulatedVrRuntime::SimulatedVrRuntime(int trackers, Clock clock) : m_clock(std::move(clock))
 {

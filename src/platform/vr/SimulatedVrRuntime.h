@@ -35,6 +35,9 @@ public:
     // Pose of simulated tracker n (1-based) at a time: pelvis height about 0.95 m (y up), walking
     // at 1 m/s along z between -2 m and 2 m, 0.8 m apart in x per tracker, facing where it goes.
     static VrMatrix34 walkPose(int n, double timeMs);
+    // A pose turned by yaw (radians) about y, at (x, y, z): the walk's, the headset's and the
+    // base stations' poses, and fixed poses for tests.
+    static VrMatrix34 yawPose(double yaw, double x, double y, double z);
 
     // --- Scripting ---
     void setProcessesRunning(bool running);
