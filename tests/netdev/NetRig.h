@@ -3,6 +3,7 @@
 // thread runs, every 10 ms step ticks the simulator, lets the capture pass read what it sent and
 // lets the card monitor do its pass.
 
+#include "devices/net/PcapSources.h"
 #include "devices/net/llnet.h"
 #include "devices/net/llnetcardmonitor.h"
 #include "devices/net/sim/SimulatedSource.h"
@@ -44,6 +45,21 @@ struct NetRig
             step();
     }
 };
+
+// Writes ticks 10 ms steps of a simulator with config to a capture file at path, time stamps from
+// 0 ms; false with error when the file cannot be created.
+inline bool writeSimulatedCapture(const QString& path, SimConfig config, int ticks, QString& error)
+{
+    PcapFileWriter writer;
+    if (!writer.open(path, error))
+        return false;
+    RouterSimulator sim(std::move(config));
+    double now = 0.0;
+    sim.setTransmit([&](const std::uint8_t* f, std::size_t n) { writer.write(f, n, now); });
+    for (int i = 0; i < ticks; ++i, now += RouterSimulator::PeriodMs)
+        sim.tick(now);
+    return true;
+}
 
 // Collects every frame vector llnet emits.
 struct FrameCollector

@@ -65,16 +65,8 @@ TEST(FrameReceivers, CaptureFileEndWritesTheCountersToTheRunLog)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("short.pcap"));
-    {
-        PcapFileWriter writer;
-        QString error;
-        ASSERT_TRUE(writer.open(path, error));
-        RouterSimulator sim(SimConfig::suitsFrom(1, kSuit, false, SimMotion::Walk));
-        double now = 0.0;
-        sim.setTransmit([&](const std::uint8_t* f, std::size_t n) { writer.write(f, n, now); });
-        for (int i = 0; i < 30; ++i, now += 10.0)
-            sim.tick(now);
-    }
+    QString error;
+    ASSERT_TRUE(writeSimulatedCapture(path, SimConfig::suitsFrom(1, kSuit, false, SimMotion::Walk), 30, error));
     QStringList runLog;
     netLog().setRunLogWriter([&runLog](const QString& line) { runLog << line; });
     llnetcardmonitor monitor;

@@ -75,14 +75,8 @@ std::vector<SensorFrame> viaInProcess()
 std::vector<SensorFrame> viaCaptureFile(const QString& path)
 {
     {
-        PcapFileWriter writer;
         QString error;
-        EXPECT_TRUE(writer.open(path, error)) << error.toStdString();
-        RouterSimulator sim(sourceConfig());
-        double now = 0.0;
-        sim.setTransmit([&](const std::uint8_t* f, std::size_t n) { writer.write(f, n, now); });
-        for (int i = 0; i < kTicks; ++i, now += 10.0)
-            sim.tick(now);
+        EXPECT_TRUE(writeSimulatedCapture(path, sourceConfig(), kTicks, error)) << error.toStdString();
     }
     PcapFileSource file(path, false);
     QString error;
@@ -128,15 +122,15 @@ TEST(PacketSources, LiveCaptureOnLoopbackGivesIdenticalFrames)
         capture.readAvailable(d, 1000);  // drain as we go so the capture buffer never overflows
     }
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    const std::size_t expected = viaInProcess().size();
-    while (d.frames.size() < expected && std::chrono::steady_clock::now() < until) {
+    const std::vector<SensorFrame> expected = viaInProcess();
+    while (d.frames.size() < expected.size() && std::chrono::steady_clock::now() < until) {
         pollfd fd{capture.waitHandle(), POLLIN, 0};
         ::poll(&fd, 1, 50);
         capture.readAvailable(d, 1000);
     }
     ASSERT_GT(sent, 0);
     std::string why;
-    EXPECT_TRUE(sameFrames(viaInProcess(), d.frames, why)) << why;
+    EXPECT_TRUE(sameFrames(expected, d.frames, why)) << why;
 }
 
 TEST(PacketSources, CaptureFilesThatAreMissingOrNotCapturesAreRefused)

@@ -20,16 +20,19 @@ std::array<std::uint32_t, 256> makeCrcTable()
     return table;
 }
 
-void putF32s(std::uint8_t*& p, const float* v, int n)
+// n little-endian numbers at p, p stepped past them.
+template <typename T, std::size_t N>
+void putArray(std::uint8_t*& p, const T (&v)[N])
 {
-    for (int i = 0; i < n; ++i, p += 4)
-        le::storeF32(p, v[i]);
+    le::storeArray(p, v, N);
+    p += sizeof v;
 }
 
-void getF32s(const std::uint8_t*& p, float* v, int n)
+template <typename T, std::size_t N>
+void getArray(const std::uint8_t*& p, T (&v)[N])
 {
-    for (int i = 0; i < n; ++i, p += 4)
-        v[i] = le::loadF32(p);
+    le::loadArray(p, v, N);
+    p += sizeof v;
 }
 
 // Appends a header with a zero CRC and a zeroed body of bodyLength bytes; returns the body's start.
@@ -94,7 +97,6 @@ std::uint32_t crc32(const std::uint8_t* data, std::size_t length, std::uint32_t 
 
 void writeSensorRecord(const SensorRecord& r, std::uint8_t* p)
 {
-    std::uint8_t* const start = p;
     p[0] = r.position;
     p[1] = r.statusFlag;
     p[2] = r.modeFlags;
@@ -104,25 +106,22 @@ void writeSensorRecord(const SensorRecord& r, std::uint8_t* p)
     le::storeU16(p + 12, static_cast<std::uint16_t>(r.nodeAngle));
     le::storeU16(p + 14, 0);
     p += 16;
-    putF32s(p, r.quat, 4);
-    putF32s(p, r.footVector, 3);
-    putF32s(p, r.accel, 3);
-    putF32s(p, r.linearAccel, 3);
-    putF32s(p, r.gyro, 3);
-    putF32s(p, r.mag, 3);
-    for (int i = 0; i < 5; ++i, p += 4)
-        le::storeU32(p, r.fingerValues[i]);
+    putArray(p, r.quat);
+    putArray(p, r.footVector);
+    putArray(p, r.accel);
+    putArray(p, r.linearAccel);
+    putArray(p, r.gyro);
+    putArray(p, r.mag);
+    putArray(p, r.fingerValues);
     le::storeU16(p, r.footCondition);
     le::storeU16(p + 2, r.footPhase);
     p += 4;
     le::storeF32(p, r.footValueA);
     le::storeF32(p + 4, r.footValueB);
     p += 8;
-    putF32s(p, r.footVectorA, 3);
-    putF32s(p, r.footVectorB, 3);
+    putArray(p, r.footVectorA);
+    putArray(p, r.footVectorB);
     le::storeU32(p, r.auxValue);
-    p += 4;
-    (void)start;
 }
 
 void readSensorRecord(const std::uint8_t* p, SensorRecord& r)
@@ -134,22 +133,21 @@ void readSensorRecord(const std::uint8_t* p, SensorRecord& r)
     r.frameNumber = le::loadU32(p + 8);
     r.nodeAngle = static_cast<std::int16_t>(le::loadU16(p + 12));
     p += 16;
-    getF32s(p, r.quat, 4);
-    getF32s(p, r.footVector, 3);
-    getF32s(p, r.accel, 3);
-    getF32s(p, r.linearAccel, 3);
-    getF32s(p, r.gyro, 3);
-    getF32s(p, r.mag, 3);
-    for (int i = 0; i < 5; ++i, p += 4)
-        r.fingerValues[i] = le::loadU32(p);
+    getArray(p, r.quat);
+    getArray(p, r.footVector);
+    getArray(p, r.accel);
+    getArray(p, r.linearAccel);
+    getArray(p, r.gyro);
+    getArray(p, r.mag);
+    getArray(p, r.fingerValues);
     r.footCondition = le::loadU16(p);
     r.footPhase = le::loadU16(p + 2);
     p += 4;
     r.footValueA = le::loadF32(p);
     r.footValueB = le::loadF32(p + 4);
     p += 8;
-    getF32s(p, r.footVectorA, 3);
-    getF32s(p, r.footVectorB, 3);
+    getArray(p, r.footVectorA);
+    getArray(p, r.footVectorB);
     r.auxValue = le::loadU32(p);
 }
 

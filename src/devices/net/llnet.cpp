@@ -370,8 +370,8 @@ void llnet::refreshSources()
 int llnet::pumpOnce(int timeoutMs)
 {
     refreshSources();
-    std::vector<pollfd> fds;
-    std::vector<int> fdSource;
+    std::vector<pollfd>& fds = m_pollFds;
+    fds.clear();
     double timeout = timeoutMs;
     bool anyLive = false;
     bool allEnded = !m_sources.empty();
@@ -385,7 +385,6 @@ int llnet::pumpOnce(int timeoutMs)
         const int fd = s.source->waitHandle();
         if (fd >= 0) {
             fds.push_back({fd, POLLIN, 0});
-            fdSource.push_back(static_cast<int>(i));
         } else {
             const double due = s.source->msUntilNextFrame();
             timeout = std::min(timeout, due < 0.0 ? 0.0 : due);

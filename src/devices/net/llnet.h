@@ -27,6 +27,8 @@
 #include <QString>
 #include <QThread>
 
+#include <poll.h>
+
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -136,6 +138,7 @@ private:
     std::vector<SourceState> m_sources;
     std::uint64_t m_sourcesGeneration = ~0ull;
     std::vector<SensorFrame> m_trackerFrames;
+    std::vector<pollfd> m_pollFds;  // the capture pass's poll set, kept to reuse its storage
 
     std::mutex m_dispatchMutex;  // held while newDataVecfromSuit is emitted
     mutable std::mutex m_mutex;  // suits, bindings, service

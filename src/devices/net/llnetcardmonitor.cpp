@@ -371,7 +371,7 @@ void llnetcardmonitor::sendJson(const QString& text, std::uint32_t suitNumber, s
         return;
     }
     QString dropped;
-    int dropCard = -1;
+    int cardIndex = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         Card* card = nullptr;
@@ -381,7 +381,7 @@ void llnetcardmonitor::sendJson(const QString& text, std::uint32_t suitNumber, s
                 if (g.suitNumber == suitNumber && !g.childs.empty()) {
                     card = &m_cards[c];
                     group = &g;
-                    dropCard = static_cast<int>(c);
+                    cardIndex = static_cast<int>(c);
                     break;
                 }
             }
@@ -403,18 +403,16 @@ void llnetcardmonitor::sendJson(const QString& text, std::uint32_t suitNumber, s
                 card->queue.pop_front();
             }
             card->queue.push_back(std::move(command));
-        } else {
-            dropCard = -2;
         }
     }
-    if (dropCard == -2) {
+    if (cardIndex < 0) {
         netLog().append(1, QStringLiteral("no router serves suit %1: command not sent: %2").arg(hex8(suitNumber), text));
         return;
     }
     if (!dropped.isNull()) {
         m_droppedCommands.fetch_add(1);
         netLog().append(2, QStringLiteral("command queue of card %1 full: dropped the oldest command: %2")
-                               .arg(dropCard).arg(dropped), true);
+                               .arg(cardIndex).arg(dropped), true);
     }
     {
         std::lock_guard<std::mutex> lock(m_wakeMutex);

@@ -72,7 +72,8 @@ RouterSimulator::RouterSimulator(SimConfig config)
         s.config = m_config.suits[i];
         s.index = static_cast<int>(i);
         s.channel = m_config.channel;
-        for (int p : sensorPositions(s))
+        s.positions = sensorPositions(s.config);
+        for (int p : s.positions)
             s.powered[static_cast<std::size_t>(p)] = true;
         m_suits.push_back(s);
     }
@@ -104,16 +105,16 @@ std::uint32_t RouterSimulator::hostIp()
     return 0xC0A84D01u;  // 192.168.77.1
 }
 
-std::vector<int> RouterSimulator::sensorPositions(const SuitState& suit) const
+std::vector<int> RouterSimulator::sensorPositions(const SimSuitConfig& suit)
 {
     std::vector<int> positions;
-    if (suit.config.glovesOnly) {
+    if (suit.glovesOnly) {
         positions = {6, 10};
     } else {
         for (int p = 0; p < BodySensors; ++p)
             positions.push_back(p);
     }
-    if (suit.config.gloves || suit.config.glovesOnly)
+    if (suit.gloves || suit.glovesOnly)
         for (int p = BodySensors; p < SensorPositions; ++p)
             positions.push_back(p);
     return positions;
@@ -275,7 +276,7 @@ void RouterSimulator::sendRecords(SuitState& suit, double nowMs)
         sendPayload(suit, m_payload);
         count = 0;
     };
-    for (int p : sensorPositions(suit)) {
+    for (int p : suit.positions) {
         if (!suit.powered[static_cast<std::size_t>(p)])
             continue;
         if (m_config.lossProbability > 0.0 && m_uniform(m_rng) < m_config.lossProbability)

@@ -92,6 +92,7 @@ private:
         std::uint8_t channel = 11;
         bool silent = false;
         std::uint32_t frameNumber = 1;
+        std::vector<int> positions;  // the sensor positions the suit wears, ascending
         std::array<bool, routerproto::SensorPositions> powered{};
         double bodyCaliUntilMs = -1.0;
         double magCaliUntilMs = -1.0;
@@ -106,7 +107,7 @@ private:
     void sendRecords(SuitState& suit, double nowMs);
     void fillMotion(SuitState& suit, int position, routerproto::SensorRecord& r) const;
     void applyCommand(SuitState& suit, const QString& text, double nowMs);
-    std::vector<int> sensorPositions(const SuitState& suit) const;
+    static std::vector<int> sensorPositions(const SimSuitConfig& suit);
 
     mutable std::mutex m_mutex;
     SimConfig m_config;
