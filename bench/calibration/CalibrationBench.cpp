@@ -4,6 +4,7 @@
 #include "calibration/GaitCalibration.h"
 #include "calibration/MagCalculateThread.h"
 #include "devices/net/w9SuitMgr.h"
+#include "solver/OsgRecords.h"
 #include "wearer.h"
 
 #include <benchmark/benchmark.h>
@@ -83,7 +84,7 @@ void BM_CaliBodyComputation(benchmark::State& state)
             const SensorSample a = w.sample(s % 17, osg::Quat());
             const osg::Quat& q = a.orientation;
             samples.zPoseAccels[s] = {w.sample(s % 17, w.zPose(s % 17)).accel};
-            samples.iPoseQuats[s].assign(31, {float(q.w()), float(q.x()), float(q.y()), float(q.z())});
+            samples.iPoseQuats[s].assign(31, toWxyz(q));
             samples.iPoseAccels[s].assign(31, a.accel);
             samples.iPoseGyros[s].assign(31, osg::Vec3f());
             samples.iPoseEulers[s].assign(31, osg::Vec3f());

@@ -6,6 +6,7 @@
 #include "actor/ActorModel.h"
 #include "actor/ModelConnection.h"
 #include "core/QuatConvert.h"
+#include "solver/OsgRecords.h"
 
 #include <cmath>
 

@@ -171,7 +171,8 @@ void MagCalculateThread::processSensor(int sensorIndex)
         n = b.count;
         if (n < MinFitSamples)
             return;
-        copy = b.samples;
+        // The fit reads the first n samples only: a ring that has not wrapped holds no others.
+        copy.assign(b.samples.begin(), b.samples.begin() + n);
     }
 
     Eigen::Vector3d centre;

@@ -142,28 +142,28 @@ void StandPosSequence::onSetStandardStatus(const QString& text) { view().setTips
 // ---------------------------------------------------------------------------------------------
 // Choices and start
 
+void StandPosSequence::checkStep(CalibrationView::Step step, bool& choice, bool checked)
+{
+    // A running calibration keeps its steps: the box is set back to the choice it runs with.
+    if (m_isCalibrating)
+        view().setStepChecked(step, choice);
+    else
+        choice = checked;
+}
+
 void StandPosSequence::onCheckBodyCali(bool checked)
 {
-    if (m_isCalibrating)
-        view().setStepChecked(CalibrationView::BodyStep, m_bodyCaliChecked);
-    else
-        m_bodyCaliChecked = checked;
+    checkStep(CalibrationView::BodyStep, m_bodyCaliChecked, checked);
 }
 
 void StandPosSequence::onCheckArmCalibration(bool checked)
 {
-    if (m_isCalibrating)
-        view().setStepChecked(CalibrationView::ArmStep, m_armCaliChecked);
-    else
-        m_armCaliChecked = checked;
+    checkStep(CalibrationView::ArmStep, m_armCaliChecked, checked);
 }
 
 void StandPosSequence::onCheckFigureCalibration(bool checked)
 {
-    if (m_isCalibrating)
-        view().setStepChecked(CalibrationView::FingerStep, m_fingerCaliChecked);
-    else
-        m_fingerCaliChecked = checked;
+    checkStep(CalibrationView::FingerStep, m_fingerCaliChecked, checked);
 }
 
 void StandPosSequence::onAppleCalTypeToCalibration(int type)
@@ -294,17 +294,23 @@ void StandPosSequence::applyActorOffset()
 // ---------------------------------------------------------------------------------------------
 // Device command and status check
 
+void StandPosSequence::sendBodyCaliCommand(std::uint32_t nowMs)
+{
+    if (m_policy != 1)
+        return;
+    const QString json = buildBodyCaliCommand(
+        BodyCaliParams::make(m_caliKey, m_preparePeriodMs, m_waitPeriodMs, m_caliStartMs, nowMs));
+    CalibrationConsole::print("%s\r\n", json.toUtf8().constData());
+    devices().sendJson(json, m_suitNumber, 255);
+}
+
 void StandPosSequence::startDeviceCalibration()
 {
-    m_caliStartMs = tickCountMs() % 100000u;
-    m_caliKey = static_cast<std::uint16_t>(tickCountMs() & 0xFFFFu);
-    const BodyCaliParams params =
-        BodyCaliParams::make(m_caliKey, m_preparePeriodMs, m_waitPeriodMs, m_caliStartMs, m_caliStartMs);
-    if (m_policy == 1) {
-        const QString json = buildBodyCaliCommand(params);
-        CalibrationConsole::print("%s\r\n", json.toUtf8().constData());
-        devices().sendJson(json, m_suitNumber, 255);
-    }
+    // Key and start come from one reading of the tick count.
+    const std::uint32_t now = tickCountMs();
+    m_caliStartMs = now % 100000u;
+    m_caliKey = static_cast<std::uint16_t>(now & 0xFFFFu);
+    sendBodyCaliCommand(m_caliStartMs);
     removeCheckTimer();
     m_checkTimerId = m_timerThread->addTimer(10.0, 1, 3000);
 }
@@ -326,13 +332,7 @@ void StandPosSequence::onTimerCheckStandardStatus()
         CalibrationConsole::print("All In Cali Status.\r\n");
         return;
     }
-    const BodyCaliParams params =
-        BodyCaliParams::make(m_caliKey, m_preparePeriodMs, m_waitPeriodMs, m_caliStartMs, tickCountMs() % 100000u);
-    if (m_policy == 1) {
-        const QString json = buildBodyCaliCommand(params);
-        CalibrationConsole::print("%s\r\n", json.toUtf8().constData());
-        devices().sendJson(json, m_suitNumber, 255);
-    }
+    sendBodyCaliCommand(tickCountMs() % 100000u);
     onSetStandardStatus(qtr("未进入校准节点：") + noted);
 }
 

@@ -185,6 +185,10 @@ private:
     void endTPose();
     void endSPose();
     void startDeviceCalibration();
+    // Sends the device body-calibration command of this calibration (live suits only).
+    void sendBodyCaliCommand(std::uint32_t nowMs);
+    // A calibration check box: the choice changes only while no calibration runs.
+    void checkStep(CalibrationView::Step step, bool& choice, bool checked);
     QString statusTips(int& count) const;
     // The end of a step's texts: the tips (naming the abnormal sensors) and the item's status.
     void showEndStatus(ActorItem* item);

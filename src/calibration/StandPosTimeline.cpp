@@ -10,6 +10,7 @@
 #include "actor/ModelConnection.h"
 #include "core/GlobalContext.h"
 #include "core/QuatConvert.h"
+#include "solver/OsgRecords.h"
 
 #include <QCoreApplication>
 
@@ -71,7 +72,7 @@ void StandPosSequence::sample(Hold kind)
         f.getAccel(a);
         f.getGyro(g);
         const float angle = f.getNodeAngle();
-        const osg::Quat oq(q[1], q[2], q[3], q[0]);
+        const osg::Quat oq = toOsg(q);
         // Non-numbers and zero quaternions would turn into a calibration that is not a rotation.
         if (!finite3(a) || !finite3(g) || !std::isfinite(angle) || !StandingPoseCalc::isUsable(oq)) {
             ++m_droppedFrames;

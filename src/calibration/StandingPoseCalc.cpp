@@ -6,6 +6,7 @@
 #include "core/QuatConvert.h"
 #include "devices/net/w9SuitMgr.h"
 #include "solver/CoordCalculate.h"
+#include "solver/OsgRecords.h"
 
 #include <QDebug>
 
@@ -38,8 +39,6 @@ osg::Quat StandingPoseCalc::hamilton(const osg::Quat& a, const osg::Quat& b)
 {
     return b * a;  // osg's product a * b is the Hamilton product b (x) a
 }
-
-osg::Quat StandingPoseCalc::toOsg(const CaliPoseSamples::QuatSample& q) { return osg::Quat(q[1], q[2], q[3], q[0]); }
 
 osg::Quat StandingPoseCalc::roundToFloat(const osg::Quat& q)
 {
@@ -325,7 +324,7 @@ bool StandingPoseCalc::fillArmRecords(ModelConnection& connection, std::array<Qu
             all = false;
             continue;
         }
-        records[slot] = {float(b.w()), float(b.x()), float(b.y()), float(b.z())};
+        records[slot] = toWxyz(b);
     }
     return all;
 }

@@ -93,7 +93,6 @@ public:
     // Helpers (also used by the tests).
     static int sensorIndex(const ModelConnectionItem& item);  // sensorType - 1
     static osg::Quat hamilton(const osg::Quat& a, const osg::Quat& b);  // a (x) b
-    static osg::Quat toOsg(const CaliPoseSamples::QuatSample& wxyz);
     static osg::Quat roundToFloat(const osg::Quat& q);
     static bool isUsable(const osg::Quat& q);  // finite and not zero
     static double angleDegrees(const osg::Quat& a, const osg::Quat& b);

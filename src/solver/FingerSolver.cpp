@@ -2,6 +2,7 @@
 #include "solver/FingerRecords.h"
 
 #include "core/tables/SegmentTables.h"
+#include "solver/OsgRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -361,8 +362,7 @@ void FingerSolver::solveThumbPose()
 
 void FingerSolver::setHandRotation(const osg::Quat &hand)
 {
-    setHandRotation(QuatWXYZ{static_cast<float>(hand.w()), static_cast<float>(hand.x()),
-                             static_cast<float>(hand.y()), static_cast<float>(hand.z())});
+    setHandRotation(toWxyz(hand));
 }
 
 void FingerSolver::setHandRotation(const QuatWXYZ &hand)

@@ -8,6 +8,7 @@
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "actor/ModelConnection.h"
+#include "calibration/CalibrationConsole.h"
 #include "calibration/CalibrationDevices.h"
 #include "calibration/CalibrationHost.h"
 #include "calibration/CalibrationView.h"
@@ -19,6 +20,7 @@
 #include <osg/Timer>
 #include <osg/Vec3f>
 
+#include <QByteArray>
 #include <QSharedPointer>
 #include <QString>
 #include <QStringList>
@@ -61,6 +63,20 @@ inline bool sameBits(const osg::Quat& a, const osg::Quat& b)
 {
     return std::memcmp(&a, &b, sizeof(osg::Quat)) == 0;
 }
+
+// Captures the calibration's console text for the life of the object.
+struct ConsoleCapture
+{
+    QByteArray text;
+    ConsoleCapture()
+    {
+        CalibrationConsole::setSink([this](const QByteArray& t) { text += t; });
+    }
+    ~ConsoleCapture() { CalibrationConsole::setSink({}); }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+    int count(const char* line) const { return text.count(line); }
+};
 
 // Everything the sequence shows, as it stands after the last call.
 struct RecordingView : CalibrationView

@@ -1,6 +1,7 @@
 // Bad input during a body calibration: the previous calibration of the affected sensor and its
 // stored list stay bit-identical, the others are calibrated, and the end names the sensor.
 #include "devices/net/w9SuitMgr.h"
+#include "solver/OsgRecords.h"
 #include "wearer.h"
 
 #include <gtest/gtest.h>
@@ -98,9 +99,9 @@ TEST(BadInput, TheAffectedSensorKeepsItsCalibrationAndIsNamed)
              for (SensorFrame& x : f) {
                  if (int(x.getSensorPosition()) != kBad)
                      continue;
-                 float q[4];
-                 x.getQuaternionWxyz(q);
-                 const osg::Quat turned = mul(axisAngle((t - 7000) / 10.0, osg::Vec3d(0, 0, 1)), osg::Quat(q[1], q[2], q[3], q[0]));
+                 QuatWXYZ q;
+                 x.getQuaternionWxyz(q.data());
+                 const osg::Quat turned = mul(axisAngle((t - 7000) / 10.0, osg::Vec3d(0, 0, 1)), toOsg(q));
                  x.setQuaternionWxyz(float(turned.w()), float(turned.x()), float(turned.y()), float(turned.z()));
              }
          }},

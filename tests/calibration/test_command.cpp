@@ -11,18 +11,6 @@ using namespace cali_test;
 
 namespace {
 
-// Captures the console lines for the life of the object.
-struct ConsoleCapture
-{
-    QByteArray text;
-    ConsoleCapture()
-    {
-        CalibrationConsole::setSink([this](const QByteArray& t) { text += t; });
-    }
-    ~ConsoleCapture() { CalibrationConsole::setSink({}); }
-    int count(const char* line) const { return text.count(line); }
-};
-
 // Frames of a standing suit whose nodes report the calibration state; sensors in `outside`
 // report that they are not in it; sensors in `silent` send nothing.
 std::vector<SensorFrame> statusFrames(std::uint32_t suit, const std::set<int>& outside, const std::set<int>& silent = {})

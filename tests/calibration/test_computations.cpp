@@ -4,6 +4,7 @@
 #include "calibration/GaitCalibration.h"
 #include "calibration/StandingPoseCalc.h"
 #include "calibration/CalibrationConsole.h"
+#include "solver/OsgRecords.h"
 #include "wearer.h"
 
 #include <QFile>
@@ -206,7 +207,7 @@ TEST(FourPose, HipAlignmentPatternsAndTheSPoseRecord)
     for (int s = 0; s < 17; ++s) {
         iPose[s] = randomRotation(rng);
         const osg::Quat& q = iPose[s];
-        samples.iPoseQuats[s] = {{float(q.w()), float(q.x()), float(q.y()), float(q.z())}};
+        samples.iPoseQuats[s] = {toWxyz(q)};
         samples.iPoseAccels[s] = {v3(q.inverse() * osg::Vec3d(0, 0, 1))};
         samples.iPoseAngleSamples[s] = {30.0f};
         samples.sPoseQuats[s] = samples.iPoseQuats[s];

@@ -4,6 +4,7 @@
 // actor's solver must pose the body as an actor given the true calibration does.
 #include "actor/ActorModelCallback.h"
 #include "solver/BodyPoseSolver.h"
+#include "solver/OsgRecords.h"
 #include "wearer.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +39,7 @@ std::array<QuatWXYZ, 5> truthRecords(osg::Quat (*pose)(int))
     std::array<QuatWXYZ, 5> r{};
     for (int k = 0; k < 5; ++k) {
         const osg::Quat q = pose(kArmSlots[k]);
-        r[static_cast<std::size_t>(k)] = {float(q.w()), float(q.x()), float(q.y()), float(q.z())};
+        r[static_cast<std::size_t>(k)] = toWxyz(q);
     }
     return r;
 }

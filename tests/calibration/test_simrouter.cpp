@@ -1,10 +1,7 @@
 // The body-calibration command against the simulated router through the real network services:
 // the router decodes the command, its nodes enter the calibration state, and the sequence stops
 // re-sending once every node reports it.
-#include "calibration/CalibrationConsole.h"
-#include "devices/net/llnet.h"
-#include "devices/net/llnetcardmonitor.h"
-#include "devices/net/sim/SimulatedSource.h"
+#include "NetRig.h"
 #include "wearer.h"
 
 #include <QObject>
@@ -17,32 +14,12 @@ namespace {
 
 constexpr std::uint32_t kSuit = 0x140300;
 
-// The network services on a simulated router, stepped by hand on one clock.
-struct SimNet
+// The network services on the simulated router of one suit, with the body-calibration commands
+// the router received.
+struct SimNet : NetRig
 {
-    double nowMs = 1000.0;
-    llnetcardmonitor monitor;
-    llnet net;
-    std::shared_ptr<SimulatedSource> sim;
+    SimNet() : NetRig(SimConfig::suitsFrom(1, kSuit, false, SimMotion::TPose)) {}
 
-    SimNet()
-    {
-        monitor.setClock([this] { return nowMs; });
-        sim = std::make_shared<SimulatedSource>(SimConfig::suitsFrom(1, kSuit, false, SimMotion::TPose), false,
-                                                [this] { return nowMs; });
-        monitor.addSource(sim);
-        net.setCardMonitor(&monitor);
-    }
-    ~SimNet() { net.setCardMonitor(nullptr); }
-
-    void step()
-    {
-        sim->tick();
-        net.pumpOnce(0);
-        monitor.serviceOnce(nowMs);
-        net.pumpOnce(0);
-        nowMs += 10.0;
-    }
     std::vector<SimCommandRecord> bodyCommands() const
     {
         std::vector<SimCommandRecord> out;
@@ -51,17 +28,6 @@ struct SimNet
                 out.push_back(c);
         return out;
     }
-};
-
-// Collects the console text for the life of the object.
-struct ConsoleText
-{
-    QByteArray text;
-    ConsoleText()
-    {
-        CalibrationConsole::setSink([this](const QByteArray& t) { text += t; });
-    }
-    ~ConsoleText() { CalibrationConsole::setSink({}); }
 };
 
 QString field(const QString& text, const char* name)
@@ -75,7 +41,7 @@ QString field(const QString& text, const char* name)
 
 TEST(DeviceCommand, TheSimulatedRouterEntersCalibrationAndTheReSendsStop)
 {
-    ConsoleText console;
+    ConsoleCapture console;
     SimNet sim;
     SequenceRig r(kSuit);
     NetCalibrationDevices devices(&sim.net, &sim.monitor);
