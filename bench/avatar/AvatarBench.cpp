@@ -5,6 +5,7 @@
 #include "actor/ActorModelCallback.h"
 #include "actor/DrawActorBones.h"
 #include "actor/ModelConnection.h"
+#include "solver/OsgRecords.h"
 #include "test_support.h"
 
 #include <osg/FrameStamp>
@@ -43,7 +44,7 @@ struct SceneActor
         ActorModelCallback::Outputs out = actor->getCallback()->getOutputs();
         for (std::size_t s = 0; s < out.bones.size(); ++s) {
             const osg::Quat q(0.05 * static_cast<double>(s), osg::Vec3d(0, 0, 1));
-            out.bones[s].globalRotation = {float(q.w()), float(q.x()), float(q.y()), float(q.z())};
+            out.bones[s].globalRotation = toWxyz(q);
             out.bones[s].localRotation = out.bones[s].globalRotation;
             out.bones[s].position = {0.01f * float(s), 0.0f, 1.0f};
         }

@@ -7,21 +7,19 @@
 // The counter median_ms is the median frame time.
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
-#include "core/ConfigReadWrite.h"
 #include "core/GlobalContext.h"
 #include "scene/MCViewManage.h"
 #include "scene/OpenGLSetup.h"
-#include "scene/SceneColors.h"
 #include "scene/ViewGLWidget.h"
 #include "scene/ViewerWidget.h"
+#include "solver/OsgRecords.h"
+#include "SceneTestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QGridLayout>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -56,7 +54,7 @@ struct BenchActor
     {
         for (std::size_t s = 0; s < outputs.bones.size(); ++s) {
             const osg::Quat q(0.3 * std::sin(t + 0.1 * double(s)), osg::Vec3d(1, 0, 0));
-            outputs.bones[s].globalRotation = {float(q.w()), float(q.x()), float(q.y()), float(q.z())};
+            outputs.bones[s].globalRotation = toWxyz(q);
             outputs.bones[s].localRotation = outputs.bones[s].globalRotation;
             outputs.bones[s].position = {x + 0.15f * float(int(s % 5) - 2), 0.0f, 0.1f + 0.07f * float(s)};
         }
@@ -88,15 +86,7 @@ void BM_SceneFrame(benchmark::State& state)
     const int views = static_cast<int>(state.range(1));
     const int samples = static_cast<int>(state.range(2));
 
-    QTemporaryDir dir;
-    const QString config = dir.filePath("config.ini");
-    {
-        QFile f(config);
-        f.open(QIODevice::WriteOnly);
-        f.write(QByteArray("[View]\nMultiSamples=") + QByteArray::number(samples) + "\n");
-    }
-    ConfigReadWrite::setSettingsFilePath(config);
-    SceneColors::setFilePath(dir.filePath("colorConfig.ini"));
+    const SceneFiles files(samples);
     GlobalContext::instance()->setCaptureMode(0);
 
     std::vector<std::unique_ptr<BenchActor>> cast;  // destroyed after the viewer
@@ -115,8 +105,6 @@ void BM_SceneFrame(benchmark::State& state)
     window.show();
     if (!QTest::qWaitForWindowExposed(&window)) {
         state.SkipWithError("the window was not shown (no display?)");
-        ConfigReadWrite::setSettingsFilePath(QString());
-        SceneColors::setFilePath(QString());
         return;
     }
     if (views == 4)
@@ -155,9 +143,6 @@ void BM_SceneFrame(benchmark::State& state)
     std::sort(frameMs.begin(), frameMs.end());
     state.counters["median_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
     state.counters["views_drawn"] = viewer->getCompositeViewer()->getNumViews();
-
-    ConfigReadWrite::setSettingsFilePath(QString());
-    SceneColors::setFilePath(QString());
 }
 
 BENCHMARK(BM_SceneFrame)

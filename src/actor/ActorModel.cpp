@@ -16,6 +16,7 @@
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/FingerRecords.h"
+#include "solver/OsgRecords.h"
 
 #include <osg/AutoTransform>
 #include <osg/CullFace>
@@ -139,8 +140,7 @@ ActorModel::ActorModel(const ActorCreateInfo& info)
     m_solver->setBoneLengths(lengths);
     m_solver->setLegLength(hipHeight(lengths));
     m_solver->lowerSpineLength = (m_joints[0] - m_joints[2]).length();
-    const osg::Vec3f shoulder = m_joints[8] - m_joints[5];
-    m_solver->shoulderOffset = {shoulder.x(), shoulder.y(), shoulder.z()};
+    m_solver->shoulderOffset = toVec3F(m_joints[8] - m_joints[5]);
 
     // 11-13.
     m_name = info.name;
@@ -797,10 +797,11 @@ void ActorModel::initBoneNameMap()
         m_boneNameMap[row.rigName] = row.name;
 }
 
-std::string ActorModel::mapBoneName(const std::string& name) const
+const std::string& ActorModel::mapBoneName(const std::string& name) const
 {
+    static const std::string none;
     const auto it = m_boneNameMap.find(name);
-    return it == m_boneNameMap.end() ? std::string() : it->second;
+    return it == m_boneNameMap.end() ? none : it->second;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -221,7 +221,8 @@ public:
     bool setJointPositions(const JointPositionTable& joints, float legLength);
     // Builds and installs the table of a list; a list that gives no complete skeleton is refused.
     bool applyBoneLengths(const BoneLengthList& lengths);
-    std::string mapBoneName(const std::string& name) const;
+    // The rig name of a segment name and back; empty when unknown. No copy: read per frame.
+    const std::string& mapBoneName(const std::string& name) const;
     const std::vector<QString>& getUnboundSegmentNames() const { return m_unboundNames; }
 
     // Take data of a replay actor (filled by the take loader) and its replay channels.

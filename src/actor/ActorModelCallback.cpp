@@ -10,7 +10,6 @@
 #include "core/GlobalContext.h"
 #include "core/QuatConvert.h"
 #include "core/tables/ActorColors.h"
-#include "core/tables/JointTables.h"
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/FingerRecords.h"
@@ -77,14 +76,15 @@ double distanceToIdentitySquared(const osg::Quat& q)
 
 int roundHalfAway(double v) { return static_cast<int>(std::lround(v)); }
 
-// The finger bone names as the channel targets carry them.
+// The finger joint names of a hand, index = finger * 3 + joint: the keys of the finger channels
+// and the names their targets carry. Built once (no allocation per sample or per frame).
 const std::array<std::string, 15>& fingerNames(bool left)
 {
     static const auto names = [] {
         std::array<std::array<std::string, 15>, 2> n;
         for (std::size_t j = 0; j < 15; ++j) {
-            n[0][j] = LeftFingerNames15[j].toStdString();
-            n[1][j] = RightFingerNames15[j].toStdString();
+            n[0][j] = LeftHandFingerNames[j];
+            n[1][j] = RightHandFingerNames[j];
         }
         return n;
     }();
@@ -250,6 +250,8 @@ void ActorModelCallback::updateRefreshRate(unsigned int frame)
 void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
 {
     const std::vector<boneOutput>& bones = m_sceneOutputs.bones;
+    const std::array<std::string, 15>& leftNames = fingerNames(true);
+    const std::array<std::string, 15>& rightNames = fingerNames(false);
     std::lock_guard<std::mutex> lock(actor->getChannelMutex());
     for (auto& entry : actor->getQuaternionChannels()) {
         osgAnimation::Channel* channel = entry.second.get();
@@ -257,7 +259,7 @@ void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
         if (!target)
             continue;
         const std::string& name = channel->getTargetName();
-        const std::string mapped = actor->mapBoneName(name);
+        const std::string& mapped = actor->mapBoneName(name);
         osg::Quat q(0, 0, 0, 1);
         for (const boneOutput& record : bones) {
             if (record.name == mapped) {
@@ -266,12 +268,12 @@ void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
             }
         }
         for (std::size_t j = 0; j < 15; ++j) {
-            if (name == fingerNames(true)[j]) {
+            if (name == leftNames[j]) {
                 if (j < m_sceneOutputs.leftFingerJoints.size())
                     q = m_sceneOutputs.leftFingerJoints[j];
                 break;
             }
-            if (name == fingerNames(false)[j]) {
+            if (name == rightNames[j]) {
                 if (j < m_sceneOutputs.rightFingerJoints.size())
                     q = m_sceneOutputs.rightFingerJoints[j];
                 break;
@@ -284,7 +286,7 @@ void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
 void ActorModelCallback::updateCentreOfMassMarker(ActorModel* actor)
 {
     const std::array<float, 3> c = m_sceneCentreOfMass.calculate(m_sceneOutputs.bones);
-    actor->moveCentreOfMassMarker(osg::Vec3f(c[0], c[1], c[2]));
+    actor->moveCentreOfMassMarker(toOsg(c));
 }
 
 void ActorModelCallback::requestNamePosition(const osg::Vec3f& position)
@@ -682,16 +684,7 @@ ActorModelCallback::FingerSample ActorModelCallback::sampleFingerJoint(ActorMode
     FingerSample s;
     if (index < 0 || index >= 15)
         return s;
-    // Channel names of the 30 finger joints, built once (no allocation per sample).
-    static const std::array<std::array<std::string, 15>, 2> names = [] {
-        std::array<std::array<std::string, 15>, 2> n;
-        for (std::size_t i = 0; i < 15; ++i) {
-            n[0][i] = LeftHandFingerNames[i];
-            n[1][i] = RightHandFingerNames[i];
-        }
-        return n;
-    }();
-    const std::string& key = names[left ? 0 : 1][static_cast<std::size_t>(index)];
+    const std::string& key = fingerNames(left)[static_cast<std::size_t>(index)];
     std::lock_guard<std::mutex> lock(actor->getChannelMutex());
     sampleChannel<QuatChannel>(actor->getRawQuaternionChannels(), key, t, s.raw);
     s.hasCalibrated = sampleChannel<QuatChannel>(actor->getQuaternionChannels(), key, t, s.calibrated);

@@ -44,7 +44,7 @@ setBackgroundColor::setBackgroundColor(QWidget* parent, MCViewManage* views, Too
 {
     ui->setupUi(this);
     showValues(SceneColors::readBackground(), SceneColors::readFloor(SceneColors::DialogDefaultFloor));
-    setWindowIcon(QIcon(resourcePath(QStringLiteral("/Resources/Images/Daktilune.ico"))));
+    setWindowIcon(QIcon(WindowIconPath));
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
 
     if (!views || !m_floor) {

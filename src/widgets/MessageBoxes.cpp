@@ -1,6 +1,7 @@
 #include "widgets/MessageBoxes.h"
 
 #include "core/PlatformUtils.h"
+#include "core/tables/ResourcePaths.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -13,7 +14,7 @@ namespace {
 // Shared look of the two standard boxes: the window icon and transparent child widgets.
 void applyBoxLook(QMessageBox& box)
 {
-    box.setWindowIcon(QIcon(QString(".") + "/Resources/Images/Daktilune.ico"));
+    box.setWindowIcon(QIcon(WindowIconPath));
     for (QWidget* child : box.findChildren<QWidget*>())
         child->setStyleSheet("background-color: transparent");
 }

@@ -6,6 +6,7 @@
 #include "solver/BoneLengths.h"
 #include "actor/DrawActorBones.h"
 #include "core/GlobalContext.h"
+#include "solver/OsgRecords.h"
 
 #include <osg/Geode>
 #include <osg/NodeVisitor>
@@ -42,7 +43,7 @@ struct RestPose
         segments.resize(23);
         for (int s = 0; s < 23; ++s) {
             const osg::Vec3f& p = j[static_cast<std::size_t>(kBuilderFirstJoint[s])];
-            segments[static_cast<std::size_t>(s)].position = {p.x(), p.y(), p.z()};
+            segments[static_cast<std::size_t>(s)].position = toVec3F(p);
         }
         leftRotations.assign(15, osg::Quat());
         rightRotations.assign(15, osg::Quat());
@@ -265,7 +266,7 @@ TEST_F(AvatarDrawing, NextFramesOnlyMoveTheNodes)
     osg::ref_ptr<osg::Geometry> pelvisMesh = meshOf(*pelvis);
     pose.segments[0].position = {1.0f, 2.0f, 3.0f};
     const osg::Quat turn(osg::PI_2, osg::Vec3d(0, 0, 1));
-    pose.segments[0].globalRotation = {float(turn.w()), float(turn.x()), float(turn.y()), float(turn.z())};
+    pose.segments[0].globalRotation = toWxyz(turn);
     pose.leftPositions[4] = osg::Vec3f(5, 6, 7);
     pose.place(drawing);
     EXPECT_EQ(drawing.positionBonesGroup(), group);

@@ -505,7 +505,7 @@ TEST(PoseStep, SkeletonChangesOffTheGuiThreadMoveTheLabelAtTheNextSceneUpdate)
 
     // The scene update places the label over the posed head of the new rest table.
     ActorModelCallback::Outputs posed = a.callback()->getOutputs();
-    posed.bones[6].position = {t[6].x(), t[6].y(), t[6].z()};
+    posed.bones[6].position = toVec3F(t[6]);
     a.callback()->setOutputs(posed);
     osgUtil::UpdateVisitor update;
     osg::ref_ptr<osg::FrameStamp> stamp = new osg::FrameStamp;

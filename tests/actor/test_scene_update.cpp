@@ -8,6 +8,7 @@
 #include "actor/CameraFollowHook.h"
 #include "core/GlobalContext.h"
 #include "solver/CenterOfMass.h"
+#include "solver/OsgRecords.h"
 
 #include <osg/AutoTransform>
 #include <osg/FrameStamp>
@@ -33,7 +34,7 @@ osg::ref_ptr<ActorModel> replayActor(const char* name)
 void setPelvis(ActorModel& actor, const osg::Vec3f& p)
 {
     ActorModelCallback::Outputs out = actor.getCallback()->getOutputs();
-    out.bones[0].position = {p.x(), p.y(), p.z()};
+    out.bones[0].position = toVec3F(p);
     actor.getCallback()->setOutputs(out);
 }
 
@@ -113,7 +114,7 @@ TEST(SceneUpdate, WorksOncePerFrameNumberForUpdateTraversalsOnly)
 
     const osg::Quat armTurn(0.3, osg::Vec3d(1, 0, 0)), fingerTurn(0.2, osg::Vec3d(0, 1, 0));
     ActorModelCallback::Outputs out = cb->getOutputs();
-    out.bones[8].localRotation = {float(armTurn.w()), float(armTurn.x()), float(armTurn.y()), float(armTurn.z())};
+    out.bones[8].localRotation = toWxyz(armTurn);
     out.leftFingerJoints[3] = fingerTurn;
     out.bones[0].position = {0.5f, 0.25f, 1.0f};
     cb->setOutputs(out);
