@@ -40,13 +40,10 @@ void recordFrame(benchmark::State& state, const char* codec)
         return;
     }
     const std::vector<cv::Mat> frames = patternFrames(30);
-    cv::Mat frame;
     QImage image;
     std::size_t i = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        frames[i++ % frames.size()].copyTo(frame);  // the camera's new frame
-        state.ResumeTiming();
+        const cv::Mat& frame = frames[i++ % frames.size()];  // the camera's new frame (left as it is)
         encoder->write(frame);
         frameToImage(frame, image);
         benchmark::DoNotOptimize(image.constBits());
@@ -73,14 +70,20 @@ const QString& takeVideo()
     return path;
 }
 
+// Loads the take video into `player`; false (the benchmark skipped) when it does not load.
+bool loadTakeVideo(MovieForOpenCV& player, benchmark::State& state)
+{
+    player.slotLoadMovie(takeVideo(), 10.0);
+    if (!player.isLoaded())
+        state.SkipWithError("the video does not load");
+    return player.isLoaded();
+}
+
 void BM_VideoReplayStep(benchmark::State& state)
 {
     MovieForOpenCV player;
-    player.slotLoadMovie(takeVideo(), 10.0);
-    if (!player.isLoaded()) {
-        state.SkipWithError("the video does not load");
+    if (!loadTakeVideo(player, state))
         return;
-    }
     int frame = 0;
     for (auto _ : state) {
         if (++frame >= kVideoFrames) {
@@ -96,11 +99,8 @@ void BM_VideoReplayStep(benchmark::State& state)
 void BM_VideoReplaySeek(benchmark::State& state)
 {
     MovieForOpenCV player;
-    player.slotLoadMovie(takeVideo(), 10.0);
-    if (!player.isLoaded()) {
-        state.SkipWithError("the video does not load");
+    if (!loadTakeVideo(player, state))
         return;
-    }
     std::mt19937 random(11);
     int frame = 0;
     for (auto _ : state) {

@@ -1,5 +1,7 @@
 #include "takes/TakeFileOperations.h"
 
+#include "core/tables/ResourcePaths.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -165,7 +167,7 @@ bool renameTake(const QString& takePath, const QString& newName, QString* newPat
     }
     std::vector<std::pair<QString, QString>> moves{{takePath, target}};
     for (const QString& companion : existingCompanions(takePath))
-        moves.emplace_back(companion, target.left(target.size() - 3) + companion.right(3));
+        moves.emplace_back(companion, companionFilePath(target, companion.right(3)));
     if (!renameAll(moves, files, error))
         return false;
     if (newPath)
@@ -205,12 +207,11 @@ bool copyTakeIn(const QString& source, const QString& destination, QString* erro
         return false;
     }
     const QString folder = folderOf(destination);
-    const QString stem = destination.left(destination.size() - 3);
 
     // What is copied where: the take, then each companion under its own suffix spelling.
     std::vector<std::pair<QString, QString>> copies{{source, destination}};
     for (const QString& companion : existingCompanions(source))
-        copies.emplace_back(companion, stem + companion.right(3));
+        copies.emplace_back(companion, companionFilePath(destination, companion.right(3)));
     // What it replaces: the destination take (any case of its suffix) and all its companions.
     const QStringList old =
         filesNamedLike(destination, QStringList{QString::fromLatin1(kTakeSuffix)} + companionSuffixes());

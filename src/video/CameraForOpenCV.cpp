@@ -193,7 +193,6 @@ bool CameraForOpenCV::runPass(bool* gotFrame)
         return true;
     if (st.recording)
         writeFrame(st, captureS);
-    // Shown after the write: the conversion turns the frame's colours around in place.
     frameToImage(m_frame, m_image);
     emit sigImageShow(m_image);
     m_capturing.store(true);

@@ -7,9 +7,8 @@ namespace cv {
 class Mat;
 }
 
-/// Converts `frame` into `image`, which then owns a copy of the pixels (the frame's buffer may be
-/// reused or freed at once). By channel count: three (BGR) are converted in place to RGB and give
-/// RGB888, so `frame` is changed; one gives Grayscale8; four (BGRA) are converted in place to RGBA
-/// and give RGBA8888. An empty frame, another channel count or a depth other than 8 bits gives a
-/// null image. Any thread.
-void frameToImage(cv::Mat& frame, QImage& image);
+/// Converts `frame` into `image`, which then owns its pixels (the frame's buffer may be reused or
+/// freed at once; the frame is not changed). By channel count: three (BGR) give RGB888, one gives
+/// Grayscale8, four (BGRA) give RGBA8888. An empty frame, another channel count or a depth other
+/// than 8 bits gives a null image. Any thread.
+void frameToImage(const cv::Mat& frame, QImage& image);

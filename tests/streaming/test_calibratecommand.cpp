@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "streamtestsupport.h"
 
 #include "streaming/calibratecommand.h"
@@ -149,43 +150,19 @@ TEST_F(CommandReceiverTest, UnknownActorIsDroppedWhenLookupIsWired)
     EXPECT_EQ(spy.count(), 1);
 }
 
-// Lines written to the log that contain a text, while the object lives.
-class LogLineCounter
-{
-public:
-    explicit LogLineCounter(const char* text)
-    {
-        s_text = text;
-        s_count = 0;
-        m_previous = qInstallMessageHandler(&LogLineCounter::handle);
-    }
-    ~LogLineCounter() { qInstallMessageHandler(m_previous); }
-    int count() const { return s_count; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (message.contains(QLatin1String(s_text)))
-            ++s_count;
-    }
-    static inline const char* s_text = "";
-    static inline int s_count = 0;
-    QtMessageHandler m_previous = nullptr;
-};
-
 TEST_F(CommandReceiverTest, UnknownActorFloodIsCountedAndLoggedRateLimited)
 {
     socket.setActorLookup([](const QString& name) { return name == "Known"; });
     QSignalSpy spy(&socket, &UdpSocket::sigCalibrateActor);
     const quint64 rejectedBefore = socket.rejectedCommandCount();
-    LogLineCounter lines("unknown actor");
+    LogCapture log;
     constexpr int kFlood = 20000;
     for (int i = 0; i < kFlood; ++i)
         socket.handleCommandDatagram(command(7, "Nobody1", 1), QHostAddress::LocalHost, quint16(1000 + i % 7));
     EXPECT_EQ(socket.unknownActorCommandCount(), quint64(kFlood));
     EXPECT_EQ(socket.rejectedCommandCount() - rejectedBefore, quint64(kFlood));
-    EXPECT_GE(lines.count(), 1);  // reported, with the count
-    EXPECT_LE(lines.count(), 3);  // one line per interval, not one per datagram
+    EXPECT_GE(log.count("unknown actor"), 1);  // reported, with the count
+    EXPECT_LE(log.count("unknown actor"), 3);  // one line per interval, not one per datagram
     EXPECT_EQ(spy.count(), 0);
     // A known actor still gets through during the flood.
     EXPECT_TRUE(socket.handleCommandDatagram(command(5, "Known", 1), QHostAddress::LocalHost, 1));

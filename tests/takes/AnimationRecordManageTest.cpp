@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "SampleFrames.h"
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
@@ -154,20 +155,6 @@ TEST_F(RecorderTest, StopsItselfAfterTheLengthLimitAndReportsSeconds)
     EXPECT_EQ(ended.count(), 1);
 }
 
-// Collects the log lines written while it lives.
-struct LogCapture
-{
-    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { lines().append(message); }
-    static QStringList& lines()
-    {
-        static QStringList all;
-        return all;
-    }
-    QtMessageHandler previous = nullptr;
-};
-
 // A take whose file fails while recording stops that actor's recording, is reported (signal and
 // log line with the error) and is never announced as a finished take; the other actor's take
 // goes on. When no take is left, the recording stops.
@@ -181,7 +168,6 @@ TEST_F(RecorderTest, FailedTakeIsStoppedReportedAndNeverAnnounced)
     QSignalSpy failed(recorder.getRecordToRaw(), &AnimationRecordToRaw::takeFailed);
     QSignalSpy ended(&recorder, &AnimationRecordManage::onEndRAWRecordSignal);
     LogCapture log;
-    LogCapture::lines().clear();
 
     recorder.startRecording();
     ASSERT_TRUE(recorder.isRecording());
@@ -207,7 +193,7 @@ TEST_F(RecorderTest, FailedTakeIsStoppedReportedAndNeverAnnounced)
     EXPECT_EQ(first.actor->getCallback()->isRecording(), 0);
     EXPECT_EQ(second.actor->getCallback()->isRecording(), 1);
     EXPECT_EQ(recorder.getFrameBuffer(first.actor.get()), nullptr);
-    const QStringList lines = LogCapture::lines().filter(firstTake);
+    const QStringList lines = log.lines().filter(firstTake);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("removed")) << lines[0].toStdString();
 

@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the video tests: a stepped camera on a test clock, fake encoders, pattern videos
-// written and read back, and captured log lines (file bytes from the take tests' helpers).
+// written and read back (file bytes from the take tests' helpers, log lines from LogCapture.h).
 
+#include "LogCapture.h"
 #include "TakeFileTestSupport.h"
 
 #include "video/CameraForOpenCV.h"
@@ -20,7 +21,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace videotest {
@@ -142,43 +142,6 @@ struct SteppedCamera
                 return false;
         return true;
     }
-};
-
-/// Collects the program's log lines while alive (one at a time).
-class LogCapture
-{
-public:
-    LogCapture() { s_current = this; m_previous = qInstallMessageHandler(&LogCapture::handler); }
-    ~LogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines() const
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_lines;
-    }
-    bool contains(const QString& text) const
-    {
-        for (const QString& l : lines())
-            if (l.contains(text))
-                return true;
-        return false;
-    }
-
-private:
-    static void handler(QtMsgType, const QMessageLogContext&, const QString& message)
-    {
-        if (LogCapture* c = s_current) {
-            std::lock_guard<std::mutex> lock(c->m_mutex);
-            c->m_lines << message;
-        }
-    }
-    inline static LogCapture* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
 };
 
 }  // namespace videotest
