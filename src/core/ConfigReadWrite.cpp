@@ -1,5 +1,6 @@
 #include "core/ConfigReadWrite.h"
 
+#include "core/ConfigWriteSession.h"
 #include "core/QuatConvert.h"
 
 #include <QDebug>
@@ -72,7 +73,7 @@ bool ConfigReadWrite::textToBool(const QString& text)
 }
 
 ConfigReadWrite::ConfigReadWrite(QObject* parent)
-    : QObject(parent), m_settings(new QSettings(settingsFilePath(), QSettings::IniFormat))
+    : QObject(parent), m_settings(ConfigWriteSession::openForReading().release())
 {
     reportSettingsStatus(*m_settings);
 }

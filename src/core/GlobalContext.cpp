@@ -1,6 +1,7 @@
 #include "core/GlobalContext.h"
 
 #include "core/ConfigReadWrite.h"
+#include "core/ConfigWriteSession.h"
 
 
 #include <QObject>
@@ -77,11 +78,11 @@ QVariant GlobalContext::property(const char* key) const
 
 void GlobalContext::loadSettings()
 {
-    QSettings settings(ConfigReadWrite::settingsFilePath(), QSettings::IniFormat);
-    ConfigReadWrite::reportSettingsStatus(settings);
-    setProperty("NetUDP/isBrodcast", settings.value("NetUDP/isBrodcast", true).toBool());
-    setProperty("NetUDP/brodcastPort", settings.value("NetUDP/brodcastPort", 5001).toInt());
-    setProperty("ActorConfig/WaitTime", settings.value("ActorConfig/WaitTime", 3).toInt());
+    const auto settings = ConfigWriteSession::openForReading();
+    ConfigReadWrite::reportSettingsStatus(*settings);
+    setProperty("NetUDP/isBrodcast", settings->value("NetUDP/isBrodcast", true).toBool());
+    setProperty("NetUDP/brodcastPort", settings->value("NetUDP/brodcastPort", 5001).toInt());
+    setProperty("ActorConfig/WaitTime", settings->value("ActorConfig/WaitTime", 3).toInt());
 }
 
 void GlobalContext::setSolveTimeMs(uint32_t actorKey, float timeMs)

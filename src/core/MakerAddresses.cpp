@@ -1,15 +1,15 @@
 #include "core/MakerAddresses.h"
 
 #include "core/ConfigReadWrite.h"
+#include "core/ConfigWriteSession.h"
 
 #include <QSettings>
 
 namespace {
 QString read(const char* key)
 {
-    QSettings settings(ConfigReadWrite::settingsFilePath(), QSettings::IniFormat);
-    settings.setIniCodec("UTF-8");
-    return ConfigReadWrite::valueText(settings, QString::fromLatin1(key), QString()).trimmed();
+    const auto settings = ConfigWriteSession::openForReading();
+    return ConfigReadWrite::valueText(*settings, QString::fromLatin1(key), QString()).trimmed();
 }
 }  // namespace
 

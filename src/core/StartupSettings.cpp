@@ -1,6 +1,7 @@
 #include "core/StartupSettings.h"
 
 #include "core/ConfigReadWrite.h"
+#include "core/ConfigWriteSession.h"
 #include "core/PlatformUtils.h"
 #include "core/tables/ResourcePaths.h"
 
@@ -8,9 +9,9 @@
 
 QString readTakeFolderSetting()
 {
-    QSettings settings(ConfigReadWrite::settingsFilePath(), QSettings::IniFormat);
-    ConfigReadWrite::reportSettingsStatus(settings);
-    const QString text = ConfigReadWrite::valueText(settings, "ExportPath/Animation", QString());
+    const auto settings = ConfigWriteSession::openForReading();
+    ConfigReadWrite::reportSettingsStatus(*settings);
+    const QString text = ConfigReadWrite::valueText(*settings, "ExportPath/Animation", QString());
     return text.isEmpty() ? QString(".") + "/ExportAnimation/" : text;
 }
 
@@ -23,8 +24,7 @@ bool loadTakeFolder()
 
 int readLanguageSetting()
 {
-    QSettings settings(ConfigReadWrite::settingsFilePath(), QSettings::IniFormat);
-    return settings.value("Setting/Language", 0).toInt();
+    return ConfigWriteSession::openForReading()->value("Setting/Language", 0).toInt();
 }
 
 QString translationFileForLanguage(int language)

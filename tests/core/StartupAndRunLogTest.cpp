@@ -1,12 +1,16 @@
 #include "SettingsFixture.h"
 
+#include "core/ConfigWriteSession.h"
 #include "core/DebugOutputLog.h"
+#include "core/MakerAddresses.h"
 #include "core/GlobalContext.h"
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +55,38 @@ TEST_F(StartupTest, LoadTakeFolderCreatesTheFolder)
     EXPECT_EQ(QFileInfo(log.path()).absolutePath(), QFileInfo(folder).absoluteFilePath());
     EXPECT_TRUE(log.isOpen());
     EXPECT_TRUE(QFile::exists(folder + "/run.log"));
+}
+
+// Every reader of the settings file reads the non-ASCII texts the settings writer stores (UTF-8).
+// Each case gets a file of its own: Qt shares one parse of a file between its readers.
+TEST_F(StartupTest, NonAsciiTextsReadBackAsWritten)
+{
+    struct Case
+    {
+        const char* group;
+        const char* key;
+        QString value;
+        std::function<QString()> read;
+    };
+    const Case cases[] = {
+        {"ExportPath", "Animation", QStringLiteral("/data/动作/テイク/"), [] { return readTakeFolderSetting(); }},
+        {"SteamVR", "autoBootCmd", QStringLiteral("/opt/虚拟/vr-start"),
+         [] { return ConfigReadWrite().getSteamVRAutoBootCmd(); }},
+        {"MakerAddress", "DownloadPage", QStringLiteral("http://example.invalid/下载"),
+         [] { return MakerAddresses::downloadPage(); }},
+    };
+    for (const Case& c : cases) {
+        useFreshIni();
+        writeIni(QByteArray("[") + c.group + "]\n" + c.key + "=" + c.value.toUtf8() + "\n");
+        EXPECT_EQ(c.read(), c.value) << c.key;
+    }
+
+    // What the writer stores reads back the same way.
+    useFreshIni();
+    ConfigWriteSession session;
+    session.setValue("ExportPath/Animation", cases[0].value);
+    ASSERT_TRUE(session.commit());
+    EXPECT_TRUE(readIni().contains(cases[0].value.toUtf8()));
 }
 
 TEST_F(StartupTest, LanguageSetting)
