@@ -61,10 +61,14 @@ TEST_P(DegenerateInput, KeepsTheLastGoodPose)
 
     std::vector<SegmentDefinition> bad = good;
     c.apply(bad);
+    const std::vector<SegmentDefinition> badCopy = bad;
     for (int i = 0; i < 20; ++i) {
         solver.calculate(bad, out);
         ASSERT_TRUE(allFinite(out)) << c.name << " frame " << i;
     }
+    // The caller's records are not changed by the solver.
+    for (size_t i = 0; i < bad.size(); ++i)
+        EXPECT_EQ(bad[i].status, badCopy[i].status) << c.name;
     // Broken orientations are replaced by the last good ones: the pose does not move.
     for (int i = 0; i < 23; ++i)
         EXPECT_LT(quatDistance(out[static_cast<size_t>(i)].globalRotation,
