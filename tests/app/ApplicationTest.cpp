@@ -57,14 +57,16 @@ TEST(Application, OneCopyAtATime)
 
     QProcess second;
     run.start(second, {QStringLiteral("--simulate")});
-    ASSERT_TRUE(second.waitForFinished(5000));
+    ASSERT_TRUE(second.waitForFinished(30000));
     EXPECT_EQ(second.exitCode(), 0);
     // How fast the refusal is (within 1 s) is measured by bench/app, not here.
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
 
     // Killed without a chance to clean up: the next copy starts all the same.
+    // (A killed process can take seconds to be torn down on a busy machine; the bounds here only
+    // keep a hang from stalling the run.)
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
-    ASSERT_TRUE(first.waitForFinished(5000));
+    ASSERT_TRUE(first.waitForFinished(30000));
     QProcess third;
     run.start(third, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("0")});
     ASSERT_TRUE(third.waitForFinished(30000));
