@@ -41,6 +41,12 @@ struct AppRun
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
         if (!env.contains(QStringLiteral("QT_QPA_PLATFORM")))
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+#if defined(__SANITIZE_THREAD__)
+        // The program reads the same third-party suppressions as the test programs.
+        if (!env.contains(QStringLiteral("TSAN_OPTIONS")))
+            env.insert(QStringLiteral("TSAN_OPTIONS"),
+                       QStringLiteral("suppressions=" KINO_SOURCE_DIR "/scripts/tsan.supp second_deadlock_stack=1"));
+#endif
     }
     void start(QProcess& process, const QStringList& args)
     {
