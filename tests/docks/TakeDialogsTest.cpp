@@ -213,7 +213,7 @@ TEST_F(PackDialogTest, BrowseRemembersTheFolderAndPackingClosesTheDialog)
         EXPECT_EQ(d.form()->lineEdit_savePath->text(), archiveFolder + "run.zip");
         QSignalSpy finished(d.job(), &TakePackJob::finished);
         d.form()->pushButton_pack->click();
-        ASSERT_TRUE(finished.wait(10000));
+        ASSERT_TRUE(!finished.isEmpty() || finished.wait(10000));  // it may end before the wait starts
         QCoreApplication::processEvents();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_TRUE(QFile::exists(archiveFolder + "run.zip"));
@@ -238,7 +238,7 @@ TEST_F(PackDialogTest, AFailedPackIsShownAndLeavesNoArchive)
     PackageFileDlg d(take);
     QSignalSpy finished(d.job(), &TakePackJob::finished);
     d.form()->pushButton_pack->click();
-    ASSERT_TRUE(finished.wait(10000));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(10000));  // it may end before the wait starts
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown.contains("打包失败")) << shown.toStdString();
     EXPECT_NE(d.result(), QDialog::Accepted);
