@@ -279,6 +279,12 @@ void ScrollBar::placeLabels(int x, int w)
         left = QPoint(x + kButtonWidth + 1, 2);
         right = QPoint(x + w - 1, 2);
     }
+    moveLabels(left, right, x, w);
+}
+
+// The labels and editors of both ends at their points; the handle spans x .. x + w.
+void ScrollBar::moveLabels(const QPoint& left, const QPoint& right, int x, int w)
+{
     m_leftLabel->move(left);
     m_leftEdit->move(left);
     m_rightLabel->move(right);
@@ -395,12 +401,7 @@ void ScrollBar::resizeEvent(QResizeEvent* event)
     const int w = truncToInt((R - L) * u);
     m_handle->setRect(x, w);
     const QPoint left(x + kButtonWidth + 1, 2), right(x + w - 1, 2);
-    m_leftLabel->move(left);
-    m_leftEdit->move(left);
-    m_rightLabel->move(right);
-    m_rightEdit->move(right);
-    m_leftAnchor = x;
-    m_rightAnchor = x + w;
+    moveLabels(left, right, x, w);
 }
 
 void ScrollBar::showEvent(QShowEvent* event)

@@ -128,6 +128,7 @@ private:
     void refreshLeft();
     void refreshRight();
     void placeLabels(int x, int w);
+    void moveLabels(const QPoint& left, const QPoint& right, int x, int w);
     void emitEditorRange();
     bool isLeft(QObject* o) const { return o == m_leftEdit || o == m_leftLabel; }
 
