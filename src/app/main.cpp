@@ -1,6 +1,7 @@
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
 #include "devices/net/EnvironmentCheck.h"
+#include "devices/usb/firmware/NodeFirmwareImage.h"
 #include "platform/SingleInstanceLock.h"
 #include "scene/OpenGLSetup.h"
 #include "shell/MotionSimple.h"
@@ -42,6 +43,15 @@ int main(int argc, char** argv)
             const CaptureEnvironmentFacts facts = gatherCaptureEnvironment(
                 QStringLiteral("./Resources/netcardconfig.json"), QCoreApplication::applicationFilePath());
             return printEnvironmentReport(evaluateCaptureEnvironment(facts), stdout);
+        }
+        // Judges a node firmware image as an update would, and says why it is refused.
+        if (std::strcmp(argv[i], "--check-firmware") == 0) {
+            QCoreApplication app(argc, argv);
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "--check-firmware takes a file\n");
+                return 2;
+            }
+            return nodefw::printImageVerdict(QString::fromLocal8Bit(argv[i + 1]), stdout);
         }
     }
 

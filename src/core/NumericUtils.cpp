@@ -2,6 +2,7 @@
 
 #include <QCryptographicHash>
 
+#include <array>
 #include <cstring>
 
 osg::Vec3f averageVec3(const std::vector<osg::Vec3f>& vectors)
@@ -29,4 +30,22 @@ int md5Buffer(const void* data, uint32_t length, unsigned char digest[16])
     std::memcpy(digest, result.constData(), 16);
     hash.reset();
     return 0;
+}
+
+std::uint32_t crc32Ieee(const std::uint8_t* data, std::size_t length, std::uint32_t crc)
+{
+    static const std::array<std::uint32_t, 256> table = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (std::uint32_t i = 0; i < 256; ++i) {
+            std::uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    crc = ~crc;
+    for (std::size_t i = 0; i < length; ++i)
+        crc = table[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
+    return ~crc;
 }

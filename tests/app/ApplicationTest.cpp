@@ -2,6 +2,8 @@
 // while the first runs; a new copy after the first was killed.
 #include "AppRun.h"
 
+#include "devices/usb/firmware/NodeFirmwareImage.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,4 +74,40 @@ TEST(Application, OneCopyAtATime)
     ASSERT_TRUE(third.waitForFinished(30000));
     EXPECT_EQ(third.exitCode(), 0);
     EXPECT_GE(valueAfter(third.readAllStandardOutput(), "shown-after-ms"), 0);
+}
+
+// `--check-firmware FILE` judges a node firmware image without opening a window: the verdict and
+// its reason on one line, exit code 0 for a valid image and 1 for a refused one.
+TEST(Application, ChecksAFirmwareImage)
+{
+    AppRun run;
+    const QByteArray image = nodefw::buildImage(nodefw::packVersion(1, 2, 41), QByteArray(1000, '\x5a'), {});
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        int exitCode;
+        const char* says;
+    } cases[] = {
+        {"good.bin", image, 0, "valid: firmware 1.2.41"},
+        {"cut.bin", image.left(900), 1, "refused: the header names 1000 body bytes"},
+        {"text.txt", QByteArray("hello"), 1, "refused: shorter than"},
+    };
+    for (const auto& c : cases) {
+        QFile file(run.dir.filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QProcess app;
+        run.start(app, {QStringLiteral("--check-firmware"), file.fileName()});
+        ASSERT_TRUE(app.waitForFinished(30000));
+        const QByteArray out = app.readAllStandardOutput();
+        EXPECT_EQ(app.exitCode(), c.exitCode) << c.name << out.toStdString();
+        EXPECT_TRUE(out.contains(c.says)) << c.name << ": " << out.toStdString();
+    }
+    QProcess folder;
+    run.start(folder, {QStringLiteral("--check-firmware"), run.dir.path()});
+    ASSERT_TRUE(folder.waitForFinished(30000));
+    EXPECT_EQ(folder.exitCode(), 1);
+    EXPECT_TRUE(folder.readAllStandardOutput().contains("refused: a folder"));
 }

@@ -8,18 +8,6 @@ namespace routerproto {
 
 namespace {
 
-std::array<std::uint32_t, 256> makeCrcTable()
-{
-    std::array<std::uint32_t, 256> table{};
-    for (std::uint32_t i = 0; i < 256; ++i) {
-        std::uint32_t c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
 // n little-endian numbers at p, p stepped past them.
 template <typename T, std::size_t N>
 void putArray(std::uint8_t*& p, const T (&v)[N])
@@ -85,15 +73,6 @@ std::uint32_t getBe32(const std::uint8_t* p)
 }
 
 }  // namespace
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t length, std::uint32_t crc)
-{
-    static const std::array<std::uint32_t, 256> table = makeCrcTable();
-    crc = ~crc;
-    for (std::size_t i = 0; i < length; ++i)
-        crc = table[(crc ^ data[i]) & 0xFFu] ^ (crc >> 8);
-    return ~crc;
-}
 
 void writeSensorRecord(const SensorRecord& r, std::uint8_t* p)
 {

@@ -5,6 +5,8 @@
 // state and every function is thread-safe. Decoders are bounds-checked: they never read past the
 // length they are given.
 
+#include "core/NumericUtils.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -148,7 +150,10 @@ constexpr std::array<std::uint8_t, 6> BroadcastMac{0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 constexpr std::uint32_t BroadcastIp = 0xFFFFFFFFu;
 
 // CRC-32 (IEEE 802.3, reflected, initial and final value 0xFFFFFFFF).
-std::uint32_t crc32(const std::uint8_t* data, std::size_t length, std::uint32_t crc = 0);
+inline std::uint32_t crc32(const std::uint8_t* data, std::size_t length, std::uint32_t crc = 0)
+{
+    return crc32Ieee(data, length, crc);
+}
 
 // --- Payload building (appends to out; false when the result would exceed MaxPayload) ---
 bool buildSensorSingle(std::uint32_t suit, const SensorRecord& record, std::vector<std::uint8_t>& out);
