@@ -10,7 +10,7 @@ struct ActorListDock::LiveEntry
 {
     osg::ref_ptr<ActorModel> actor;
     QSharedPointer<ModelConnection> connection;
-    std::unique_ptr<ActorItem> item;
+    QSharedPointer<ActorItem> item;
     QMetaObject::Connection frames;
 };
 
@@ -66,7 +66,7 @@ ActorModel* ActorListDock::addLiveSuit(uint32_t suitNumber)
     entry->connection->setActorModel(entry->actor);
     entry->actor->setModelConnection(entry->connection);
     SuitCreatePolity policy = SuitPolicyLiveSuit;
-    entry->item = std::make_unique<ActorItem>(nullptr, suitNumber, policy, info.name);
+    entry->item.reset(new ActorItem(nullptr, suitNumber, policy, info.name));
     entry->item->setModelConnection(entry->connection);
     if (m_receiver && !entry->actor->getSuitObject())
         entry->actor->setSuitObject(m_receiver->findSuit(suitNumber));
@@ -92,6 +92,17 @@ ActorModel* ActorListDock::liveActor(uint32_t suitNumber) const
 {
     const auto it = m_live.find(suitNumber);
     return it == m_live.end() ? nullptr : it->second->actor.get();
+}
+
+QWeakPointer<ActorItem> ActorListDock::getActorItems(uint32_t suitNumber) const
+{
+    const auto it = m_live.find(suitNumber);
+    return it == m_live.end() ? QWeakPointer<ActorItem>() : it->second->item.toWeakRef();
+}
+
+osg::ref_ptr<ActorModel> ActorListDock::getActorModel(uint32_t suitNumber) const
+{
+    return liveActor(suitNumber);
 }
 
 std::vector<uint32_t> ActorListDock::liveSuits() const

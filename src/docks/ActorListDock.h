@@ -48,6 +48,10 @@ public:
     ActorModel* addLiveSuit(uint32_t suitNumber);
     int liveActorCount() const { return int(m_live.size()); }
     ActorModel* liveActor(uint32_t suitNumber) const;
+    /// The suit's registered list item (null when the suit has none).
+    QWeakPointer<ActorItem> getActorItems(uint32_t suitNumber) const;
+    /// The suit's actor (null when the suit has none).
+    osg::ref_ptr<ActorModel> getActorModel(uint32_t suitNumber) const;
     std::vector<uint32_t> liveSuits() const;
     /// Drops every actor (the capture thread must have stopped): out of the scene, suit and
     /// connection let go.

@@ -1,8 +1,57 @@
 #include "docks/ActorOperationsDock.h"
 
+#include "ui_ActorOperationsDock.h"
+
+#include "actor/ActorItem.h"
+#include "core/GlobalContext.h"
+#include "devices/net/w9SuitMgr.h"
+#include "docks/ActorListDock.h"
+#include "docks/StandInCalibrationPanel.h"
+
+#include <QCloseEvent>
+#include <QThread>
+
+#include <array>
+#include <cstdio>
+
+namespace {
+const char* const CalibrateButtonStyle =
+    "QPushButton{background-color:rgba(255,178,0,100%);color: black;   border-radius: 5px;  border: 2px groove "
+    "gray; border-style: outset;font-size:15px;font:bold; }QPushButton:hover{background-color:white; color: "
+    "black;}QPushButton:pressed{background-color:rgb(85, 170, 255); border-style: inset;}";
+}  // namespace
+
 ActorOperationsDock::ActorOperationsDock(QWidget* parent)
-    : DockPanel(QStringLiteral("ActorOperationsDock"), tr("人物栏"), parent)
+    : QDockWidgetHelp(true, parent), ui(std::make_unique<Ui::ActorOperationsDock>())
 {
+    ui->setupUi(this);
+    m_name = tr("无");
+    ui->PB_calibrate->setStyleSheet(QString::fromLatin1(CalibrateButtonStyle));
+    ui->PB_calibrate->hide();
+    ui->TBT_listLayout->hide();
+    ui->TBT_gridLayout->hide();
+    connect(ui->PB_calibrate, &QPushButton::clicked, this, &ActorOperationsDock::onAutoStartCalibration);
+    connect(&m_checkTimer, &QTimer::timeout, this, &ActorOperationsDock::onCalibrationCheckTimeout);
+    m_pendingWrites = [] {
+        w9SuitMgr* manager = GlobalContext::instance()->getW9SuitMgr();
+        return manager ? manager->pendingWrites() : 0;
+    };
+}
+
+ActorOperationsDock::~ActorOperationsDock()
+{
+    m_checkTimer.stop();
+    {
+        std::lock_guard<std::mutex> lock(m_panelSuitsMutex);
+        m_panelSuits.clear();
+    }
+    delete m_latestPanel;
+    m_latestPanel = nullptr;
+}
+
+void ActorOperationsDock::setPanelFactory(CalibrationPanelFactory factory)
+{
+    m_factory = std::move(factory);
 }
 
 void ActorOperationsDock::getCurrentActor(uint32_t& suitNumber, QString& name, SuitCreatePolity& policy, int& index,
@@ -15,12 +64,208 @@ void ActorOperationsDock::getCurrentActor(uint32_t& suitNumber, QString& name, S
     colorIndex = m_colorIndex;
 }
 
+CalibrationPanel* ActorOperationsDock::panel(uint32_t suitNumber) const
+{
+    const auto it = m_panels.find(suitNumber);
+    return it == m_panels.end() ? nullptr : it->second;
+}
+
+bool ActorOperationsDock::panelPosition(uint32_t suitNumber, int& row, int& column) const
+{
+    CalibrationPanel* p = panel(suitNumber);
+    if (!p)
+        return false;
+    const int at = ui->GL_standPos->indexOf(p);
+    if (at < 0)
+        return false;
+    int rowSpan = 0, columnSpan = 0;
+    ui->GL_standPos->getItemPosition(at, &row, &column, &rowSpan, &columnSpan);
+    return true;
+}
+
 void ActorOperationsDock::onCurrentActor(uint32_t suitNumber, QString name, SuitCreatePolity policy, int index,
                                          int colorIndex)
 {
+    if (name.isEmpty()) {
+        m_suit = 0;
+        m_name = tr("未选择");
+        m_policy = NoDeviceKind;
+        m_index = index;
+        m_colorIndex = colorIndex;
+        return;
+    }
     m_suit = suitNumber;
     m_name = name;
     m_policy = policy;
     m_index = index;
     m_colorIndex = colorIndex;
+    manageMapStandPosWidget(suitNumber);
+
+    CalibrationPanel* p = panel(m_suit);
+    auto* list = GlobalContext::instance()->getActorListDock();
+    if (!p || !list)
+        return;
+    if (QSharedPointer<ActorItem> item = list->getActorItems(m_suit).toStrongRef()) {
+        p->onSetStandardStatus(item->getCalibrationStatus());
+        p->setCurrentActor(m_suit, m_name, m_policy, m_index, m_colorIndex);
+    }
+}
+
+void ActorOperationsDock::onCurrentActorCal(uint32_t suitNumber, QString name, int calType, SuitCreatePolity policy,
+                                            int colorIndex)
+{
+    onCurrentActor(suitNumber, name, policy, -1, colorIndex);
+    if (name.isEmpty())
+        return;
+    if (CalibrationPanel* p = panel(suitNumber))
+        p->onAppleCalTypeToCalibration(calType);
+}
+
+void ActorOperationsDock::manageMapStandPosWidget(uint32_t suitNumber)
+{
+    if (!panel(suitNumber)) {
+        CalibrationPanel* p = m_factory ? m_factory(this) : new StandInCalibrationPanel(this);
+        if (!p)
+            return;
+        p->setBackToOriginEnabled(m_backToOriginEnabled);
+        m_latestPanel = p;
+        m_panels[suitNumber] = p;
+        m_panelOrder.push_back(suitNumber);
+        {
+            std::lock_guard<std::mutex> lock(m_panelSuitsMutex);
+            m_panelSuits.insert(suitNumber);
+        }
+        const int n = int(m_panels.size());
+        ui->GL_standPos->addWidget(p, (n - 1) / 2, (n - 1) % 2, 1, 1);
+    }
+    if (m_panels.size() == 1)
+        emit startStandarding();
+    else if (m_panels.size() > 1)
+        ui->PB_calibrate->show();
+}
+
+void ActorOperationsDock::onAutoStartCalibration()
+{
+    if (!m_panels.empty())
+        emit startStandarding();
+    m_started.clear();
+    for (const auto& [suit, p] : m_panels) {
+        p->onAutoStartCalibration();
+        if (p->isCalibrating())
+            m_started.push_back(suit);
+    }
+    m_checkState = 0;
+    // Only panels that entered their calibration are waited for; with none the button stays usable.
+    if (m_started.empty()) {
+        m_checkTimer.stop();
+        ui->PB_calibrate->setEnabled(true);
+        return;
+    }
+    m_checkTimer.start(1000);
+    ui->PB_calibrate->setEnabled(false);
+}
+
+void ActorOperationsDock::onCalibrationCheckTimeout()
+{
+    int calibrating = 0;
+    for (uint32_t suit : m_started)
+        if (CalibrationPanel* p = panel(suit); p && p->isCalibrating())
+            ++calibrating;
+    const int n = int(m_started.size());
+    switch (m_checkState) {
+    case 0:
+        // Every started panel was seen calibrating when it started.
+        m_checkState = 1;
+        print(QStringLiteral("All in Calibrating\r\n"));
+        break;
+    case 1:
+        if (n - calibrating == n) {
+            m_checkState = 2;
+            print(QStringLiteral("All out Calibrating\r\n"));
+        }
+        break;
+    default:
+        print(QStringLiteral("All cali Complete %1 change pending.\r\n").arg(m_pendingWrites ? m_pendingWrites() : 0));
+        ui->PB_calibrate->setEnabled(true);
+        m_checkTimer.stop();
+        break;
+    }
+}
+
+void ActorOperationsDock::setBackToOriginEnabled(bool enabled)
+{
+    m_backToOriginEnabled = enabled;
+    for (const auto& entry : m_panels)
+        entry.second->setBackToOriginEnabled(enabled);
+}
+
+bool ActorOperationsDock::hasPanel(uint32_t suitNumber) const
+{
+    std::lock_guard<std::mutex> lock(m_panelSuitsMutex);
+    return m_panelSuits.count(suitNumber) != 0;
+}
+
+bool ActorOperationsDock::forwardToPanel(uint32_t suitNumber, std::function<void(CalibrationPanel&)> apply)
+{
+    if (!hasPanel(suitNumber))
+        return false;
+    auto run = [this, suitNumber, apply = std::move(apply)] {
+        if (CalibrationPanel* p = panel(suitNumber))
+            apply(*p);
+    };
+    if (QThread::currentThread() == thread())
+        run();
+    else
+        QMetaObject::invokeMethod(this, std::move(run), Qt::QueuedConnection);
+    return true;
+}
+
+bool ActorOperationsDock::setFigureStrenchAngle(uint32_t suitNumber, bool left, bool right, int leftAngle,
+                                                int rightAngle)
+{
+    return forwardToPanel(suitNumber, [=](CalibrationPanel& p) {
+        p.setSliderFigureAngleStretch(left, right, leftAngle, rightAngle);
+    });
+}
+
+bool ActorOperationsDock::setFigureFistAngle(uint32_t suitNumber, bool left, bool right, int leftAngle,
+                                             int rightAngle)
+{
+    return forwardToPanel(suitNumber, [=](CalibrationPanel& p) {
+        p.setSliderFigureAngleFist(left, right, leftAngle, rightAngle);
+    });
+}
+
+bool ActorOperationsDock::setFigureThumbShowAngle(uint32_t suitNumber, bool left, bool right, int* leftAngles,
+                                                  int* rightAngles)
+{
+    // The pointed-to angles are copied now: the caller's arrays do not outlive the call.
+    const bool hasLeft = leftAngles != nullptr;
+    const bool hasRight = rightAngles != nullptr;
+    std::array<int, 3> l{}, r{};
+    for (int i = 0; i < 3; ++i) {
+        if (hasLeft)
+            l[std::size_t(i)] = leftAngles[i];
+        if (hasRight)
+            r[std::size_t(i)] = rightAngles[i];
+    }
+    return forwardToPanel(suitNumber, [=](CalibrationPanel& p) {
+        p.setSliderThumbFigureAngle(left, right, hasLeft ? l.data() : nullptr, hasRight ? r.data() : nullptr);
+    });
+}
+
+void ActorOperationsDock::closeEvent(QCloseEvent* event)
+{
+    emit actorOperatorDockClose();
+    QDockWidgetHelp::closeEvent(event);
+}
+
+void ActorOperationsDock::print(const QString& line)
+{
+    if (m_console) {
+        m_console(line);
+        return;
+    }
+    std::fputs(line.toUtf8().constData(), stdout);
+    std::fflush(stdout);
 }

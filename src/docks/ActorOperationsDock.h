@@ -1,41 +1,109 @@
 #pragma once
-// The operations panel of the selected actor (placeholder until its controls are built): it
-// reports the start of a calibration and answers which actor is selected. GUI thread only.
+// The pose-calibration dock: one calibration panel for every live suit selected since start-up,
+// two to a row in order of first selection, and "全部校准" to start them all at once and watch,
+// once a second, until every panel that started has finished. It keeps the current live
+// selection for the main window and carries the glove finger angles from the pose thread to the
+// sliders of the suit's panel.
+//
+// Panels come from a factory (setPanelFactory; by default the stand-in panel).
+// Threads: GUI thread, except setFigureStrenchAngle, setFigureFistAngle and
+// setFigureThumbShowAngle, which any thread may call: they answer from a locked set of the suits
+// with a panel and hand the values to the GUI thread by value.
 
 #include "actor/ActorTypes.h"
-#include "docks/DockPanel.h"
+#include "widgets/CalibrationPanel.h"
+#include "widgets/QDockWidgetHelp.h"
+
+#include <QTimer>
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <vector>
 
-class ActorOperationsDock : public DockPanel
+namespace Ui {
+class ActorOperationsDock;
+}
+class QCloseEvent;
+
+class ActorOperationsDock : public QDockWidgetHelp
 {
     Q_OBJECT
 public:
-    explicit ActorOperationsDock(QWidget* parent = nullptr);
+    static constexpr SuitCreatePolity NoDeviceKind = static_cast<SuitCreatePolity>(6);
 
-    /// The selected actor: suit number, name, creation policy, live or replay index and colour
-    /// index (0, empty, none, -1, -1 when nothing is selected).
+    explicit ActorOperationsDock(QWidget* parent = nullptr);
+    ~ActorOperationsDock() override;
+
+    // The factory of new panels (empty: the stand-in panel). Set it before the first selection.
+    void setPanelFactory(CalibrationPanelFactory factory);
+    // Console lines of the calibration check go here (default: standard output).
+    void setConsole(std::function<void(const QString&)> console) { m_console = std::move(console); }
+    // Number of pending per-suit settings writes, printed when a calibrate-all ends.
+    void setPendingWritesCounter(std::function<int()> counter) { m_pendingWrites = std::move(counter); }
+
     void getCurrentActor(uint32_t& suitNumber, QString& name, SuitCreatePolity& policy, int& index,
                          int& colorIndex) const;
-    void setBackToOriginEnabled(bool enabled) { m_backToOriginEnabled = enabled; }
+    // Enables or disables back-to-origin on every panel, including panels made later.
+    void setBackToOriginEnabled(bool enabled);
     bool isBackToOriginEnabled() const { return m_backToOriginEnabled; }
 
+    CalibrationPanel* panel(uint32_t suitNumber) const;
+    CalibrationPanel* latestPanel() const { return m_latestPanel; }
+    const std::map<uint32_t, CalibrationPanel*>& panels() const { return m_panels; }
+    // Row and column of a panel in the grid; false when the suit has none.
+    bool panelPosition(uint32_t suitNumber, int& row, int& column) const;
+    int checkState() const { return m_checkState; }
+    bool isChecking() const { return m_checkTimer.isActive(); }
+    Ui::ActorOperationsDock* form() const { return ui.get(); }
+
 public slots:
+    void onAutoStartCalibration();
     void onCurrentActor(uint32_t suitNumber, QString name, SuitCreatePolity policy, int index, int colorIndex);
+    // A calibration request naming a suit: takes the selection (index -1) and applies the type to
+    // that suit's own panel, which starts its calibration.
+    void onCurrentActorCal(uint32_t suitNumber, QString name, int calType, SuitCreatePolity policy, int colorIndex);
+    void manageMapStandPosWidget(uint32_t suitNumber);
+    bool setFigureStrenchAngle(uint32_t suitNumber, bool left, bool right, int leftAngle, int rightAngle);
+    bool setFigureFistAngle(uint32_t suitNumber, bool left, bool right, int leftAngle, int rightAngle);
+    bool setFigureThumbShowAngle(uint32_t suitNumber, bool left, bool right, int* leftAngles, int* rightAngles);
+    void onCalibrationCheckTimeout();
 
 signals:
     void actorOperatorDockClose();
-    /// A calibration has started.
     void startStandarding();
 
 protected:
-    void emitCloseSignal() override { emit actorOperatorDockClose(); }
+    void closeEvent(QCloseEvent* event) override;
+    void onClickHelp() override {}
 
 private:
+    bool hasPanel(uint32_t suitNumber) const;
+    // Runs `apply` on the suit's panel in the GUI thread; false when the suit has no panel.
+    bool forwardToPanel(uint32_t suitNumber, std::function<void(CalibrationPanel&)> apply);
+    void print(const QString& line);
+
+    std::unique_ptr<Ui::ActorOperationsDock> ui;
     uint32_t m_suit = 0;
     QString m_name;
-    SuitCreatePolity m_policy = SuitPolicyNone;
+    SuitCreatePolity m_policy = NoDeviceKind;
     int m_index = -1;
     int m_colorIndex = -1;
+
+    CalibrationPanelFactory m_factory;
+    std::map<uint32_t, CalibrationPanel*> m_panels;
+    std::vector<uint32_t> m_panelOrder;
+    CalibrationPanel* m_latestPanel = nullptr;
+    mutable std::mutex m_panelSuitsMutex;
+    std::set<uint32_t> m_panelSuits;  // suits with a panel, read by the pose thread
+
+    QTimer m_checkTimer;
+    int m_checkState = 0;
+    std::vector<uint32_t> m_started;  // panels that entered their calibration at the last start
     bool m_backToOriginEnabled = true;
+    std::function<void(const QString&)> m_console;
+    std::function<int()> m_pendingWrites;
 };

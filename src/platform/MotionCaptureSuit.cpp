@@ -192,6 +192,132 @@ void MotionCaptureSuit::setTotalFrameQueueAll(const QByteArray& bits)
     m_frameQueue = bits;
 }
 
+namespace {
+bool validPosition(int index)
+{
+    return index >= 0 && index < MotionCaptureSuit::SensorPositionCount;
+}
+}  // namespace
+
+ReqRtTrans_KD3410_UART_PC2ND_TypeDef MotionCaptureSuit::getReqRtTransByIndexInSuit(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[std::size_t(index)].rtTrans : ReqRtTrans_KD3410_UART_PC2ND_TypeDef{};
+}
+
+void MotionCaptureSuit::setReqRtTransByIndexInSuit(const ReqRtTrans_KD3410_UART_PC2ND_TypeDef& reply, int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (validPosition(index))
+        m_usb[std::size_t(index)].rtTrans = reply;
+}
+
+std::uint8_t MotionCaptureSuit::getIMUCaliStageByIndexInSuit(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[std::size_t(index)].caliStage : 0;
+}
+
+void MotionCaptureSuit::setIMUCaliStageByIndexInSuit(int index, std::uint8_t stage)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (validPosition(index))
+        m_usb[std::size_t(index)].caliStage = stage;
+}
+
+BiasScall_F_TypeDef MotionCaptureSuit::getBiasScall_F_ByIndexInSuit(SensorQuantity quantity, int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[std::size_t(index)].biasF[std::size_t(quantity)] : BiasScall_F_TypeDef{};
+}
+
+void MotionCaptureSuit::setBiasScall_F_ByIndexInSuit(SensorQuantity quantity, const BiasScall_F_TypeDef& record,
+                                                     int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (validPosition(index))
+        m_usb[std::size_t(index)].biasF[std::size_t(quantity)] = record;
+}
+
+BiasScall_I_TypeDef MotionCaptureSuit::getBiasScall_I_ByIndexInSuit(SensorQuantity quantity, int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[std::size_t(index)].biasI[std::size_t(quantity)] : BiasScall_I_TypeDef{};
+}
+
+void MotionCaptureSuit::setBiasScall_I_ByIndexInSuit(SensorQuantity quantity, const BiasScall_I_TypeDef& record,
+                                                     int index)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (validPosition(index))
+        m_usb[std::size_t(index)].biasI[std::size_t(quantity)] = record;
+}
+
+float MotionCaptureSuit::getLastAccelModByIndexInSuit(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[std::size_t(index)].accelMod : 0.0f;
+}
+
+float MotionCaptureSuit::getLastLAccelModByIndexInSuit(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[std::size_t(index)].linearAccelMod : 0.0f;
+}
+
+float MotionCaptureSuit::getLastMagModByIndexInSuit(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[std::size_t(index)].magMod : 0.0f;
+}
+
+std::vector<float> MotionCaptureSuit::getLastLAccelByIndexInSuit(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!validPosition(index))
+        return {0.0f, 0.0f, 0.0f};
+    const auto& v = m_usb[std::size_t(index)].linearAccel;
+    return {v[0], v[1], v[2]};
+}
+
+std::vector<float> MotionCaptureSuit::getLastGyroByIndexInSuit(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!validPosition(index))
+        return {0.0f, 0.0f, 0.0f};
+    const auto& v = m_usb[std::size_t(index)].gyro;
+    return {v[0], v[1], v[2]};
+}
+
+void MotionCaptureSuit::setLastSamplesByIndexInSuit(int index, float accelMod, float linearAccelMod, float magMod,
+                                                    const float linearAccel[3], const float gyro[3])
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!validPosition(index))
+        return;
+    UsbCache& c = m_usb[std::size_t(index)];
+    c.accelMod = accelMod;
+    c.linearAccelMod = linearAccelMod;
+    c.magMod = magMod;
+    for (int i = 0; i < 3; ++i) {
+        c.linearAccel[std::size_t(i)] = linearAccel[i];
+        c.gyro[std::size_t(i)] = gyro[i];
+    }
+}
+
+void MotionCaptureSuit::setQuatAxisLockByIndexInSuit(int index, bool x, bool y, bool z)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (validPosition(index))
+        m_usb[std::size_t(index)].axisLock = {x, y, z};
+}
+
+std::array<bool, 3> MotionCaptureSuit::getQuatAxisLockByIndexInSuit(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[std::size_t(index)].axisLock : std::array<bool, 3>{};
+}
+
 void registerMotionCaptureSuitMetaTypes()
 {
     static const bool done = [] {

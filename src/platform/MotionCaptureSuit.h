@@ -8,6 +8,7 @@
 // receivers queued (the carried type is a registered meta type).
 
 #include "platform/SensorFrame.h"
+#include "platform/UsbSensorRecords.h"
 
 #include <QByteArray>
 #include <QMetaType>
@@ -93,6 +94,43 @@ public:
     SensorMixAlgConfig_KD3410_PC2ND_TypeDef getSensorMixAlgConfigByIndexInSuit(int index) const;
     void setSensorMixAlgConfigByIndexInSuit(const SensorMixAlgConfig_KD3410_PC2ND_TypeDef& config, int index);
 
+    // Replies of the device library, cached per sensor position 0..46; indexes outside give a
+    // zero record or value and setters ignore them. Callers clear an entry before a request and
+    // read it back after a wait; the library fills it from its own thread.
+    ReqRtTrans_KD3410_UART_PC2ND_TypeDef getReqRtTransByIndexInSuit(int index) const;
+    void setReqRtTransByIndexInSuit(const ReqRtTrans_KD3410_UART_PC2ND_TypeDef& reply, int index);
+    std::uint8_t getIMUCaliStageByIndexInSuit(int index) const;
+    void setIMUCaliStageByIndexInSuit(int index, std::uint8_t stage);
+    BiasScall_F_TypeDef getBiasScall_F_ByIndexInSuit(SensorQuantity quantity, int index) const;
+    void setBiasScall_F_ByIndexInSuit(SensorQuantity quantity, const BiasScall_F_TypeDef& record, int index);
+    BiasScall_I_TypeDef getBiasScall_I_ByIndexInSuit(SensorQuantity quantity, int index) const;
+    void setBiasScall_I_ByIndexInSuit(SensorQuantity quantity, const BiasScall_I_TypeDef& record, int index);
+    Accel_biasScall_F_TypeDef getAccelBiasScall_F_ByIndexInSuit(int index) const
+    {
+        return getBiasScall_F_ByIndexInSuit(SensorQuantity::Accel, index);
+    }
+    Gyro_biasScall_F_TypeDef getGyroBiasScall_F_ByIndexInSuit(int index) const
+    {
+        return getBiasScall_F_ByIndexInSuit(SensorQuantity::Gyro, index);
+    }
+    Mag_biasScall_F_TypeDef getMagBiasScall_F_ByIndexInSuit(int index) const
+    {
+        return getBiasScall_F_ByIndexInSuit(SensorQuantity::Mag, index);
+    }
+
+    // Latest static-test samples per sensor position (moduli in g, gauss; vectors x y z).
+    float getLastAccelModByIndexInSuit(int index) const;
+    float getLastLAccelModByIndexInSuit(int index) const;
+    float getLastMagModByIndexInSuit(int index) const;
+    std::vector<float> getLastLAccelByIndexInSuit(int index) const;
+    std::vector<float> getLastGyroByIndexInSuit(int index) const;
+    void setLastSamplesByIndexInSuit(int index, float accelMod, float linearAccelMod, float magMod,
+                                     const float linearAccel[3], const float gyro[3]);
+
+    // Quaternion axis locks per sensor position (x, y, z).
+    void setQuatAxisLockByIndexInSuit(int index, bool x, bool y, bool z);
+    std::array<bool, 3> getQuatAxisLockByIndexInSuit(int index) const;
+
     // Lost-frame bits of the 17 body sensors, 100 bytes each.
     QByteArray getTotalFrameQueueAll() const;
     void setTotalFrameQueueAll(const QByteArray& bits);
@@ -115,6 +153,18 @@ private:
     std::vector<SensorFrame> m_lastFrames;  // SensorPositionCount + 1 slots once the first arrives
     std::array<bool, SensorPositionCount + 1> m_hasLastFrame{};
     QByteArray m_frameQueue;
+
+    struct UsbCache
+    {
+        ReqRtTrans_KD3410_UART_PC2ND_TypeDef rtTrans;
+        std::uint8_t caliStage = 0;
+        std::array<BiasScall_F_TypeDef, 3> biasF{};
+        std::array<BiasScall_I_TypeDef, 3> biasI{};
+        float accelMod = 0, linearAccelMod = 0, magMod = 0;
+        std::array<float, 3> linearAccel{}, gyro{};
+        std::array<bool, 3> axisLock{};
+    };
+    std::array<UsbCache, SensorPositionCount> m_usb{};
 };
 
 static_assert(sizeof(MotionCaptureSuit::ZKR5SensorStatus) == 56, "56-byte status record");

@@ -49,6 +49,7 @@ class StatusBarWidget;
 class TimeLineDock;
 class TrackerServices;
 class UdpSocket;
+class zkusb;
 class exportData;
 class k2glovedock;
 
@@ -79,6 +80,7 @@ public:
     AnimationReplay* replay() const { return m_replay; }
     exportData* exporter() const { return m_exporter; }
     UdpSocket* udpSocket() const { return m_udp; }
+    zkusb* usbLibrary() const { return m_usb; }
     QWidget* centralView() const { return m_centralView; }
     QThread& recorderThread() { return m_recorderThread; }
     QThread& exporterThread() { return m_exporterThread; }
@@ -187,6 +189,7 @@ private:
     QThread m_exporterThread;
     ActorOperationsDock* m_operations = nullptr;
     UdpSocket* m_udp = nullptr;
+    zkusb* m_usb = nullptr;
     AnimationManagerDock* m_takeManager = nullptr;
     QTimer m_firstShowTimer;
     CheckManager* m_checker = nullptr;

@@ -26,6 +26,7 @@
 #include "docks/k2glovedock.h"
 #include "export/ExportData.h"
 #include "platform/FileAssociation.h"
+#include "platform/zkusb.h"
 #include "shell/CheckManager.h"
 #include "shell/CheckUpdateVersion.h"
 #include "shell/QuitSequence.h"
@@ -74,6 +75,9 @@ void MotionSimple::createComponents()
     context->setW9SuitMgr(m_network->suitManager());
     m_trackers = createShellTrackers(m_options, *m_network);
 
+    m_usb = new zkusb(this);
+    context->setZkusb(m_usb);
+
     m_actorList = new ActorListDock(this);
     context->setActorListDock(m_actorList);
     m_actorList->setNetwork(m_network->receiver(), m_network->cardMonitor());
@@ -120,6 +124,7 @@ void MotionSimple::createComponents()
     m_exporterThread.start(QThread::InheritPriority);
 
     m_operations = new ActorOperationsDock(this);
+    context->setActorOperationsDock(m_operations);
     connect(m_actorList, &ActorListDock::suitSelectedLive, m_operations, &ActorOperationsDock::onCurrentActor);
     connect(m_actorList, &ActorListDock::suitSelectedLive, m_kinematics, &KinematicsDock::onCurrentActor);
     connect(m_actorList, &ActorListDock::suitSelectedReplay, m_kinematics, &KinematicsDock::onCurrentActor);

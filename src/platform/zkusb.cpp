@@ -1,0 +1,154 @@
+#include "platform/zkusb.h"
+
+#include <cstdio>
+
+const char* ZkusbCommand::kindName(Kind kind)
+{
+    switch (kind) {
+    case RawData: return "rawData";
+    case RawDataExtBias: return "rawDataExtBias";
+    case StartNewTC: return "startNewTC";
+    case SaveNewTC: return "saveNewTC";
+    case SetZero: return "setZero";
+    case ReqRtTrans: return "reqRtTrans";
+    case MultiFaceAccelGyroCali: return "multiFaceAccelGyroCali";
+    case ReqMultiFaceAccelGyroCali: return "reqMultiFaceAccelGyroCali";
+    case ReqAccelConfig: return "reqAccelConfig";
+    case ReqGyroConfig: return "reqGyroConfig";
+    case ReqMagConfig: return "reqMagConfig";
+    case SendRawStreamData: return "sendRawStreamData";
+    case ReqSensorMixAlgConfig: return "reqSensorMixAlgConfig";
+    case NodeCall: return "nodeCall";
+    }
+    return "unknown";
+}
+
+bool NoUsbDeviceBackend::send(const ZkusbCommand& command)
+{
+    const QByteArray name = command.kind == ZkusbCommand::NodeCall ? command.name.toUtf8()
+                                                                   : QByteArray(ZkusbCommand::kindName(command.kind));
+    std::printf("usb: no USB device, %s to 0x%08x dropped\r\n", name.constData(), unsigned(command.sensorId));
+    std::fflush(stdout);
+    return false;
+}
+
+zkusb::zkusb(QObject* parent) : QObject(parent), m_backend(std::make_unique<NoUsbDeviceBackend>())
+{
+    registerMotionCaptureSuitMetaTypes();
+}
+
+zkusb::~zkusb()
+{
+    m_backend->stop();
+}
+
+void zkusb::setBackend(std::unique_ptr<ZkusbBackend> backend)
+{
+    m_backend->stop();
+    m_backend = backend ? std::move(backend) : std::make_unique<NoUsbDeviceBackend>();
+    m_backend->start(*this);
+}
+
+MotionCaptureSuit* zkusb::getMotionCaptureSuit(std::uint32_t suitNumber) const
+{
+    return m_backend->getMotionCaptureSuit(suitNumber);
+}
+
+bool zkusb::send(ZkusbCommand::Kind kind, std::uint32_t sensorId, std::uint32_t arg, QByteArray payload)
+{
+    ZkusbCommand command;
+    command.kind = kind;
+    command.sensorId = sensorId;
+    command.arg = arg;
+    command.payload = std::move(payload);
+    return m_backend->send(command);
+}
+
+namespace {
+template <typename Record>
+QByteArray bytesOf(const Record& record)
+{
+    return QByteArray(reinterpret_cast<const char*>(record.b), int(sizeof(record.b)));
+}
+}  // namespace
+
+bool zkusb::rawData(std::uint32_t sensorId) { return send(ZkusbCommand::RawData, sensorId); }
+bool zkusb::rawDataExtBias(std::uint32_t sensorId) { return send(ZkusbCommand::RawDataExtBias, sensorId); }
+bool zkusb::startNewTC(std::uint32_t sensorId) { return send(ZkusbCommand::StartNewTC, sensorId); }
+bool zkusb::saveNewTC(std::uint32_t sensorId) { return send(ZkusbCommand::SaveNewTC, sensorId); }
+bool zkusb::setZero(std::uint32_t sensorId, std::uint8_t mode) { return send(ZkusbCommand::SetZero, sensorId, mode); }
+
+bool zkusb::reqRtTrans(std::uint32_t sensorId, ReqRtTrans_KD3410_UART_PC2ND_TypeDef request)
+{
+    return send(ZkusbCommand::ReqRtTrans, sensorId, 0, bytesOf(request));
+}
+
+bool zkusb::multiFaceAccelGyroCali(std::uint32_t sensorId, std::uint8_t stageCommand)
+{
+    return send(ZkusbCommand::MultiFaceAccelGyroCali, sensorId, stageCommand);
+}
+
+bool zkusb::reqMultiFaceAccelGyroCali(std::uint32_t sensorId, std::uint8_t what)
+{
+    return send(ZkusbCommand::ReqMultiFaceAccelGyroCali, sensorId, what);
+}
+
+bool zkusb::reqSensorConfig(SensorQuantity quantity, std::uint32_t sensorId,
+                            ReqSensorConfig_KD3410_UART_PC2ND_TypeDef request)
+{
+    static const ZkusbCommand::Kind kinds[] = {ZkusbCommand::ReqAccelConfig, ZkusbCommand::ReqGyroConfig,
+                                               ZkusbCommand::ReqMagConfig};
+    return send(kinds[int(quantity)], sensorId, 0, bytesOf(request));
+}
+
+bool zkusb::reqAccelConfig(std::uint32_t sensorId, ReqAccelConfig_KD3410_UART_PC2ND_TypeDef request)
+{
+    return reqSensorConfig(SensorQuantity::Accel, sensorId, request);
+}
+
+bool zkusb::reqGyroConfig(std::uint32_t sensorId, ReqGyroConfig_KD3410_UART_PC2ND_TypeDef request)
+{
+    return reqSensorConfig(SensorQuantity::Gyro, sensorId, request);
+}
+
+bool zkusb::reqMagConfig(std::uint32_t sensorId, ReqMagConfig_KD3410_UART_PC2ND_TypeDef request)
+{
+    return reqSensorConfig(SensorQuantity::Mag, sensorId, request);
+}
+
+bool zkusb::sendRawStreamData(std::uint32_t sensorId, const std::uint8_t* bytes, std::uint16_t length)
+{
+    return send(ZkusbCommand::SendRawStreamData, sensorId, length,
+                bytes ? QByteArray(reinterpret_cast<const char*>(bytes), length) : QByteArray());
+}
+
+bool zkusb::reqSensorMixAlgConfig(std::uint32_t sensorId)
+{
+    return send(ZkusbCommand::ReqSensorMixAlgConfig, sensorId);
+}
+
+bool zkusb::nodeCall(const QString& name, std::uint32_t sensorId, const QByteArray& bytes)
+{
+    ZkusbCommand command;
+    command.kind = ZkusbCommand::NodeCall;
+    command.sensorId = sensorId;
+    command.payload = bytes;
+    command.name = name;
+    return m_backend->send(command);
+}
+
+void zkusb::announceSuit(MotionCaptureSuit_Property property, std::uint32_t suitNumber)
+{
+    emit newSuitCreated(property, suitNumber);
+}
+
+void zkusb::announceUsbSensor(std::uint32_t serial)
+{
+    emit newKD3410USBSensorCreated(serial);
+}
+
+void zkusb::announceDeviceCount(std::uint32_t routerCount, std::uint32_t chargeCount, std::uint32_t kd3420Count,
+                                std::uint32_t kd3410HidSensorCount)
+{
+    emit usbPlugedUnpluged(routerCount, chargeCount, kd3420Count, kd3410HidSensorCount);
+}

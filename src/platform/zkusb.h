@@ -1,0 +1,128 @@
+#pragma once
+// The USB device library: one object in the application context. It turns the program's sensor
+// commands into ZkusbCommand records handed to a backend (the receiver's driver), and announces
+// the suits and sensors the backend finds. Commands never wait; replies land in the caches of the
+// suit objects (MotionCaptureSuit), which callers read back after a wait.
+//
+// The shipped backend is NoUsbDeviceBackend: no suit, every command dropped with a trace line.
+//
+// Threads: commands and getMotionCaptureSuit are called on the GUI thread. A backend may announce
+// devices from its own thread through the announce* methods; receivers in the GUI thread get the
+// signals queued. setBackend runs on the GUI thread: the previous backend is stopped (its threads
+// joined) and destroyed before the new one starts.
+
+#include "platform/MotionCaptureSuit.h"
+#include "platform/UsbSensorRecords.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+// One command for a sensor or a suit's hub (sensor id = suit number x 256 + index; index 62 the hub).
+struct ZkusbCommand
+{
+    enum Kind {
+        RawData,                    // raw data including bias/scale
+        RawDataExtBias,             // raw data excluding bias/scale
+        StartNewTC,
+        SaveNewTC,
+        SetZero,                    // arg: 1 set, 2 reset
+        ReqRtTrans,                 // payload: the 11-byte request
+        MultiFaceAccelGyroCali,     // arg: stage command 1..4
+        ReqMultiFaceAccelGyroCali,  // arg: 16
+        ReqAccelConfig,             // payload: the 12-byte request
+        ReqGyroConfig,
+        ReqMagConfig,
+        SendRawStreamData,          // payload: the bytes
+        ReqSensorMixAlgConfig,      // the 64-byte mixing configuration
+        NodeCall,                   // a named node operation; name in `name`, its bytes in payload
+    };
+
+    Kind kind = RawData;
+    std::uint32_t sensorId = 0;
+    std::uint32_t arg = 0;
+    QByteArray payload;
+    QString name;
+
+    static const char* kindName(Kind kind);
+};
+
+class zkusb;
+
+// The driver of one kind of receiver. Implementations fill the suit objects' caches (any thread,
+// the suit objects lock) and announce devices through the owner.
+class ZkusbBackend
+{
+public:
+    virtual ~ZkusbBackend() = default;
+    virtual QString name() const = 0;
+    // Called once after installation, on the GUI thread.
+    virtual void start(zkusb& owner) { (void)owner; }
+    // Stops every thread of the backend; called on the GUI thread before destruction.
+    virtual void stop() {}
+    // The suit object of a suit number, owned by the backend; null when it knows none.
+    virtual MotionCaptureSuit* getMotionCaptureSuit(std::uint32_t suitNumber) = 0;
+    // Sends one command; false when it was dropped.
+    virtual bool send(const ZkusbCommand& command) = 0;
+};
+
+// No receiver: no suit, every command dropped with a trace line on standard output.
+class NoUsbDeviceBackend : public ZkusbBackend
+{
+public:
+    QString name() const override { return QStringLiteral("no USB device"); }
+    MotionCaptureSuit* getMotionCaptureSuit(std::uint32_t) override { return nullptr; }
+    bool send(const ZkusbCommand& command) override;
+};
+
+class zkusb : public QObject
+{
+    Q_OBJECT
+public:
+    explicit zkusb(QObject* parent = nullptr);
+    ~zkusb() override;
+
+    // Installs a backend (null: the no-device backend).
+    void setBackend(std::unique_ptr<ZkusbBackend> backend);
+    ZkusbBackend& backend() const { return *m_backend; }
+
+    MotionCaptureSuit* getMotionCaptureSuit(std::uint32_t suitNumber) const;
+
+    bool rawData(std::uint32_t sensorId);
+    bool rawDataExtBias(std::uint32_t sensorId);
+    bool startNewTC(std::uint32_t sensorId);
+    bool saveNewTC(std::uint32_t sensorId);
+    bool setZero(std::uint32_t sensorId, std::uint8_t mode);
+    bool reqRtTrans(std::uint32_t sensorId, ReqRtTrans_KD3410_UART_PC2ND_TypeDef request);
+    bool multiFaceAccelGyroCali(std::uint32_t sensorId, std::uint8_t stageCommand);
+    bool reqMultiFaceAccelGyroCali(std::uint32_t sensorId, std::uint8_t what);
+    bool reqAccelConfig(std::uint32_t sensorId, ReqAccelConfig_KD3410_UART_PC2ND_TypeDef request);
+    bool reqGyroConfig(std::uint32_t sensorId, ReqGyroConfig_KD3410_UART_PC2ND_TypeDef request);
+    bool reqMagConfig(std::uint32_t sensorId, ReqMagConfig_KD3410_UART_PC2ND_TypeDef request);
+    bool reqSensorConfig(SensorQuantity quantity, std::uint32_t sensorId,
+                         ReqSensorConfig_KD3410_UART_PC2ND_TypeDef request);
+    bool sendRawStreamData(std::uint32_t sensorId, const std::uint8_t* bytes, std::uint16_t length);
+    bool reqSensorMixAlgConfig(std::uint32_t sensorId);
+    // Any other node operation, by name (sent to the backend as a NodeCall).
+    bool nodeCall(const QString& name, std::uint32_t sensorId, const QByteArray& bytes = {});
+
+    // For backends, from any thread: emit the announcements.
+    void announceSuit(MotionCaptureSuit_Property property, std::uint32_t suitNumber);
+    void announceUsbSensor(std::uint32_t serial);
+    void announceDeviceCount(std::uint32_t routerCount, std::uint32_t chargeCount, std::uint32_t kd3420Count,
+                             std::uint32_t kd3410HidSensorCount);
+
+signals:
+    void newSuitCreated(MotionCaptureSuit_Property prop, uint32_t suitNumber);
+    void newKD3410USBSensorCreated(uint32_t serial);
+    void usbPlugedUnpluged(uint32_t routerCount, uint32_t chargeCount, uint32_t KD3420Count,
+                           uint32_t kd3410HidSensorCnt);
+
+private:
+    bool send(ZkusbCommand::Kind kind, std::uint32_t sensorId, std::uint32_t arg = 0, QByteArray payload = {});
+
+    std::unique_ptr<ZkusbBackend> m_backend;
+};

@@ -1,0 +1,276 @@
+// The pose-calibration dock: panel grid, start rules, the calibrate-all check and the finger
+// angles arriving from another thread.
+#include "docks/ActorOperationsDock.h"
+#include "docks/StandInCalibrationPanel.h"
+
+#include "ui_ActorOperationsDock.h"
+
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+class FakePanel : public CalibrationPanel
+{
+public:
+    explicit FakePanel(QWidget* parent, bool refuses = false) : CalibrationPanel(parent), refuses(refuses) {}
+    void setCurrentActor(std::uint32_t s, const QString& n, SuitCreatePolity, int, int) override
+    {
+        suit = s;
+        name = n;
+        ++binds;
+    }
+    void onAutoStartCalibration() override
+    {
+        ++starts;
+        calibrating = !refuses;
+    }
+    bool isCalibrating() const override { return calibrating; }
+    void onSetStandardStatus(const QString& s) override { status = s; }
+    void setSliderFigureAngleStretch(bool l, bool r, int la, int ra) override
+    {
+        if (l)
+            leftStretch = la;
+        if (r)
+            rightStretch = ra;
+    }
+    void setSliderFigureAngleFist(bool l, bool r, int la, int ra) override
+    {
+        if (l)
+            leftFist = la;
+        if (r)
+            rightFist = ra;
+    }
+    void setSliderThumbFigureAngle(bool, bool, const int* l, const int* r) override
+    {
+        if (l)
+            leftThumbZ = l[2];
+        if (r)
+            rightThumbZ = r[2];
+    }
+    void setBackToOriginEnabled(bool e) override { backToOrigin = e; }
+    void onAppleCalTypeToCalibration(int type) override
+    {
+        appliedType = type;
+        onAutoStartCalibration();
+    }
+
+    bool refuses;
+    std::uint32_t suit = 0;
+    QString name, status;
+    int binds = 0, starts = 0, appliedType = 0;
+    bool calibrating = false, backToOrigin = true;
+    int leftStretch = 0, rightStretch = 0, leftFist = 0, rightFist = 0, leftThumbZ = 0, rightThumbZ = 0;
+};
+
+struct Rig
+{
+    Rig()
+    {
+        dock.setPanelFactory([this](QWidget* parent) {
+            auto* p = new FakePanel(parent, refuseNext);
+            made.push_back(p);
+            return p;
+        });
+        dock.setConsole([this](const QString& line) { console << line; });
+    }
+    void select(std::uint32_t suit) { dock.onCurrentActor(suit, QStringLiteral("Actor %1").arg(suit), SuitPolicyLiveSuit, 0, 0); }
+    FakePanel* panelOf(std::uint32_t suit) { return static_cast<FakePanel*>(dock.panel(suit)); }
+
+    ActorOperationsDock dock;
+    std::vector<FakePanel*> made;
+    QStringList console;
+    bool refuseNext = false;
+};
+}  // namespace
+
+TEST(ActorOperationsDock, PanelsFillTheGridTwoPerRowInOrderOfFirstSelection)
+{
+    Rig rig;
+    QSignalSpy standard(&rig.dock, &ActorOperationsDock::startStandarding);
+    const std::uint32_t suits[] = {0x40, 0x10, 0x30, 0x20};
+    const int expected[][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    rig.select(suits[0]);
+    EXPECT_EQ(standard.size(), 1);
+    EXPECT_TRUE(rig.dock.form()->PB_calibrate->isHidden());
+    rig.select(suits[0]);
+    EXPECT_EQ(standard.size(), 2);  // still one panel
+    for (std::uint32_t s : {suits[1], suits[2], suits[3]})
+        rig.select(s);
+    EXPECT_EQ(standard.size(), 2);
+    EXPECT_FALSE(rig.dock.form()->PB_calibrate->isHidden());
+    for (int i = 0; i < 4; ++i) {
+        int row = -1, column = -1;
+        ASSERT_TRUE(rig.dock.panelPosition(suits[i], row, column));
+        EXPECT_EQ(row, expected[i][0]);
+        EXPECT_EQ(column, expected[i][1]);
+    }
+    rig.select(suits[0]);
+    EXPECT_EQ(rig.made.size(), 4u);
+    EXPECT_EQ(rig.dock.latestPanel(), rig.panelOf(suits[3]));
+    EXPECT_FALSE(rig.dock.form()->PB_calibrate->isHidden());
+}
+
+TEST(ActorOperationsDock, AnEmptyNameClearsTheSelectionAndTouchesNoPanel)
+{
+    Rig rig;
+    rig.select(0x1403);
+    rig.dock.onCurrentActor(0x1403, QString(), SuitPolicyLiveSuit, 4, 7);
+    std::uint32_t suit = 1;
+    QString name;
+    SuitCreatePolity policy = SuitPolicyLiveSuit;
+    int index = 0, color = 0;
+    rig.dock.getCurrentActor(suit, name, policy, index, color);
+    EXPECT_EQ(suit, 0u);
+    EXPECT_EQ(name, QStringLiteral("未选择"));
+    EXPECT_EQ(int(policy), 6);
+    EXPECT_EQ(index, 4);
+    EXPECT_EQ(color, 7);
+    EXPECT_EQ(rig.made.size(), 1u);
+}
+
+TEST(ActorOperationsDock, CalibrateAllWaitsOnlyForPanelsThatStarted)
+{
+    struct Case {
+        const char* name;
+        std::vector<bool> refuses;
+        bool timerRuns;
+    } cases[] = {
+        {"all start", {false, false}, true},
+        {"one refuses", {false, true}, true},
+        {"none start", {true, true}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        for (std::size_t i = 0; i < c.refuses.size(); ++i) {
+            rig.refuseNext = c.refuses[i];
+            rig.select(0x100 + std::uint32_t(i));
+        }
+        QSignalSpy standard(&rig.dock, &ActorOperationsDock::startStandarding);
+        rig.dock.form()->PB_calibrate->click();
+        EXPECT_EQ(standard.size(), 1);
+        for (FakePanel* p : rig.made)
+            EXPECT_EQ(p->starts, 1);
+        EXPECT_EQ(rig.dock.isChecking(), c.timerRuns);
+        EXPECT_EQ(rig.dock.form()->PB_calibrate->isEnabled(), !c.timerRuns);
+        if (!c.timerRuns)
+            continue;
+        rig.dock.onCalibrationCheckTimeout();
+        EXPECT_EQ(rig.dock.checkState(), 1);
+        rig.dock.onCalibrationCheckTimeout();  // still calibrating
+        EXPECT_EQ(rig.dock.checkState(), 1);
+        for (FakePanel* p : rig.made)
+            p->calibrating = false;
+        rig.dock.onCalibrationCheckTimeout();
+        EXPECT_EQ(rig.dock.checkState(), 2);
+        EXPECT_FALSE(rig.dock.form()->PB_calibrate->isEnabled());
+        rig.dock.onCalibrationCheckTimeout();
+        EXPECT_TRUE(rig.dock.form()->PB_calibrate->isEnabled());
+        EXPECT_FALSE(rig.dock.isChecking());
+        ASSERT_EQ(rig.console.size(), 3);
+        EXPECT_EQ(rig.console[0], QStringLiteral("All in Calibrating\r\n"));
+        EXPECT_EQ(rig.console[1], QStringLiteral("All out Calibrating\r\n"));
+        EXPECT_TRUE(rig.console[2].startsWith(QStringLiteral("All cali Complete ")));
+    }
+}
+
+TEST(ActorOperationsDock, ARemoteCalibrationGoesToTheNamedSuitsPanel)
+{
+    Rig rig;
+    rig.select(0x10);
+    rig.select(0x20);
+    rig.dock.onCurrentActorCal(0x10, QStringLiteral("Actor 16"), CalibrationPanel::CalTypeArm, SuitPolicyLiveSuit, 3);
+    EXPECT_EQ(rig.panelOf(0x10)->appliedType, CalibrationPanel::CalTypeArm);
+    EXPECT_EQ(rig.panelOf(0x20)->appliedType, 0);
+    std::uint32_t suit = 0;
+    QString name;
+    SuitCreatePolity policy{};
+    int index = 0, color = 0;
+    rig.dock.getCurrentActor(suit, name, policy, index, color);
+    EXPECT_EQ(suit, 0x10u);
+    EXPECT_EQ(index, -1);
+}
+
+TEST(ActorOperationsDock, BackToOriginFollowsRecordingOnEveryPanelIncludingLaterOnes)
+{
+    Rig rig;
+    rig.select(0x10);
+    rig.select(0x20);
+    rig.dock.setBackToOriginEnabled(false);
+    rig.select(0x30);
+    for (FakePanel* p : rig.made)
+        EXPECT_FALSE(p->backToOrigin);
+    rig.dock.setBackToOriginEnabled(true);
+    for (FakePanel* p : rig.made)
+        EXPECT_TRUE(p->backToOrigin);
+}
+
+TEST(ActorOperationsDock, FingerAnglesFromAnotherThreadLandOnTheirSuitsSliders)
+{
+    Rig rig;
+    rig.select(0x10);
+    EXPECT_FALSE(rig.dock.setFigureStrenchAngle(0x99, false, true, 0, 30));
+    constexpr int Rounds = 300;  // 0.3 s at 1 kHz
+    std::atomic<int> progress{0};
+    std::atomic<int> accepted{0};
+    std::thread pose([&] {
+        int thumb[3] = {1, 2, 3};
+        for (int i = 0; i < Rounds; ++i) {
+            const std::uint32_t suit = (i % 2) ? 0x10 : 0x20;
+            accepted += rig.dock.setFigureStrenchAngle(suit, true, false, int(suit), 0);
+            accepted += rig.dock.setFigureFistAngle(suit, false, true, 0, int(suit) + 1);
+            thumb[2] = int(suit) + 2;
+            accepted += rig.dock.setFigureThumbShowAngle(suit, true, false, thumb, nullptr);
+            progress = i + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    bool added = false;
+    while (progress.load() < Rounds) {
+        if (!added && progress.load() >= Rounds / 4) {
+            rig.select(0x20);  // a panel added while angles arrive
+            added = true;
+        }
+        QCoreApplication::processEvents();
+    }
+    pose.join();
+    ASSERT_TRUE(added);
+    QCoreApplication::processEvents();
+    EXPECT_GT(accepted.load(), 0);
+    for (std::uint32_t suit : {0x10u, 0x20u}) {
+        FakePanel* p = rig.panelOf(suit);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->leftStretch, int(suit));
+        EXPECT_EQ(p->rightFist, int(suit) + 1);
+        EXPECT_EQ(p->leftThumbZ, int(suit) + 2);
+        EXPECT_EQ(p->rightStretch, 0);
+    }
+}
+
+TEST(StandInCalibrationPanel, BindsShowsFingersAndRefusesToCalibrate)
+{
+    StandInCalibrationPanel panel;
+    panel.onAutoStartCalibration();
+    EXPECT_EQ(panel.refusedStarts(), 0);  // no actor bound
+    panel.setCurrentActor(0x1403, QStringLiteral("Actor SN-1403003E"), SuitPolicyLiveSuit, 0, 0);
+    panel.onSetStandardStatus(QStringLiteral("未校准"));
+    EXPECT_EQ(panel.statusText(), QStringLiteral("未校准"));
+    panel.onAppleCalTypeToCalibration(CalibrationPanel::CalTypeBody);
+    EXPECT_EQ(panel.refusedStarts(), 1);
+    EXPECT_FALSE(panel.isCalibrating());
+    EXPECT_FALSE(panel.noticeText().isEmpty());
+    const int thumb[3] = {5, -6, 7};
+    panel.setSliderThumbFigureAngle(false, true, nullptr, thumb);
+    panel.setSliderFigureAngleFist(true, false, 40, 99);
+    EXPECT_EQ(panel.sliderValue(StandInCalibrationPanel::RightThumbY), -6);
+    EXPECT_EQ(panel.sliderValue(StandInCalibrationPanel::LeftFist), 40);
+    EXPECT_EQ(panel.sliderValue(StandInCalibrationPanel::RightFist), 0);
+    panel.setBackToOriginEnabled(false);
+    EXPECT_FALSE(panel.backToOriginButton()->isEnabled());
+}
