@@ -64,6 +64,11 @@ void ActorOperationsDock::getCurrentActor(uint32_t& suitNumber, QString& name, S
     colorIndex = m_colorIndex;
 }
 
+QPushButton* ActorOperationsDock::calibrateAllButton() const
+{
+    return ui->PB_calibrate;
+}
+
 CalibrationPanel* ActorOperationsDock::panel(uint32_t suitNumber) const
 {
     const auto it = m_panels.find(suitNumber);

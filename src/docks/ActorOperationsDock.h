@@ -28,6 +28,7 @@ namespace Ui {
 class ActorOperationsDock;
 }
 class QCloseEvent;
+class QPushButton;
 
 class ActorOperationsDock : public QDockWidgetHelp
 {
@@ -59,6 +60,7 @@ public:
     int checkState() const { return m_checkState; }
     bool isChecking() const { return m_checkTimer.isActive(); }
     Ui::ActorOperationsDock* form() const { return ui.get(); }
+    QPushButton* calibrateAllButton() const;
 
 public slots:
     void onAutoStartCalibration();

@@ -3,8 +3,6 @@
 #include "docks/ActorOperationsDock.h"
 #include "docks/StandInCalibrationPanel.h"
 
-#include "ui_ActorOperationsDock.h"
-
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -97,13 +95,13 @@ TEST(ActorOperationsDock, PanelsFillTheGridTwoPerRowInOrderOfFirstSelection)
     const int expected[][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     rig.select(suits[0]);
     EXPECT_EQ(standard.size(), 1);
-    EXPECT_TRUE(rig.dock.form()->PB_calibrate->isHidden());
+    EXPECT_TRUE(rig.dock.calibrateAllButton()->isHidden());
     rig.select(suits[0]);
     EXPECT_EQ(standard.size(), 2);  // still one panel
     for (std::uint32_t s : {suits[1], suits[2], suits[3]})
         rig.select(s);
     EXPECT_EQ(standard.size(), 2);
-    EXPECT_FALSE(rig.dock.form()->PB_calibrate->isHidden());
+    EXPECT_FALSE(rig.dock.calibrateAllButton()->isHidden());
     for (int i = 0; i < 4; ++i) {
         int row = -1, column = -1;
         ASSERT_TRUE(rig.dock.panelPosition(suits[i], row, column));
@@ -113,7 +111,7 @@ TEST(ActorOperationsDock, PanelsFillTheGridTwoPerRowInOrderOfFirstSelection)
     rig.select(suits[0]);
     EXPECT_EQ(rig.made.size(), 4u);
     EXPECT_EQ(rig.dock.latestPanel(), rig.panelOf(suits[3]));
-    EXPECT_FALSE(rig.dock.form()->PB_calibrate->isHidden());
+    EXPECT_FALSE(rig.dock.calibrateAllButton()->isHidden());
 }
 
 TEST(ActorOperationsDock, AnEmptyNameClearsTheSelectionAndTouchesNoPanel)
@@ -153,12 +151,12 @@ TEST(ActorOperationsDock, CalibrateAllWaitsOnlyForPanelsThatStarted)
             rig.select(0x100 + std::uint32_t(i));
         }
         QSignalSpy standard(&rig.dock, &ActorOperationsDock::startStandarding);
-        rig.dock.form()->PB_calibrate->click();
+        rig.dock.calibrateAllButton()->click();
         EXPECT_EQ(standard.size(), 1);
         for (FakePanel* p : rig.made)
             EXPECT_EQ(p->starts, 1);
         EXPECT_EQ(rig.dock.isChecking(), c.timerRuns);
-        EXPECT_EQ(rig.dock.form()->PB_calibrate->isEnabled(), !c.timerRuns);
+        EXPECT_EQ(rig.dock.calibrateAllButton()->isEnabled(), !c.timerRuns);
         if (!c.timerRuns)
             continue;
         rig.dock.onCalibrationCheckTimeout();
@@ -169,9 +167,9 @@ TEST(ActorOperationsDock, CalibrateAllWaitsOnlyForPanelsThatStarted)
             p->calibrating = false;
         rig.dock.onCalibrationCheckTimeout();
         EXPECT_EQ(rig.dock.checkState(), 2);
-        EXPECT_FALSE(rig.dock.form()->PB_calibrate->isEnabled());
+        EXPECT_FALSE(rig.dock.calibrateAllButton()->isEnabled());
         rig.dock.onCalibrationCheckTimeout();
-        EXPECT_TRUE(rig.dock.form()->PB_calibrate->isEnabled());
+        EXPECT_TRUE(rig.dock.calibrateAllButton()->isEnabled());
         EXPECT_FALSE(rig.dock.isChecking());
         ASSERT_EQ(rig.console.size(), 3);
         EXPECT_EQ(rig.console[0], QStringLiteral("All in Calibrating\r\n"));
