@@ -24,6 +24,8 @@ const char* const CalibrateButtonStyle =
 ActorOperationsDock::ActorOperationsDock(QWidget* parent)
     : QDockWidgetHelp(true, parent), ui(std::make_unique<Ui::ActorOperationsDock>())
 {
+    qRegisterMetaType<SuitCreatePolity>("SuitCreatePolity");
+    qRegisterMetaType<uint32_t>("uint32_t");
     ui->setupUi(this);
     m_name = tr("无");
     ui->PB_calibrate->setStyleSheet(QString::fromLatin1(CalibrateButtonStyle));

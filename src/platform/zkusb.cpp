@@ -35,6 +35,8 @@ bool NoUsbDeviceBackend::send(const ZkusbCommand& command)
 zkusb::zkusb(QObject* parent) : QObject(parent), m_backend(std::make_unique<NoUsbDeviceBackend>())
 {
     registerMotionCaptureSuitMetaTypes();
+    // The announcements may cross from a backend thread.
+    qRegisterMetaType<uint32_t>("uint32_t");
 }
 
 zkusb::~zkusb()

@@ -88,9 +88,8 @@ TEST_F(MainWindow, SimulatedSuitsMoveRecordAndCloseInOrder)
     const osg::Vec3f start = pelvisOf(actor);
     EXPECT_TRUE(waitFor([&] { return (pelvisOf(actor) - start).length() > 0.05f; })) << "the actor does not move";
 
-    // Recording is offered once a calibration has started.
-    EXPECT_FALSE(w.form()->RecordMotionAct->isEnabled());
-    emit w.operationsDock()->startStandarding();
+    // Recording is offered once the pose-calibration dock holds the panel of the selected suit.
+    ASSERT_NE(w.operationsDock()->latestPanel(), nullptr);
     ASSERT_TRUE(w.form()->RecordMotionAct->isEnabled());
     w.form()->RecordMotionAct->trigger();
     EXPECT_FALSE(w.form()->RecordMotionAct->isEnabled());
