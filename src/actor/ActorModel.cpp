@@ -133,14 +133,16 @@ ActorModel::ActorModel(const ActorCreateInfo& info)
     m_root->addChild(m_gravity);
     m_gravity->setNodeMask(g_gravityShown.load() ? 1u : 0u);
 
-    // 9-10: live solver with the default lengths and the rest-table measures it needs.
+    // 9-10: the live and the replay solver with the default lengths and the rest-table measures
+    // they need; both follow every later rest table (setJointPositions).
     m_solver = std::make_unique<BodyPoseSolver>();
     BoneLengthList lengths;
     getDefaultBoneLengths(lengths);
-    m_solver->setBoneLengths(lengths);
-    m_solver->setLegLength(hipHeight(lengths));
-    m_solver->lowerSpineLength = (m_joints[0] - m_joints[2]).length();
-    m_solver->shoulderOffset = toVec3F(m_joints[8] - m_joints[5]);
+    for (BodyPoseSolver* solver : {m_solver.get(), m_replaySolver.get()}) {
+        solver->setBoneLengths(lengths);
+        solver->setLegLength(hipHeight(lengths));
+        setRestMeasures(*solver, m_joints);
+    }
 
     // 11-13.
     m_name = info.name;
@@ -766,6 +768,8 @@ bool ActorModel::setJointPositions(const JointPositionTable& joints, float legLe
         std::lock_guard<std::mutex> lock(m_jointMutex);
         m_joints = joints;
     }
+    for (BodyPoseSolver* solver : {m_solver.get(), m_replaySolver.get()})
+        setRestMeasures(*solver, joints);
     m_solver->requestBoneLengthUpdate();
     m_solver->setLegLength(legLength);
     m_callback->invalidateSegments();

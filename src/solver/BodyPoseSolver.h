@@ -180,6 +180,14 @@ public:
     bool hasNewBoneLengths() const { Lock l(m_mutex); return newBoneLengthsReady; }
     void takeNewBoneLengths(BoneLengthList &out);
     void setLegLength(float length) { Lock l(m_mutex); m_legLength = length; }
+    // The two rest-table measures the geometry step reads (`lowerSpineLength`, `shoulderOffset`);
+    // setRestMeasures in BoneLengths.h takes them from a rest table.
+    void setRestMeasures(float lowerSpine, const Vec3F &shoulder)
+    {
+        Lock l(m_mutex);
+        lowerSpineLength = lowerSpine;
+        shoulderOffset = shoulder;
+    }
     float legLength() const { Lock l(m_mutex); return m_legLength; }
     float getLegLength() const { return legLength(); }
     void setInclineAngle(float degrees) { Lock l(m_mutex); inclineAngle = degrees; }

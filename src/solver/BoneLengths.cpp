@@ -1,5 +1,8 @@
 #include "solver/BoneLengths.h"
 
+#include "solver/BodyPoseSolver.h"
+#include "solver/OsgRecords.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -145,4 +148,11 @@ bool isValidJointTable(const JointPositionTable& joints)
             return false;
     }
     return true;
+}
+
+void setRestMeasures(BodyPoseSolver& solver, const JointPositionTable& joints)
+{
+    if (!isValidJointTable(joints))
+        return;
+    solver.setRestMeasures(dist(joints[0], joints[2]), toVec3F(joints[8] - joints[5]));
 }

@@ -14,6 +14,8 @@
 
 using JointPositionTable = std::vector<osg::Vec3f>;
 
+class BodyPoseSolver;
+
 inline constexpr int kRestJointCount = 66;
 
 // Fills out with the twelve built-in lengths (metres).
@@ -33,3 +35,8 @@ float hipHeight(const BoneLengthList& lengths);
 bool checkBoneLengths(const BoneLengthList& lengths, QString* error = nullptr);
 // True when the table holds 66 finite joints.
 bool isValidJointTable(const JointPositionTable& joints);
+// Gives the solver the measures of a rest table that its geometry step reads: the distance of
+// Hips (joint 0) to Spine2 (joint 2) and LeftShoulder (joint 8) minus Neck (joint 5). A live
+// solver and every solver that re-solves its takes must get them from the same table, or the
+// trunk and shoulders come out elsewhere. A table that is not valid changes nothing.
+void setRestMeasures(BodyPoseSolver& solver, const JointPositionTable& joints);

@@ -120,7 +120,7 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
         // No thread to be had: built here instead.
         take->animation = takeanimation::buildAnimation(take->contents, &take->pendingDuration);
     }
-    buildJointPositions(h.boneLengths, take->restJoints);
+    takererun::restJoints(h, take->restJoints);
     // The solver states of every frame: a frame-amendment file that belongs to the take is only
     // indexed here (poseAtFrame reads the one state it needs); otherwise the take is re-run now
     // and the file written.

@@ -7,6 +7,7 @@
 
 #include <QFileInfo>
 
+#include <cmath>
 #include <cstring>
 
 namespace takererun {
@@ -72,11 +73,23 @@ std::vector<SegmentDefinition> segmentInputs(const KeyFrameData& k, const Segmen
     return in;
 }
 
+void restJoints(const TakeFileHeader& header, JointPositionTable& out)
+{
+    buildJointPositions(header.boneLengths, out);
+    const float legLength = hipHeight(header.boneLengths);
+    if (!isValidJointTable(out) || !std::isfinite(legLength) || legLength <= 0.0f)
+        initDefaultJointPositions(out);
+}
+
 bool rerun(const TakeContents& take, std::vector<SolverStateRecord>& states, QString* error)
 {
     states.clear();
     const TakeFileHeader& h = take.header;
     auto solver = std::make_unique<BodyPoseSolver>();
+    // The geometry step measures the trunk and shoulders on the actor's rest table.
+    JointPositionTable joints;
+    restJoints(h, joints);
+    setRestMeasures(*solver, joints);
     if (!solver->loadBasicData(h.basicDataFloats, h.basicDataBools)) {
         if (error)
             *error = QStringLiteral("the stored solver state is refused: %1")

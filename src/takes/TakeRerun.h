@@ -5,6 +5,7 @@
 // and into the take's frame-amendment file ("TRE"), which later openings read instead of
 // re-running. Runs in the caller's thread; touches no shared state.
 
+#include "solver/BoneLengths.h"
 #include "takes/HFileBufferInputStream.h"
 #include "takes/TreFile.h"
 
@@ -16,6 +17,10 @@ namespace takererun {
 
 /// The 23 solver inputs of one recorded frame with the take's segment table (rows 0..22).
 std::vector<SegmentDefinition> segmentInputs(const KeyFrameData& frame, const SegmentTableBlock& table);
+
+/// The rest table of the take's actor, built from the header's bone lengths; lengths that give no
+/// usable skeleton give the default table. The replay actor and every re-run use this table.
+void restJoints(const TakeFileHeader& header, JointPositionTable& out);
 
 /// Re-runs the take: `states` gets the loaded start state first, then one state per frame.
 /// False (with `error`) when the stored start state is refused by the solver; states then holds

@@ -11,7 +11,7 @@ using namespace takebytes;
 
 namespace {
 constexpr char kTreMagic[8] = {'K', 'I', 'N', 'O', 'T', 'R', 'E', '1'};
-constexpr uint32_t kTreVersion = 1;
+constexpr uint32_t kTreVersion = 2;  // 1: states re-solved without the rest-table measures
 constexpr int kTreHeaderSize = 32;
 
 QString treError(const QString& path, const QString& why)

@@ -199,12 +199,20 @@ TEST(ActorModel, RestTableReplacementAndBoneLengths)
     BoneLengthList lengths;
     getDefaultBoneLengths(lengths);
     lengths[0] = 0.25f;
+    lengths[2] = 0.6f;
     ASSERT_TRUE(a->applyBoneLengths(lengths));
     JointPositionTable t;
     a->getJointPositions(t);
     BoneLengthList back;
     computeBoneLengths(t, back);
     EXPECT_NEAR(back[0], 0.25f, 1e-6);
+    // Both solvers measure the trunk and shoulders on the new table: a take recorded now is
+    // re-solved with what the live pose used.
+    for (BodyPoseSolver* solver : {a->getBodySolver(), a->getReplaySolver()}) {
+        EXPECT_NEAR(solver->lowerSpineLength, 0.1 + (0.6 - 0.1) * 0.25, 1e-6);
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(solver->shoulderOffset[std::size_t(k)], t[8][k] - t[5][k], 1e-6) << k;
+    }
     EXPECT_NEAR(a->getNamePosition().z(), t[7].z() + 0.2f, 1e-6);
     EXPECT_FALSE(a->getCallback()->segmentsReady());
 

@@ -78,7 +78,9 @@ TEST(TreFile, DamagedFilesAreRefused)
     const QByteArray good = f.readAll();
     f.close();
     auto patched = [&](int at, uint32_t v) { return withU32(good, at, v); };
-    const QByteArray cases[] = {QByteArray(), good.left(20), QByteArray("XXXX") + good.mid(4),
+    // patched(8, 1): a file of the first version, whose states were re-solved without the rest
+    // table's trunk and shoulder measures.
+    const QByteArray cases[] = {QByteArray(), good.left(20), QByteArray("XXXX") + good.mid(4), patched(8, 1),
                                 patched(12, 0x7FFFFFFF), patched(32, 0x40000000), good.left(good.size() - 1),
                                 good + "z"};
     for (const QByteArray& bytes : cases) {

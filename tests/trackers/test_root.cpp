@@ -191,8 +191,6 @@ TEST(TrackerRoot, RecordedTakeReplaysAsShown)
             // The root stands where the live step put it.
             ASSERT_NEAR(bones[0].position[0], shown[i].bones[0].position[0], 1e-6) << what << " frame " << i;
             ASSERT_NEAR(bones[0].position[1], shown[i].bones[0].position[1], 1e-6) << what << " frame " << i;
-            if (pass == 1)
-                continue;  // the frame step's re-solve is compared with the live pose in the take tests
             double pos = 0.0, rot = 0.0;
             for (std::size_t s = 0; s < bones.size(); ++s) {
                 pos = std::max(pos, maxAbs(bones[s].position, shown[i].bones[s].position));
