@@ -413,8 +413,28 @@ std::vector<osg::Quat> ActorModelCallback::getRightFingerSkeletonQuats() const
     return m_outputs.rightFingerSkeleton;
 }
 
+int ActorModelCallback::addPoseObserver(PoseObserver observer)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    const int id = m_nextObserverId++;
+    m_poseObservers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void ActorModelCallback::removePoseObserver(int id)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    m_poseObservers.erase(std::remove_if(m_poseObservers.begin(), m_poseObservers.end(),
+                                         [id](const auto& o) { return o.first == id; }),
+                          m_poseObservers.end());
+}
+
 void ActorModelCallback::detachActor()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_observerMutex);
+        m_poseObservers.clear();
+    }
     if (m_connected) {
         if (GlobalContext* ctx = GlobalContext::existingInstance())
             QObject::disconnect(ctx->getTimerMainThread(), nullptr, this, nullptr);
@@ -647,6 +667,14 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
                             m_posLeft, m_posRight, solver->legLength(), colour);
 
     setOutputs(m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight, m_posLeft, m_posRight);
+    {
+        std::lock_guard<std::mutex> lock(m_observerMutex);
+        if (!m_poseObservers.empty()) {
+            const PosePublished pose{m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight};
+            for (const auto& observer : m_poseObservers)
+                observer.second(pose);
+        }
+    }
 
     if (m_recording.load() != 0) {
         outputFrame(t, m_workInputs, m_workOutputs, m_noExtraValues, osg::Quat(), osg::Quat(), leftHand, rightHand,

@@ -63,6 +63,19 @@ public:
         std::vector<osg::Vec3f> rightFingerPositions;
     };
 
+    // One live pose just published, for observers (references valid during the call only).
+    struct PosePublished
+    {
+        const std::vector<boneOutput>& bones;
+        const std::vector<osg::Quat>& leftFingerJoints;
+        const std::vector<osg::Quat>& rightFingerJoints;
+        const std::vector<osg::Quat>& leftFingerSkeleton;
+        const std::vector<osg::Quat>& rightFingerSkeleton;
+    };
+    // Called on the pose thread after each live step's publication; it must be quick and must not
+    // add or remove observers.
+    using PoseObserver = std::function<void(const PosePublished&)>;
+
     // The tracker bound to a suit: fills its aligned location (metres, y up) and orientation
     // (w, x, y, z) and returns true when it is known; false (outputs untouched) when the suit has
     // no tracker or its pose is not valid. Installed by the application; called from the pose
@@ -113,6 +126,11 @@ public:
     DrawActorBones& boneDrawing() { return m_boneDrawing; }
     // Clock of the 3D refresh-rate window, milliseconds (qpcMilliseconds unless a test sets one).
     void setSceneClock(std::function<double()> clock) { m_sceneClock = std::move(clock); }
+
+    // Pose observers (any thread); removing one waits for a call in progress, so what it uses may
+    // be released afterwards. A detached actor's callback drops them all.
+    int addPoseObserver(PoseObserver observer);
+    void removePoseObserver(int id);
 
     // Copy of the published outputs / replacing them (replay).
     Outputs getOutputs() const;
@@ -230,6 +248,9 @@ private:
     void updateCentreOfMassMarker(ActorModel* actor);
 
     std::mutex m_stepMutex;  // held by a running pose step and by detachActor
+    std::mutex m_observerMutex;  // held while the observers run
+    std::vector<std::pair<int, PoseObserver>> m_poseObservers;
+    int m_nextObserverId = 1;
     ActorModel* m_actor;
     bool m_connected = false;
     int m_defaultTimerId = -1;

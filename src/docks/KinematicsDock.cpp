@@ -1,5 +1,49 @@
 #include "docks/KinematicsDock.h"
 
-KinematicsDock::KinematicsDock(QWidget* parent) : DockPanel(QStringLiteral("KinematicsDock"), tr("运动学"), parent) {}
+#include "ui_KinematicsDock.h"
 
-void KinematicsDock::onCurrentActor(uint32_t, QString, SuitCreatePolity, int, int) {}
+#include "core/tables/ActorColors.h"
+#include "plots/kinematicsTreeView.h"
+
+#include <QVBoxLayout>
+
+KinematicsDock::KinematicsDock(QWidget* parent, int captureMode)
+    : QDockWidget(parent), ui(std::make_unique<Ui::KinematicsDock>())
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("KinematicsDock"));
+    ui->setupUi(this);
+    defaultLabelStyle = ui->labelSelActor->styleSheet();
+    ui->labelSelActor->setText(QObject::tr("未选择"));
+    auto* layout = new QVBoxLayout(ui->widget_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    kineTreeView = new kinematicsTreeView(captureMode, this);
+    layout->addWidget(kineTreeView);
+}
+
+KinematicsDock::~KinematicsDock() = default;
+
+QString KinematicsDock::labelStyle(int colorIndex, int labelHeight)
+{
+    if (!isActorColorIndex(colorIndex))
+        return {};
+    const ActorColorEntry& bg = actorColorTable[std::size_t(colorIndex)];
+    const ActorColorEntry& fg = actorTextColorTable[std::size_t(colorIndex)];
+    return QStringLiteral("QLabel{border-radius:5px;background-color: rgb(%1,%2,%3);\ncolor: rgb(%4,%5,%6);\n"
+                          "font-size:%7px;font:bold;}")
+        .arg(bg[0]).arg(bg[1]).arg(bg[2]).arg(fg[0]).arg(fg[1]).arg(fg[2]).arg(labelHeight - 12);
+}
+
+void KinematicsDock::onCurrentActor(uint32_t suitNumber, QString name, SuitCreatePolity policy, int index,
+                                    int colorIndex)
+{
+    if (suitNumber == 0)
+        return;
+    ui->labelSelActor->setText(name);
+    if (colorIndex != identifyColorIndex) {
+        const QString style = labelStyle(colorIndex, ui->labelSelActor->maximumHeight());
+        ui->labelSelActor->setStyleSheet(style.isEmpty() ? defaultLabelStyle : style);
+        identifyColorIndex = colorIndex;
+    }
+    kineTreeView->setCurrentActor(suitNumber, name, int(policy), index, colorIndex);
+}

@@ -1,29 +1,82 @@
 #pragma once
-// The plot panel (placeholder until its plots are built). GUI thread only.
+// The dock of charts: four plot areas shown in one of five grids, the rotation order of the live
+// Euler angles, a time display and the halt/start button of the live plots. It passes the 3D
+// view's frame tick to every area (samples are drained on every tick; visible charts repaint at
+// most every 33 ms), the replay time to every area, and menu requests to its first area.
+// GUI thread only.
 
 #include "core/KineTMMime.h"
-#include "docks/DockPanel.h"
+#include "plots/PlotAreaMgr.h"
+#include "widgets/QDockWidgetHelp.h"
 
-class PlotShowerDock : public DockPanel
+#include <QIcon>
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+namespace Ui {
+class PlotShowerDock;
+}
+
+class PlotShowerDock : public QDockWidgetHelp, public PlotAreaOwner
 {
     Q_OBJECT
 public:
-    explicit PlotShowerDock(QWidget* parent = nullptr);
+    static constexpr double kRepaintIntervalSeconds = 0.033;
 
-    /// What to plot next.
-    void setPlotSource(const KineTMMime& request) { m_source = request; }
-    const KineTMMime& plotSource() const { return m_source; }
+    explicit PlotShowerDock(QWidget* parent = nullptr);
+    ~PlotShowerDock() override;
+
+    /// Where the areas find suits, live actors and replayed takes.
+    void setPlotSources(const PlotSources& sources);
+    /// The monotonic clock of the live plots, seconds (core's clock unless a test sets one).
+    void setClock(std::function<double()> clock) { m_clock = std::move(clock); }
+
+    /// Hands a menu request to the first area.
+    void setPlotSource(const KineTMMime& request);
+    const KineTMMime& plotSource() const;
+
+    const QList<PlotAreaMgr*>& areas() const { return plotAreas; }
+    bool isPlotsRunning() const { return plotsRunning; }
+    /// Repaints requested by the frame tick so far.
+    int repaintCount() const { return m_repaints; }
+
+    int getAxisOrder() const override { return axisOrder; }
+    void onSetAxisOrderOutSide(int order) override;
+    void showRunning() override;
+    void showStopped();
+    void showCurrentTime(double seconds) override;
+    int titleLanguage() const override;
 
 public slots:
-    void slotFromScenceUpdatePlot() {}
-    void playAnimationAtTime(double) {}
+    void slotFromScenceUpdatePlot();
+    void playAnimationAtTime(double t);
+    void onSetWinSplit(int choice);
+    void onSetAxisOrder(int index);
+    void onPlotAreaFocus();
+    void onSnapOnFrameStateChanged(int state);
+    void onHaltStartClick();
 
 signals:
     void sigPlotShowerDockClose();
 
 protected:
-    void emitCloseSignal() override { emit sigPlotShowerDockClose(); }
+    bool event(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void onClickHelp() override;
 
 private:
-    KineTMMime m_source;
+    void clearGrid();
+
+    std::unique_ptr<Ui::PlotShowerDock> ui;
+    QIcon playIcon;
+    QIcon stopIcon;
+    bool plotsRunning = false;
+    QList<PlotAreaMgr*> plotAreas;
+    int axisOrder = 4;
+    std::shared_ptr<PlotSources> m_sources;
+    std::function<double()> m_clock;
+    double m_lastRepaint = -1.0;
+    int m_repaints = 0;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/LittleEndian.h"
 
+#include <algorithm>
 #include <mutex>
 
 
@@ -135,6 +136,30 @@ void MotionCaptureSuit::setLastAccelByIndexInSuit(std::uint8_t index, float x, f
 }
 
 void MotionCaptureSuit::setLastFrames(const std::vector<SensorFrame>& frames)
+{
+    storeLastFrames(frames);
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    for (const auto& observer : m_frameObservers)
+        observer.second(frames);
+}
+
+int MotionCaptureSuit::addFrameObserver(FrameObserver observer)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    const int id = m_nextObserverId++;
+    m_frameObservers.emplace_back(id, std::move(observer));
+    return id;
+}
+
+void MotionCaptureSuit::removeFrameObserver(int id)
+{
+    std::lock_guard<std::mutex> lock(m_observerMutex);
+    m_frameObservers.erase(std::remove_if(m_frameObservers.begin(), m_frameObservers.end(),
+                                          [id](const auto& o) { return o.first == id; }),
+                           m_frameObservers.end());
+}
+
+void MotionCaptureSuit::storeLastFrames(const std::vector<SensorFrame>& frames)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_lastFrames.empty())

@@ -16,6 +16,7 @@
 #include <QObject>
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <vector>
 
@@ -88,6 +89,12 @@ public:
     void setLastFrames(const std::vector<SensorFrame>& frames);
     // False (out unchanged) when no frame of that position was stored.
     bool getLastFrameByIndexInSuit(int index, SensorFrame& out) const;
+    // Frame observers: called in the storing thread with the frames setLastFrames just stored.
+    // They must be quick and must not add or remove observers; removing one waits for a call in
+    // progress, so what it uses may be released afterwards.
+    using FrameObserver = std::function<void(const std::vector<SensorFrame>& frames)>;
+    int addFrameObserver(FrameObserver observer);
+    void removeFrameObserver(int id);
 
     // Cached mixing configuration per sensor position; the setter clears the cache entry
     // (callers set a zero record before they request a new one).
@@ -139,7 +146,12 @@ signals:
     void sensorStatusChanged(std::vector<MotionCaptureSuit::ZKR5SensorStatus> statuses);
 
 private:
+    void storeLastFrames(const std::vector<SensorFrame>& frames);
+
     mutable std::mutex m_mutex;
+    std::mutex m_observerMutex;  // held while the frame observers run
+    std::vector<std::pair<int, FrameObserver>> m_frameObservers;
+    int m_nextObserverId = 1;
     std::uint32_t m_suitNumber;
     MotionCaptureSuit_Property m_property;
     std::vector<ZKR5SensorStatus> m_status;

@@ -167,6 +167,8 @@ private:
     void switchCaptureMode(int mode);
     void toggleDock(QDockWidget* dock, QAction* action);
     void buildQuitSequence();
+    // The plot dock's sources (suits, live actors) and its frame and replay-time feeds.
+    void wirePlotDock();
 
     std::unique_ptr<Ui::MotionSimpleClass> ui;
     ShellOptions m_options;

@@ -22,6 +22,9 @@
 #include "docks/FaceTrackDock.h"
 #include "docks/KinematicsDock.h"
 #include "docks/PlotShowerDock.h"
+#include "plots/core/PlotRequests.h"
+#include "plots/kinematicsTreeView.h"
+#include "takes/SceneAnimationManager.h"
 #include "docks/TimeLineDock.h"
 #include "docks/k2glovedock.h"
 #include "export/ExportData.h"
@@ -86,7 +89,7 @@ void MotionSimple::createComponents()
     m_faceTrack = new FaceTrackDock(this);
     m_camera = new CameraCaptureDock(this);
     context->setCameraCaptureDock(m_camera);
-    m_kinematics = new KinematicsDock(this);
+    m_kinematics = new KinematicsDock(this, context->getCaptureMode());
     context->setKinematicsDock(m_kinematics);
 
     m_statusWidget = new StatusBarWidget(this);
@@ -111,6 +114,7 @@ void MotionSimple::createComponents()
     connect(m_recorder, &AnimationRecordManage::onStartMovieRecord, m_camera, &CameraCaptureDock::slotRecordData);
     connect(m_recorder, &AnimationRecordManage::onEndMovieRecord, m_camera, &CameraCaptureDock::slotEndRecordData);
     m_timeLine->connectReplay(m_replay);
+    wirePlotDock();
     if (SceneAnimationManager* scene = sceneAnimationManager(m_centralView)) {
         m_timeLine->connectSceneAnimationManager(scene);
         m_replay->setSceneAnimationManager(scene);
@@ -341,4 +345,34 @@ void MotionSimple::onShowUpdateTips(bool found, uint32_t version)
     const QString versionText = QString::fromStdString(versionToString(version));
     runDialog(new CheckUpdateVersion(MakerAddresses::installerUrl(versionText), versionText, nullptr),
               DialogShow::Exec);
+}
+
+void MotionSimple::wirePlotDock()
+{
+    PlotSources sources;
+    sources.suit = [](uint32_t suitNumber, LiveSuitSource where) -> MotionCaptureSuit* {
+        // USB suits have no frame store yet: their plots stay empty.
+        if (where == LiveSuitSource::None || where == LiveSuitSource::Usb)
+            return nullptr;
+        const GlobalContext* context = GlobalContext::existingInstance();
+        llnet* network = context ? context->getLlnet() : nullptr;
+        return network ? network->findSuit(suitNumber) : nullptr;
+    };
+    sources.liveActor = [list = QPointer<ActorListDock>(m_actorList)](uint32_t suitNumber) -> ActorModel* {
+        return list ? list->liveActor(suitNumber) : nullptr;
+    };
+    sources.take = [replay = QPointer<AnimationReplay>(m_replay)](const QString& name, PlotSources::Take& take) {
+        const std::vector<KeyFrameData>* frames =
+            replay ? replay->takeFramesByName(name, &take.leftGlove, &take.rightGlove) : nullptr;
+        // One list serves both: a take's recorded kinematics are those its re-run computes.
+        take.recorded = frames;
+        take.recomputed = frames;
+        return frames != nullptr;
+    };
+    m_plot->setPlotSources(sources);
+    m_kinematics->treeView()->setActorLookup(sources.liveActor);
+    m_kinematics->treeView()->setPlotRequester([this](const KineTMMime& request) { showPlot(request); });
+    connectSceneFrameTick(m_centralView, m_plot, [plot = m_plot] { plot->slotFromScenceUpdatePlot(); });
+    if (SceneAnimationManager* scene = sceneAnimationManager(m_centralView))
+        connect(scene, &SceneAnimationManager::currentUpdateTime, m_plot, &PlotShowerDock::playAnimationAtTime);
 }

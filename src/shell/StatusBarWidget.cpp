@@ -4,6 +4,7 @@
 
 #include "core/GlobalContext.h"
 #include "devices/net/llnetcardmonitor.h"
+#include "plots/algMonitorDialog.h"
 #include "shell/ShellDialogs.h"
 
 #include <QEvent>
@@ -97,7 +98,7 @@ void StatusBarWidget::onStatusMsgChanged(const QString& message)
 
 void StatusBarWidget::onClickCurrentMs()
 {
-    runDialog(createPendingDialog(QStringLiteral("algMonitorDialog"), tr("解算监视"), this), DialogShow::Exec);
+    runDialog(new algMonitorDialog(this), DialogShow::Exec);
 }
 
 bool StatusBarWidget::event(QEvent* event)

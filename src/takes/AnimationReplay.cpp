@@ -88,13 +88,13 @@ AnimationReplay::LoadedTake* AnimationReplay::find(const QString& path) const
 namespace {
 
 // The frame members a replayed take uses: the solver inputs of a re-run (0, 5, 7..14, 16..20),
-// the posed segments and hands (2, 4, 30, 31, 32), the animation's rotations (22) and the root
-// placed by a tracker (29). The others
+// the posed segments and hands (2, 4, 30, 31, 32), the animation's rotations (22), the root
+// placed by a tracker (29) and the centre of mass (28, plotted). The others
 // are checked while reading but not kept, which nearly halves the memory of a long take.
 constexpr uint64_t replayMembers()
 {
     uint64_t mask = 0;
-    for (int m : {0, 2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 29, 30, 31, 32})
+    for (int m : {0, 2, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 19, 20, 22, 28, 29, 30, 31, 32})
         mask |= uint64_t(1) << m;
     return mask;
 }
@@ -328,6 +328,21 @@ ActorModel* AnimationReplay::findReplayActor(std::string path) const
 {
     const LoadedTake* take = find(QString::fromStdString(path));
     return take ? take->actor.get() : nullptr;
+}
+
+const std::vector<KeyFrameData>* AnimationReplay::takeFramesByName(const QString& name, bool* leftGlove,
+                                                                   bool* rightGlove) const
+{
+    for (const std::shared_ptr<LoadedTake>& take : m_takes) {
+        if (!take || QFileInfo(take->path).completeBaseName() != name)
+            continue;
+        if (leftGlove)
+            *leftGlove = take->actor && take->actor->takeHasLeftGlove();
+        if (rightGlove)
+            *rightGlove = take->actor && take->actor->takeHasRightGlove();
+        return &take->contents.frames;
+    }
+    return nullptr;
 }
 
 ActorModel* AnimationReplay::getReplayActor() const

@@ -72,6 +72,11 @@ public:
     osg::ref_ptr<ActorModel> getAnimationActor(QString path) const;
     ActorModel* findReplayActor(std::string path) const;
     ActorModel* getReplayActor() const;
+    /// The frames of the loaded take listed under `name` (its file's base name), in place: valid
+    /// until that take is unloaded; null when no loaded take has that name. The gloves the take
+    /// was recorded with go to the two flags.
+    const std::vector<KeyFrameData>* takeFramesByName(const QString& name, bool* leftGlove = nullptr,
+                                                      bool* rightGlove = nullptr) const;
     /// The export pass over the current take (set by setCurrentAnimation).
     TakeExportSource& exportSource() { return m_export; }
     /// Tells whether an export runs; meanwhile the export source is not changed (the export

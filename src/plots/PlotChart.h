@@ -1,0 +1,22 @@
+#pragma once
+// The chart of a plot area: a QCustomPlot that accepts dragged plot requests (mime type
+// "kinematics/selItem") and reports each drop. GUI thread only.
+
+#include <qcustomplot.h>
+
+class QMimeData;
+
+class PlotChart : public QCustomPlot
+{
+    Q_OBJECT
+public:
+    explicit PlotChart(QWidget* parent = nullptr);
+
+signals:
+    void acceptDropInput(const QMimeData* data);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};

@@ -1,0 +1,181 @@
+// The plot dock driven as an operator drives it: layouts, rotation order, halt/start, replay time,
+// and live areas fed at 100 Hz while the 3D view ticks at 250 Hz on an injected clock.
+
+#include "actor/ActorModel.h"
+#include "docks/KinematicsDock.h"
+#include "docks/PlotShowerDock.h"
+#include "plots/KineTreeModel.h"
+#include "plots/PlotChart.h"
+#include "plots/kinematicsTreeView.h"
+#include "plots/core/PlotRequests.h"
+
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLCDNumber>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint32_t kSuit = 0x1403;
+
+struct PlotDock : ::testing::Test
+{
+    PlotDock()
+    {
+        ActorCreateInfo info;
+        info.name = QStringLiteral("Act");
+        info.suitNumber = kSuit;
+        actor = new ActorModel(info);
+        PlotSources sources;
+        sources.liveActor = [this](uint32_t n) { return n == kSuit ? actor.get() : nullptr; };
+        dock.setPlotSources(sources);
+        dock.setClock([this] { return now; });
+    }
+    template <typename T> T* find(const char* name) { return dock.findChild<T*>(QString::fromLatin1(name)); }
+    QGridLayout* grid() { return find<QGridLayout>("gridLayout"); }
+    bool inGrid(int area) { return grid()->indexOf(dock.areas().at(area)->chart()) >= 0; }
+
+    osg::ref_ptr<ActorModel> actor;
+    double now = 0.0;
+    PlotShowerDock dock;
+};
+
+}  // namespace
+
+TEST_F(PlotDock, StartsWithOneAreaAndTheDefaults)
+{
+    ASSERT_EQ(dock.areas().size(), 4);
+    EXPECT_TRUE(inGrid(0));
+    EXPECT_FALSE(inGrid(1));
+    EXPECT_EQ(find<QComboBox>("CBX_SplitWin")->currentText(), QStringLiteral("1x1 单窗口"));
+    EXPECT_EQ(find<QComboBox>("comboBox_axis")->currentText(), QStringLiteral("ZXY"));
+    EXPECT_EQ(dock.getAxisOrder(), 4);
+    EXPECT_EQ(find<QLabel>("LBL_currentTime")->text(), QStringLiteral("时间"));
+    auto* button = find<QPushButton>("PB_HaltStart");
+    EXPECT_EQ(button->text(), QStringLiteral("开始"));
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_TRUE(find<QCheckBox>("CBX_snapOnFrame")->isHidden());
+    EXPECT_EQ(dock.windowTitle(), QStringLiteral("制图"));
+}
+
+TEST_F(PlotDock, LayoutsPlaceTheirAreasAndKeepTheOthersData)
+{
+    struct Case { int choice; std::vector<std::pair<int, int>> cells; };
+    const Case cases[] = {
+        {0, {{0, 0}}},
+        {1, {{0, 0}, {0, 1}}},
+        {2, {{0, 0}, {1, 0}}},
+        {3, {{0, 0}, {0, 1}, {1, 0}, {1, 1}}},
+        {4, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+    };
+    auto* split = find<QComboBox>("CBX_SplitWin");
+    for (const Case& c : cases) {
+        split->setCurrentIndex(c.choice);
+        for (int a = 0; a < 4; ++a) {
+            const bool shown = a < int(c.cells.size());
+            ASSERT_EQ(inGrid(a), shown) << c.choice << "/" << a;
+            if (!shown)
+                continue;
+            int row, column, rs, cs;
+            grid()->getItemPosition(grid()->indexOf(dock.areas().at(a)->chart()), &row, &column, &rs, &cs);
+            EXPECT_EQ(std::make_pair(row, column), c.cells[std::size_t(a)]) << c.choice << "/" << a;
+        }
+    }
+    split->setCurrentIndex(3);
+    dock.areas().at(3)->setPlotSource(makePlotRequest(10, 1, 6, kSuit, QStringLiteral("Act")));
+    split->setCurrentIndex(1);
+    EXPECT_FALSE(inGrid(3));
+    EXPECT_EQ(dock.areas().at(3)->chart()->graphCount(), 4);
+    EXPECT_TRUE(dock.areas().at(3)->isRunning());
+    // Menu requests go to the first area whatever was shown or pressed.
+    dock.setPlotSource(makePlotRequest(12, 1, 2, kSuit, QStringLiteral("Act")));
+    EXPECT_EQ(dock.areas().at(0)->plotSource().plotType, 12);
+    EXPECT_EQ(dock.areas().at(3)->plotSource().plotType, 10);
+}
+
+TEST_F(PlotDock, RotationOrderHaltStartAndReplayTime)
+{
+    auto* axis = find<QComboBox>("comboBox_axis");
+    axis->setCurrentText(QStringLiteral("YZX"));
+    EXPECT_EQ(dock.getAxisOrder(), 3);
+    dock.setPlotSource(makePlotRequest(28, 1, 0, kSuit, QStringLiteral("Act")));
+    EXPECT_EQ(dock.getAxisOrder(), 0);
+    EXPECT_EQ(axis->currentText(), QStringLiteral("XYZ"));
+
+    auto* button = find<QPushButton>("PB_HaltStart");
+    dock.setPlotSource(makePlotRequest(10, 1, 6, kSuit, QStringLiteral("Act")));
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("停止"));
+    button->click();
+    EXPECT_FALSE(dock.areas().at(0)->isRunning());
+    EXPECT_EQ(button->text(), QStringLiteral("开始"));
+    button->click();
+    EXPECT_TRUE(dock.areas().at(0)->isRunning());
+    EXPECT_EQ(button->text(), QStringLiteral("停止"));
+
+    dock.playAnimationAtTime(12.5);
+    EXPECT_DOUBLE_EQ(find<QLCDNumber>("LCD_time")->value(), 12.5);
+    for (PlotAreaMgr* area : dock.areas())
+        EXPECT_DOUBLE_EQ(area->getReplayTime(), 12.5);
+
+    QSignalSpy closed(&dock, &PlotShowerDock::sigPlotShowerDockClose);
+    dock.show();
+    dock.close();
+    EXPECT_EQ(closed.count(), 1);
+}
+
+TEST_F(PlotDock, LiveAreasTakeEverySampleAndRepaintAtMostThirtyTimesASecond)
+{
+    find<QComboBox>("CBX_SplitWin")->setCurrentIndex(3);
+    for (PlotAreaMgr* area : dock.areas())
+        area->setPlotSource(makePlotRequest(6, 1, 16, kSuit, QStringLiteral("Act")));  // six graphs
+    const float raw[5] = {0.1f, 0.2f, 0.3f, 1, 2};
+    // 3 s of 4 ms frames; a sample every 10 ms.
+    int nextSample = 0;
+    for (int frame = 0; frame <= 750; ++frame) {
+        now = frame * 0.004;
+        while (nextSample * 0.01 <= now + 1e-9) {
+            for (PlotAreaMgr* area : dock.areas())
+                area->sampleRing().push(nextSample * 0.01, raw, 5);
+            ++nextSample;
+        }
+        dock.slotFromScenceUpdatePlot();
+    }
+    for (PlotAreaMgr* area : dock.areas()) {
+        for (int g = 0; g < 6; ++g) {
+            QCPGraph* graph = area->chart()->graph(g);
+            ASSERT_EQ(graph->dataCount(), 301) << g;
+            for (int k = 1; k < graph->dataCount(); ++k)
+                ASSERT_NEAR(graph->data()->at(k)->key - graph->data()->at(k - 1)->key, 0.01, 1e-9);
+        }
+    }
+    EXPECT_LE(dock.repaintCount(), 3 * 30 + 1);
+    EXPECT_GE(dock.repaintCount(), 3 * 25);
+}
+
+TEST(KinematicsDockLabel, ShowsTheActorInItsColours)
+{
+    KinematicsDock dock;
+    auto* label = dock.findChild<QLabel*>(QStringLiteral("labelSelActor"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("未选择"));
+    const QString initial = label->styleSheet();
+    dock.onCurrentActor(0, QStringLiteral("Nobody"), SuitPolicyLiveSuit, 0, 3);  // ignored
+    EXPECT_EQ(label->text(), QStringLiteral("未选择"));
+    dock.onCurrentActor(2, QStringLiteral("Act"), SuitPolicyLiveSuit, 0, 3);
+    EXPECT_EQ(label->text(), QStringLiteral("Act"));
+    EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("background-color: rgb(0,255,0);")));
+    EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("color: rgb(0,0,0);")));
+    EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("font-size:18px;")));
+    dock.onCurrentActor(2, QStringLiteral("Act"), SuitPolicyLiveSuit, 0, 8);
+    EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("background-color: rgb(0,0,0);")));
+    dock.onCurrentActor(2, QStringLiteral("Act"), SuitPolicyLiveSuit, 0, -1);  // no colour: the plain style
+    EXPECT_EQ(label->styleSheet(), initial);
+    EXPECT_EQ(dock.treeView()->model()->suitNumber(), 2u);
+}

@@ -1,0 +1,334 @@
+// A plot area driven as the dock and the user drive it: requests applied, live samples from a real
+// suit's frame store and from the ring, the sliding window, replayed takes with their cursor, drop
+// menus and the painted chart.
+
+#include "actor/ActorModel.h"
+#include "actor/KeyFrameData.h"
+#include "platform/MotionCaptureSuit.h"
+#include "plots/PlotAreaMgr.h"
+#include "plots/PlotChart.h"
+#include "plots/core/PlotRequests.h"
+
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+class FakeOwner : public PlotAreaOwner
+{
+public:
+    int getAxisOrder() const override { return order; }
+    void onSetAxisOrderOutSide(int o) override { order = o; }
+    void showRunning() override { ++runningShown; }
+    void showCurrentTime(double s) override { shownTime = s; }
+    int titleLanguage() const override { return 1; }
+
+    int order = 4;
+    int runningShown = 0;
+    double shownTime = -1.0;
+};
+
+constexpr uint32_t kSuit = 0x1403;
+
+KeyFrameData takeFrame(int n)
+{
+    KeyFrameData f;
+    f.time = n * 0.01;
+    f.pushMember28(float(n), 2.0f * n, 3.0f * n);
+    for (int s = 0; s < 17; ++s)
+        f.pushMember16(0.5f, 0.0f, float(n % 7));
+    return f;
+}
+
+struct Fixture : ::testing::Test
+{
+    Fixture() : suit(kSuit)
+    {
+        ActorCreateInfo info;
+        info.name = QStringLiteral("Act");
+        info.suitNumber = kSuit;
+        actor = new ActorModel(info);
+        for (int n = 0; n < 100; ++n)
+            frames.push_back(takeFrame(n));
+        auto s = std::make_shared<PlotSources>();
+        s->liveActor = [this](uint32_t number) { return number == kSuit ? actor.get() : nullptr; };
+        s->suit = [this](uint32_t number, LiveSuitSource where) {
+            return number == kSuit && where != LiveSuitSource::None ? &suit : nullptr;
+        };
+        s->take = [this](const QString& name, PlotSources::Take& take) {
+            if (name != QStringLiteral("Walk"))
+                return false;
+            take.recorded = &frames;
+            take.recomputed = &frames;
+            return true;
+        };
+        area = std::make_unique<PlotAreaMgr>(&owner, s);
+        area->initPlot();
+        area->chart()->resize(640, 360);
+    }
+    ~Fixture() override { PlotAreaMgr::setMenuRunner({}); }
+
+    QCustomPlot* chart() { return area->chart(); }
+    void apply(int type, int item, uint32_t device = kSuit, const char* name = "Act", int kind = 1)
+    {
+        area->setPlotSource(makePlotRequest(type, kind, item, device, QString::fromUtf8(name)));
+    }
+    void dropPayload(const QByteArray& bytes)
+    {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(KineTMMimeType), bytes);
+        area->onAcceptDropInput(&mime);
+    }
+
+    FakeOwner owner;
+    MotionCaptureSuit suit;
+    osg::ref_ptr<ActorModel> actor;
+    std::vector<KeyFrameData> frames;
+    std::unique_ptr<PlotAreaMgr> area;
+};
+
+QString title(QCustomPlot* plot) { return plot->xAxis2->label(); }
+
+}  // namespace
+
+TEST_F(Fixture, RequestsBuildTheirGraphsOrLeaveAnEmptyArea)
+{
+    apply(10, 6);
+    ASSERT_EQ(chart()->graphCount(), 4);
+    EXPECT_EQ(chart()->graph(0)->name(), QStringLiteral("  X "));
+    EXPECT_EQ(chart()->graph(3)->pen().color(), QColor(255, 0, 255));
+    EXPECT_EQ(chart()->graph(3)->pen().width(), 2);
+    EXPECT_EQ(chart()->yAxis->label(), QStringLiteral("Accel/g"));
+    EXPECT_EQ(chart()->yAxis->range(), QCPRange(-35, 35));
+    EXPECT_TRUE(area->isRunning());
+    EXPECT_EQ(owner.runningShown, 1);
+    EXPECT_EQ(title(chart()), QStringLiteral("Act/LeftHand"));
+
+    apply(28, 0);
+    EXPECT_EQ(area->getGraphLayout(), 20);
+    EXPECT_EQ(chart()->graphCount(), 3);
+    EXPECT_EQ(owner.order, 0);
+
+    apply(7, 3);  // a placeholder changes nothing
+    EXPECT_EQ(area->plotSource().plotType, 28);
+    EXPECT_EQ(chart()->graphCount(), 3);
+
+    struct Empty { int type; int item; uint32_t device; const char* name; const char* title; };
+    const Empty empties[] = {
+        {10, 6, 0x999, "Gone", "Gone/LeftHand"},            // no such actor
+        {38, 6, 1, "Unopened", "Unopened/LeftHand"},        // no such take
+        {56, 0, kSuit, "Act", "NoActor/NoSource"},          // no such type
+        {10, 47, kSuit, "Act", "NoActor/NoSource"},         // sensor position out of range
+        {19, 200, kSuit, "Act", "NoActor/NoSource"},        // segment out of range
+    };
+    for (const Empty& e : empties) {
+        apply(e.type, e.item, e.device, e.name);
+        EXPECT_EQ(chart()->graphCount(), 0) << e.type;
+        EXPECT_FALSE(area->isRunning()) << e.type;
+        EXPECT_EQ(title(chart()), QString::fromUtf8(e.title)) << e.type;
+    }
+}
+
+TEST_F(Fixture, LiveSensorSamplesComeFromTheSuitsStoredFrames)
+{
+    apply(10, 6);
+    std::vector<SensorFrame> batch(2);
+    batch[0].setSensorId(kSuit, 6);
+    const float accel[3] = {-0.5f, 0.5f, 0.0f};
+    batch[0].setAccel(accel);
+    batch[1].setSensorId(kSuit, 7);  // another sensor: not plotted
+    suit.setLastFrames(batch);
+    suit.setLastFrames(batch);
+    ASSERT_TRUE(area->updatePlot(100.0));
+    EXPECT_EQ(chart()->graph(0)->dataCount(), 2);
+    EXPECT_EQ(chart()->graph(0)->name(), QStringLiteral("  X -0.500"));
+    EXPECT_EQ(chart()->graph(1)->name(), QStringLiteral("  Y  0.500"));
+    EXPECT_NEAR(chart()->graph(3)->data()->at(0)->value, std::sqrt(0.5), 1e-6);
+    EXPECT_EQ(chart()->xAxis->range(), QCPRange(92.0, 100.0));
+
+    // A new request leaves the suit: its frames no longer reach the area.
+    apply(38, 6, 1, "Walk");
+    suit.setLastFrames(batch);
+    apply(10, 6);
+    area->updatePlot(101.0);
+    EXPECT_EQ(chart()->graph(0)->dataCount(), 0);
+}
+
+TEST_F(Fixture, TheLiveWindowKeepsTheNewestThousandPointsAndHalts)
+{
+    apply(5, 13);  // six graphs
+    ASSERT_EQ(chart()->graphCount(), 6);
+    const float raw[5] = {1, 2, 2, 1, 3};
+    // 30 minutes at 100 Hz, drained 30 times a second.
+    double t = 0.0;
+    for (int n = 0; n < 180000; ++n) {
+        t = n * 0.01;
+        area->sampleRing().push(t, raw, 5);
+        if (n % 3 == 2)
+            area->updatePlot(t);
+        if (n == 1199) {
+            for (int g = 0; g < 6; ++g)
+                ASSERT_EQ(chart()->graph(g)->dataCount(), 1000) << g;
+            EXPECT_EQ(chart()->xAxis->range(), QCPRange(t - 8.0, t));
+        }
+    }
+    area->updatePlot(t);
+    for (int g = 0; g < 6; ++g)
+        EXPECT_EQ(chart()->graph(g)->dataCount(), 1000) << g;
+    EXPECT_DOUBLE_EQ(chart()->graph(0)->data()->at(999)->key, t);
+    EXPECT_EQ(chart()->graph(3)->name(), QStringLiteral("MOD 3.000"));
+    EXPECT_EQ(area->sampleRing().overwritten(), 0u);
+
+    area->stopLive();
+    area->sampleRing().push(t + 1, raw, 5);
+    EXPECT_FALSE(area->updatePlot(t + 1));
+    EXPECT_EQ(chart()->xAxis->range(), QCPRange(t - 8.0, t));
+    area->startLive();
+    EXPECT_TRUE(area->isRunning());
+    area->sampleRing().push(t + 2, raw, 5);
+    ASSERT_TRUE(area->updatePlot(t + 2));
+    EXPECT_DOUBLE_EQ(chart()->graph(0)->data()->at(999)->key, t + 2);  // a gap, then the present
+
+    apply(38, 6, 1, "Walk");  // replay areas do not start
+    area->startLive();
+    EXPECT_FALSE(area->isRunning());
+}
+
+TEST_F(Fixture, ReplayedTakesAreDrawnWholeWithTheirCursor)
+{
+    area->setReplayTime(0.5);
+    apply(54, 0, 1, "Walk");
+    EXPECT_FALSE(area->isRunning());
+    ASSERT_EQ(chart()->graphCount(), 3);
+    for (int g = 0; g < 3; ++g)
+        EXPECT_EQ(chart()->graph(g)->dataCount(), 100);
+    EXPECT_EQ(chart()->graph(2)->name(), QStringLiteral("Z 150.000"));
+    EXPECT_DOUBLE_EQ(chart()->xAxis->range().center(), 0.5);
+
+    area->setReplayTime(0.255);
+    area->moveReplayCursor(0.255);
+    EXPECT_EQ(chart()->graph(0)->name(), QStringLiteral("X 25.000"));
+    EXPECT_DOUBLE_EQ(chart()->xAxis->range().center(), 0.255);
+    EXPECT_EQ(title(chart()), QStringLiteral("Walk/Center of Mass(CoM)"));
+
+    // Live areas ignore the replay time.
+    apply(10, 6);
+    const QCPRange before = chart()->xAxis->range();
+    area->moveReplayCursor(3.0);
+    EXPECT_EQ(chart()->xAxis->range(), before);
+}
+
+TEST_F(Fixture, DropMenusOfferTheirQuantities)
+{
+    struct Case { int dropped; int entries; int pick; int applied; };
+    const Case cases[] = {
+        {7, 7, 2, 12},    // a sensor row: angular rate chosen
+        {7, 7, -1, 28},   // dismissed: the area keeps what it had
+        {20, 2, -1, 20},  // a kinematic row dismissed: applied as dropped
+        {26, 1, 0, 26},
+        {25, 1, 0, 25},
+        {52, 2, 1, 53},
+        {36, 6, 5, 43},
+        {8, 2, 0, 17},
+        {28, 0, -1, 28},  // no menu, nothing applied
+        {55, 0, -1, 28},
+    };
+    for (const Case& c : cases) {
+        apply(28, 0);
+        int offered = -1;
+        PlotAreaMgr::setMenuRunner([&](QMenu& menu) -> QAction* {
+            offered = menu.actions().size();
+            return c.pick >= 0 ? menu.actions().at(c.pick) : nullptr;
+        });
+        dropPayload(makePlotRequest(c.dropped, 1, 3, kSuit, QStringLiteral("Act")).toBytes());
+        EXPECT_EQ(offered, c.entries ? c.entries : -1) << c.dropped;
+        EXPECT_EQ(area->plotSource().plotType, c.applied) << c.dropped;
+    }
+    EXPECT_EQ(plotDropMenuEntries(7).at(2).text, QStringLiteral("显示角速度"));
+    EXPECT_EQ(plotDropMenuEntries(52).at(1).text, QStringLiteral("显示关节位移(Global)"));
+    EXPECT_EQ(plotDropMenuEntries(36).at(0).text, QStringLiteral("(Replay)显示加速度"));
+
+    // A long payload is read as its first 274 bytes.
+    PlotAreaMgr::setMenuRunner([](QMenu& menu) { return menu.actions().at(0); });
+    dropPayload(makePlotRequest(7, 1, 6, kSuit, QStringLiteral("Act")).toBytes() + QByteArray(26, '\x7f'));
+    EXPECT_EQ(area->plotSource().plotType, 10);
+    EXPECT_EQ(area->plotSource().sensorIndex, 6);
+    EXPECT_EQ(title(chart()), QStringLiteral("Act/LeftHand"));
+}
+
+namespace {
+
+bool hasColour(const QImage& image, const QColor& colour, int tolerance = 40)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) < tolerance)
+                return true;
+        }
+    return false;
+}
+
+// Red, possibly blended with the background by antialiasing.
+bool isRed(const QColor& c) { return c.red() - c.green() > 80 && c.red() - c.blue() > 80; }
+
+}  // namespace
+
+TEST_F(Fixture, PaintedChartsShowTheirPensCursorAndSpikes)
+{
+    apply(10, 6);
+    const float raw[3] = {10.0f, -10.0f, 20.0f};
+    for (int n = 0; n < 300; ++n)
+        area->sampleRing().push(n * 0.01, raw, 3);
+    area->updatePlot(3.0);
+    chart()->legend->setVisible(false);  // its icons carry the pens too
+    const QImage live = chart()->toPixmap(640, 360).toImage();
+    for (const QColor& c : {QColor(255, 0, 0), QColor(0, 255, 0), QColor(0, 0, 255), QColor(255, 0, 255)})
+        EXPECT_TRUE(hasColour(live, c)) << c.name().toStdString();
+
+    apply(54, 0, 1, "Walk");
+    area->setReplayTime(0.5);
+    area->moveReplayCursor(0.5);
+    chart()->xAxis->setRange(0.0, 1.0);
+    chart()->legend->setVisible(false);
+    const QImage replay = chart()->toPixmap(640, 360).toImage();
+    const int x = int(std::lround(chart()->xAxis->coordToPixel(0.5)));
+    int red = 0;
+    for (int y = chart()->axisRect()->top() + 5; y < chart()->axisRect()->bottom() - 5; ++y)
+        for (int dx = -1; dx <= 1; ++dx)
+            if (isRed(replay.pixelColor(x + dx, y)))
+                ++red;
+    EXPECT_GT(red, 50);
+
+    // One spike among 180,000 points of a whole take stays visible.
+    frames.clear();
+    for (int n = 0; n < 180000; ++n) {
+        KeyFrameData f;
+        f.time = n * 0.01;
+        f.pushMember28(n == 90000 ? 9.0f : 0.0f, 0.0f, 0.0f);
+        frames.push_back(std::move(f));
+    }
+    apply(54, 0, 1, "Walk");
+    ASSERT_EQ(chart()->graph(0)->dataCount(), 180000);
+    chart()->graph(1)->setVisible(false);
+    chart()->graph(2)->setVisible(false);
+    chart()->xAxis->setRange(0.0, 1800.0);
+    chart()->yAxis->setRange(-10.0, 10.0);
+    chart()->legend->setVisible(false);
+    const QImage whole = chart()->toPixmap(640, 360).toImage();
+    const int top = int(chart()->yAxis->coordToPixel(8.0));
+    bool spike = false;
+    for (int y = chart()->axisRect()->top() + 2; y < top && !spike; ++y)
+        for (int px = chart()->axisRect()->left() + 2; px < chart()->axisRect()->right() - 2; ++px)
+            if (isRed(whole.pixelColor(px, y))) {
+                spike = true;
+                break;
+            }
+    EXPECT_TRUE(spike);
+}
