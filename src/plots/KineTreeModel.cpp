@@ -106,7 +106,7 @@ KineTreeItem* KineTreeModel::getItem(const QModelIndex& index) const
 
 QModelIndex KineTreeModel::index(int row, int column, const QModelIndex& parent) const
 {
-    if (parent.isValid() && parent.column() != 0)
+    if ((parent.isValid() && parent.column() != 0) || column < 0 || column >= columnCount())
         return {};
     KineTreeItem* child = getItem(parent)->child(row);
     return child ? createIndex(row, column, child) : QModelIndex();

@@ -95,8 +95,8 @@ TEST_F(PlotDock, LayoutsPlaceTheirAreasAndKeepTheOthersData)
     EXPECT_TRUE(dock.areas().at(3)->isRunning());
     // Menu requests go to the first area whatever was shown or pressed.
     dock.setPlotSource(makePlotRequest(12, 1, 2, kSuit, QStringLiteral("Act")));
-    EXPECT_EQ(dock.areas().at(0)->plotSource().plotType, 12);
-    EXPECT_EQ(dock.areas().at(3)->plotSource().plotType, 10);
+    EXPECT_EQ(+dock.areas().at(0)->plotSource().plotType, 12);
+    EXPECT_EQ(+dock.areas().at(3)->plotSource().plotType, 10);
 }
 
 TEST_F(PlotDock, RotationOrderHaltStartAndReplayTime)

@@ -91,11 +91,11 @@ TEST(KineTreeModel, DraggedRowsCarryPlotRequests)
         KineTreeModel model(c.mode);
         model.setActor(c.suit, QStringLiteral("Act"), c.policy);
         const KineTMMime r = dragged(model, QString::fromLatin1(c.row));
-        EXPECT_EQ(r.plotType, c.type) << c.row;
-        EXPECT_EQ(r.sensorIndex, c.item) << c.row;
-        EXPECT_EQ(r.deviceKind, c.kind) << c.row;
-        EXPECT_EQ(r.deviceId, c.suit) << c.row;
-        EXPECT_EQ(r.reserved, 0xFF);
+        EXPECT_EQ(+r.plotType, c.type) << c.row;
+        EXPECT_EQ(+r.sensorIndex, c.item) << c.row;
+        EXPECT_EQ(+r.deviceKind, c.kind) << c.row;
+        EXPECT_EQ(+r.deviceId, c.suit) << c.row;
+        EXPECT_EQ(+r.reserved, 0xFF);
         EXPECT_EQ(r.nameText(), QStringLiteral("Act"));
     }
     KineTreeModel model(0);
@@ -127,10 +127,10 @@ TEST(KinematicsTreeView, MenuEntriesSendTheirRequests)
         view.onSkeletonJointMenu({});
         EXPECT_EQ(offered, c.entries) << c.row;
         ASSERT_EQ(sent.size(), 1u) << c.row;
-        EXPECT_EQ(sent[0].plotType, c.type) << c.row;
-        EXPECT_EQ(sent[0].sensorIndex, c.item) << c.row;
-        EXPECT_EQ(sent[0].deviceKind, c.kind) << c.row;
-        EXPECT_EQ(sent[0].deviceId, c.suit) << c.row;
+        EXPECT_EQ(+sent[0].plotType, c.type) << c.row;
+        EXPECT_EQ(+sent[0].sensorIndex, c.item) << c.row;
+        EXPECT_EQ(+sent[0].deviceKind, c.kind) << c.row;
+        EXPECT_EQ(+sent[0].deviceId, c.suit) << c.row;
     }
     // Category rows and no row open no menu.
     int menus = 0;

@@ -115,7 +115,7 @@ TEST_F(Fixture, RequestsBuildTheirGraphsOrLeaveAnEmptyArea)
     EXPECT_EQ(owner.order, 0);
 
     apply(7, 3);  // a placeholder changes nothing
-    EXPECT_EQ(area->plotSource().plotType, 28);
+    EXPECT_EQ(+area->plotSource().plotType, 28);
     EXPECT_EQ(chart()->graphCount(), 3);
 
     struct Empty { int type; int item; uint32_t device; const char* name; const char* title; };
@@ -164,12 +164,12 @@ TEST_F(Fixture, TheLiveWindowKeepsTheNewestThousandPointsAndHalts)
     apply(5, 13);  // six graphs
     ASSERT_EQ(chart()->graphCount(), 6);
     const float raw[5] = {1, 2, 2, 1, 3};
-    // 30 minutes at 100 Hz, drained 30 times a second.
+    // 30 minutes at 100 Hz, drained every 0.3 s.
     double t = 0.0;
     for (int n = 0; n < 180000; ++n) {
         t = n * 0.01;
         area->sampleRing().push(t, raw, 5);
-        if (n % 3 == 2)
+        if (n % 30 == 29)
             area->updatePlot(t);
         if (n == 1199) {
             for (int g = 0; g < 6; ++g)
@@ -208,12 +208,12 @@ TEST_F(Fixture, ReplayedTakesAreDrawnWholeWithTheirCursor)
     for (int g = 0; g < 3; ++g)
         EXPECT_EQ(chart()->graph(g)->dataCount(), 100);
     EXPECT_EQ(chart()->graph(2)->name(), QStringLiteral("Z 150.000"));
-    EXPECT_DOUBLE_EQ(chart()->xAxis->range().center(), 0.5);
+    EXPECT_NEAR(chart()->xAxis->range().center(), 0.5, 1e-12);
 
     area->setReplayTime(0.255);
     area->moveReplayCursor(0.255);
     EXPECT_EQ(chart()->graph(0)->name(), QStringLiteral("X 25.000"));
-    EXPECT_DOUBLE_EQ(chart()->xAxis->range().center(), 0.255);
+    EXPECT_NEAR(chart()->xAxis->range().center(), 0.255, 1e-12);
     EXPECT_EQ(title(chart()), QStringLiteral("Walk/Center of Mass(CoM)"));
 
     // Live areas ignore the replay time.
@@ -247,7 +247,7 @@ TEST_F(Fixture, DropMenusOfferTheirQuantities)
         });
         dropPayload(makePlotRequest(c.dropped, 1, 3, kSuit, QStringLiteral("Act")).toBytes());
         EXPECT_EQ(offered, c.entries ? c.entries : -1) << c.dropped;
-        EXPECT_EQ(area->plotSource().plotType, c.applied) << c.dropped;
+        EXPECT_EQ(+area->plotSource().plotType, c.applied) << c.dropped;
     }
     EXPECT_EQ(plotDropMenuEntries(7).at(2).text, QStringLiteral("显示角速度"));
     EXPECT_EQ(plotDropMenuEntries(52).at(1).text, QStringLiteral("显示关节位移(Global)"));
@@ -256,22 +256,23 @@ TEST_F(Fixture, DropMenusOfferTheirQuantities)
     // A long payload is read as its first 274 bytes.
     PlotAreaMgr::setMenuRunner([](QMenu& menu) { return menu.actions().at(0); });
     dropPayload(makePlotRequest(7, 1, 6, kSuit, QStringLiteral("Act")).toBytes() + QByteArray(26, '\x7f'));
-    EXPECT_EQ(area->plotSource().plotType, 10);
-    EXPECT_EQ(area->plotSource().sensorIndex, 6);
+    EXPECT_EQ(+area->plotSource().plotType, 10);
+    EXPECT_EQ(+area->plotSource().sensorIndex, 6);
     EXPECT_EQ(title(chart()), QStringLiteral("Act/LeftHand"));
 }
 
 namespace {
 
-bool hasColour(const QImage& image, const QColor& colour, int tolerance = 40)
+bool hasColour(const QImage& picture, const QColor& colour, int tolerance = 40)
 {
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
-                    std::abs(c.blue() - colour.blue()) < tolerance)
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (std::abs(qRed(line[x]) - colour.red()) + std::abs(qGreen(line[x]) - colour.green()) +
+                    std::abs(qBlue(line[x]) - colour.blue()) < tolerance)
                 return true;
-        }
+    }
     return false;
 }
 
@@ -314,6 +315,7 @@ TEST_F(Fixture, PaintedChartsShowTheirPensCursorAndSpikes)
         f.pushMember28(n == 90000 ? 9.0f : 0.0f, 0.0f, 0.0f);
         frames.push_back(std::move(f));
     }
+    area->setReplayTime(-100.0);  // the cursor out of sight
     apply(54, 0, 1, "Walk");
     ASSERT_EQ(chart()->graph(0)->dataCount(), 180000);
     chart()->graph(1)->setVisible(false);

@@ -33,17 +33,17 @@ TEST(PlotRequest, PayloadsOfAnySizeAreReadFromTheirFirstByte)
     QByteArray long300 = payloadOf(full) + QByteArray(26, 'x');
 
     const KineTMMime a = plotRequestFromPayload(ten);
-    EXPECT_EQ(a.plotType, 12);
-    EXPECT_EQ(a.nodeType, 0);
-    EXPECT_EQ(a.deviceKind, 0);  // bytes 8-11 were not in the payload
-    EXPECT_EQ(a.sensorIndex, 0);
-    EXPECT_EQ(a.reserved, 0);
-    EXPECT_EQ(a.deviceId, 0u);
+    EXPECT_EQ(+a.plotType, 12);
+    EXPECT_EQ(+a.nodeType, 0);
+    EXPECT_EQ(+a.deviceKind, 1);  // its first two bytes were in the payload
+    EXPECT_EQ(+a.sensorIndex, 0);
+    EXPECT_EQ(+a.reserved, 0);
+    EXPECT_EQ(+a.deviceId, 0u);
     EXPECT_EQ(a.nameText(), QString());
 
     const KineTMMime b = plotRequestFromPayload(long300);
     EXPECT_EQ(b.toBytes(), payloadOf(full));
-    EXPECT_EQ(b.deviceId, 0x1403u);
+    EXPECT_EQ(+b.deviceId, 0x1403u);
     EXPECT_EQ(b.nameText(), QStringLiteral("Actor"));
 
     const KineTMMime empty = plotRequestFromPayload(QByteArray());
@@ -56,7 +56,7 @@ TEST(PlotRequest, NamesAreCutTo255BytesOnCharacterBoundaries)
     const QByteArray bytes = ascii.toBytes();
     EXPECT_EQ(bytes.mid(18, 255), QByteArray(255, 'a'));
     EXPECT_EQ(bytes.at(18 + 255), '\0');
-    EXPECT_EQ(ascii.reserved, 0xFF);
+    EXPECT_EQ(+ascii.reserved, 0xFF);
 
     const QString wide = QString::fromUtf8("演员一号-Ä");
     EXPECT_EQ(makePlotRequest(10, 0, 0, 2, wide).nameText(), wide);
