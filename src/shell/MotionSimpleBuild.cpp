@@ -29,6 +29,9 @@
 #include "docks/k2glovedock.h"
 #include "export/ExportData.h"
 #include "platform/FileAssociation.h"
+#include "scene/MainView.h"
+#include "scene/ScenceCallback.h"
+#include "scene/ViewerWidget.h"
 #include "platform/zkusb.h"
 #include "shell/CheckManager.h"
 #include "shell/CheckUpdateVersion.h"
@@ -372,7 +375,10 @@ void MotionSimple::wirePlotDock()
     m_plot->setPlotSources(sources);
     m_kinematics->treeView()->setActorLookup(sources.liveActor);
     m_kinematics->treeView()->setPlotRequester([this](const KineTMMime& request) { showPlot(request); });
-    connectSceneFrameTick(m_centralView, m_plot, [plot = m_plot] { plot->slotFromScenceUpdatePlot(); });
+    // Every rendered frame of the 3D view drains the live plots.
+    if (auto* view = qobject_cast<MainView*>(m_centralView))
+        if (const osg::ref_ptr<ScenceCallback> frames = view->getViewerWidget()->getScenceCallback())
+            connect(frames.get(), &ScenceCallback::sigUpdatePlot, m_plot, &PlotShowerDock::slotFromScenceUpdatePlot);
     if (SceneAnimationManager* scene = sceneAnimationManager(m_centralView))
         connect(scene, &SceneAnimationManager::currentUpdateTime, m_plot, &PlotShowerDock::playAnimationAtTime);
 }

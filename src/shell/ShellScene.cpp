@@ -2,7 +2,6 @@
 
 #include "actor/ActorModel.h"
 #include "scene/MainView.h"
-#include "scene/ScenceCallback.h"
 #include "scene/ViewerWidget.h"
 
 #include <QVariant>
@@ -48,14 +47,4 @@ void stopSceneRendering(QWidget* view)
 {
     if (auto* main = qobject_cast<MainView*>(view))
         main->getViewerWidget()->setRepaintTimerActive(false);
-}
-
-void connectSceneFrameTick(QWidget* view, QObject* receiver, std::function<void()> tick)
-{
-    auto* main = qobject_cast<MainView*>(view);
-    if (!main)
-        return;
-    const osg::ref_ptr<ScenceCallback> callback = main->getViewerWidget()->getScenceCallback();
-    if (callback)
-        QObject::connect(callback.get(), &ScenceCallback::sigUpdatePlot, receiver, std::move(tick));
 }

@@ -2,10 +2,7 @@
 // The main window's hold on the 3D view: the central widget, the actors it shows, its recording
 // state and its frame loop. GUI thread only.
 
-#include <functional>
-
 class ActorModel;
-class QObject;
 class QWidget;
 class SceneAnimationManager;
 
@@ -19,7 +16,5 @@ void setSceneRecording(QWidget* view, bool recording);
 SceneAnimationManager* sceneAnimationManager(QWidget* view);
 /// Switches the view to replay (true) or live mode.
 void setSceneReplayMode(QWidget* view, bool replay);
-/// Calls `tick` (in `receiver`'s context) on every rendered frame of the view.
-void connectSceneFrameTick(QWidget* view, QObject* receiver, std::function<void()> tick);
 /// Stops the view's frame loop (quitting).
 void stopSceneRendering(QWidget* view);
