@@ -1,5 +1,6 @@
 #include "platform/zkusb.h"
 
+#include <algorithm>
 #include <cstdio>
 
 const char* ZkusbCommand::kindName(Kind kind)
@@ -128,6 +129,27 @@ bool zkusb::reqSensorMixAlgConfig(std::uint32_t sensorId)
 {
     return send(ZkusbCommand::ReqSensorMixAlgConfig, sensorId);
 }
+
+bool zkusb::kd3420_Download_Stream(const std::uint8_t* image, std::uint32_t length, const std::uint8_t checkA[16],
+                                   const std::uint8_t checkB[16])
+{
+    if (!image || !checkA || !checkB)
+        return false;
+    std::array<std::uint8_t, 16> a{};
+    std::array<std::uint8_t, 16> b{};
+    std::copy(checkA, checkA + 16, a.begin());
+    std::copy(checkB, checkB + 16, b.begin());
+    return m_backend->downloadFirmware(QByteArray(reinterpret_cast<const char*>(image), int(length)), a, b);
+}
+
+bool zkusb::kd3420_UpdateSensor(std::uint32_t hubId, std::uint8_t command, const std::uint8_t requests[17][2],
+                                bool wait, int* replyCode, std::uint8_t results[17][2])
+{
+    (void)wait;  // every answer is awaited
+    return m_backend->updateSensor(hubId, command, requests, replyCode, results);
+}
+
+bool zkusb::closeAllNodes(std::uint32_t suitNumber) { return m_backend->closeAllNodes(suitNumber); }
 
 bool zkusb::nodeCall(const QString& name, std::uint32_t sensorId, const QByteArray& bytes)
 {

@@ -18,6 +18,7 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -67,6 +68,29 @@ public:
     virtual MotionCaptureSuit* getMotionCaptureSuit(std::uint32_t suitNumber) = 0;
     // Sends one command; false when it was dropped.
     virtual bool send(const ZkusbCommand& command) = 0;
+
+    // Node firmware update through a suit's hub; a backend without a receiver refuses (false).
+    // The image is judged before it is staged; checkB is its MD5.
+    virtual bool downloadFirmware(const QByteArray& image, const std::array<std::uint8_t, 16>& checkA,
+                                  const std::array<std::uint8_t, 16>& checkB)
+    {
+        (void)image, (void)checkA, (void)checkB;
+        return false;
+    }
+    // One hub update command (1 start, 2 progress, 128 stop) with 17 request pairs; fills the
+    // reply code and 17 result pairs {node state, percent}.
+    virtual bool updateSensor(std::uint32_t hubId, std::uint8_t command, const std::uint8_t requests[17][2],
+                              int* replyCode, std::uint8_t results[17][2])
+    {
+        (void)hubId, (void)command, (void)requests, (void)replyCode, (void)results;
+        return false;
+    }
+    // Switches every node of the suit off.
+    virtual bool closeAllNodes(std::uint32_t suitNumber)
+    {
+        (void)suitNumber;
+        return false;
+    }
 };
 
 // No receiver: no suit, every command dropped with a trace line on standard output.
@@ -106,6 +130,13 @@ public:
                          ReqSensorConfig_KD3410_UART_PC2ND_TypeDef request);
     bool sendRawStreamData(std::uint32_t sensorId, const std::uint8_t* bytes, std::uint16_t length);
     bool reqSensorMixAlgConfig(std::uint32_t sensorId);
+    // Node firmware update through the hub of a suit (hub id = suit number x 256 + 0x3E): the
+    // image with its check value and MD5, then start (1), progress (2) and stop (128) commands.
+    bool kd3420_Download_Stream(const std::uint8_t* image, std::uint32_t length, const std::uint8_t checkA[16],
+                                const std::uint8_t checkB[16]);
+    bool kd3420_UpdateSensor(std::uint32_t hubId, std::uint8_t command, const std::uint8_t requests[17][2], bool wait,
+                             int* replyCode, std::uint8_t results[17][2]);
+    bool closeAllNodes(std::uint32_t suitNumber);
     // Any other node operation, by name (sent to the backend as a NodeCall).
     bool nodeCall(const QString& name, std::uint32_t sensorId, const QByteArray& bytes = {});
 

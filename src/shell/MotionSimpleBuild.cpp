@@ -33,6 +33,7 @@
 #include "scene/ScenceCallback.h"
 #include "scene/ViewerWidget.h"
 #include "platform/zkusb.h"
+#include "devices/usb/sim/SimulatedUsbReceiver.h"
 #include "shell/CheckManager.h"
 #include "shell/CheckUpdateVersion.h"
 #include "shell/QuitSequence.h"
@@ -83,6 +84,11 @@ void MotionSimple::createComponents()
 
     m_usb = new zkusb(this);
     context->setZkusb(m_usb);
+    if (m_options.simulatedUsbSuits > 0) {
+        usbsim::Options usbOptions = usbsim::Options::suitsFrom(m_options.simulatedUsbSuits);
+        usbOptions.churnMs = m_options.simulatedUsbChurnMs;
+        m_usb->setBackend(std::make_unique<usbsim::SimulatedUsbReceiver>(std::move(usbOptions)));
+    }
 
     m_actorList = new ActorListDock(this);
     context->setActorListDock(m_actorList);

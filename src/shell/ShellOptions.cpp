@@ -30,6 +30,12 @@ bool parseShellOptions(const QStringList& arguments, ShellOptions& options, QStr
         } else if (arg == QLatin1String("--simulate-suits")) {
             if (!readCount(arguments, i, arg, 1, 64, options.simulatedSuits, error))
                 return false;
+        } else if (arg == QLatin1String("--simulate-usb")) {
+            if (!readCount(arguments, i, arg, 1, 16, options.simulatedUsbSuits, error))
+                return false;
+        } else if (arg == QLatin1String("--simulate-usb-churn")) {
+            if (!readCount(arguments, i, arg, 10, 3600 * 1000, options.simulatedUsbChurnMs, error))
+                return false;
         } else if (arg == QLatin1String("--quit-after-ms")) {
             if (!readCount(arguments, i, arg, 0, 24 * 3600 * 1000, options.quitAfterMs, error))
                 return false;

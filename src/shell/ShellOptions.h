@@ -2,6 +2,9 @@
 // The command line of the program: options first, then an optional take to open.
 //   --simulate              a simulated router with two walking suits
 //   --simulate-suits N      a simulated router with N suits (1..64)
+//   --simulate-usb N        a simulated USB receiver with N full suits (1..16)
+//   --simulate-usb-churn MS the simulated receiver's last suit unplugged and plugged again every
+//                           MS milliseconds (10..3600000)
 //   --replay-capture FILE   router traffic replayed from a capture file
 //   --tracker-source S      where VR trackers come from: network or simulated (default: simulated
 //                           with a simulated router, else network)
@@ -16,6 +19,8 @@
 struct ShellOptions
 {
     int simulatedSuits = 0;
+    int simulatedUsbSuits = 0;
+    int simulatedUsbChurnMs = 0;
     QString captureFile;
     QString trackerSource;  // empty: the default
     int quitAfterMs = -1;

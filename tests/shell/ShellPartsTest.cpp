@@ -44,6 +44,10 @@ TEST(ShellOptions, ArgumentsTable)
         {{"--bogus"}, false, 0, -1, "", ""},
         {{"--tracker-source", "bogus"}, false, 0, -1, "", ""},
         {{"--tracker-source", "Network", "t.raw"}, true, 0, -1, "t.raw", ""},
+        {{"--simulate-usb", "0"}, false, 0, -1, "", ""},
+        {{"--simulate-usb", "17"}, false, 0, -1, "", ""},
+        {{"--simulate-usb-churn", "5"}, false, 0, -1, "", ""},
+        {{"--simulate-usb", "2", "--simulate-usb-churn", "250", "t.raw"}, true, 0, -1, "t.raw", ""},
     };
     for (const Case& c : cases) {
         ShellOptions options;
@@ -60,6 +64,10 @@ TEST(ShellOptions, ArgumentsTable)
         EXPECT_EQ(options.takePath, c.take) << label;
         EXPECT_EQ(options.captureFile, c.capture) << label;
     }
+    ShellOptions usb;
+    ASSERT_TRUE(parseShellOptions({"--simulate-usb", "2", "--simulate-usb-churn", "250"}, usb));
+    EXPECT_EQ(usb.simulatedUsbSuits, 2);
+    EXPECT_EQ(usb.simulatedUsbChurnMs, 250);
 }
 
 TEST(QuitSequence, StepsRunOnceInOrderAndLogged)

@@ -1,0 +1,546 @@
+#include "devices/usb/sim/SimulatedUsbReceiver.h"
+
+#include "core/NumericUtils.h"
+#include "devices/usb/firmware/NodeFirmwareImage.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace usbsim {
+
+Clock steadyClock()
+{
+    const auto start = std::chrono::steady_clock::now();
+    return [start] {
+        return std::int64_t(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    };
+}
+
+Options Options::suitsFrom(int count)
+{
+    Options o;
+    for (int i = 0; i < count; ++i) {
+        SuitSpec s;
+        s.number = FirstSuitNumber + std::uint32_t(i);
+        o.suits.push_back(s);
+    }
+    return o;
+}
+
+SimulatedUsbReceiver::SimulatedUsbReceiver(Options options)
+    : m_options(std::move(options)), m_clock(m_options.clock ? m_options.clock : steadyClock()), m_rng(m_options.seed)
+{
+    std::vector<std::function<void()>> none;  // nobody to tell before start()
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const SuitSpec& spec : m_options.suits)
+        attachLocked(spec, none);
+}
+
+SimulatedUsbReceiver::~SimulatedUsbReceiver() { stop(); }
+
+void SimulatedUsbReceiver::start(zkusb& owner)
+{
+    std::vector<std::function<void()>> announce;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_owner = &owner;
+        m_lastChurnMs = m_clock();
+        for (auto& [number, suit] : m_suits) {
+            if (suit->attached && !suit->announced) {
+                suit->announced = true;
+                const MotionCaptureSuit_Property property = suit->spec.property;
+                const std::uint32_t n = number;
+                announce.push_back([&owner, property, n] { owner.announceSuit(property, n); });
+            }
+        }
+        countAnnouncementLocked(announce);
+        if (m_options.ownThread && !m_thread.joinable() && !m_stopping)
+            m_thread = std::thread([this] { run(); });
+    }
+    for (auto& a : announce)
+        a();
+}
+
+void SimulatedUsbReceiver::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_owner = nullptr;
+}
+
+void SimulatedUsbReceiver::run()
+{
+    for (;;) {
+        step();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_wake.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_stopping; }))
+            return;
+    }
+}
+
+SimulatedUsbReceiver::Suit* SimulatedUsbReceiver::findLocked(std::uint32_t suitNumber)
+{
+    const auto it = m_suits.find(suitNumber);
+    return it == m_suits.end() ? nullptr : it->second.get();
+}
+
+const SimulatedUsbReceiver::Suit* SimulatedUsbReceiver::findLocked(std::uint32_t suitNumber) const
+{
+    const auto it = m_suits.find(suitNumber);
+    return it == m_suits.end() ? nullptr : it->second.get();
+}
+
+MotionCaptureSuit* SimulatedUsbReceiver::getMotionCaptureSuit(std::uint32_t suitNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Suit* suit = findLocked(suitNumber);
+    return suit && suit->attached ? suit->object.get() : nullptr;
+}
+
+void SimulatedUsbReceiver::attachLocked(const SuitSpec& spec, std::vector<std::function<void()>>& announce)
+{
+    Suit* suit = findLocked(spec.number);
+    if (!suit) {
+        auto fresh = std::make_unique<Suit>();
+        fresh->spec = spec;
+        fresh->object = std::make_unique<MotionCaptureSuit>(spec.number, spec.property);
+        for (std::size_t i = 0; i < fresh->nodes.size(); ++i) {
+            Node& n = fresh->nodes[i];
+            // A hands-only suit wears its glove positions only.
+            n.online = spec.property == FullSuit || i >= std::size_t(NodeCount);
+            n.battery = spec.battery;
+            n.firmware = spec.firmware;
+            SensorMixAlgConfig_KD3410_PC2ND_TypeDef& m = fresh->mix[i];
+            m.b[0] = 1;  // filled
+            m.b[1] = std::uint8_t(i);
+            m.b[2] = 100;  // upload rate
+            m.b[3] = 1;    // magnetometer on
+            m.b[4] = 60;   // magnetic disturbance threshold
+            m.b[5] = 30;   // combination rate
+        }
+        suit = fresh.get();
+        m_suits[spec.number] = std::move(fresh);
+    } else if (suit->attached) {
+        return;
+    } else {
+        // Back on the bus: the same object; its nodes start afresh but keep their firmware.
+        for (Node& n : suit->nodes) {
+            n.state = NodeIdle;
+            n.percent = 0;
+        }
+    }
+    suit->attached = true;
+    m_lastStatusMs = -1;  // publish at the next step
+    if (m_owner && !suit->announced) {
+        suit->announced = true;
+        zkusb* owner = m_owner;
+        const MotionCaptureSuit_Property property = spec.property;
+        const std::uint32_t n = spec.number;
+        announce.push_back([owner, property, n] { owner->announceSuit(property, n); });
+    }
+    countAnnouncementLocked(announce);
+}
+
+void SimulatedUsbReceiver::detachLocked(std::uint32_t suitNumber, std::vector<std::function<void()>>& announce)
+{
+    Suit* suit = findLocked(suitNumber);
+    if (!suit || !suit->attached)
+        return;
+    suit->attached = false;
+    // An update in progress fails: the nodes lost their hub.
+    for (Node& n : suit->nodes)
+        if (n.state == NodeUpdating)
+            n.state = NodeUpdateFailed;
+    MotionCaptureSuit* object = suit->object.get();
+    announce.push_back([object] {
+        object->setSensorStatusVec(
+            std::vector<MotionCaptureSuit::ZKR5SensorStatus>(MotionCaptureSuit::SensorPositionCount));
+        object->setGloveOnline(false, false);
+    });
+    countAnnouncementLocked(announce);
+}
+
+void SimulatedUsbReceiver::countAnnouncementLocked(std::vector<std::function<void()>>& announce)
+{
+    if (!m_owner)
+        return;
+    std::uint32_t hubs = 0;
+    for (const auto& entry : m_suits)
+        if (entry.second->attached)
+            ++hubs;
+    zkusb* owner = m_owner;
+    announce.push_back([owner, hubs] { owner->announceDeviceCount(0, 0, hubs, 0); });
+}
+
+void SimulatedUsbReceiver::attach(const SuitSpec& spec)
+{
+    std::vector<std::function<void()>> announce;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        attachLocked(spec, announce);
+    }
+    for (auto& a : announce)
+        a();
+}
+
+void SimulatedUsbReceiver::detach(std::uint32_t suitNumber)
+{
+    std::vector<std::function<void()>> announce;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        detachLocked(suitNumber, announce);
+    }
+    for (auto& a : announce)
+        a();
+}
+
+void SimulatedUsbReceiver::schedule(std::int64_t atMs, Event event)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_script.push_back({atMs, std::move(event)});
+}
+
+void SimulatedUsbReceiver::setFault(std::uint32_t suitNumber, Fault fault)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Suit* s = findLocked(suitNumber))
+        s->fault = fault;
+}
+
+void SimulatedUsbReceiver::failUpdateAt(std::uint32_t suitNumber, int node, int percent)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Suit* s = findLocked(suitNumber); s && node >= 0 && node < NodeCount)
+        s->nodes[std::size_t(node)].failAt = percent;
+}
+
+void SimulatedUsbReceiver::setNodeOnline(std::uint32_t suitNumber, int node, bool online)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Suit* s = findLocked(suitNumber); s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount) {
+        s->nodes[std::size_t(node)].online = online;
+        m_lastStatusMs = -1;
+    }
+}
+
+void SimulatedUsbReceiver::setNodeBattery(std::uint32_t suitNumber, int node, std::uint8_t battery)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Suit* s = findLocked(suitNumber); s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount) {
+        s->nodes[std::size_t(node)].battery = battery;
+        m_lastStatusMs = -1;
+    }
+}
+
+void SimulatedUsbReceiver::setNodeFirmware(std::uint32_t suitNumber, int node, std::uint32_t packedVersion)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Suit* s = findLocked(suitNumber); s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount) {
+        s->nodes[std::size_t(node)].firmware = packedVersion;
+        m_lastStatusMs = -1;
+    }
+}
+
+void SimulatedUsbReceiver::answerFromTry(std::uint32_t suitNumber, int node, int tries)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Suit* s = findLocked(suitNumber); s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount) {
+        s->nodes[std::size_t(node)].answerFromTry = tries;
+        s->nodes[std::size_t(node)].triesSeen = 0;
+    }
+}
+
+std::uint32_t SimulatedUsbReceiver::nodeFirmware(std::uint32_t suitNumber, int node) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Suit* s = findLocked(suitNumber);
+    return s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount ? s->nodes[std::size_t(node)].firmware : 0;
+}
+
+bool SimulatedUsbReceiver::nodeOnline(std::uint32_t suitNumber, int node) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Suit* s = findLocked(suitNumber);
+    return s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount && s->nodes[std::size_t(node)].online;
+}
+
+int SimulatedUsbReceiver::closeAllNodesCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_closeAllCalls;
+}
+
+std::vector<std::uint8_t> SimulatedUsbReceiver::updateCommands() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_updateCommands;
+}
+
+std::vector<ZkusbCommand> SimulatedUsbReceiver::sent() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_sent;
+}
+
+std::uint32_t SimulatedUsbReceiver::stagedVersion() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_stagedVersion;
+}
+
+int SimulatedUsbReceiver::attachedSuitCount() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int n = 0;
+    for (const auto& entry : m_suits)
+        n += entry.second->attached ? 1 : 0;
+    return n;
+}
+
+std::vector<MotionCaptureSuit::ZKR5SensorStatus> SimulatedUsbReceiver::statusOfLocked(const Suit& suit) const
+{
+    std::vector<MotionCaptureSuit::ZKR5SensorStatus> status(MotionCaptureSuit::SensorPositionCount);
+    for (std::size_t i = 0; i < status.size(); ++i) {
+        const Node& n = suit.nodes[i];
+        MotionCaptureSuit::ZKR5SensorStatus& s = status[i];
+        s.raw[0] = n.online ? 1 : 0;
+        s.raw[2] = n.battery;
+        s.raw[4] = n.online ? 90 : 0;  // signal level
+        s.raw[20] = std::uint8_t(n.firmware);
+        s.raw[21] = std::uint8_t(n.firmware >> 8);
+        s.raw[22] = std::uint8_t(n.firmware >> 16);
+        s.raw[25] = 0;
+        s.raw[28] = 42;  // magnetic value 42, little-endian u16
+        s.raw[29] = 0;
+    }
+    return status;
+}
+
+bool SimulatedUsbReceiver::send(const ZkusbCommand& command)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sent.push_back(command);
+    Suit* suit = findLocked(command.sensorId >> 8);
+    if (!suit || !suit->attached)
+        return false;
+    answerLocked(*suit, command, m_clock());
+    return true;
+}
+
+void SimulatedUsbReceiver::answerLocked(Suit& suit, const ZkusbCommand& command, std::int64_t now)
+{
+    if (suit.fault == Fault::Silence)
+        return;
+    const int index = int(command.sensorId & 0xFFu);
+    if (index >= MotionCaptureSuit::SensorPositionCount)
+        return;
+    Node& node = suit.nodes[std::size_t(index)];
+    if (!node.online)
+        return;
+    const std::int64_t due = now + 5 + std::int64_t(m_rng() % 56u);
+    // A wrong answer lands on the neighbouring sensor's entry.
+    const int target = suit.fault == Fault::WrongAnswer ? (index + 1) % MotionCaptureSuit::SensorPositionCount : index;
+    switch (command.kind) {
+    case ZkusbCommand::ReqRtTrans: {
+        if (++node.triesSeen < node.answerFromTry)
+            return;
+        ReqRtTrans_KD3410_UART_PC2ND_TypeDef reply;
+        if (command.payload.size() == int(sizeof(reply.b)))
+            std::memcpy(reply.b, command.payload.constData(), sizeof(reply.b));
+        if (reply.operation() == ReqRtTrans_KD3410_UART_PC2ND_TypeDef::OpWriteRate)
+            node.rate = reply.rate();
+        reply.setRate(node.rate);
+        reply.setAnswered(command.sensorId);
+        m_answers.push_back({due, suit.spec.number, [reply, target](MotionCaptureSuit& s) {
+                                 s.setReqRtTransByIndexInSuit(reply, target);
+                             }});
+        break;
+    }
+    case ZkusbCommand::ReqSensorMixAlgConfig: {
+        const SensorMixAlgConfig_KD3410_PC2ND_TypeDef config = suit.mix[std::size_t(index)];
+        m_answers.push_back({due, suit.spec.number, [config, target](MotionCaptureSuit& s) {
+                                 s.setSensorMixAlgConfigByIndexInSuit(config, target);
+                             }});
+        break;
+    }
+    default:
+        break;  // accepted, nothing to answer
+    }
+}
+
+bool SimulatedUsbReceiver::downloadFirmware(const QByteArray& image, const std::array<std::uint8_t, 16>& checkA,
+                                            const std::array<std::uint8_t, 16>& checkB)
+{
+    // The hub judges what it is given as the program does; a refused image is not staged.
+    const nodefw::ImageVerdict verdict = nodefw::checkImage(image);
+    unsigned char digest[16];
+    md5Buffer(image.constData(), std::uint32_t(image.size()), digest);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!verdict.valid() || verdict.header.checkA != checkA || std::memcmp(digest, checkB.data(), 16) != 0) {
+        m_stagedVersion = 0;
+        return false;
+    }
+    m_stagedVersion = verdict.header.version;
+    return true;
+}
+
+void SimulatedUsbReceiver::advanceUpdatesLocked(Suit& suit, std::int64_t now)
+{
+    for (int i = 0; i < NodeCount; ++i) {
+        Node& n = suit.nodes[std::size_t(i)];
+        if (n.state != NodeUpdating)
+            continue;
+        const std::int64_t percent = (now - n.updateStartMs) * m_options.percentPerSecond / 1000;
+        n.percent = int(percent > 100 ? 100 : percent);
+        if (n.failAt >= 0 && n.percent >= n.failAt) {
+            n.percent = n.failAt;
+            n.state = NodeUpdateFailed;  // the second slot is dropped, the old firmware stays
+        } else if (n.percent >= 100) {
+            n.state = NodeUpdated;
+            n.firmware = m_stagedVersion;  // complete and verified: switch slots, then power off
+            n.online = false;
+            m_lastStatusMs = -1;
+        }
+    }
+}
+
+bool SimulatedUsbReceiver::updateSensor(std::uint32_t hubId, std::uint8_t command,
+                                        const std::uint8_t requests[NodeCount][2], int* replyCode,
+                                        std::uint8_t results[NodeCount][2])
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_updateCommands.push_back(command);
+    if ((hubId & 0xFFu) != HubIndex)
+        return false;
+    Suit* suit = findLocked(hubId >> 8);
+    if (!suit || !suit->attached || suit->fault == Fault::Silence)
+        return false;
+    const std::int64_t now = m_clock();
+    advanceUpdatesLocked(*suit, now);
+    int code = command;
+    switch (command) {
+    case UpdateStart:
+        if (m_stagedVersion == 0)
+            return false;
+        for (int i = 0; i < NodeCount; ++i) {
+            Node& n = suit->nodes[std::size_t(i)];
+            if (requests && requests[i][0] == UpdateStart && n.online && n.firmware >= nodefw::MinUpdatableVersion) {
+                n.state = NodeUpdating;
+                n.percent = 0;
+                n.updateStartMs = now;
+            }
+        }
+        break;
+    case UpdatePoll:
+        break;
+    case UpdateStop:
+        for (Node& n : suit->nodes)
+            if (n.state == NodeUpdating) {
+                n.state = NodeIdle;
+                n.percent = 0;
+            }
+        break;
+    default:
+        return false;
+    }
+    if (suit->fault == Fault::WrongAnswer)
+        code = 7;
+    if (replyCode)
+        *replyCode = code;
+    if (results)
+        for (int i = 0; i < NodeCount; ++i) {
+            results[i][0] = suit->nodes[std::size_t(i)].state;
+            results[i][1] = std::uint8_t(suit->nodes[std::size_t(i)].percent);
+        }
+    return true;
+}
+
+bool SimulatedUsbReceiver::closeAllNodes(std::uint32_t suitNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_closeAllCalls;
+    Suit* suit = findLocked(suitNumber);
+    if (!suit || !suit->attached)
+        return false;
+    for (int i = 0; i < NodeCount; ++i) {
+        Node& n = suit->nodes[std::size_t(i)];
+        if (n.state == NodeUpdating)
+            n.state = NodeIdle;  // switched off mid-flash: the old slot stays
+        n.percent = n.state == NodeUpdated ? 100 : 0;
+        n.online = false;
+    }
+    m_lastStatusMs = -1;
+    return true;
+}
+
+void SimulatedUsbReceiver::step()
+{
+    std::vector<std::function<void()>> work;
+    std::vector<Event> events;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const std::int64_t now = m_clock();
+        // Script events that are due, in time order.
+        std::stable_sort(m_script.begin(), m_script.end(),
+                         [](const Scheduled& a, const Scheduled& b) { return a.atMs < b.atMs; });
+        std::size_t due = 0;
+        while (due < m_script.size() && m_script[due].atMs <= now)
+            events.push_back(std::move(m_script[due++].event));
+        m_script.erase(m_script.begin(), m_script.begin() + std::ptrdiff_t(due));
+
+        if (m_options.churnMs > 0 && !m_options.suits.empty() && now - m_lastChurnMs >= m_options.churnMs) {
+            m_lastChurnMs = now;
+            const SuitSpec& last = m_options.suits.back();
+            const Suit* s = findLocked(last.number);
+            if (s && s->attached)
+                detachLocked(last.number, work);
+            else
+                attachLocked(last, work);
+        }
+
+        for (auto it = m_answers.begin(); it != m_answers.end();) {
+            if (it->dueMs <= now) {
+                Suit* s = findLocked(it->suit);
+                if (s && s->attached) {
+                    MotionCaptureSuit* object = s->object.get();
+                    auto apply = std::move(it->apply);
+                    work.push_back([object, apply] { apply(*object); });
+                }
+                it = m_answers.erase(it);
+            } else {
+                ++it;
+            }
+        }
+
+        if (m_lastStatusMs < 0 || now - m_lastStatusMs >= m_options.statusPeriodMs) {
+            m_lastStatusMs = now;
+            for (auto& entry : m_suits) {
+                Suit& s = *entry.second;
+                if (!s.attached)
+                    continue;
+                advanceUpdatesLocked(s, now);
+                MotionCaptureSuit* object = s.object.get();
+                const bool withGloves = true;
+                auto status = statusOfLocked(s);
+                work.push_back([object, status, withGloves] {
+                    object->setGloveOnline(withGloves, withGloves);
+                    object->setSensorStatusVec(status);
+                });
+            }
+        }
+    }
+    // Outside the lock: the suit objects emit, and receivers may call back into the receiver.
+    for (auto& w : work)
+        w();
+    for (auto& e : events)
+        e(*this);
+}
+
+}  // namespace usbsim

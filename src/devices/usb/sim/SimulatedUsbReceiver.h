@@ -1,0 +1,191 @@
+#pragma once
+// A simulated USB receiver behind the device library: suits of property 0 (17 body nodes and two
+// gloves) or 1 (gloves only), each with its hub, and the answers a receiver gives. It runs on its
+// own thread (or is stepped by a test), reads time from an injectable clock, and takes a script
+// of timed events: hot-plug, nodes going off, battery, faults.
+//
+// What it answers:
+// - the status of every attached suit, published through the suit object (sensorStatusChanged);
+// - real-time-transfer and mixing-configuration requests, into the suit object's caches 5-60 ms
+//   after the request (a seeded delay), unless a fault says otherwise;
+// - node firmware updates through the hub: an image is judged before it is staged; each selected
+//   node flashes a second slot and switches to it only once the image is complete, then reports
+//   the new version and powers off; a failing or stopped node keeps its old version.
+//
+// Threads: every public method may be called from any thread (one mutex guards the state). Suit
+// objects are created on attach and kept, offline and unlisted while detached, until the receiver
+// is destroyed; a re-attached suit is the same object. stop() joins the thread; the destructor
+// calls it.
+
+#include "platform/zkusb.h"
+
+#include <QByteArray>
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace usbsim {
+
+// Milliseconds from an arbitrary start; never goes backwards.
+using Clock = std::function<std::int64_t()>;
+Clock steadyClock();
+
+constexpr std::uint32_t FirstSuitNumber = 0x140400;
+constexpr std::uint8_t HubIndex = 0x3E;
+constexpr int NodeCount = 17;
+
+// Per-node state code in byte 0 of each update result entry; byte 1 is the percent.
+enum NodeUpdateState : std::uint8_t { NodeIdle = 0, NodeUpdating = 1, NodeUpdated = 2, NodeUpdateFailed = 3 };
+
+// Hub update commands.
+enum UpdateCommand : std::uint8_t { UpdateStart = 1, UpdatePoll = 2, UpdateStop = 128 };
+
+// Faults a suit can be told to show.
+enum class Fault {
+    None,
+    Silence,      // no answer to anything
+    WrongAnswer,  // answers with the wrong sensor's record / an unexpected reply code
+    OffAfterWrite,  // a node switches off right after a configuration write
+};
+
+struct SuitSpec
+{
+    std::uint32_t number = FirstSuitNumber;
+    MotionCaptureSuit_Property property = FullSuit;
+    std::uint32_t firmware = 0x010229;  // every node's packed version at start
+    std::uint8_t battery = 80;
+};
+
+struct Options
+{
+    std::vector<SuitSpec> suits;  // attached at start
+    Clock clock;                  // default: steady clock
+    bool ownThread = true;        // false: the test calls step()
+    int statusPeriodMs = 100;
+    int percentPerSecond = 20;    // node update speed (5 s for a whole image)
+    int churnMs = 0;              // > 0: the last suit is detached and re-attached every churnMs
+    std::uint32_t seed = 1;
+
+    // N full suits numbered from FirstSuitNumber.
+    static Options suitsFrom(int count);
+};
+
+class SimulatedUsbReceiver : public ZkusbBackend
+{
+public:
+    explicit SimulatedUsbReceiver(Options options);
+    ~SimulatedUsbReceiver() override;
+
+    QString name() const override { return QStringLiteral("simulated USB receiver"); }
+    void start(zkusb& owner) override;
+    void stop() override;
+    MotionCaptureSuit* getMotionCaptureSuit(std::uint32_t suitNumber) override;
+    bool send(const ZkusbCommand& command) override;
+    bool downloadFirmware(const QByteArray& image, const std::array<std::uint8_t, 16>& checkA,
+                          const std::array<std::uint8_t, 16>& checkB) override;
+    bool updateSensor(std::uint32_t hubId, std::uint8_t command, const std::uint8_t requests[NodeCount][2],
+                      int* replyCode, std::uint8_t results[NodeCount][2]) override;
+    bool closeAllNodes(std::uint32_t suitNumber) override;
+
+    // Runs what is due at the clock's time: answers, script events, churn, status. The own
+    // thread calls it every few milliseconds.
+    void step();
+
+    // --- Script and faults (any thread) ---
+    using Event = std::function<void(SimulatedUsbReceiver&)>;
+    // Runs the event inside step() once the clock reaches atMs.
+    void schedule(std::int64_t atMs, Event event);
+    void attach(const SuitSpec& suit);
+    void detach(std::uint32_t suitNumber);
+    void setFault(std::uint32_t suitNumber, Fault fault);
+    // The node's update fails once it reaches percent.
+    void failUpdateAt(std::uint32_t suitNumber, int node, int percent);
+    void setNodeOnline(std::uint32_t suitNumber, int node, bool online);
+    void setNodeBattery(std::uint32_t suitNumber, int node, std::uint8_t battery);
+    void setNodeFirmware(std::uint32_t suitNumber, int node, std::uint32_t packedVersion);
+    // Answers real-time-transfer requests of this node only from the n-th on (retries).
+    void answerFromTry(std::uint32_t suitNumber, int node, int tries);
+
+    // --- What tests read back ---
+    std::uint32_t nodeFirmware(std::uint32_t suitNumber, int node) const;
+    bool nodeOnline(std::uint32_t suitNumber, int node) const;
+    int closeAllNodesCalls() const;
+    std::vector<std::uint8_t> updateCommands() const;  // every hub command received, in order
+    std::vector<ZkusbCommand> sent() const;
+    std::uint32_t stagedVersion() const;
+    int attachedSuitCount() const;
+
+private:
+    struct Node
+    {
+        bool online = true;
+        std::uint8_t battery = 80;
+        std::uint32_t firmware = 0;
+        std::uint8_t state = NodeIdle;
+        int percent = 0;
+        int failAt = -1;
+        std::int64_t updateStartMs = 0;
+        int answerFromTry = 1;
+        int triesSeen = 0;
+        std::uint16_t rate = 100;
+    };
+    struct Suit
+    {
+        SuitSpec spec;
+        std::unique_ptr<MotionCaptureSuit> object;
+        bool attached = false;
+        bool announced = false;
+        Fault fault = Fault::None;
+        std::array<Node, MotionCaptureSuit::SensorPositionCount> nodes{};
+        std::array<SensorMixAlgConfig_KD3410_PC2ND_TypeDef, MotionCaptureSuit::SensorPositionCount> mix{};
+    };
+    struct Answer
+    {
+        std::int64_t dueMs = 0;
+        std::uint32_t suit = 0;
+        std::function<void(MotionCaptureSuit&)> apply;
+    };
+    struct Scheduled
+    {
+        std::int64_t atMs = 0;
+        Event event;
+    };
+
+    Suit* findLocked(std::uint32_t suitNumber);
+    const Suit* findLocked(std::uint32_t suitNumber) const;
+    void attachLocked(const SuitSpec& spec, std::vector<std::function<void()>>& announce);
+    void detachLocked(std::uint32_t suitNumber, std::vector<std::function<void()>>& announce);
+    void countAnnouncementLocked(std::vector<std::function<void()>>& announce);
+    void advanceUpdatesLocked(Suit& suit, std::int64_t now);
+    std::vector<MotionCaptureSuit::ZKR5SensorStatus> statusOfLocked(const Suit& suit) const;
+    void answerLocked(Suit& suit, const ZkusbCommand& command, std::int64_t now);
+    void run();
+
+    Options m_options;
+    Clock m_clock;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    zkusb* m_owner = nullptr;
+    std::map<std::uint32_t, std::unique_ptr<Suit>> m_suits;
+    std::vector<Answer> m_answers;
+    std::vector<Scheduled> m_script;
+    std::vector<ZkusbCommand> m_sent;
+    std::vector<std::uint8_t> m_updateCommands;
+    std::uint32_t m_stagedVersion = 0;
+    int m_closeAllCalls = 0;
+    std::int64_t m_lastStatusMs = -1;
+    std::int64_t m_lastChurnMs = 0;
+    std::mt19937 m_rng;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+}  // namespace usbsim
