@@ -97,6 +97,7 @@ void MotionSimple::createComponents()
         [this](ActorModel* actor, QSharedPointer<ModelConnection> connection) { wireLiveActor(actor, connection); });
     m_faceTrack = new FaceTrackDock(this);
     m_camera = new CameraCaptureDock(this);
+    m_camera->setTestPatternListed(m_options.simulatedSuits > 0);
     context->setCameraCaptureDock(m_camera);
     m_kinematics = new KinematicsDock(this, context->getCaptureMode());
     context->setKinematicsDock(m_kinematics);
@@ -122,6 +123,9 @@ void MotionSimple::createComponents()
     connect(m_replay, &AnimationReplay::sigLoadMovieFile, m_camera, &CameraCaptureDock::slotLoadMovieFile);
     connect(m_recorder, &AnimationRecordManage::onStartMovieRecord, m_camera, &CameraCaptureDock::slotRecordData);
     connect(m_recorder, &AnimationRecordManage::onEndMovieRecord, m_camera, &CameraCaptureDock::slotEndRecordData);
+    connect(m_timeLine, &TimeLineDock::setPlayTimeToAmend, m_camera, &CameraCaptureDock::slotSetReplayTime);
+    if (auto* view = qobject_cast<MainView*>(m_centralView))
+        connect(view, &MainView::sigSetPlayMode, m_camera, &CameraCaptureDock::slotSetPlayMode);
     m_timeLine->connectReplay(m_replay);
     wirePlotDock();
     if (SceneAnimationManager* scene = sceneAnimationManager(m_centralView)) {
@@ -157,6 +161,7 @@ void MotionSimple::createComponents()
     m_takeManager->setRecordWriter(m_recorder->getRecordToRaw());
     m_takeManager->setSceneAnimationManager(sceneAnimationManager(m_centralView));
     m_takeManager->setTakeFolder(TakeFolder());
+    connect(m_takeManager, &AnimationManagerDock::releaseMovie, m_camera, &CameraCaptureDock::releaseMovie);
     connect(m_takeManager, &AnimationManagerDock::setReplayMode, this,
             [this](bool replay) { setSceneReplayMode(m_centralView, replay); });
 

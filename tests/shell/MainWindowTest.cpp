@@ -20,6 +20,13 @@
 #include "shell/StatusBarWidget.h"
 #include "widgets/ModalRunner.h"
 #include "takes/HFileBufferInputStream.h"
+#include "takes/AnimationReplay.h"
+#include "core/GlobalContext.h"
+#include "video/FrameSource.h"
+#include "video/MovieForOpenCV.h"
+#include "video/TestPatternSource.h"
+#include "video/VideoEncoder.h"
+#include "video/CameraForOpenCV.h"
 #if __has_include("solver/BoneLengths.h")
 #include "solver/BoneLengths.h"
 #else
@@ -28,7 +35,11 @@
 #include "export/ExportData.h"
 #include "export/SyntheticExportSource.h"
 
+#include <QComboBox>
 #include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QDir>
 #include <QMenu>
 #include <QMenuBar>
@@ -389,4 +400,84 @@ TEST_F(MainWindow, RecordStatesFollowTheTimeline)
         EXPECT_EQ(w.cameraDock()->captureControlsEnabled(), !recording);
         EXPECT_EQ(w.centralView()->property("recording").toBool(), recording);
     }
+}
+
+// The camera and face-tracking panels in the window: their entries, the view's mode, the
+// timeline's time, the replay's video and the take manager's release reach them; under the
+// simulated router the check lists the test pattern and starts it; quitting stops the camera.
+TEST_F(MainWindow, CameraAndFacePanelsFollowTheWindow)
+{
+    MotionSimple& w = build(1);
+    w.show();
+    Ui::MotionSimpleClass* ui = w.form();
+    CameraCaptureDock* camera = w.cameraDock();
+    FaceTrackDock* face = w.faceTrackDock();
+    ASSERT_TRUE(camera && face);
+    EXPECT_EQ(GlobalContext::instance()->getCameraCaptureDock(), camera);
+
+    // The face panel starts hidden; its handler shows it, its close button hides it and clears
+    // the entry's mark, and it comes back with the same panel.
+    EXPECT_TRUE(face->isHidden());
+    EXPECT_FALSE(ui->action_FaceTrack->isChecked());
+    QWidget* panel = face->widget();
+    w.onFaceTrackControl();
+    EXPECT_FALSE(face->isHidden());
+    EXPECT_TRUE(ui->action_FaceTrack->isChecked());
+    face->close();
+    EXPECT_TRUE(face->isHidden());
+    EXPECT_FALSE(ui->action_FaceTrack->isChecked());
+    w.onFaceTrackControl();
+    EXPECT_FALSE(face->isHidden());
+    EXPECT_EQ(face->widget(), panel);
+    EXPECT_FALSE(camera->isHidden());
+    camera->close();
+    EXPECT_TRUE(camera->isHidden());
+    EXPECT_FALSE(ui->action_CameraCap->isChecked());
+    ui->action_CameraCap->trigger();
+    EXPECT_FALSE(camera->isHidden());
+    EXPECT_TRUE(ui->action_CameraCap->isChecked());
+
+    // The view's mode decides whose frames the panel shows.
+    for (bool replay : {true, false}) {
+        emit w.animationManagerDock()->setReplayMode(replay);
+        EXPECT_EQ(camera->playMode(), replay ? 1 : 0);
+    }
+    QSignalSpy times(camera, &CameraCaptureDock::sigPalyFrameTime);
+    emit w.timeLineDock()->setPlayTimeToAmend(1.25f);
+    ASSERT_EQ(times.size(), 1);
+    EXPECT_DOUBLE_EQ(times.at(0).at(0).toDouble(), 1.25);
+
+    const QString video = dir.filePath(QStringLiteral("Clip.avi"));
+    {
+        std::unique_ptr<video::VideoEncoder> encoder = video::makeOpenCvEncoder();
+        ASSERT_TRUE(encoder->open(video, 160, 120, 30.0));
+        cv::Mat frame;
+        for (int i = 0; i < 3; ++i) {
+            TestPatternSource::render(frame, 160, 120, i);
+            ASSERT_TRUE(encoder->write(frame));
+        }
+        ASSERT_TRUE(encoder->close());
+    }
+    emit w.replay()->sigLoadMovieFile(video, 0.1);
+    EXPECT_TRUE(camera->moviePlayer()->isLoaded());
+    emit w.animationManagerDock()->releaseMovie();
+    EXPECT_FALSE(camera->moviePlayer()->isLoaded());
+
+    // Simulated: with no camera attached the check lists only the test pattern and starts it.
+    camera->setCameraSources([](int index) -> std::unique_ptr<video::FrameSource> {
+        return index == video::kTestPatternDevice ? video::defaultFrameSourceFactory()(index) : nullptr;
+    });
+    auto* devices = camera->findChild<QComboBox*>(QStringLiteral("comboBox_dev"));
+    auto* picture = camera->findChild<QLabel*>(QStringLiteral("label_bmp"));
+    ASSERT_TRUE(devices && picture);
+    camera->findChild<QPushButton*>(QStringLiteral("pushButton_check"))->click();
+    ASSERT_EQ(devices->count(), 1);
+    EXPECT_EQ(devices->itemText(0), "TestPattern");
+    EXPECT_EQ(devices->currentIndex(), 0);
+    EXPECT_TRUE(waitFor([&] { return camera->cameraThread()->isCapturing(); }));
+    EXPECT_TRUE(waitFor([&] { return !picture->pixmap(Qt::ReturnByValue).isNull(); }));
+
+    w.close();
+    EXPECT_FALSE(camera->cameraThread()->isRunning());
+    qApp->setProperty("isQuit", QVariant());
 }

@@ -203,22 +203,6 @@ TEST_F(MoviePlayer, ReadAllHoldsTheFrames)
     EXPECT_EQ(player.cachedFrames(), 0);
 }
 
-namespace {
-
-// The AVI with its frame counts (main header and stream header) replaced by `frames`.
-QByteArray withClaimedFrames(QByteArray avi, quint32 frames)
-{
-    const int avih = avi.indexOf("avih");
-    if (avih >= 0)
-        avi = withU32(avi, avih + 8 + 16, frames);
-    const int strh = avi.indexOf("strh");
-    if (strh >= 0)
-        avi = withU32(avi, strh + 8 + 32, frames);
-    return avi;
-}
-
-}  // namespace
-
 TEST_F(MoviePlayer, BrokenVideosSayTheyCannotOpenOrKeepTheLastFrame)
 {
     QTemporaryDir dir;

@@ -2,12 +2,15 @@
 // frame shown at each take time is the camera's picture of that moment.
 #include "RecorderRig.h"
 
+#include "docks/CameraCaptureDock.h"
 #include "takes/AnimationReplay.h"
 #include "takes/HFileBufferInputStream.h"
 #include "video/MovieForOpenCV.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
+#include <QPixmap>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +62,29 @@ void expectVideoInStep(const QString& takePath, double anchorS)
     }
 }
 
+// The same through the camera panel as the main window wires it: the replay hands the video to
+// the panel, the timeline's time goes to the panel, and the picture on screen is read back.
+void expectPanelInStep(const QString& takePath, double anchorS)
+{
+    AnimationReplay replay;
+    CameraCaptureDock dock;
+    QObject::connect(&replay, &AnimationReplay::sigLoadMovieFile, &dock, &CameraCaptureDock::slotLoadMovieFile);
+    dock.findChild<QWidget*>("widget_bmp")->resize(800, 600);
+    const QLabel* picture = dock.findChild<QLabel*>("label_bmp");
+    dock.slotSetPlayMode(1);
+    replay.setSelectAnimation(false, takePath);
+    ASSERT_TRUE(dock.moviePlayer()->isLoaded());
+    const double duration = HFileBufferInputStream::readAnimationDetail(takePath).duration;
+    for (double t : replayTimes(duration)) {
+        replay.poseAtTime(t);
+        dock.slotSetReplayTime(float(t));
+        const QPixmap onScreen = picture->pixmap(Qt::ReturnByValue);
+        ASSERT_FALSE(onScreen.isNull());
+        const int shown = TestPatternSource::decodeCounter(onScreen.toImage());
+        ASSERT_LE(std::abs(shown - TestPatternSource::counterAt(anchorS + t)), 1) << "take time " << t;
+    }
+}
+
 }  // namespace
 
 TEST(TakeVideo, RecordedAndReplayedInStep)
@@ -82,6 +108,7 @@ TEST(TakeVideo, RecordedAndReplayedInStep)
     EXPECT_NEAR(double(counters.size()), 300.0, 1.0);
     EXPECT_EQ(rig.cam.camera.droppedFrames(), 0);
     expectVideoInStep(rig.takePath, rig.startClockS);
+    expectPanelInStep(rig.takePath, rig.startClockS);
 }
 
 TEST(TakeVideo, GapsRepeatFramesAndKeepTheVideoInStep)

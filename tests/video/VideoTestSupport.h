@@ -52,6 +52,18 @@ inline std::vector<int> readCounters(const QString& path)
     return counters;
 }
 
+/// The AVI with its frame counts (main header and stream header) replaced by `frames`.
+inline QByteArray withClaimedFrames(QByteArray avi, quint32 frames)
+{
+    const int avih = avi.indexOf("avih");
+    if (avih >= 0)
+        avi = withU32(avi, avih + 8 + 16, frames);
+    const int strh = avi.indexOf("strh");
+    if (strh >= 0)
+        avi = withU32(avi, strh + 8 + 32, frames);
+    return avi;
+}
+
 /// An encoder that keeps the counters of the frames it is given instead of writing a file;
 /// it can be told to fail opening or to fail writing after some frames.
 struct CounterLog
