@@ -4,6 +4,7 @@
 #include "core/QuatConvert.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -65,6 +66,18 @@ QString ConfigReadWrite::valueText(const QSettings& settings, const QString& key
     if (v.type() == QVariant::StringList)
         return v.toStringList().join(',');
     return v.toString();
+}
+
+QString ConfigReadWrite::wholeValueText(const QSettings& settings, const QString& key, const QString& defaultText)
+{
+    const QString read = valueText(settings, key, defaultText);
+    QFile file(settings.fileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return read;
+    const QString raw = ConfigWriteSession::rawIniValue(file.readAll(), key);
+    // Only a value the reader cut is taken from the text; quoted and escaped ones read right.
+    return !raw.isNull() && raw.contains(QLatin1Char(';')) && raw.startsWith(read) && raw.size() > read.size() ? raw
+                                                                                                             : read;
 }
 
 bool ConfigReadWrite::textToBool(const QString& text)

@@ -47,6 +47,9 @@ public:
     static void reportSettingsStatus(const QSettings& settings);
     // A string value as text, also when the INI reader split it at commas into a list.
     static QString valueText(const QSettings& settings, const QString& key, const QString& defaultText);
+    // A value that may hold ";" (a list of entries each closed by ";"), read whole also when a hand
+    // edit left the ";" unquoted, where the INI reader cuts the value at the first one.
+    static QString wholeValueText(const QSettings& settings, const QString& key, const QString& defaultText);
     // Empty text, "0" and "false" (any letter case) are false; any other text is true.
     static bool textToBool(const QString& text);
 

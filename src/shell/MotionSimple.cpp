@@ -19,6 +19,7 @@
 #include "docks/TimeLineDock.h"
 #include "docks/k2glovedock.h"
 #include "platform/DesktopOpen.h"
+#include "settings/ConfigureDialog.h"
 #include "shell/AboutKinovara.h"
 #include "shell/CheckUpdateVersion.h"
 #include "shell/QuitSequence.h"
@@ -217,7 +218,20 @@ void MotionSimple::onRuntimeInspection()
 
 void MotionSimple::onSetOperations()
 {
-    runDialog(createPendingDialog(QStringLiteral("ConfigureDialog"), tr("选项"), this), DialogShow::Modeless);
+    SettingsTargets targets = SettingsTargets::fromContext();
+    targets.socket = m_udp;
+    targets.trackerReceiver = m_trackers ? m_trackers->receiver() : nullptr;
+    targets.menuBar = ui->menuBar;
+    targets.applyMenuShortcuts = [this] { applyMenuShortcuts(); };
+    if (m_takeManager)
+        targets.setTakeFolder = [dock = m_takeManager](const QString& folder) { dock->setTakeFolder(folder); };
+    if (m_recorder)
+        targets.setCsvOptions = [recorder = m_recorder](const ExportRawBasicConfig& options) {
+            if (recorder->csvEnabled())
+                recorder->setCsvConfig(&options);
+        };
+    // The form makes the dialog application-modal; show() returns at once and the loops go on.
+    runDialog(new ConfigureDialog(this, std::move(targets)), DialogShow::Modeless);
 }
 
 void MotionSimple::onAboutKinovara()

@@ -99,7 +99,10 @@ void UdpSocket::stopSendLoop()
 void UdpSocket::loadAddressSettings()
 {
     ConfigReadWrite config;
-    const QString list = settingText(config, QStringLiteral("NetUDP/AddressList"), QStringLiteral("127.0.0.1:5001"));
+    const QSettings* settings = config.settings();
+    const QString list = settings ? ConfigReadWrite::wholeValueText(*settings, QStringLiteral("NetUDP/AddressList"),
+                                                                    QStringLiteral("127.0.0.1:5001"))
+                                  : QStringLiteral("127.0.0.1:5001");
     std::list<UdpTarget> targets;
     for (const QString& part : list.split(QLatin1Char(';'), Qt::KeepEmptyParts)) {
         UdpTarget target;
@@ -222,39 +225,13 @@ void UdpSocket::setUserDefRule(const UdpTxRule* rule)
         m_rule = *rule;
         return;
     }
-    // Read in the order of the key table; the template, arm angles and precisions are kept.
+    // The template, arm angles and precisions are kept.
     ConfigReadWrite config;
-    const bool skeletonQuat = settingBool(config, QStringLiteral("TransUDP/SkeletonQuat"), "1");
-    const bool skeletonEuler = settingBool(config, QStringLiteral("TransUDP/SkeletonEuler"), "1");
-    const bool relative = settingBool(config, QStringLiteral("TransUDP/QuatRelative"), "1");
-    const QString orderText = settingText(config, QStringLiteral("TransUDP/AxisOrder"), QStringLiteral("ZXY"));
-    const bool bonePos = settingBool(config, QStringLiteral("TransUDP/BonePos"), "1");
-    const bool sensorEuler = settingBool(config, QStringLiteral("TransUDP/rtSensorEuler"), "0");
-    const bool sensorQuat = settingBool(config, QStringLiteral("TransUDP/rtSensorQuat"), "0");
-    const bool sensorAccel = settingBool(config, QStringLiteral("TransUDP/rtSensorAccel"), "0");
-    const bool sensorLAccel = settingBool(config, QStringLiteral("TransUDP/rtSensorLAccel"), "0");
-    const bool sensorMag = settingBool(config, QStringLiteral("TransUDP/rtSensorMag"), "0");
-    const bool sensorGyro = settingBool(config, QStringLiteral("TransUDP/rtSensorGyro"), "0");
-    const bool binary = settingBool(config, QStringLiteral("TransUDP/TypeBinary"), "1");
-    const bool text = settingBool(config, QStringLiteral("TransUDP/TypeString"), "0");
-
+    const QSettings* settings = config.settings();
     std::lock_guard<std::mutex> lock(m_configMutex);
+    if (settings)
+        m_rule = readUserRuleKeys(*settings, m_rule);
     m_rule.kind = UdpTxRule::UserDef;
-    m_rule.skeletonQuat.enabled = skeletonQuat;
-    m_rule.skeletonEuler.enabled = skeletonEuler;
-    m_rule.relativeRotation = relative;
-    int order = m_rule.eulerOrder;
-    if (rotationOrderFromText(orderText, order))
-        m_rule.eulerOrder = order;
-    m_rule.bonePosition.enabled = bonePos;
-    m_rule.sensorEuler.enabled = sensorEuler;
-    m_rule.sensorQuat.enabled = sensorQuat;
-    m_rule.sensorAccel.enabled = sensorAccel;
-    m_rule.sensorLinearAccel.enabled = sensorLAccel;
-    m_rule.sensorMag.enabled = sensorMag;
-    m_rule.sensorGyro.enabled = sensorGyro;
-    m_rule.binary = binary;
-    m_rule.text = text;
 }
 
 void UdpSocket::loadPredefinedRule()
@@ -473,30 +450,53 @@ ActorPosBuffer* UdpSocket::replayPosBuffer(const QString& actorName) const
 
 bool UdpSocket::bindCommandSocket(int port)
 {
+    if (port < 0 || port > 65535)
+        return false;
+    const QHostAddress address = m_commandListenAll ? QHostAddress(QHostAddress::Any)
+                                                    : QHostAddress(QHostAddress::LocalHost);
+    QUdpSocket* old = m_commandBound ? m_commandSocket : nullptr;
+    const bool samePort = old && port != 0 && old->localPort() == quint16(port);
+    if (samePort && old->localAddress() == address)
+        return true;  // already receiving there: the bound socket stays
+    // The new socket is bound before the old one goes, so a port that cannot be bound leaves
+    // the old one receiving. Only a move to another address on the same port closes first, and
+    // binds the old address again when the move fails.
+    auto* socket = new QUdpSocket(this);
+    bool bound = socket->bind(address, quint16(port), QAbstractSocket::DontShareAddress);
+    if (!bound && samePort) {
+        const QHostAddress oldAddress = old->localAddress();
+        old->close();
+        bound = socket->bind(address, quint16(port), QAbstractSocket::DontShareAddress);
+        if (!bound && !old->bind(oldAddress, quint16(port), QAbstractSocket::DontShareAddress))
+            m_commandBound = false;
+    }
+    if (!bound) {
+        delete socket;
+        return false;
+    }
+    socket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, kCommandReceiveBufferBytes);
+    connect(socket, &QUdpSocket::readyRead, this, &UdpSocket::slotRecvUDPData);
     if (m_commandSocket) {
         disconnect(m_commandSocket, nullptr, this, nullptr);
         m_commandSocket->close();
         m_commandSocket->deleteLater();
     }
-    m_commandSocket = new QUdpSocket(this);
-    const QHostAddress address = m_commandListenAll ? QHostAddress(QHostAddress::Any)
-                                                    : QHostAddress(QHostAddress::LocalHost);
-    m_commandBound = m_commandSocket->bind(address, quint16(port));
-    if (m_commandBound) {
-        m_commandSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption,
-                                         kCommandReceiveBufferBytes);
-        connect(m_commandSocket, &QUdpSocket::readyRead, this, &UdpSocket::slotRecvUDPData);
-    }
-    return m_commandBound;
+    m_commandSocket = socket;
+    m_commandBound = true;
+    m_commandPort = port;
+    return true;
 }
 
 bool UdpSocket::rebindCommandPort(int port)
 {
-    m_commandPort = port;
     m_commandListenAll = listenOnAllInterfaces();
     if (bindCommandSocket(port))
         return true;
-    qWarning("UdpSocket: calibration command port %d cannot be bound; no command is received", port);
+    if (m_commandBound)
+        qWarning("UdpSocket: calibration command port %d cannot be bound; port %d keeps receiving", port,
+                 int(boundCommandPort()));
+    else
+        qWarning("UdpSocket: calibration command port %d cannot be bound; no command is received", port);
     return false;
 }
 

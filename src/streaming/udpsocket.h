@@ -134,9 +134,11 @@ public:
 
     // --- calibration commands ---
     // Rebinds the command socket to port (loopback unless "NetUDP/CalibrateCMDListenAll" is
-    // true). Returns false, with a warning, when the port cannot be bound.
+    // true; 0: a port the system chooses). The new socket is bound before the old one is closed:
+    // false, with a warning, when the port cannot be bound, and the old port keeps receiving. A
+    // port already bound is kept as it is.
     bool rebindCommandPort(int port);
-    int commandPort() const { return m_commandPort; }
+    int commandPort() const { return m_commandPort; }  // the port of the socket receiving now
     bool isCommandPortBound() const;
     quint16 boundCommandPort() const;  // the port actually bound (0 when none)
     void setActorLookup(ActorLookup lookup);

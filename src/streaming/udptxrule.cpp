@@ -1,5 +1,10 @@
 #include "streaming/udptxrule.h"
 
+#include "core/ConfigReadWrite.h"
+#include "core/tables/Vocabularies.h"
+
+#include <QSettings>
+
 #include <QRegExp>
 #include <QStringList>
 
@@ -39,4 +44,36 @@ std::string intToStdString(int value)
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%d", value);
     return std::string(buffer);
+}
+
+const UserRuleKey kUserRuleKeys[13] = {
+    {"TransUDP/SkeletonQuat", true},  {"TransUDP/SkeletonEuler", true}, {"TransUDP/QuatRelative", true},
+    {"TransUDP/BonePos", true},       {"TransUDP/rtSensorEuler", false}, {"TransUDP/rtSensorQuat", false},
+    {"TransUDP/rtSensorAccel", false}, {"TransUDP/rtSensorLAccel", false}, {"TransUDP/rtSensorMag", false},
+    {"TransUDP/rtSensorGyro", false}, {"TransUDP/TypeBinary", true},   {"TransUDP/TypeString", false},
+    {"TransUDP/QuatGlobal", false},
+};
+
+UdpTxRule readUserRuleKeys(const QSettings& settings, UdpTxRule rule)
+{
+    bool on[13];
+    for (int i = 0; i < 13; ++i)
+        on[i] = ConfigReadWrite::textToBool(ConfigReadWrite::valueText(
+            settings, QString::fromLatin1(kUserRuleKeys[i].key), kUserRuleKeys[i].defaultOn ? "1" : "0"));
+    rule.skeletonQuat.enabled = on[0];
+    rule.skeletonEuler.enabled = on[1];
+    rule.relativeRotation = on[2];
+    rule.bonePosition.enabled = on[3];
+    rule.sensorEuler.enabled = on[4];
+    rule.sensorQuat.enabled = on[5];
+    rule.sensorAccel.enabled = on[6];
+    rule.sensorLinearAccel.enabled = on[7];
+    rule.sensorMag.enabled = on[8];
+    rule.sensorGyro.enabled = on[9];
+    rule.binary = on[10];
+    rule.text = on[11];
+    int order = rule.eulerOrder;
+    if (rotationOrderFromText(ConfigReadWrite::valueText(settings, QStringLiteral("TransUDP/AxisOrder"), "ZXY"), order))
+        rule.eulerOrder = order;
+    return rule;
 }

@@ -5,6 +5,8 @@
 #include <QHostAddress>
 #include <QString>
 
+class QSettings;
+
 #include <cstdint>
 #include <string>
 
@@ -56,6 +58,17 @@ struct UdpTarget {
         return port == other.port && address == other.address;
     }
 };
+
+// The user-defined rule's keys of the group TransUDP, read the same way by the streaming socket at
+// start-up and by the settings dialog: absent keys give the defaults of kUserRuleKeys, texts are
+// true unless empty, "0" or "false". Fills the channel flags, the frame type, the relative flag and
+// (for a known order text) the Euler order of base; everything else of base is kept.
+struct UserRuleKey {
+    const char* key;
+    bool defaultOn;
+};
+extern const UserRuleKey kUserRuleKeys[13];
+UdpTxRule readUserRuleKeys(const QSettings& settings, UdpTxRule base);
 
 // Decimal text of value ("%d").
 std::string intToStdString(int value);

@@ -53,6 +53,8 @@ public:
     void setSoftwareInfo(const std::string& title, uint32_t version, const std::string& suitProductName);
     /// CSV output options; null: no CSV output.
     void setCsvConfig(const ExportRawBasicConfig* config);
+    bool csvEnabled() const { return m_csvEnabled; }
+    const ExportRawBasicConfig& csvConfig() const { return m_csvConfig; }
     /// Folder of new takes; empty: the process's take folder.
     void setTakeFolder(const QString& folder) { m_takeFolder = folder; }
     /// Wall clock used to name takes (tests inject one).

@@ -174,9 +174,13 @@ TEST_F(CommandReceiverTest, RebindMovesThePortAndReportsFailure)
     ASSERT_TRUE(blocker.bind(QHostAddress(QHostAddress::LocalHost), 0));
     const quint16 oldPort = socket.boundCommandPort();
 
-    // A port someone else holds: reported, nothing bound.
+    // A port someone else holds: reported, the old port stays bound.
     EXPECT_FALSE(socket.rebindCommandPort(blocker.localPort()));
-    EXPECT_FALSE(socket.isCommandPortBound());
+    EXPECT_TRUE(socket.isCommandPortBound());
+    EXPECT_EQ(socket.boundCommandPort(), oldPort);
+    // The bound port asked for again: kept, not rebound.
+    EXPECT_TRUE(socket.rebindCommandPort(oldPort));
+    EXPECT_EQ(socket.boundCommandPort(), oldPort);
 
     ASSERT_TRUE(socket.rebindCommandPort(0));
     const quint16 newPort = socket.boundCommandPort();

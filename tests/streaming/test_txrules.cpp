@@ -178,4 +178,21 @@ TEST(StreamSettings, DefaultAddressList)
     EXPECT_EQ(socket.getSendInterval(), 1);
 }
 
+TEST(StreamSettings, AHandEditedListWithUnquotedSemicolonsIsReadWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("config.ini");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[NetUDP]\nAddressList=127.0.0.1:5001;10.0.0.2:6000;\nCalibrateCMDPort=0\n");
+    file.close();
+    ConfigReadWrite::setSettingsFilePath(path);
+    UdpSocket socket(nullptr, false);
+    ConfigReadWrite::setSettingsFilePath(QString());
+    const std::list<UdpTarget> targets = socket.getAddressList();
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(targets.back().address.toString(), "10.0.0.2");
+    EXPECT_EQ(targets.back().port, 6000);
+}
+
 }  // namespace
