@@ -320,7 +320,10 @@ void ActorListDock::onConnectNewFindSuit()
         return;
     const std::uint32_t id = node->deviceId;
     trace(QByteArray("Request connect:") + QByteArray::number(id, 16).rightJustified(8, '0') + "\r\n");
-    treeModel->removeItem(treeView->currentIndex());
+    // The row goes without a neighbour becoming current (and selected) on the way.
+    const QPersistentModelIndex row(treeView->currentIndex());
+    treeView->selectionModel()->clear();
+    treeModel->removeItem(row);
     onNewSuitCreated(FullSuit, id, SuitPolicyLiveSuit);
 }
 
@@ -405,6 +408,12 @@ std::vector<std::uint32_t> ActorListDock::liveSuits() const
 
 void ActorListDock::releaseActors()
 {
+    // Discovery and the commands end with the network they use.
+    searchTimer.stop();
+    autoTestTimer.stop();
+    m_contiTimer.stop();
+    m_routers = {};
+    m_receiver = nullptr;
     for (auto& [suit, entry] : m_live) {
         disconnect(entry->frames);
         entry->actor->setSuitObject(nullptr);

@@ -119,7 +119,8 @@ public:
     int liveColorIndex(std::uint32_t suitNumber) const;
     /// Whether a live suit's row carries exactly that name.
     bool hasLiveActorNamed(const QString& name) const;
-    /// Drops every actor (the capture thread must have stopped): out of the scene, items released.
+    /// Drops every actor (the capture thread must have stopped): out of the scene, items released;
+    /// discovery stops and the network is let go (quitting).
     void releaseActors();
 
     // --- View ---

@@ -27,8 +27,8 @@ TEST(ActorList, DiscoveredRoutersAreListedAndLostOnesGoOnePerTickKeepingExpansio
     rig.addRouter(0x1404);
     rig.addRouter(0x1405);
     rig.dock.onUpdateSearchedKD3440();
-    EXPECT_EQ(rig.topLevelNames(), (QStringList{"未连接设备 SN-1403003E", "未连接设备 SN-1404003E",
-                                                "未连接设备 SN-1405003E"}));
+    EXPECT_EQ(rig.topLevelNames(), (QStringList{"未连接设备 SN-0014033E", "未连接设备 SN-0014043E",
+                                                "未连接设备 SN-0014053E"}));
     rig.dock.onUpdateSearchedKD3440();
     EXPECT_EQ(rig.dock.model()->rowCount(), 3);
 
@@ -44,7 +44,7 @@ TEST(ActorList, DiscoveredRoutersAreListedAndLostOnesGoOnePerTickKeepingExpansio
     rig.dock.onUpdateSearchedKD3440();
     EXPECT_EQ(rig.dock.model()->rowCount(), 2);
     rig.dock.onUpdateSearchedKD3440();
-    EXPECT_EQ(rig.topLevelNames(), (QStringList{"Actor SN-1405003E"}));
+    EXPECT_EQ(rig.topLevelNames(), (QStringList{"Actor SN-0014053E"}));
     EXPECT_TRUE(rig.dock.view()->isExpanded(rig.topLevel(0)));
     EXPECT_TRUE(rig.dock.view()->isExpanded(rig.dock.model()->index(6, 0, rig.topLevel(0))));
     EXPECT_FALSE(rig.dock.view()->isExpanded(rig.dock.model()->index(10, 0, rig.topLevel(0))));
@@ -59,8 +59,8 @@ TEST(ActorList, ConnectingARouterMakesANamedLiveActorWithItsSettings)
         QString second;
     } cases[] = {
         {0, QStringLiteral("Actor2")},
-        {1, QStringLiteral("Actor SN-1403003E")},
-        {2, QStringLiteral("Actor2 SN-1403003E")},
+        {1, QStringLiteral("Actor SN-0014033E")},
+        {2, QStringLiteral("Actor2 SN-0014033E")},
         {7, QString()},
     };
     for (const auto& c : cases) {
@@ -177,12 +177,12 @@ TEST(ActorList, TakeRowsFollowThePlayListAndTheUsbSensorIsListedOnce)
     EXPECT_EQ(replay[0][1].toString(), QStringLiteral("walk"));
     EXPECT_EQ(replay[1][3].toInt(), 1);
     EXPECT_EQ(replay[1][4].toInt(), 0);
-    EXPECT_EQ(rig.topLevelNames(), (QStringList{"Actor SN-1403003E", "walk", "run"}));
+    EXPECT_EQ(rig.topLevelNames(), (QStringList{"Actor SN-0014033E", "walk", "run"}));
     rig.dock.onNewKD3410USBSensorCreated(0xABCD);
     rig.dock.onNewKD3410USBSensorCreated(0xABCE);
     EXPECT_EQ(rig.dock.model()->countUsbSensors(), 1);
     rig.dock.onUpdateReplayFile({});
-    EXPECT_EQ(rig.topLevelNames(), (QStringList{"Actor SN-1403003E", "USB 传感器"}));
+    EXPECT_EQ(rig.topLevelNames(), (QStringList{"Actor SN-0014033E", "USB 传感器"}));
 }
 
 TEST(ActorList, SelectingRowsAnnouncesTheirActorOrTake)
@@ -200,7 +200,7 @@ TEST(ActorList, SelectingRowsAnnouncesTheirActorOrTake)
     const QModelIndex first = rig.topLevel(1);
     rig.select(rig.dock.model()->index(4, 0, first));  // a sensor row selects its suit
     ASSERT_EQ(live.size(), 1);
-    EXPECT_EQ(live[0][1].toString(), QStringLiteral("Actor SN-1403003E"));
+    EXPECT_EQ(live[0][1].toString(), QStringLiteral("Actor SN-0014033E"));
     EXPECT_EQ(rig.dock.infoPanel()->shownPairs().value(1), QStringLiteral("14033E"));
     rig.select(rig.dock.model()->index(2, 0, rig.dock.model()->index(6, 0, first)));  // a finger row: nothing
     EXPECT_EQ(live.size(), 1);
@@ -453,7 +453,8 @@ TEST(ActorList, PlotRequestBytes)
         EXPECT_EQ(rig.plots[0].deviceKind, c.kind);
         EXPECT_EQ(std::uint8_t(bytes[12]), c.sensor);
         EXPECT_EQ(std::uint8_t(bytes[13]), 0xFF);
-        EXPECT_EQ(rig.plots[0].deviceId, c.device);
+        const uint32_t deviceId = rig.plots[0].deviceId;  // a packed field: copied, not bound
+        EXPECT_EQ(deviceId, c.device);
     }
     rig.plots.clear();
     rig.select(m->index(1, 0, take));
@@ -469,9 +470,9 @@ TEST(ActorList, CalibrationByNameReachesOnlyALiveSuitOfThatName)
     rig.dock.onUpdateReplayFile({QStringLiteral("walk")});
     QSignalSpy cal(&rig.dock, &ActorListDock::suitSelectedToCal);
     rig.dock.slotSelectedActorToCal(QStringLiteral("walk"), 1);
-    rig.dock.slotSelectedActorToCal(QStringLiteral("actor sn-1403003e"), 1);
+    rig.dock.slotSelectedActorToCal(QStringLiteral("actor sn-0014033e"), 1);
     EXPECT_EQ(cal.size(), 0);
-    rig.dock.slotSelectedActorToCal(QStringLiteral("Actor SN-1403003E"), 0xFFFFFF2);
+    rig.dock.slotSelectedActorToCal(QStringLiteral("Actor SN-0014033E"), 0xFFFFFF2);
     ASSERT_EQ(cal.size(), 1);
     EXPECT_EQ(cal[0][0].value<uint32_t>(), 0x1403u);
     EXPECT_EQ(cal[0][2].toInt(), 0xFFFFFF2);
