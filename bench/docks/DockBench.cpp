@@ -24,6 +24,8 @@ QApplication& app()
     static char name[] = "bench_docks";
     static char* argv[] = {name, nullptr};
     static QApplication* a = [] {
+        if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return existing;
         qputenv("QT_QPA_PLATFORM", "offscreen");
         return new QApplication(argc, argv);
     }();

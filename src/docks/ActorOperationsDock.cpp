@@ -35,7 +35,8 @@ ActorOperationsDock::ActorOperationsDock(QWidget* parent)
     connect(ui->PB_calibrate, &QPushButton::clicked, this, &ActorOperationsDock::onAutoStartCalibration);
     connect(&m_checkTimer, &QTimer::timeout, this, &ActorOperationsDock::onCalibrationCheckTimeout);
     m_pendingWrites = [] {
-        w9SuitMgr* manager = GlobalContext::instance()->getW9SuitMgr();
+        const GlobalContext* context = GlobalContext::existingInstance();
+        w9SuitMgr* manager = context ? context->getW9SuitMgr() : nullptr;
         return manager ? manager->pendingWrites() : 0;
     };
 }

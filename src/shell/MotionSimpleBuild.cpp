@@ -5,6 +5,7 @@
 #include "ui_MotionSimple.h"
 
 #include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "actor/ModelConnection.h"
 #include "core/DebugOutputLog.h"
 #include "core/GlobalContext.h"
@@ -95,6 +96,14 @@ void MotionSimple::createComponents()
     m_actorList->setNetwork(m_network->receiver(), m_network->cardMonitor());
     m_actorList->setLiveActorWiring(
         [this](ActorModel* actor, QSharedPointer<ModelConnection> connection) { wireLiveActor(actor, connection); });
+    m_actorList->setUsbLibrary(m_usb);
+    m_actorList->setPlotSink([this](const KineTMMime& request) { showPlot(request); });
+    // The simulated routers of a demonstration run are connected as soon as they are found.
+    m_actorList->setAutoConnectRouters(m_options.simulatedSuits > 0);
+    connect(m_usb, &zkusb::newSuitCreated, m_actorList, &ActorListDock::onNewSuitAnnounced);
+    connect(m_usb, &zkusb::newKD3410USBSensorCreated, m_actorList, &ActorListDock::onNewKD3410USBSensorCreated);
+    connect(m_usb, &zkusb::usbPlugedUnpluged, m_actorList, &ActorListDock::slotDeviceCount);
+    setSceneFollowSelector(m_centralView, [this](bool on) { return m_actorList->onSetFollowCurModel(on); });
     m_faceTrack = new FaceTrackDock(this);
     m_camera = new CameraCaptureDock(this);
     m_camera->setTestPatternListed(m_options.simulatedSuits > 0);
@@ -151,6 +160,13 @@ void MotionSimple::createComponents()
     context->setUdpSocket(m_udp);
     // A calibration asked for over the network goes to the actor of that name.
     connect(m_udp, &UdpSocket::sigCalibrateActor, m_actorList, &ActorListDock::slotSelectedActorToCal);
+    m_udp->setActorLookup([this](const QString& name) { return m_actorList->hasLiveActorNamed(name); });
+    // The request reaches the operations dock with the colour of the suit's row.
+    connect(m_actorList, &ActorListDock::suitSelectedToCal, m_operations,
+            [this](uint32_t suit, QString name, int type, int kind) {
+                m_operations->onCurrentActorCal(suit, name, type, static_cast<SuitCreatePolity>(kind),
+                                                m_actorList->liveColorIndex(suit));
+            });
 
     m_takeManager = new AnimationManagerDock(this);
     context->setAnimationManagerDock(m_takeManager);
@@ -307,6 +323,20 @@ void MotionSimple::wireLiveActor(ActorModel* actor, QSharedPointer<ModelConnecti
     if (!actor)
         return;
     addActorToScene(m_centralView, actor, false);
+    switchSceneToLive(m_centralView);
+    // Finger angles leave the pose thread for the operations dock's sliders.
+    if (ActorModelCallback* callback = m_operations ? actor->getCallback() : nullptr) {
+        ActorOperationsDock* ops = m_operations;
+        connect(callback, &ActorModelCallback::sigFigureStretchAngle, ops,
+                [ops](quint32 suit, bool l, bool r, int a, int b) { ops->setFigureStrenchAngle(suit, l, r, a, b); });
+        connect(callback, &ActorModelCallback::sigFigureFistAngle, ops,
+                [ops](quint32 suit, bool l, bool r, int a, int b) { ops->setFigureFistAngle(suit, l, r, a, b); });
+        connect(callback, &ActorModelCallback::sigFigureThumbShowAngle, ops,
+                [ops](quint32 suit, bool l, bool r, int x, int y, int z) {
+                    int angles[3] = {x, y, z};
+                    ops->setFigureThumbShowAngle(suit, l, r, l ? angles : nullptr, r ? angles : nullptr);
+                });
+    }
     if (m_recorder)
         m_recorder->addModelConnections(connection.toWeakRef());
     if (m_network)

@@ -43,6 +43,18 @@ void setSceneReplayMode(QWidget* view, bool replay)
         main->setReplayMode(replay);
 }
 
+void switchSceneToLive(QWidget* view)
+{
+    if (auto* main = qobject_cast<MainView*>(view); main && main->getMode() == 1)
+        main->onLiveMode();
+}
+
+void setSceneFollowSelector(QWidget* view, std::function<bool(bool on)> selector)
+{
+    if (auto* main = qobject_cast<MainView*>(view))
+        main->setFollowSelector(std::move(selector));
+}
+
 void stopSceneRendering(QWidget* view)
 {
     if (auto* main = qobject_cast<MainView*>(view))

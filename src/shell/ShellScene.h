@@ -2,6 +2,8 @@
 // The main window's hold on the 3D view: the central widget, the actors it shows, its recording
 // state and its frame loop. GUI thread only.
 
+#include <functional>
+
 class ActorModel;
 class QWidget;
 class SceneAnimationManager;
@@ -16,5 +18,9 @@ void setSceneRecording(QWidget* view, bool recording);
 SceneAnimationManager* sceneAnimationManager(QWidget* view);
 /// Switches the view to replay (true) or live mode.
 void setSceneReplayMode(QWidget* view, bool replay);
+/// Switches the view to live mode when it shows replays.
+void switchSceneToLive(QWidget* view);
+/// The view's follow button asks `selector` whether the current actor may be followed.
+void setSceneFollowSelector(QWidget* view, std::function<bool(bool on)> selector);
 /// Stops the view's frame loop (quitting).
 void stopSceneRendering(QWidget* view);

@@ -195,7 +195,10 @@ QVariant deviceTreeModel::data(const QModelIndex& index, int role) const
         return {};
     const deviceTreeItem* item = getItem(index);
     if (item->nodeType == deviceTreeItem::LiveSensorNode || item->nodeType == deviceTreeItem::ReplaySensorNode)
-        return QString::fromStdString(sensorPositionName(item->sensorIndex, GlobalContext::instance()->getLanguage()));
+    {
+        const GlobalContext* context = GlobalContext::existingInstance();
+        return QString::fromStdString(sensorPositionName(item->sensorIndex, context ? context->getLanguage() : 0));
+    }
     return item->name;
 }
 

@@ -1,0 +1,238 @@
+// The actor list's view: form, selection, information list, small view slots and context menu.
+#include "docks/ActorListDock.h"
+
+#include "ui_ActorListDock.h"
+
+#include "actor/ActorItem.h"
+#include "core/PlatformUtils.h"
+#include "core/tables/ActorColors.h"
+#include "docks/miniavata.h"
+#include "widgets/ModalRunner.h"
+#include "widgets/QTreeViewCustom.h"
+#include "widgets/deviceTreeModel.h"
+#include "widgets/deviceinfowidget.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QHeaderView>
+#include <QMenu>
+#include <QSplitter>
+
+#include <cstdio>
+
+namespace {
+int colorOrZero(int index)
+{
+    return isActorColorIndex(index) ? index : 0;
+}
+
+bool isSensorRowOf(const deviceTreeItem* node, int kind, int nodeType)
+{
+    return node->deviceKind == kind && node->nodeType == nodeType;
+}
+
+// A finger row hangs below hand sensor 6 or 10.
+bool isFingerRow(const deviceTreeItem* node)
+{
+    const deviceTreeItem* parent = node->parent();
+    return parent && (parent->nodeType == deviceTreeItem::LiveSensorNode ||
+                      parent->nodeType == deviceTreeItem::ReplaySensorNode) &&
+           (parent->sensorIndex == 6 || parent->sensorIndex == 10);
+}
+}  // namespace
+
+void ActorListDock::buildView()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("ActorListDock"));
+    ui->setupUi(this);
+    setWindowTitle(tr("设备列表"));
+    miniBar = new miniavata(this, this);
+    ui->GL_quickSelect->addWidget(miniBar, 0, 0, 1, 1);
+    treeView = new QTreeViewCustom(this);
+    treeView->setSelectionMode(QAbstractItemView::SingleSelection);
+    treeView->setContextMenuPolicy(Qt::CustomContextMenu);
+    treeView->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    treeView->setMouseTracking(true);
+    deviceInfo = new deviceinfowidget(this);
+    auto* splitter = new QSplitter(Qt::Vertical, ui->centralWidget);
+    splitter->setStyleSheet(QStringLiteral("QSplitter::handle{background-color:rgb(230,230,230);}"));
+    splitter->setHandleWidth(3);
+    splitter->setOpaqueResize(true);
+    splitter->addWidget(treeView);
+    splitter->addWidget(deviceInfo);
+    splitter->setStretchFactor(0, 9);
+    splitter->setStretchFactor(1, 1);
+    ui->QVB_mainLay->addWidget(splitter);
+    treeModel = new deviceTreeModel(this);
+    treeView->setModel(treeModel);
+    const int widths[] = {110, 75, 45, 45};
+    for (int c = 0; c < 4; ++c)
+        treeView->setColumnWidth(c, widths[c]);
+    treeView->header()->setStyleSheet(
+        QStringLiteral("QHeaderView::section {height:30px;font-size:14px;border-bottom:1px solid "
+                       "rgb(43,46,61);border-left:0px;border-right:0px;}"));
+    treeView->setStyleSheet(QStringLiteral("background-color:rgb(240,240,240);"));
+    connect(treeView, &QWidget::customContextMenuRequested, this, &ActorListDock::onSensorOperatorMenu);
+    connect(treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ActorListDock::onSelectionChanged);
+}
+
+QTreeView* ActorListDock::view() const
+{
+    return treeView;
+}
+
+deviceTreeItem* ActorListDock::currentItem() const
+{
+    const QModelIndex current = treeView->currentIndex();
+    return current.isValid() ? treeModel->getItem(current) : nullptr;
+}
+
+QStringList ActorListDock::routerInfoList(std::uint32_t suitNumber, const RemoteKD3440_TypeDef& record)
+{
+    QStringList info;
+    info << QStringLiteral("序列号：") << QString::number(suitNumber * 256u + 62u, 16).toUpper();
+    info << QStringLiteral("接口信息：") << QStringLiteral("网络");
+    for (std::size_t j = 0; j < record.childs.size(); ++j) {
+        const ChildRouter_TypeDef& r = record.childs[j];
+        if (j > 0)
+            info << QStringLiteral("----") << QStringLiteral("----");
+        info << QStringLiteral("接收器：") << QString::number(j + 1) + QStringLiteral("号");
+        info << QStringLiteral("接收器IP地址：") << ipToString(r.ipv4);
+        info << QStringLiteral("接收器发送端口：") << QString::number(r.port);
+        info << QStringLiteral("信道：")
+             << QStringLiteral("%1(%2)").arg(r.wifiChannel).arg(getWifiChannelByIndex(int(r.wifiChannel) - 1));
+        info << QStringLiteral("MAC地址：") << macToString(r.mac.data());
+        info << QStringLiteral("接收器版本：")
+             << QStringLiteral("V%1.%2").arg((r.version >> 8) & 0xFFu).arg(r.version & 0xFFu);
+    }
+    return info;
+}
+
+void ActorListDock::onSelectionChanged(const QItemSelection&, const QItemSelection&)
+{
+    const QModelIndex current = treeView->currentIndex();
+    if (!current.isValid())
+        return;
+    deviceTreeItem* row = treeModel->getItem(current);
+    // A finger row of a take selects nothing, as a finger row of a live suit does.
+    if (isSensorRowOf(row, SuitPolicyReplay, deviceTreeItem::ReplaySensorNode) && isFingerRow(row))
+        return;
+    if ((isSensorRowOf(row, SuitPolicyLiveSuit, deviceTreeItem::LiveSensorNode) ||
+         isSensorRowOf(row, SuitPolicyReplay, deviceTreeItem::ReplaySensorNode)) &&
+        row->parent())
+        row = row->parent();
+    const QString name = row->getName();
+    if (row->deviceKind == SuitPolicyLiveSuit && row->nodeType == deviceTreeItem::SuitNode) {
+        emit suitSelectedLive(row->deviceId, name, SuitPolicyLiveSuit, row->liveIndex, colorOrZero(row->colorIndex));
+        std::printf("select net live router:0x%08x %s.\r\n", unsigned(row->deviceId), name.toUtf8().constData());
+        std::fflush(stdout);
+        miniBar->setCurrentSuit(row->deviceId, name, SuitPolicyLiveSuit, row->liveIndex);
+        RemoteKD3440_TypeDef record;
+        if (m_routers.routerInfo && m_routers.routerInfo(row->cardIndex, row->suitIndexInCard, &record))
+            deviceInfo->setDeviceInfo(routerInfoList(row->deviceId, record));
+    } else if (row->deviceKind == SuitPolicyRouter) {
+        miniBar->setCurrentSuit(row->deviceId, name, SuitPolicyRouter, -1);
+        deviceInfo->setDeviceInfo({});
+    } else if (row->deviceKind == SuitPolicyReplay && row->nodeType == deviceTreeItem::TakeNode) {
+        emit suitSelectedReplay(1, name, SuitPolicyReplay, row->replayIndex, colorOrZero(row->colorIndex));
+        std::printf("select replay sensor:0x%08x %s.\r\n", unsigned(row->deviceId), name.toUtf8().constData());
+        std::fflush(stdout);
+    }
+}
+
+void ActorListDock::onPasteToClipBoard()
+{
+    if (deviceTreeItem* node = currentItem())
+        QApplication::clipboard()->setText(node->getName(), QClipboard::Clipboard);
+}
+
+void ActorListDock::expandAllItems()
+{
+    treeView->expandToDepth(0);
+}
+
+void ActorListDock::collapseAllItems()
+{
+    treeView->collapseAll();
+}
+
+bool ActorListDock::onSetFollowCurModel(bool bFollow)
+{
+    // Granted for a live suit's row or its sensor rows whose suit has a registered item.
+    const deviceTreeItem* node = currentItem();
+    if (!node || node->deviceKind != SuitPolicyLiveSuit)
+        return false;
+    const auto it = suitItemMap.constFind(node->deviceId);
+    if (it == suitItemMap.constEnd())
+        return false;
+    it.value()->setFollowCurModel(bFollow);
+    return true;
+}
+
+std::vector<ActorListDock::MenuEntry> ActorListDock::menuEntries() const
+{
+    std::vector<MenuEntry> entries;
+    const deviceTreeItem* node = currentItem();
+    if (!node)
+        return entries;
+    const QString show = tr("显示");
+    const MenuEntry livePlots[] = {
+        {show + tr("加速度"), &ActorListDock::onPlotLiveSensorRawDataAccel},
+        {show + tr("线性加速度"), &ActorListDock::onPlotLiveSensorRawDataLAccel},
+        {show + tr("角速度"), &ActorListDock::onPlotLiveSensorRawDataGyro},
+        {show + tr("磁力值"), &ActorListDock::onPlotLiveSensorRawDataMag},
+        {show + tr("四元数"), &ActorListDock::onPlotLiveSensorRawDataQuat},
+        {show + tr("欧拉角"), &ActorListDock::onPlotLiveSensorRawDataEuler},
+    };
+    if (node->nodeType == deviceTreeItem::SuitNode && node->deviceKind == SuitPolicyRouter) {
+        entries.push_back({tr("连接"), &ActorListDock::onConnectNewFindSuit});
+    } else if (node->nodeType == deviceTreeItem::SuitNode && node->deviceKind == SuitPolicyLiveSuit) {
+        entries.push_back({tr("复制"), &ActorListDock::onPasteToClipBoard});
+        entries.push_back({tr("关机"), &ActorListDock::onCloseAllSensors});
+        entries.push_back({tr("滴"), &ActorListDock::onRouterBeep});
+        entries.push_back({tr("选择") + tr("颜色"), &ActorListDock::onActorColorSelect});
+    } else if (isSensorRowOf(node, SuitPolicyLiveSuit, deviceTreeItem::LiveSensorNode)) {
+        if (isFingerRow(node)) {
+            entries.insert(entries.end(), std::begin(livePlots), std::end(livePlots));
+        } else {
+            entries.push_back({tr("关机"), &ActorListDock::onCloseAllSensors});
+            if (node->sensorIndex == 6 || node->sensorIndex == 10)
+                entries.push_back({tr("弯曲值"), &ActorListDock::onNetBlendSensor});
+            entries.insert(entries.end(), std::begin(livePlots), std::end(livePlots));
+            entries.push_back({show + tr("气压"), &ActorListDock::onPlotLiveSensorRawBaro});
+        }
+    } else if (isSensorRowOf(node, SuitPolicyReplay, deviceTreeItem::ReplaySensorNode)) {
+        if (!isFingerRow(node)) {
+            const QString replay = QStringLiteral("(Replay)");
+            entries.push_back({replay + show + tr("加速度"), &ActorListDock::onPlotReplaySensorRawAccel});
+            entries.push_back({replay + show + tr("线性加速度"), &ActorListDock::onPlotReplaySensorRawLAccel});
+            entries.push_back({replay + show + tr("角速度"), &ActorListDock::onPlotReplaySensorRawGyro});
+            entries.push_back({replay + show + tr("磁力值"), &ActorListDock::onPlotReplaySensorRawMag});
+            entries.push_back({replay + show + tr("四元数"), &ActorListDock::onPlotReplaySensorRawQuat});
+            entries.push_back({replay + show + tr("欧拉角"), &ActorListDock::onPlotReplaySensorRawEuler});
+        }
+    } else if (node->nodeType == deviceTreeItem::TakeNode && node->deviceKind == SuitPolicyReplay) {
+        entries.push_back({tr("复制"), &ActorListDock::onPasteToClipBoard});
+    } else if (node->deviceKind == SuitPolicyUsbSensor) {
+        entries.push_back({tr("设置"), &ActorListDock::onKD3430Config});
+    }
+    return entries;
+}
+
+void ActorListDock::onSensorOperatorMenu(const QPoint&)
+{
+    const std::vector<MenuEntry> entries = menuEntries();
+    QMenu menu;
+    std::vector<std::pair<QAction*, void (ActorListDock::*)()>> actions;
+    for (const MenuEntry& entry : entries)
+        actions.emplace_back(menu.addAction(entry.text), entry.slot);
+    QAction* chosen = ModalRunner::runMenu(menu, QCursor::pos());
+    for (const auto& [action, slot] : actions)
+        if (action == chosen) {
+            (this->*slot)();
+            break;
+        }
+}
