@@ -219,7 +219,12 @@ void ActorModel::setLockHipsLoc(bool locked)
 void ActorModel::backToOrigin() { m_callback->backToOrigin(); }
 void ActorModel::setFollowCurModel(bool follow) { m_callback->setFollowCurModel(follow ? 1 : 0); }
 
-void ActorModel::setShowBone(bool show) { m_showBoneGroup->setNodeMask(show ? ~0u : 0u); }
+void ActorModel::setShowBone(bool show)
+{
+    // The flag answers isBoneShown: a panel bound again shows bones or skin as they were left.
+    m_boneShown = show;
+    m_showBoneGroup->setNodeMask(show ? ~0u : 0u);
+}
 
 void ActorModel::setShowSkin(bool show) { (void)show; }
 

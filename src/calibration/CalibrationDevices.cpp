@@ -57,3 +57,37 @@ void NetCalibrationDevices::setSuitTrackerLocOrigin(std::uint32_t suitNumber, co
         r->setSuitTrackerLocOrigin(suitNumber, p);
     }
 }
+
+void NetCalibrationDevices::setSuitTrackerLocRotation(std::uint32_t suitNumber, const float degrees[3])
+{
+    if (llnet* r = receiver())
+        r->setSuitTrackerLocRotation(suitNumber, degrees);
+}
+
+void NetCalibrationDevices::bindTrackerToSuit(std::uint32_t suitNumber, const QString& serial)
+{
+    if (llnet* r = receiver())
+        r->bindTrackerToSuit(suitNumber, serial);
+}
+
+void NetCalibrationDevices::unbindTrackerFromSuit(std::uint32_t suitNumber)
+{
+    if (llnet* r = receiver())
+        r->unbindTrackerFromSuit(suitNumber);
+}
+
+bool NetCalibrationDevices::routerChannels(std::uint32_t suitNumber, std::vector<int>& channels) const
+{
+    channels.clear();
+    const llnetcardmonitor* m = monitor();
+    int card = -1;
+    int router = -1;
+    if (!m || !m->findRouterOfSuit(suitNumber, card, router))
+        return false;
+    RemoteKD3440_TypeDef group;
+    if (!m->getRouterInfo(card, router, &group))
+        return false;
+    for (const ChildRouter_TypeDef& child : group.childs)
+        channels.push_back(static_cast<int>(child.wifiChannel));
+    return true;
+}

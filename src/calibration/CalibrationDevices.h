@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <vector>
 
 class MotionCaptureSuit;
 class llnet;
@@ -48,6 +49,22 @@ public:
     {
         (void)suitNumber, (void)position;
     }
+    // The rotation angles (degrees) of the tracker bound to the suit.
+    virtual void setSuitTrackerLocRotation(std::uint32_t suitNumber, const float degrees[3])
+    {
+        (void)suitNumber, (void)degrees;
+    }
+    // Binds a tracker serial to the suit; unbind releases the suit's tracker when it has one.
+    virtual void bindTrackerToSuit(std::uint32_t suitNumber, const QString& serial) { (void)suitNumber, (void)serial; }
+    virtual void unbindTrackerFromSuit(std::uint32_t suitNumber) { (void)suitNumber; }
+    // The Wi-Fi channel each router of the suit's router group reported, in the group's order
+    // (0: a value outside 1..39); false when no network card knows a router of the suit.
+    virtual bool routerChannels(std::uint32_t suitNumber, std::vector<int>& channels) const
+    {
+        (void)suitNumber;
+        channels.clear();
+        return false;
+    }
 };
 
 // The devices of a network receiver and its card monitor; a null one does nothing (no suit, no
@@ -61,6 +78,10 @@ public:
     MotionCaptureSuit* findSuit(std::uint32_t suitNumber) const override;
     void getSuitTrackerRawLocation(std::uint32_t suitNumber, osg::Vec3f& position) const override;
     void setSuitTrackerLocOrigin(std::uint32_t suitNumber, const osg::Vec3f& position) override;
+    void setSuitTrackerLocRotation(std::uint32_t suitNumber, const float degrees[3]) override;
+    void bindTrackerToSuit(std::uint32_t suitNumber, const QString& serial) override;
+    void unbindTrackerFromSuit(std::uint32_t suitNumber) override;
+    bool routerChannels(std::uint32_t suitNumber, std::vector<int>& channels) const override;
 
 protected:
     NetCalibrationDevices() = default;

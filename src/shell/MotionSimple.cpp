@@ -10,6 +10,7 @@
 #include "core/KineTMMime.h"
 #include "core/MakerAddresses.h"
 #include "docks/ActorListDock.h"
+#include "calibration/ui/CalibrationNoticeDialog.h"
 #include "docks/ActorOperationsDock.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/CameraCaptureDock.h"
@@ -201,7 +202,15 @@ void MotionSimple::onGravity(bool shown)
 
 void MotionSimple::onMagneticCalibration()
 {
-    QDialog* dialog = createPendingDialog(QStringLiteral("CalibrationNoticeDialog"), tr("传感器磁场校准"), this);
+    auto* dialog = new CalibrationNoticeDialog(this);
+    std::uint32_t suit = 0;
+    QString name;
+    SuitCreatePolity policy = SuitPolicyNone;
+    int index = -1;
+    int colorIndex = -1;
+    if (m_operations)
+        m_operations->getCurrentActor(suit, name, policy, index, colorIndex);
+    dialog->onSetCurActor(suit, name, static_cast<int>(policy), index, colorIndex);
     runDialog(dialog, DialogShow::Modeless);
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+// The two node calls of the magnetometer calibration, as the USB device library offers them:
+// ask a sensor node to start sending magnetometer calibration data, and send a finished fit
+// (correction matrix and centre) to the node. The installed implementation belongs to the USB
+// devices; until one is installed, every call is dropped and written to the console as such.
+// Thread rule: GUI thread. The installed object is not owned and must outlive its users.
+
+#include <cstdint>
+
+class MagNodeCalls
+{
+public:
+    virtual ~MagNodeCalls() = default;
+
+    // The installed calls, or the dropping ones.
+    static MagNodeCalls* instance();
+    static void install(MagNodeCalls* calls);
+
+    // sensorId: suit number x 256 + sensor index.
+    virtual void beginNodeCalibrationData(std::uint32_t sensorId);
+    virtual void sendNodeMagCalculateData(std::uint32_t sensorId, const float correctionMatrix[9], const float centre[3],
+                                          std::uint8_t fitDone);
+};

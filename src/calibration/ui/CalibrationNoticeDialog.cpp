@@ -1,0 +1,189 @@
+#include "calibration/ui/CalibrationNoticeDialog.h"
+#include "ui_CalibrationNoticeDialog.h"
+
+#include "actor/ActorItem.h"
+#include "actor/ActorModel.h"
+#include "calibration/CalibrationConsole.h"
+#include "calibration/CalibrationHost.h"
+#include "calibration/ui/w9SuitMagCali.h"
+#include "core/MakerAddresses.h"
+#include "core/tables/ActorColors.h"
+#include "core/tables/ResourcePaths.h"
+#include "platform/DesktopOpen.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFont>
+#include <QIcon>
+#include <QTabBar>
+
+CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget* parent, CalibrationHost* host, CalibrationDevices* devices)
+    : QDialog(parent), ui(std::make_unique<Ui::CalibrationNoticeDialog>()), m_host(host), m_devices(devices)
+{
+    ui->setupUi(this);
+    setWindowIcon(QIcon(WindowIconPath));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowModality(Qt::WindowModal);
+    m_rowGroup = new QButtonGroup(this);
+    m_rowGroup->setExclusive(false);
+    ui->preBtn->hide();
+    ui->nextBtn->hide();
+    initWidgets();
+    initConnections();
+    initSuitList();
+}
+
+CalibrationNoticeDialog::~CalibrationNoticeDialog() = default;
+
+void CalibrationNoticeDialog::initWidgets()
+{
+    ui->preBtn->setEnabled(false);
+    ui->showCalibrationStepsWidget->tabBar()->hide();
+    ui->showCalibrationStepsWidget->setCurrentIndex(0);
+    ui->CBX_selectAllSuits->setChecked(true);
+}
+
+void CalibrationNoticeDialog::initConnections()
+{
+    connect(ui->finishBtn, &QPushButton::clicked, this, &CalibrationNoticeDialog::onExit);
+    connect(ui->preBtn, &QPushButton::clicked, this, &CalibrationNoticeDialog::onLastTab);
+    connect(ui->nextBtn, &QPushButton::clicked, this, &CalibrationNoticeDialog::onNextTab);
+    connect(ui->CBX_selectAllSuits, &QCheckBox::toggled, this, &CalibrationNoticeDialog::onCheckSelectAllSuits);
+    connect(ui->clearAllMagneticButton, &QPushButton::clicked, this, &CalibrationNoticeDialog::onClearAllSensorMag);
+    connect(ui->pushButton_toVideo, &QPushButton::clicked, this, &CalibrationNoticeDialog::onClickVideo_Calibration);
+}
+
+QString CalibrationNoticeDialog::rowStyle(int colorIndex)
+{
+    if (!isActorColorIndex(colorIndex))
+        return QString();
+    const ActorColorEntry& bg = actorColorTable[colorIndex];
+    const ActorColorEntry& fg = actorTextColorTable[colorIndex];
+    return QStringLiteral("QCheckBox{ background-color:rgb(%1,%2,%3); color:rgb(%4,%5,%6);border-radius:5px; "
+                          "border:2px groove gray; border-style: outset;font-size:13px;}"
+                          "QCheckBox:hover{background-color:white; color: black;}"
+                          "QCheckBox:pressed{background-color:rgb(85, 170, 255); border-style: inset;}")
+        .arg(bg[0]).arg(bg[1]).arg(bg[2]).arg(fg[0]).arg(fg[1]).arg(fg[2]);
+}
+
+void CalibrationNoticeDialog::initSuitList()
+{
+    CalibrationHost& host = m_host ? *m_host : *CalibrationHost::instance();
+    const QMap<std::uint32_t, QSharedPointer<ActorItem>> actors = host.getActorMap();
+    int row = 0;
+    for (auto it = actors.cbegin(); it != actors.cend(); ++it) {
+        const osg::ref_ptr<ActorModel> actor = host.getActorModel(it.key());
+        if (!actor)
+            continue;  // a listed suit without an actor has nothing to calibrate
+        const std::uint32_t suit = actor->getSuitNumber();
+        const int colorIndex = actor->getColorIndex();
+        auto* panel = new w9SuitMagCali(ui->scrollAreaWidgetContents_2);
+        panel->setDevices(m_devices);
+        auto* box = new QCheckBox(actor->getActorName());
+        box->setObjectName(QStringLiteral("CBX_suit_%1").arg(suit));
+        box->setFixedHeight(48);
+        box->setAutoExclusive(false);
+        box->setProperty(RowSuitProperty, QVariant::fromValue<uint>(suit));
+        box->setStyleSheet(rowStyle(colorIndex));
+        m_rowGroup->addButton(box, row);
+        QFont font = box->font();
+        font.setBold(true);
+        font.setPointSize(28);
+        box->setFont(font);
+        box->setChecked(true);
+        ui->VL_suitList->addWidget(box);
+        ui->VL_suitContainer->addWidget(panel);
+        m_panels[suit] = panel;
+        panel->setCurrentActor(suit, actor->getActorName(), static_cast<int>(actor->getSuitPolicy()), -1, colorIndex);
+        ++row;
+    }
+    connect(m_rowGroup, &QButtonGroup::idToggled, this,
+            &CalibrationNoticeDialog::on_bgGroup_toggled);
+}
+
+void CalibrationNoticeDialog::onCheckSelectAllSuits(bool checked)
+{
+    for (QAbstractButton* button : m_rowGroup->buttons())
+        button->setChecked(checked);
+}
+
+void CalibrationNoticeDialog::on_bgGroup_toggled(int id, bool checked)
+{
+    if (id < 0)
+        return;
+    QAbstractButton* button = m_rowGroup->button(id);
+    if (!button)
+        return;
+    const auto it = m_panels.find(button->property(RowSuitProperty).toUInt());
+    if (it != m_panels.end()) {
+        it->second->setVisible(checked);
+        it->second->setSelected(checked);
+    }
+    CalibrationConsole::print("index:%d %d\r\n", id, checked ? 1 : 0);
+}
+
+void CalibrationNoticeDialog::onClearAllSensorMag()
+{
+    for (const auto& entry : m_panels)
+        entry.second->onClearAllSensorMag();
+}
+
+void CalibrationNoticeDialog::onSetCurActor(uint32_t suitNumber, QString name, int policy, int32_t index, int colorIndex)
+{
+    m_suitNumber = suitNumber;
+    m_actorName = name;
+    m_policy = policy;
+    m_actorIndex = index;
+    m_colorIndex = colorIndex;
+    if (suitNumber == 0)
+        ui->clearAllMagneticButton->setEnabled(false);
+}
+
+void CalibrationNoticeDialog::setCurTab(int index)
+{
+    const int count = ui->showCalibrationStepsWidget->count();
+    const int last = count > 1 ? count - 2 : 0;
+    if (index == last) {
+        ui->preBtn->setEnabled(true);
+        ui->nextBtn->setEnabled(false);
+    } else if (index < last && index != 0) {
+        ui->preBtn->setEnabled(true);
+        ui->nextBtn->setEnabled(true);
+    } else {
+        ui->preBtn->setEnabled(false);
+        ui->nextBtn->setEnabled(true);
+    }
+    ui->showCalibrationStepsWidget->setCurrentIndex(index);
+}
+
+void CalibrationNoticeDialog::onLastTab() { setCurTab(ui->showCalibrationStepsWidget->currentIndex() - 1); }
+void CalibrationNoticeDialog::onNextTab() { setCurTab(ui->showCalibrationStepsWidget->currentIndex() + 1); }
+void CalibrationNoticeDialog::onExit() { close(); }
+void CalibrationNoticeDialog::onConnectionListMenu(const QPoint& pos) { (void)pos; }
+
+QString CalibrationNoticeDialog::videoFolder()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("help/video"));
+}
+
+void CalibrationNoticeDialog::onClickVideo_Calibration()
+{
+    // The folder that holds the calibration video opens in the desktop's file manager; nothing
+    // is started by name and no path is handed to a shell.
+    openFolderInDesktop(videoFolder());
+}
+
+void CalibrationNoticeDialog::openHelp(const char* document)
+{
+    const QString base = MakerAddresses::onlineHelp();
+    if (base.isEmpty())
+        return;
+    const QString version = QStringList{QString::number(2), QString::number(0), QString::number(0)}.join(QLatin1Char('.'));
+    openUrlInDesktop(QUrl(base + QStringLiteral("/v") + version + QString::fromLatin1(document)));
+}
+
+void CalibrationNoticeDialog::onClickHelp_Calibration() { openHelp("/software/sensorcali.md"); }
+void CalibrationNoticeDialog::onClickHelp_Hardware() { openHelp("/hardware/preparinghardware.md"); }
