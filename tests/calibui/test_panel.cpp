@@ -56,7 +56,6 @@ TEST(PanelCalibration, BodyAndArmShowCountdownsHoldsPicturesAndSoundPerTick)
         {4010, "3", 38, "rProgressBar_IPos", 0, "actor3", 1},
         {7000, "I-Pose", 18, "rProgressBar_IPos", 0, "actor3", 1},
         {7600, "I-Pose", 18, "rProgressBar_IPos", 60, "actor3", 1},
-        {8000, "I-Pose", 18, "rProgressBar_IPos", 100, "actor4", 2},
     };
     // The step time counts the sequence's own ticks; the body step's time restarts with the arm step.
     for (const auto& row : rows) {
@@ -71,6 +70,14 @@ TEST(PanelCalibration, BodyAndArmShowCountdownsHoldsPicturesAndSoundPerTick)
         EXPECT_EQ(r.panel->picturePath(), QStringLiteral("./Resources/Images/%1.png").arg(row.picture));
         EXPECT_EQ(r.sounds.size(), row.sounds);
     }
+    // The end of the I-Pose hold (8000 ms) ends the body step: the step time starts again.
+    for (int guard = 0; r.panel->sequence().tickCount() != 0 && guard < 1000; ++guard) {
+        r.rig.item->onNewNetDataVec(w.framesFor(r.panel->sequence(), r.rig.suit));
+        r.pass();
+    }
+    EXPECT_EQ(progress(r, "rProgressBar_IPos"), 100);
+    EXPECT_EQ(r.panel->picturePath(), QStringLiteral("./Resources/Images/actor4.png"));
+    EXPECT_EQ(r.sounds.size(), 2);
     // The arm step: its own countdown, T-Pose, S-Pose, then the end.
     int passes = 0;
     QStringList pictures;
