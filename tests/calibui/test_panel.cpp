@@ -89,7 +89,9 @@ TEST(PanelCalibration, BodyAndArmShowCountdownsHoldsPicturesAndSoundPerTick)
             pictures << r.panel->picturePath();
     }
     EXPECT_NEAR(passes, 800, 2);
-    EXPECT_EQ(pictures, (QStringList{QStringLiteral("./Resources/Images/actor5.png"),
+    // T-Pose's picture stays up through the arm countdown.
+    EXPECT_EQ(pictures, (QStringList{QStringLiteral("./Resources/Images/actor4.png"),
+                                     QStringLiteral("./Resources/Images/actor5.png"),
                                      QStringLiteral("./Resources/Images/actor1.png")}));
     EXPECT_EQ(progress(r, "progressBar_TPos"), 100);
     EXPECT_EQ(progress(r, "progressBar_SPos"), 100);
