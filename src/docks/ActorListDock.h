@@ -282,6 +282,7 @@ private:
     void sendFiveTimes(const std::function<void()>& send);
     // One command to the current row's sensor (or its suit's hub).
     void sendOne(bool (zkusb::*command)(std::uint32_t), bool toHub);
+    void sendZero(std::uint8_t mode);
     void writeRate(std::uint16_t hz, bool hubAlways);
     void stageExchange(std::uint8_t command, std::uint8_t expectedStage);
     void printStep(std::uint8_t command);

@@ -63,26 +63,19 @@ void ActorListDock::onRawDataExtBiasScall() { sendOne(&zkusb::rawDataExtBias, fa
 void ActorListDock::onStartNewTC() { sendOne(&zkusb::startNewTC, false); }
 void ActorListDock::onSaveNewTC() { sendOne(&zkusb::saveNewTC, false); }
 
-void ActorListDock::onSetZero()
-{
-    const Target t = currentTarget();
-    if (!t.valid || !m_usb)
-        return;
-    if (t.topLevel)
-        sendFiveTimes([&] { m_usb->setZero(t.hubId(), 1); });
-    else
-        m_usb->setZero(t.sensorId(), 1);
-}
+void ActorListDock::onSetZero() { sendZero(1); }
+void ActorListDock::onResetZero() { sendZero(2); }
 
-void ActorListDock::onResetZero()
+// Zero mode 1 sets the sensor's zero, 2 resets it; a suit row sends to its hub five times.
+void ActorListDock::sendZero(std::uint8_t mode)
 {
     const Target t = currentTarget();
     if (!t.valid || !m_usb)
         return;
     if (t.topLevel)
-        sendFiveTimes([&] { m_usb->setZero(t.hubId(), 2); });
+        sendFiveTimes([&] { m_usb->setZero(t.hubId(), mode); });
     else
-        m_usb->setZero(t.sensorId(), 2);
+        m_usb->setZero(t.sensorId(), mode);
 }
 
 void ActorListDock::writeRate(std::uint16_t hz, bool hubAlways)

@@ -1,5 +1,6 @@
 #include "ui_ConfigureDialog.h"  // generated for this program from the dialog's form
 
+#include "CalibrateDatagram.h"
 #include "SettingsDialogFixture.h"
 
 #include "core/GlobalContext.h"
@@ -17,17 +18,9 @@
 
 namespace {
 
-QByteArray le32(int32_t v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
-    return b;
-}
-
 QByteArray calibrateCommand(const QByteArray& name)
 {
-    return le32(name.size()) + name + le32(1);
+    return calibrateDatagram(name, 1);
 }
 
 int receivedCommands(QSignalSpy& spy, int want)

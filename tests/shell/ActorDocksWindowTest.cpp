@@ -1,5 +1,6 @@
 // The window with the simulated router: a router found by discovery is connected from the actor
 // list, its actor moves, and a calibration request naming it reaches its panel.
+#include "CalibrateDatagram.h"
 #include "LogCapture.h"
 #include "ShellFixture.h"
 
@@ -15,20 +16,6 @@
 #include <QTreeView>
 
 namespace {
-QByteArray le32(int32_t v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
-    return b;
-}
-
-QByteArray calibrationDatagram(const QString& name, int32_t type)
-{
-    const QByteArray utf8 = name.toUtf8();
-    return le32(int32_t(utf8.size())) + utf8 + le32(type);
-}
-
 osg::Vec3f pelvis(ActorModel* actor)
 {
     const auto bones = actor->getCallback()->getBoneOutputs();
@@ -68,12 +55,12 @@ TEST_F(ActorDocksWindow, AConnectedRouterBecomesALiveActorThatTakesCalibrationBy
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->suitNumber(), suit);
     UdpSocket* socket = w.udpSocket();
-    EXPECT_TRUE(socket->handleCommandDatagram(calibrationDatagram(name, 0xFFFFFF1), QHostAddress::LocalHost, 40000));
+    EXPECT_TRUE(socket->handleCommandDatagram(calibrateDatagram(name, 0xFFFFFF1), QHostAddress::LocalHost, 40000));
     EXPECT_TRUE(waitFor([&] { return panel->refusedStarts() == 1; }));
 
     LogCapture log;
     const quint64 unknownBefore = socket->unknownActorCommandCount();
-    EXPECT_FALSE(socket->handleCommandDatagram(calibrationDatagram(QStringLiteral("Nobody"), 0xFFFFFF1),
+    EXPECT_FALSE(socket->handleCommandDatagram(calibrateDatagram(QStringLiteral("Nobody"), 0xFFFFFF1),
                                                QHostAddress::LocalHost, 40000));
     EXPECT_EQ(socket->unknownActorCommandCount(), unknownBefore + 1);
     EXPECT_FALSE(log.lines().filter(QStringLiteral("Nobody")).isEmpty()) << log.lines().join('\n').toStdString();

@@ -1,3 +1,4 @@
+#include "CalibrateDatagram.h"
 #include "LogCapture.h"
 #include "streamtestsupport.h"
 
@@ -10,14 +11,6 @@
 #include <random>
 
 namespace {
-
-QByteArray le32(int32_t v)
-{
-    QByteArray b(4, '\0');
-    for (int i = 0; i < 4; ++i)
-        b[i] = char((uint32_t(v) >> (8 * i)) & 0xFF);
-    return b;
-}
 
 QByteArray command(int32_t n, const QByteArray& name, int32_t value, const QByteArray& extra = {})
 {
