@@ -20,6 +20,7 @@ const char* ZkusbCommand::kindName(Kind kind)
     case SendRawStreamData: return "sendRawStreamData";
     case ReqSensorMixAlgConfig: return "reqSensorMixAlgConfig";
     case NodeCall: return "nodeCall";
+    case WriteSensorMixAlgConfig: return "writeSensorMixAlgConfig";
     }
     return "unknown";
 }
@@ -130,6 +131,12 @@ bool zkusb::reqSensorMixAlgConfig(std::uint32_t sensorId)
     return send(ZkusbCommand::ReqSensorMixAlgConfig, sensorId);
 }
 
+bool zkusb::writeSensorMixAlgConfig(std::uint32_t sensorId, SensorMixAlgConfig_KD3410_PC2ND_TypeDef config)
+{
+    return send(ZkusbCommand::WriteSensorMixAlgConfig, sensorId, 0,
+                QByteArray(reinterpret_cast<const char*>(config.b), int(sizeof(config.b))));
+}
+
 bool zkusb::kd3420_Download_Stream(const std::uint8_t* image, std::uint32_t length, const std::uint8_t checkA[16],
                                    const std::uint8_t checkB[16])
 {
@@ -150,6 +157,59 @@ bool zkusb::kd3420_UpdateSensor(std::uint32_t hubId, std::uint8_t command, const
 }
 
 bool zkusb::closeAllNodes(std::uint32_t suitNumber) { return m_backend->closeAllNodes(suitNumber); }
+
+bool zkusb::kd3420_reqFw(std::uint32_t* firmware, std::uint16_t* cpuMHz, std::uint32_t* other)
+{
+    std::uint32_t f = 0;
+    std::uint16_t c = 0;
+    std::uint32_t o = 0;
+    if (!m_backend->routerFirmware(f, c, o))
+        return false;
+    if (firmware)
+        *firmware = f;
+    if (cpuMHz)
+        *cpuMHz = c;
+    if (other)
+        *other = o;
+    return true;
+}
+
+int zkusb::kd3420_reqRouterPara(std::uint8_t record[64], int* length)
+{
+    if (!record)
+        return -1;
+    RouterParaRecord r{};
+    int n = 0;
+    const int result = m_backend->readRouterParameters(r, n);
+    if (result == 0)
+        std::copy(r.begin(), r.end(), record);
+    if (length)
+        *length = n;
+    return result;
+}
+
+int zkusb::kd3420_writeRouterPara(const std::uint8_t record[64], int length)
+{
+    if (!record || length != 64)
+        return -1;
+    RouterParaRecord r{};
+    std::copy(record, record + 64, r.begin());
+    return m_backend->writeRouterParameters(r, length);
+}
+
+bool zkusb::kd3410_getKD3430Config(std::uint32_t deviceId, KD3430Config* config)
+{
+    KD3430Config read;
+    if (!config || !m_backend->readDeviceConfig(deviceId, read))
+        return false;
+    *config = read;
+    return true;
+}
+
+bool zkusb::kd3410_setKD3430Config(std::uint32_t deviceId, const KD3430Config& config)
+{
+    return m_backend->writeDeviceConfig(deviceId, config);
+}
 
 bool zkusb::nodeCall(const QString& name, std::uint32_t sensorId, const QByteArray& bytes)
 {

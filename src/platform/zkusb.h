@@ -40,6 +40,7 @@ struct ZkusbCommand
         SendRawStreamData,          // payload: the bytes
         ReqSensorMixAlgConfig,      // the 64-byte mixing configuration
         NodeCall,                   // a named node operation; name in `name`, its bytes in payload
+        WriteSensorMixAlgConfig,    // payload: the 64-byte mixing configuration to store
     };
 
     Kind kind = RawData;
@@ -50,6 +51,24 @@ struct ZkusbCommand
 
     static const char* kindName(Kind kind);
 };
+
+// The transmission configuration of a wireless (KD3430-type) device, exchanged field by field.
+struct KD3430Config
+{
+    std::uint16_t uploadFreq = 0;  // Hz
+    std::uint32_t serialNum = 0;   // bits 8-31 suit number, bits 0-7 body-part index
+    std::uint8_t channel = 0;      // radio channel 1-13
+    std::uint16_t dataTypes = 0;   // bit 0 quaternion, 1 Euler, 2 acceleration, 3 angular rate, 4 magnetic field
+    std::uint8_t connectMode = 0;  // 0 UDP, 1 2.4 GHz private protocol
+    std::array<std::uint8_t, 20> ssid{};
+    std::array<std::uint8_t, 13> pwd{};
+    std::uint8_t cyptMode = 0;     // 0 none, 1 WPA-PSK, 2 WPA-PSK2
+    std::uint32_t remoteAddr = 0;  // first octet in bits 24-31
+    std::uint16_t remotePort = 0;
+};
+
+// The 64-byte parameter record of a router-type receiver (name, password, address, channel, MAC).
+using RouterParaRecord = std::array<std::uint8_t, 64>;
 
 class zkusb;
 
@@ -91,6 +110,33 @@ public:
         (void)suitNumber;
         return false;
     }
+    // The router-type receiver: firmware information and its parameter record (0: done).
+    virtual bool routerFirmware(std::uint32_t& firmware, std::uint16_t& cpuMHz, std::uint32_t& other)
+    {
+        (void)firmware, (void)cpuMHz, (void)other;
+        return false;
+    }
+    virtual int readRouterParameters(RouterParaRecord& record, int& length)
+    {
+        (void)record, (void)length;
+        return -1;
+    }
+    virtual int writeRouterParameters(const RouterParaRecord& record, int length)
+    {
+        (void)record, (void)length;
+        return -1;
+    }
+    // A wireless device's transmission configuration; false when the device gives or takes none.
+    virtual bool readDeviceConfig(std::uint32_t deviceId, KD3430Config& config)
+    {
+        (void)deviceId, (void)config;
+        return false;
+    }
+    virtual bool writeDeviceConfig(std::uint32_t deviceId, const KD3430Config& config)
+    {
+        (void)deviceId, (void)config;
+        return false;
+    }
 };
 
 // No receiver: no suit, every command dropped with a trace line on standard output.
@@ -130,6 +176,7 @@ public:
                          ReqSensorConfig_KD3410_UART_PC2ND_TypeDef request);
     bool sendRawStreamData(std::uint32_t sensorId, const std::uint8_t* bytes, std::uint16_t length);
     bool reqSensorMixAlgConfig(std::uint32_t sensorId);
+    bool writeSensorMixAlgConfig(std::uint32_t sensorId, SensorMixAlgConfig_KD3410_PC2ND_TypeDef config);
     // Node firmware update through the hub of a suit (hub id = suit number x 256 + 0x3E): the
     // image with its check value and MD5, then start (1), progress (2) and stop (128) commands.
     bool kd3420_Download_Stream(const std::uint8_t* image, std::uint32_t length, const std::uint8_t checkA[16],
@@ -137,6 +184,14 @@ public:
     bool kd3420_UpdateSensor(std::uint32_t hubId, std::uint8_t command, const std::uint8_t requests[17][2], bool wait,
                              int* replyCode, std::uint8_t results[17][2]);
     bool closeAllNodes(std::uint32_t suitNumber);
+    // The router-type receiver: firmware version, CPU clock (MHz) and a third value; its 64-byte
+    // parameter record read (0: the buffer holds it) and written (0: the router took it).
+    bool kd3420_reqFw(std::uint32_t* firmware, std::uint16_t* cpuMHz, std::uint32_t* other);
+    int kd3420_reqRouterPara(std::uint8_t record[64], int* length);
+    int kd3420_writeRouterPara(const std::uint8_t record[64], int length);
+    // A wireless device's transmission configuration (true: valid values / the device took them).
+    bool kd3410_getKD3430Config(std::uint32_t deviceId, KD3430Config* config);
+    bool kd3410_setKD3430Config(std::uint32_t deviceId, const KD3430Config& config);
     // Any other node operation, by name (sent to the backend as a NodeCall).
     bool nodeCall(const QString& name, std::uint32_t sensorId, const QByteArray& bytes = {});
 

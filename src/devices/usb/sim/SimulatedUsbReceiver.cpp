@@ -2,6 +2,7 @@
 
 #include "core/NumericUtils.h"
 #include "devices/usb/firmware/NodeFirmwareImage.h"
+#include "platform/LittleEndian.h"
 
 #include <chrono>
 #include <cstring>
@@ -31,6 +32,17 @@ Options Options::suitsFrom(int count)
 SimulatedUsbReceiver::SimulatedUsbReceiver(Options options)
     : m_options(std::move(options)), m_clock(m_options.clock ? m_options.clock : steadyClock()), m_rng(m_options.seed)
 {
+    // The router the simulator answers for: a made-up network of its own.
+    const char name[] = "MRTKDPU-293r4686053E";
+    const char password[] = "sim-router-1";
+    m_router[1] = 52;
+    std::memcpy(&m_router[3], name, sizeof(name) - 1);
+    std::memcpy(&m_router[23], password, sizeof(password) - 1);
+    const std::uint8_t address[4] = {192, 168, 1, 100};
+    std::memcpy(&m_router[36], address, 4);
+    m_router[40] = 6;
+    const std::uint8_t mac[6] = {0x00, 0x0C, 0x14, 0x03, 0x05, 0x3E};
+    std::memcpy(&m_router[41], mac, 6);
     std::vector<std::function<void()>> none;  // nobody to tell before start()
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const SuitSpec& spec : m_options.suits)
@@ -117,13 +129,7 @@ void SimulatedUsbReceiver::attachLocked(const SuitSpec& spec, std::vector<std::f
             n.online = spec.property == FullSuit || i >= std::size_t(NodeCount);
             n.battery = spec.battery;
             n.firmware = spec.firmware;
-            SensorMixAlgConfig_KD3410_PC2ND_TypeDef& m = fresh->mix[i];
-            m.b[0] = 1;  // filled
-            m.b[1] = std::uint8_t(i);
-            m.b[2] = 100;  // upload rate
-            m.b[3] = 1;    // magnetometer on
-            m.b[4] = 60;   // magnetic disturbance threshold
-            m.b[5] = 30;   // combination rate
+            fresh->mix[i] = defaultMixConfig(spec.number * 256u + std::uint32_t(i));
         }
         suit = fresh.get();
         m_suits[spec.number] = std::move(fresh);
@@ -364,15 +370,168 @@ void SimulatedUsbReceiver::answerLocked(Suit& suit, const ZkusbCommand& command,
         break;
     }
     case ZkusbCommand::ReqSensorMixAlgConfig: {
+        if (++node.triesSeen < node.answerFromTry)
+            return;
         const SensorMixAlgConfig_KD3410_PC2ND_TypeDef config = suit.mix[std::size_t(index)];
         m_answers.push_back({due, suit.spec.number, [config, target](MotionCaptureSuit& s) {
                                  s.setSensorMixAlgConfigByIndexInSuit(config, target);
                              }});
         break;
     }
+    case ZkusbCommand::WriteSensorMixAlgConfig:
+        if (command.payload.size() == int(sizeof(SensorMixAlgConfig_KD3410_PC2ND_TypeDef::b))) {
+            std::memcpy(suit.mix[std::size_t(index)].b, command.payload.constData(), command.payload.size());
+            ++m_mixWrites;
+            if (suit.fault == Fault::OffAfterWrite) {
+                node.online = false;  // takes the configuration and switches itself off
+                m_lastStatusMs = -1;
+            }
+        }
+        break;
     default:
         break;  // accepted, nothing to answer
     }
+}
+
+SensorMixAlgConfig_KD3410_PC2ND_TypeDef SimulatedUsbReceiver::defaultMixConfig(std::uint32_t sensorId)
+{
+    SensorMixAlgConfig_KD3410_PC2ND_TypeDef m;
+    le::storeU32(&m.b[1], sensorId);
+    m.b[5] = 1;
+    le::storeU16(&m.b[6], 100);  // upload rate
+    m.b[8] = 1;
+    le::storeU16(&m.b[9], 0x1D);  // quaternion, acceleration, angular rate, magnetic field
+    m.b[11] = 1;
+    m.b[12] = 1;  // magnetometer in the fusion
+    le::storeU16(&m.b[14], 60);  // magnetic disturbance threshold
+    m.b[16] = 1;
+    le::storeU16(&m.b[17], 30);  // combination rate
+    return m;
+}
+
+void SimulatedUsbReceiver::setMixConfig(std::uint32_t suitNumber, int node,
+                                        const SensorMixAlgConfig_KD3410_PC2ND_TypeDef& config)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (Suit* s = findLocked(suitNumber); s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount)
+        s->mix[std::size_t(node)] = config;
+}
+
+SensorMixAlgConfig_KD3410_PC2ND_TypeDef SimulatedUsbReceiver::mixConfig(std::uint32_t suitNumber, int node) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Suit* s = findLocked(suitNumber);
+    return s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount ? s->mix[std::size_t(node)]
+                                                                           : SensorMixAlgConfig_KD3410_PC2ND_TypeDef{};
+}
+
+int SimulatedUsbReceiver::mixConfigWrites() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_mixWrites;
+}
+
+void SimulatedUsbReceiver::setRouter(const RouterParaRecord& record, std::uint32_t firmware, std::uint16_t cpuMHz)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_router = record;
+    m_routerFirmware = firmware;
+    m_routerCpuMHz = cpuMHz;
+}
+
+void SimulatedUsbReceiver::setRouterFailures(bool firmware, bool read, bool write)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_routerFirmwareFails = firmware;
+    m_routerReadFails = read;
+    m_routerWriteFails = write;
+}
+
+bool SimulatedUsbReceiver::routerFirmware(std::uint32_t& firmware, std::uint16_t& cpuMHz, std::uint32_t& other)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_routerFirmwareFails)
+        return false;
+    firmware = m_routerFirmware;
+    cpuMHz = m_routerCpuMHz;
+    other = 0;
+    return true;
+}
+
+int SimulatedUsbReceiver::readRouterParameters(RouterParaRecord& record, int& length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_routerReadFails)
+        return -1;
+    record = m_router;
+    length = int(record.size());
+    return 0;
+}
+
+int SimulatedUsbReceiver::writeRouterParameters(const RouterParaRecord& record, int length)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_routerWriteFails || length != int(record.size()))
+        return -1;
+    m_router = record;
+    ++m_routerWrites;
+    return 0;
+}
+
+RouterParaRecord SimulatedUsbReceiver::routerRecord() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_router;
+}
+
+int SimulatedUsbReceiver::routerWrites() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_routerWrites;
+}
+
+void SimulatedUsbReceiver::setDeviceConfig(std::uint32_t deviceId, const KD3430Config& config)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_devices[deviceId] = config;
+}
+
+void SimulatedUsbReceiver::refuseDeviceConfigWrites(bool refuse)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refuseDeviceWrites = refuse;
+}
+
+bool SimulatedUsbReceiver::readDeviceConfig(std::uint32_t deviceId, KD3430Config& config)
+{
+    return deviceConfig(deviceId, config);
+}
+
+bool SimulatedUsbReceiver::writeDeviceConfig(std::uint32_t deviceId, const KD3430Config& config)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_devices.find(deviceId);
+    if (it == m_devices.end() || m_refuseDeviceWrites)
+        return false;
+    it->second = config;
+    ++m_deviceWrites;
+    return true;
+}
+
+bool SimulatedUsbReceiver::deviceConfig(std::uint32_t deviceId, KD3430Config& config) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_devices.find(deviceId);
+    if (it == m_devices.end())
+        return false;
+    config = it->second;
+    return true;
+}
+
+int SimulatedUsbReceiver::deviceConfigWrites() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_deviceWrites;
 }
 
 bool SimulatedUsbReceiver::downloadFirmware(const QByteArray& image, const std::array<std::uint8_t, 16>& checkA,

@@ -8,6 +8,8 @@
 // - the status of every attached suit, published through the suit object (sensorStatusChanged);
 // - real-time-transfer and mixing-configuration requests, into the suit object's caches 5-60 ms
 //   after the request (a seeded delay), unless a fault says otherwise;
+// - mixing-configuration writes (kept, read back as written); the router-type receiver's firmware
+//   information and parameter record; wireless devices' transmission configurations;
 // - node firmware updates through the hub: an image is judged before it is staged; each selected
 //   node flashes a second slot and switches to it only once the image is complete, then reports
 //   the new version and powers off; a failing or stopped node keeps its old version.
@@ -94,6 +96,15 @@ public:
     bool updateSensor(std::uint32_t hubId, std::uint8_t command, const std::uint8_t requests[NodeCount][2],
                       int* replyCode, std::uint8_t results[NodeCount][2]) override;
     bool closeAllNodes(std::uint32_t suitNumber) override;
+    bool routerFirmware(std::uint32_t& firmware, std::uint16_t& cpuMHz, std::uint32_t& other) override;
+    int readRouterParameters(RouterParaRecord& record, int& length) override;
+    int writeRouterParameters(const RouterParaRecord& record, int length) override;
+    bool readDeviceConfig(std::uint32_t deviceId, KD3430Config& config) override;
+    bool writeDeviceConfig(std::uint32_t deviceId, const KD3430Config& config) override;
+
+    // A node's mixing configuration as it leaves the factory: 100 Hz, every data type, magnetometer
+    // on, threshold 60, combination rate 30.
+    static SensorMixAlgConfig_KD3410_PC2ND_TypeDef defaultMixConfig(std::uint32_t sensorId);
 
     // Runs what is due at the clock's time: answers, script events, churn, status. The own
     // thread calls it every few milliseconds.
@@ -111,8 +122,16 @@ public:
     void setNodeOnline(std::uint32_t suitNumber, int node, bool online);
     void setNodeBattery(std::uint32_t suitNumber, int node, std::uint8_t battery);
     void setNodeFirmware(std::uint32_t suitNumber, int node, std::uint32_t packedVersion);
-    // Answers real-time-transfer requests of this node only from the n-th on (retries).
+    // Answers real-time-transfer and mixing-configuration requests of this node only from the
+    // n-th on (retries).
     void answerFromTry(std::uint32_t suitNumber, int node, int tries);
+    void setMixConfig(std::uint32_t suitNumber, int node, const SensorMixAlgConfig_KD3410_PC2ND_TypeDef& config);
+    // The router: its record and firmware information; which of its operations fail.
+    void setRouter(const RouterParaRecord& record, std::uint32_t firmware, std::uint16_t cpuMHz);
+    void setRouterFailures(bool firmware, bool read, bool write);
+    // A wireless device by id; writes to it are refused while refuse is set.
+    void setDeviceConfig(std::uint32_t deviceId, const KD3430Config& config);
+    void refuseDeviceConfigWrites(bool refuse);
 
     // --- What tests read back ---
     std::uint32_t nodeFirmware(std::uint32_t suitNumber, int node) const;
@@ -121,6 +140,12 @@ public:
     std::vector<std::uint8_t> updateCommands() const;  // every hub command received, in order
     std::vector<ZkusbCommand> sent() const;
     std::uint32_t stagedVersion() const;
+    SensorMixAlgConfig_KD3410_PC2ND_TypeDef mixConfig(std::uint32_t suitNumber, int node) const;
+    int mixConfigWrites() const;
+    RouterParaRecord routerRecord() const;
+    int routerWrites() const;
+    bool deviceConfig(std::uint32_t deviceId, KD3430Config& config) const;
+    int deviceConfigWrites() const;
     int attachedSuitCount() const;
 
 private:
@@ -181,6 +206,17 @@ private:
     std::vector<std::uint8_t> m_updateCommands;
     std::uint32_t m_stagedVersion = 0;
     int m_closeAllCalls = 0;
+    int m_mixWrites = 0;
+    RouterParaRecord m_router{};
+    std::uint32_t m_routerFirmware = 0x010203;
+    std::uint16_t m_routerCpuMHz = 72;
+    bool m_routerFirmwareFails = false;
+    bool m_routerReadFails = false;
+    bool m_routerWriteFails = false;
+    int m_routerWrites = 0;
+    std::map<std::uint32_t, KD3430Config> m_devices;
+    bool m_refuseDeviceWrites = false;
+    int m_deviceWrites = 0;
     std::int64_t m_lastStatusMs = -1;
     std::int64_t m_lastChurnMs = 0;
     std::mt19937 m_rng;
