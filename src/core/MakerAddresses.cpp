@@ -33,4 +33,15 @@ QString webSite() { return read("MakerAddress/WebSite"); }
 QString youkuVideo() { return read("MakerAddress/YoukuVideo"); }
 QString youTubeVideo() { return read("MakerAddress/YouTubeVideo"); }
 QString onlineHelp() { return read("MakerAddress/OnlineHelp"); }
+
+QUrl firmwareVersionTextUrl()
+{
+    QString server = read("MakerAddress/FirmwareServer");
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    const QUrl url(server + QStringLiteral("/KD3410R2.txt"), QUrl::StrictMode);
+    if (server.isEmpty() || !url.isValid() || url.scheme() != QLatin1String("https") || url.host().isEmpty())
+        return {};
+    return url;
+}
 }  // namespace MakerAddresses

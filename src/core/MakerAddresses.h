@@ -23,4 +23,7 @@ QString youkuVideo();
 QString youTubeVideo();
 /// "MakerAddress/OnlineHelp": base address of the online help pages.
 QString onlineHelp();
+/// The version text of the node firmware server: "MakerAddress/FirmwareServer" + "/KD3410R2.txt".
+/// Invalid unless the server address is an https address (images are only fetched over https).
+QUrl firmwareVersionTextUrl();
 }  // namespace MakerAddresses

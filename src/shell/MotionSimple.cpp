@@ -30,6 +30,7 @@
 #include "shell/systeminfodialog.h"
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationReplay.h"
+#include "widgets/UpdateNodeDialog.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -260,7 +261,16 @@ void MotionSimple::onActionCheckUpdate()
 
 void MotionSimple::onUpdateNodes()
 {
-    runDialog(createPendingDialog(QStringLiteral("UpdateNodeDialog"), tr("固件升级"), nullptr), DialogShow::Exec);
+    std::uint32_t suitNumber = 0;
+    QString name;
+    SuitCreatePolity policy{};
+    int index = -1;
+    int colorIndex = -1;
+    m_operations->getCurrentActor(suitNumber, name, policy, index, colorIndex);
+    auto* dialog = new UpdateNodeDialog(m_usb, MakerAddresses::firmwareVersionTextUrl(),
+                                        UpdateNodeDialog::defaultHooks(), nullptr);
+    dialog->setSuitNumber(suitNumber, name);
+    runDialog(dialog, DialogShow::Exec);
 }
 
 void MotionSimple::onNetDeviceConnectHelp()

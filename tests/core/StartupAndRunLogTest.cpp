@@ -89,6 +89,31 @@ TEST_F(StartupTest, NonAsciiTextsReadBackAsWritten)
     EXPECT_TRUE(readIni().contains(cases[0].value.toUtf8()));
 }
 
+// The node firmware server is reached over https only; any other address offers no online update.
+TEST_F(StartupTest, FirmwareServerAddress)
+{
+    const struct
+    {
+        const char* value;
+        const char* url;  // empty: none
+    } cases[] = {
+        {"", ""},
+        {"https://fw.example.net/", "https://fw.example.net/KD3410R2.txt"},
+        {"https://fw.example.net/nodes", "https://fw.example.net/nodes/KD3410R2.txt"},
+        {"http://fw.example.net", ""},
+        {"ftp://fw.example.net", ""},
+        {"fw.example.net", ""},
+        {"https://", ""},
+    };
+    for (const auto& c : cases) {
+        useFreshIni();
+        writeIni(QByteArray("[MakerAddress]\nFirmwareServer=") + c.value + "\n");
+        EXPECT_EQ(MakerAddresses::firmwareVersionTextUrl().toString(), QString::fromLatin1(c.url)) << c.value;
+    }
+    useFreshIni();
+    EXPECT_FALSE(MakerAddresses::firmwareVersionTextUrl().isValid());
+}
+
 TEST_F(StartupTest, LanguageSetting)
 {
     EXPECT_EQ(readLanguageSetting(), 0);

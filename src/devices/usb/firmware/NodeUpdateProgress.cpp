@@ -42,6 +42,7 @@ void NodeUpdateProgress::apply(const std::uint8_t results[BodyNodeCount][2], std
         const int percent = results[i][1] > 100 ? 100 : results[i][1];
         if (results[i][0] == NodeFailed) {
             m_failed[i] = true;
+            m_percent[i] = percent;  // where it stopped
             m_lastProgressMs = nowMs;
         } else if (percent != m_percent[i]) {
             m_percent[i] = percent;
