@@ -268,7 +268,7 @@ void ActorListDock::onKD3430Config()
     const Target t = currentTarget();
     if (!t.valid)
         return;
-    auto* dialog = new KD3430ConfigDlg(nullptr);
+    auto* dialog = new KD3430ConfigDlg(nullptr, UsbDialogAccess{m_usb, m_clock.sleepMs, {}});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setDeviceId(t.deviceId);
@@ -281,7 +281,7 @@ void ActorListDock::onKD3410SensorConfig()
     const Target t = currentTarget();
     if (!t.valid)
         return;
-    auto* dialog = new KD3410SensorConfig(nullptr);
+    auto* dialog = new KD3410SensorConfig(nullptr, UsbDialogAccess{m_usb, m_clock.sleepMs, {}});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->setSensorId(t.sensorId());
@@ -294,7 +294,7 @@ void ActorListDock::onKD3410SensorMultiConfig()
     const Target t = currentTarget();
     if (!t.valid)
         return;
-    auto* dialog = new KD3410SensorMultiConfig(t.deviceId, nullptr);
+    auto* dialog = new KD3410SensorMultiConfig(t.deviceId, nullptr, UsbDialogAccess{m_usb, m_clock.sleepMs, {}});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::ApplicationModal);
     dialog->show();

@@ -1,59 +1,51 @@
 #pragma once
-// The hub and sensor configuration windows of USB devices, as the actor list opens them. These
-// are placeholders until the configuration tools exist: each stores its device or sensor id,
-// says that the tools come later, and reads nothing. GUI thread only.
+// The configuration windows of USB devices, as the actor list opens them: KD3430ConfigDlg for a
+// wireless device's transmission settings, and (KD3410SensorConfig.h) the mixing configuration of
+// suit nodes. GUI thread only.
+
+#include "docks/KD3410SensorConfig.h"
+#include "docks/UsbDialogAccess.h"
+#include "platform/zkusb.h"
 
 #include <QWidget>
 
 #include <cstdint>
+#include <memory>
 
-class QLabel;
+namespace Ui {
+class KD3430ConfigDlg;
+}
 
-class UsbDeviceToolWindow : public QWidget
+// A wireless device's transmission configuration. Only the serial number (suit and body part),
+// the radio channel and the data types can be changed; a write is offered after a successful read
+// only, and sends every other field back exactly as it was read. A list showing no selection for a
+// value it was read with (a serial, body part, channel or frame rate the list does not hold)
+// blocks the write.
+class KD3430ConfigDlg : public QWidget
 {
     Q_OBJECT
 public:
-    explicit UsbDeviceToolWindow(const QString& title, QWidget* parent = nullptr);
-    QString noticeText() const;
+    static constexpr std::uint32_t SerialBase = 0x1403003E;
+    static constexpr int SerialCount = 255;
 
-private:
-    QLabel* m_notice;
-};
+    explicit KD3430ConfigDlg(QWidget* parent = nullptr, UsbDialogAccess access = {});
+    ~KD3430ConfigDlg() override;
 
-class KD3430ConfigDlg : public UsbDeviceToolWindow
-{
-    Q_OBJECT
-public:
-    explicit KD3430ConfigDlg(QWidget* parent = nullptr);
     void setDeviceId(std::uint32_t id) { m_deviceId = id; }
     std::uint32_t deviceId() const { return m_deviceId; }
-    void onRead() {}
+
+public slots:
+    void onRead();
+    void onWrite();
+    void onCancel();
+    void onCurrentChanged(int index);
 
 private:
+    void setStatus(const QString& outcome, bool ok);
+
+    std::unique_ptr<Ui::KD3430ConfigDlg> ui;
+    UsbDialogAccess m_access;
     std::uint32_t m_deviceId = 0;
-};
-
-class KD3410SensorConfig : public UsbDeviceToolWindow
-{
-    Q_OBJECT
-public:
-    explicit KD3410SensorConfig(QWidget* parent = nullptr);
-    // Stores the sensor id and titles the window with the sensor's position name.
-    void setSensorId(std::uint32_t id);
-    std::uint32_t sensorId() const { return m_sensorId; }
-    void onRead() {}
-
-private:
-    std::uint32_t m_sensorId = 0;
-};
-
-class KD3410SensorMultiConfig : public UsbDeviceToolWindow
-{
-    Q_OBJECT
-public:
-    explicit KD3410SensorMultiConfig(std::uint32_t suitNumber, QWidget* parent = nullptr);
-    std::uint32_t suitNumber() const { return m_suit; }
-
-private:
-    std::uint32_t m_suit;
+    KD3430Config m_read;
+    bool m_haveRead = false;
 };
