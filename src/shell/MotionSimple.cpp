@@ -10,6 +10,7 @@
 #include "core/KineTMMime.h"
 #include "core/MakerAddresses.h"
 #include "docks/ActorListDock.h"
+#include "docks/AddGloveToListDialog.h"
 #include "calibration/ui/CalibrationNoticeDialog.h"
 #include "docks/ActorOperationsDock.h"
 #include "docks/AnimationManagerDock.h"
@@ -281,7 +282,11 @@ void MotionSimple::onNetDeviceConnectHelp()
 
 void MotionSimple::onAddGloveToListDialogControl()
 {
-    runDialog(createPendingDialog(QStringLiteral("AddGloveToListDialog"), tr("数据手套"), this), DialogShow::Modal);
+    AddGloveToListDialog* dialog = GlobalContext::instance()->getAddGloveToListDialog();
+    if (!dialog || !dialog->isHidden())
+        return;
+    dialog->setModal(true);
+    runDialog(dialog, DialogShow::Modal);
 }
 
 // --- help ----------------------------------------------------------------------------------

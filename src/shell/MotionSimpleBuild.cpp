@@ -17,6 +17,7 @@
 #include "devices/net/llnet.h"
 #include "devices/net/llnetcardmonitor.h"
 #include "docks/ActorListDock.h"
+#include "docks/AddGloveToListDialog.h"
 #include "docks/ActorOperationsDock.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/CameraCaptureDock.h"
@@ -69,6 +70,8 @@ void MotionSimple::createComponents()
 
     m_gloveDock = new k2glovedock(this);
     context->setK2glovedock(m_gloveDock);
+    // The glove binding window is made once, hidden, and shown on request.
+    context->setAddGloveToListDialog(new AddGloveToListDialog(this));
 
     // Every start is in capture mode 1 (fingers); the stored mode is not read.
     context->setCaptureMode(1);
