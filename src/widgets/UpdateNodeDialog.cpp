@@ -169,6 +169,7 @@ void UpdateNodeDialog::onSensorStatusChanged(std::vector<MotionCaptureSuit::ZKR5
     }
     m_statusSeen = true;
     refreshVersionColumn();
+    offerOnlineUpdate();
 }
 
 void UpdateNodeDialog::refreshVersionColumn()
@@ -200,21 +201,31 @@ void UpdateNodeDialog::onVersionTextFinished()
         debugLine(QStringLiteral("firmware version text refused: ") + text.error);
         return;
     }
-    bool anyQualifies = false;
-    for (std::uint32_t v : m_firmware)
-        anyQualifies = anyQualifies || (v >= nodefw::MinUpdatableVersion && v < text.release.version);
-    if (!anyQualifies)
-        return;
     m_release = text.release;
     m_releaseKnown = true;
-    m_ui->PB_onlineUpdate->setText(tr("开始更新（版本：") + m_release.versionLabel + tr("）"));
-    m_ui->PB_onlineUpdate->setEnabled(true);
     refreshVersionColumn();
+    offerOnlineUpdate();
+}
+
+void UpdateNodeDialog::offerOnlineUpdate()
+{
+    // Offered once a node is known that the release would update: the version text may come
+    // before the nodes' first status.
+    if (!m_releaseKnown || m_onlineOffered)
+        return;
+    bool anyQualifies = false;
+    for (std::uint32_t v : m_firmware)
+        anyQualifies = anyQualifies || (v >= nodefw::MinUpdatableVersion && v < m_release.version);
+    if (!anyQualifies)
+        return;
+    m_onlineOffered = true;
+    m_ui->PB_onlineUpdate->setText(tr("开始更新（版本：") + m_release.versionLabel + tr("）"));
+    m_ui->PB_onlineUpdate->setEnabled(!m_updating && !m_reply);
 }
 
 void UpdateNodeDialog::onOnlineUpdate()
 {
-    if (!m_releaseKnown || m_reply)
+    if (!m_onlineOffered || m_reply)
         return;
     m_ui->PB_onlineUpdate->setEnabled(false);
     m_reply = m_network->get(QNetworkRequest(m_release.imageAddress));
@@ -287,7 +298,7 @@ bool UpdateNodeDialog::sendImageAndStart(const QByteArray& image, const std::arr
 void UpdateNodeDialog::setButtonsEnabled(bool on)
 {
     m_ui->PB_offlineUpdate->setEnabled(on);
-    m_ui->PB_onlineUpdate->setEnabled(on && m_releaseKnown);
+    m_ui->PB_onlineUpdate->setEnabled(on && m_onlineOffered);
 }
 
 void UpdateNodeDialog::startSensorUpdate()

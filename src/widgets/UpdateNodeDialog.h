@@ -74,6 +74,7 @@ private:
 
     void fillNodeTable();
     void refreshVersionColumn();
+    void offerOnlineUpdate();
     nodefw::NodeChoice chooseNodes() const;
     // Hands the judged image to the receiver, asks, and starts; false when nothing started.
     bool sendImageAndStart(const QByteArray& image, const std::array<std::uint8_t, 16>& checkA);
@@ -100,6 +101,7 @@ private:
     QNetworkReply* m_reply = nullptr;
     nodefw::OnlineRelease m_release;
     bool m_releaseKnown = false;
+    bool m_onlineOffered = false;
     nodefw::NodeUpdateProgress m_progress;
     QMetaObject::Connection m_statusConnection;
 };

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSlider>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -217,7 +218,8 @@ TEST(KD3410SensorMultiConfig, ReadsAllNodesAndWritesThemWithoutBoxes)
     child<QPushButton>(window, "PB_WriteConfig")->click();
     EXPECT_TRUE(rig.infos.isEmpty());
     EXPECT_EQ(rig.sim->mixConfigWrites(), 16);
-    EXPECT_EQ(le::loadU16(&rig.sim->mixConfig(Suit, 16).b[6]), 60);
+    const SensorMixAlgConfig_KD3410_PC2ND_TypeDef last = rig.sim->mixConfig(Suit, 16);
+    EXPECT_EQ(le::loadU16(&last.b[6]), 60);
 
     // A panel's own write shows its box again, unless its last write failed.
     rig.sim->setNodeOnline(Suit, 5, true);

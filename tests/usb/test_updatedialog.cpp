@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -62,7 +64,7 @@ struct Rig
         sim = backend.get();
         usb.setBackend(std::move(backend));
     }
-    void open()
+    void open(bool withStatus = true)
     {
         UpdateNodeDialog::Hooks hooks;
         hooks.ask = [this](const QString& title, const QString&) {
@@ -78,7 +80,8 @@ struct Rig
         };
         dialog = std::make_unique<UpdateNodeDialog>(&usb, versionText, hooks);
         dialog->setSuitNumber(Suit);
-        sim->step();  // first status
+        if (withStatus)
+            sim->step();  // first status
     }
     QString write(const QString& name, const QByteArray& bytes)
     {
@@ -469,8 +472,10 @@ bool waitFor(Done done, int ms = 10000)
 {
     QElapsedTimer t;
     t.start();
-    while (!done() && t.elapsed() < ms)
+    while (!done() && t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     return done();
 }
 
@@ -507,8 +512,18 @@ TEST(UpdateNodeDialog, OnlineUpdateOverHttps)
         server.files["/KD3410R2_v1.2.42.bin"] = intact ? good : tampered;
         Rig rig;
         rig.versionText = QUrl(server.url("/KD3410R2.txt"));
-        rig.open();
+        rig.open(/*withStatus=*/intact);
         QPushButton* online = rig.child<QPushButton>("PB_onlineUpdate");
+        if (!intact) {
+            // The version text before the nodes' first status: offered once the status arrives.
+            const int served = server.requested.size();
+            ASSERT_TRUE(waitFor([&] {
+                return server.requested.size() > served &&
+                       rig.dialog->network()->findChildren<QNetworkReply*>().isEmpty();
+            }));
+            EXPECT_FALSE(online->isEnabled());
+            rig.sim->step();
+        }
         ASSERT_TRUE(waitFor([&] { return online->isEnabled(); })) << "version text offered";
         EXPECT_EQ(online->text(), QStringLiteral("开始更新（版本：1.2.42）"));
         EXPECT_EQ(rig.table()->item(0, 2)->text(), QStringLiteral("V1.2.41 -> V1.2.42"));
