@@ -423,6 +423,9 @@ void MotionSimple::wirePlotDock()
     if (auto* view = qobject_cast<MainView*>(m_centralView))
         if (const osg::ref_ptr<ScenceCallback> frames = view->getViewerWidget()->getScenceCallback())
             connect(frames.get(), &ScenceCallback::sigUpdatePlot, m_plot, &PlotShowerDock::slotFromScenceUpdatePlot);
+    // The replay cursor follows the play time: while playing from the scene, when the timeline
+    // seeks or steps from the timeline itself.
     if (SceneAnimationManager* scene = sceneAnimationManager(m_centralView))
         connect(scene, &SceneAnimationManager::currentUpdateTime, m_plot, &PlotShowerDock::playAnimationAtTime);
+    connect(m_timeLine, &TimeLineDock::setPlayTime, m_plot, &PlotShowerDock::playAnimationAtTime);
 }

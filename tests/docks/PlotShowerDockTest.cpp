@@ -1,5 +1,9 @@
 // The plot dock driven as an operator drives it: layouts, rotation order, halt/start, replay time,
-// and live areas fed at 100 Hz while the 3D view ticks at 250 Hz on an injected clock.
+// live areas fed at 100 Hz while the 3D view ticks at 250 Hz on an injected clock, and an actor
+// list plot fed end to end by the simulated router.
+
+#include "ListRig.h"
+#include "NetRig.h"
 
 #include "actor/ActorModel.h"
 #include "docks/KinematicsDock.h"
@@ -157,6 +161,50 @@ TEST_F(PlotDock, LiveAreasTakeEverySampleAndRepaintAtMostThirtyTimesASecond)
     }
     EXPECT_LE(dock.repaintCount(), 3 * 30 + 1);
     EXPECT_GE(dock.repaintCount(), 3 * 25);
+}
+
+// The simulated router, stepped on one clock, through the capture pass into the suit's frame
+// store, and the acceleration plot the actor list asks for on a sensor row: every record of that
+// sensor is one point, 100 per second of capture, drained at about 30 frames a second.
+TEST(PlotDockEndToEnd, AnActorListAccelerationPlotGainsAHundredPointsASecond)
+{
+    constexpr uint32_t suitNumber = 0x140300;
+    NetRig rig(SimConfig::suitsFrom(1, suitNumber, false, SimMotion::Walk));
+    rig.steps(120);
+    ASSERT_NE(rig.net.findSuit(suitNumber), nullptr);
+
+    ListRig list;
+    list.dock.onNewSuitCreated(FullSuit, suitNumber);
+    list.select(list.dock.model()->index(7, 0, list.topLevel(0)));
+    list.dock.onPlotLiveSensorRawDataAccel();
+    ASSERT_EQ(list.plots.size(), 1u);
+    ASSERT_NE(list.dock.liveActor(suitNumber), nullptr);
+
+    PlotShowerDock dock;
+    PlotSources sources;
+    sources.suit = [&rig](uint32_t n, LiveSuitSource where) {
+        return where == LiveSuitSource::Network ? rig.net.findSuit(n) : nullptr;
+    };
+    sources.liveActor = [&list](uint32_t n) { return list.dock.liveActor(n); };
+    dock.setPlotSources(sources);
+    dock.setClock([&rig] { return rig.nowMs / 1000.0; });
+    dock.setPlotSource(list.plots[0]);
+    PlotAreaMgr* area = dock.areas().at(0);
+    ASSERT_TRUE(area->isRunning());
+    ASSERT_EQ(area->chart()->graphCount(), 4);
+
+    constexpr int seconds = 3;
+    for (int step = 1; step <= seconds * 100; ++step) {
+        rig.step();
+        if (step % 3 == 0)
+            dock.slotFromScenceUpdatePlot();
+    }
+    dock.slotFromScenceUpdatePlot();
+    const double perSecond = double(area->chart()->graph(0)->dataCount()) / seconds;
+    EXPECT_NEAR(perSecond, 100.0, 2.0);
+    for (int g = 1; g < 4; ++g)
+        EXPECT_EQ(area->chart()->graph(g)->dataCount(), area->chart()->graph(0)->dataCount()) << g;
+    EXPECT_EQ(area->sampleRing().overwritten(), 0u);
 }
 
 TEST(KinematicsDockLabel, ShowsTheActorInItsColours)

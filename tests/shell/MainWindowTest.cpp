@@ -1,6 +1,7 @@
 // The main window driven as a user drives it: start with a simulated router, watch the actors
 // move, use every menu entry, record and close.
 #include "ShellFixture.h"
+#include "TakeFileTestSupport.h"
 
 #include "ui_MotionSimple.h"
 
@@ -16,11 +17,16 @@
 #include "docks/PlotShowerDock.h"
 #include "docks/TimeLineDock.h"
 #include "docks/k2glovedock.h"
+#include "plots/PlotChart.h"
+#include "plots/core/PlotRequests.h"
 #include "shell/QuitSequence.h"
+#include "shell/ShellScene.h"
 #include "shell/StatusBarWidget.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/SliderWidget.h"
 #include "takes/HFileBufferInputStream.h"
 #include "takes/AnimationReplay.h"
+#include "takes/SceneAnimationManager.h"
 #include "core/GlobalContext.h"
 #include "video/FrameSource.h"
 #include "video/MovieForOpenCV.h"
@@ -37,6 +43,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLCDNumber>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -480,4 +487,57 @@ TEST_F(MainWindow, CameraAndFacePanelsFollowTheWindow)
     w.close();
     EXPECT_FALSE(camera->cameraThread()->isRunning());
     qApp->setProperty("isQuit", QVariant());
+}
+
+// A replayed take plotted from the window: the plot's cursor and time display follow the
+// timeline's time when the user drags the slider, steps a frame, and while the take plays.
+TEST_F(MainWindow, ReplayPlotCursorFollowsTheTimeline)
+{
+    const QString take = takeFolder + QStringLiteral("Walk.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 200));
+    MotionSimple& w = build(1);
+    w.show();
+    w.replay()->setSelectAnimation(false, take);
+    ASSERT_EQ(w.replay()->loadedTakes(), QStringList{take});
+
+    w.showPlot(makePlotRequest(ReplayAHRSSensorAccel, 0, 3, kReplayTakeDeviceId, QStringLiteral("Walk")));
+    PlotShowerDock* dock = w.plotDock();
+    EXPECT_FALSE(dock->isHidden());
+    PlotAreaMgr* area = dock->areas().at(0);
+    ASSERT_EQ(area->chart()->graphCount(), 4);
+    ASSERT_EQ(area->chart()->graph(0)->dataCount(), 200);
+    auto* lcd = dock->findChild<QLCDNumber*>(QStringLiteral("LCD_time"));
+    ASSERT_NE(lcd, nullptr);
+    // The cursor sits at the replay time, in the middle of the time axis.
+    auto expectCursorAt = [&](double t) {
+        EXPECT_NEAR(area->getReplayTime(), t, 1e-9);
+        EXPECT_NEAR(area->chart()->xAxis->range().center(), t, 1e-9);
+        EXPECT_NEAR(lcd->value(), t, 1e-9);
+    };
+
+    TimeLineDock* timeline = w.timeLineDock();
+    ASSERT_DOUBLE_EQ(timeline->getKeyFrameRate(), 100.0);
+    emit timeline->getSliderWidget()->setLCDnum(50.0f);  // the slider dragged to key frame 50
+    expectCursorAt(0.5);
+    const QString atHalf = area->chart()->graph(0)->name();
+    timeline->onPlayForwardFrame();
+    expectCursorAt(timeline->currentTime());
+    EXPECT_NEAR(timeline->currentTime(), 0.51, 1e-6);
+    EXPECT_NE(area->chart()->graph(0)->name(), atHalf);  // the legend reads the values there
+    timeline->onPlayBackwardToStart();
+    expectCursorAt(0.0);
+
+    // Playing: the play time of every advance (one per rendered frame) reaches the plot.
+    SceneAnimationManager* scene = sceneAnimationManager(w.centralView());
+    ASSERT_NE(scene, nullptr);
+    QSignalSpy played(scene, &SceneAnimationManager::currentUpdateTime);
+    timeline->onPlayForward();
+    ASSERT_TRUE(waitFor([&] {
+        scene->update();
+        return played.size() >= 3;
+    })) << "the take does not play";
+    timeline->onStopPlay();
+    const double last = played.constLast().at(0).toDouble();
+    EXPECT_GT(last, 0.0);
+    expectCursorAt(last);
 }
