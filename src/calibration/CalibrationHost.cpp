@@ -68,3 +68,9 @@ QWidget* CalibrationHost::createTrackerMonitor(QWidget* parent, const QString& t
 {
     return TrackerServices::createTrackerMonitor(parent, text);
 }
+
+void CalibrationHost::bindSuitTracker(w9SuitMgr* suits, std::uint32_t suitNumber, const QString& serial)
+{
+    const GlobalContext* context = GlobalContext::existingInstance();
+    TrackerServices::bindSuitTracker(context ? context->getLlnet() : nullptr, suits, suitNumber, serial);
+}

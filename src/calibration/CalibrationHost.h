@@ -19,6 +19,7 @@
 class ActorItem;
 class ActorModel;
 class QWidget;
+class w9SuitMgr;
 
 class CalibrationHost
 {
@@ -54,4 +55,7 @@ public:
     virtual void setTrackingEnabled(bool enabled);
     virtual bool chooseTrackerSerial(QWidget* parent, const QString& current, QString& chosen);
     virtual QWidget* createTrackerMonitor(QWidget* parent, const QString& text);
+    // Binds a tracker serial to the suit (an empty one unbinds it) in the network receiver of the
+    // context and in the suit's record of the given settings (null: none is stored).
+    virtual void bindSuitTracker(w9SuitMgr* suits, std::uint32_t suitNumber, const QString& serial);
 };

@@ -10,6 +10,8 @@
 #include "calibration/GaitCalibration.h"
 #include "core/GlobalContext.h"
 #include "core/tables/SensorTables.h"
+#include "devices/net/SuitConfigRecord.h"
+#include "devices/net/w9SuitMgr.h"
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 
@@ -430,6 +432,13 @@ void StandPosSequence::restoreSensorBodyCaliQuat()
         m_calc.restoreSensorBodyCaliQuat(*conn, suitManager(), m_suitNumber);
 }
 
+bool StandPosSequence::hasStoredCalibration() const
+{
+    SuitConfigRecord record;
+    const w9SuitMgr* manager = suitManager();
+    return manager && manager->getSuitConfig(m_suitNumber, record) && !record.m_sensorBodyCaliQuat.isEmpty();
+}
+
 void StandPosSequence::onFakeCali()
 {
     // A running calibration owns the samples and the connection's mode.
@@ -437,8 +446,15 @@ void StandPosSequence::onFakeCali()
         return;
     const QSharedPointer<ModelConnection> conn = connection();
     const osg::ref_ptr<ActorModel> actor = conn ? conn->getActorModel() : nullptr;
-    if (!actor || actor->isPoseReady())
+    if (!actor)
         return;
+    // A live actor's pose is ready as soon as it joins; one whose list item does not show a
+    // calibration yet still takes the calibration stored for its suit.
+    if (actor->isPoseReady()) {
+        const QSharedPointer<ActorItem> item = actorItem();
+        if (!item || item->getCalibrationStatus().startsWith(qtr("已校准")) || !hasStoredCalibration())
+            return;
+    }
     conn->setMode(1);
     actor->beginCalibration();
     resetCalibrationProgress();

@@ -25,7 +25,8 @@
 //    the index of the capture-mode box.
 //  - binding an actor (setCurrentActor): setActorModel, bind(suit, policy, actor index),
 //    applyActorOffset, then onFakeCali (restores the suit's stored calibration when the actor's
-//    pose is not ready yet).
+//    pose is not ready yet, or while its list item shows no calibration and the suit has stored
+//    calibration lists, as a live actor that joined again).
 //  - the actor operations dock: onAutoStartCalibration, onAppleCalTypeToCalibration(type code),
 //    isCalibrating (its 1000 ms poll).
 //  - the view receives every text, picture, indicator, sound and message (CalibrationView);
@@ -161,6 +162,8 @@ private:
     CalibrationHost& host() const;
     CalibrationDevices& devices() const;
     w9SuitMgr* suitManager() const;
+    // True when the suit settings hold calibration lists for the bound suit.
+    bool hasStoredCalibration() const;
     std::uint32_t tickCountMs() const;
     void message(const char* text, bool wide);
     void showPicture(const char* path);

@@ -5,7 +5,8 @@
 // selection for the main window and carries the glove finger angles from the pose thread to the
 // sliders of the suit's panel.
 //
-// Panels come from a factory (setPanelFactory; by default the stand-in panel).
+// Panels come from a factory (setPanelFactory; by default the stand-in panel, which cannot
+// calibrate: the main window installs the calibration panel).
 // Threads: GUI thread, except setFigureStrenchAngle, setFigureFistAngle and
 // setFigureThumbShowAngle, which any thread may call: they answer from a locked set of the suits
 // with a panel and hand the values to the GUI thread by value.

@@ -12,6 +12,7 @@
 #include "docks/ActorListDock.h"
 #include "docks/AddGloveToListDialog.h"
 #include "calibration/ui/CalibrationNoticeDialog.h"
+#include "shell/ShellCalibrationHost.h"
 #include "docks/ActorOperationsDock.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/CameraCaptureDock.h"
@@ -72,6 +73,9 @@ MotionSimple::~MotionSimple()
     // The quit sequence normally ran already; a window destroyed without it (a test, the event
     // loop ending another way) still stops every thread before the members go.
     quitApplication();
+    // The panels and the guide outlive this body (they are child widgets): they see the absent host.
+    if (m_calibrationHost && CalibrationHost::instance() == m_calibrationHost.get())
+        CalibrationHost::install(nullptr);
 }
 
 bool MotionSimple::isGravityChecked() const

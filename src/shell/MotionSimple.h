@@ -45,6 +45,7 @@ class PlotShowerDock;
 class QAction;
 class QDockWidget;
 class QuitSequence;
+class ShellCalibrationHost;
 class StatusBarWidget;
 class TimeLineDock;
 class TrackerServices;
@@ -196,6 +197,7 @@ private:
     QTimer m_firstShowTimer;
     CheckManager* m_checker = nullptr;
     std::unique_ptr<QuitSequence> m_quit;
+    std::unique_ptr<ShellCalibrationHost> m_calibrationHost;  // installed while the window lives
     bool m_quitting = false;
     bool m_shownOnce = false;
     qint64 m_constructionStartMs = 0;

@@ -7,6 +7,7 @@
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "actor/ModelConnection.h"
+#include "calibration/ui/StandPosWidget.h"
 #include "core/DebugOutputLog.h"
 #include "core/GlobalContext.h"
 #include "core/PlatformUtils.h"
@@ -39,6 +40,7 @@
 #include "shell/CheckManager.h"
 #include "shell/CheckUpdateVersion.h"
 #include "shell/QuitSequence.h"
+#include "shell/ShellCalibrationHost.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellNetwork.h"
 #include "shell/ShellScene.h"
@@ -152,7 +154,10 @@ void MotionSimple::createComponents()
     m_exporterThread.setObjectName(QStringLiteral("exporter"));
     m_exporterThread.start(QThread::InheritPriority);
 
+    m_calibrationHost = std::make_unique<ShellCalibrationHost>(m_actorList, m_centralView);
+    CalibrationHost::install(m_calibrationHost.get());
     m_operations = new ActorOperationsDock(this);
+    m_operations->setPanelFactory([](QWidget* parent) -> CalibrationPanel* { return new StandPosWidget(parent); });
     context->setActorOperationsDock(m_operations);
     connect(m_actorList, &ActorListDock::suitSelectedLive, m_operations, &ActorOperationsDock::onCurrentActor);
     connect(m_actorList, &ActorListDock::suitSelectedLive, m_kinematics, &KinematicsDock::onCurrentActor);

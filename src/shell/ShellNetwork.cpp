@@ -11,6 +11,8 @@
 std::unique_ptr<NetworkServices> createShellNetwork(const ShellOptions& options)
 {
     NetworkServices::Options net;
+    if (!options.suitSettingsFile.isEmpty())
+        net.suitSettingsFile = options.suitSettingsFile;
     if (options.simulatedSuits > 0) {
         SimConfig config = SimConfig::suitsFrom(options.simulatedSuits, 0x140300, true, SimMotion::Walk);
         net.sources.push_back(std::make_shared<SimulatedSource>(config));

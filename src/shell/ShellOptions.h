@@ -25,6 +25,7 @@ struct ShellOptions
     QString trackerSource;  // empty: the default
     int quitAfterMs = -1;
     QString takePath;
+    QString suitSettingsFile;  // the per-suit settings; empty: ./Resources/w9suitmgr.json
 };
 
 /// Reads the arguments (without the program name). False with a message on a bad option value.

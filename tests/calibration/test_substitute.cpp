@@ -184,7 +184,7 @@ TEST(StoredCalibration, TheSubstituteEndsAsACalibrationOrChangesNothing)
         EXPECT_TRUE(sameBits(b, marked));
     }
 
-    // No list item or no connection: no change at all. A pose already set up: no change.
+    // No list item or no connection: no change at all.
     {
         Restart fresh(record);
         fresh.r.host.items.clear();
@@ -196,9 +196,29 @@ TEST(StoredCalibration, TheSubstituteEndsAsACalibrationOrChangesNothing)
         fresh.r.seq->onFakeCali();
         EXPECT_FALSE(fresh.r.rig.actor->isCalibrated());
     }
+    // A pose already set up, as a live actor's is when it joins: the stored lists are restored
+    // while the actor has not been calibrated in this run; then a binding changes nothing more.
     {
         Restart fresh(record);
-        fresh.r.rig.actor->setupSensorChannels(fresh.r.rig.connection);  // pose ready
+        fresh.r.rig.actor->setupSensorChannels(fresh.r.rig.connection);
+        fresh.r.seq->onFakeCali();
+        EXPECT_TRUE(fresh.r.rig.actor->isCalibrated());
+        EXPECT_EQ(fresh.r.view.status, QStringLiteral("已校准"));
+        osg::Quat r, b;
+        fresh.r.rig.calibration(0, r, b);
+        EXPECT_TRUE(sameBits(b, osg::Quat(0, 0, 0.6f, 0.8f)));
+        const osg::Quat marked(0.1, 0.2, 0.3, 0.927362);
+        fresh.r.rig.connection->setItemCalibration(fresh.r.rig.entry(0), marked, marked);
+        fresh.r.seq->onFakeCali();
+        fresh.r.rig.calibration(0, r, b);
+        EXPECT_TRUE(sameBits(b, marked));
+    }
+    // ... and a suit without stored lists keeps the pose as it is.
+    {
+        SuitConfigRecord bare;
+        bare.suitNumber = 5;
+        Restart fresh(bare);
+        fresh.r.rig.actor->setupSensorChannels(fresh.r.rig.connection);
         fresh.r.seq->onFakeCali();
         EXPECT_FALSE(fresh.r.rig.actor->isCalibrated());
         EXPECT_TRUE(fresh.r.view.status.isEmpty());

@@ -1,5 +1,6 @@
 // The window with the simulated router: a router found by discovery is connected from the actor
-// list, its actor moves, and a calibration request naming it reaches its panel.
+// list, its actor moves and gets its calibration panel, and a calibration request naming it runs
+// the calibration there, down to the router, the list, the suit settings file and a restart.
 #include "CalibrateDatagram.h"
 #include "LogCapture.h"
 #include "ShellFixture.h"
@@ -8,11 +9,19 @@
 #include "actor/ActorModelCallback.h"
 #include "docks/ActorListDock.h"
 #include "docks/ActorOperationsDock.h"
-#include "docks/StandInCalibrationPanel.h"
+#include "calibration/CalibrationConsole.h"
+#include "calibration/ui/StandPosWidget.h"
+#include "devices/net/SuitConfigRecord.h"
+#include "devices/net/w9SuitMgr.h"
 #include "streaming/udpsocket.h"
 #include "widgets/deviceTreeModel.h"
 
+#include "actor/ActorItem.h"
+#include "actor/ModelConnection.h"
+
+#include <QElapsedTimer>
 #include <QHostAddress>
+#include <QLabel>
 #include <QTreeView>
 
 namespace {
@@ -22,12 +31,57 @@ osg::Vec3f pelvis(ActorModel* actor)
     const auto& p = bones.at(0).position;
     return osg::Vec3f(p[0], p[1], p[2]);
 }
+
+// The panels the window makes run their calibration timer on this clock, pass by pass.
+// The clock is shared with the panels, which may outlive this object.
+struct PanelClock
+{
+    std::shared_ptr<double> ms = std::make_shared<double>(1000.0);
+    PanelClock()
+    {
+        StandPosWidget::PanelEnv env;
+        env.poseClockMs = [now = ms] { return *now; };
+        env.startPoseTimer = false;
+        env.playSound = [](const QString&) {};
+        StandPosWidget::setDefaultEnv(env);
+    }
+    ~PanelClock() { StandPosWidget::setDefaultEnv({}); }
+    PanelClock(const PanelClock&) = delete;
+    PanelClock& operator=(const PanelClock&) = delete;
+    void pass(StandPosWidget& panel)
+    {
+        *ms += 10.0;
+        panel.sequence().timer().runPass();
+    }
+};
+
+struct ConsoleCapture
+{
+    QByteArray text;
+    CalibrationConsole::Sink previous;
+    ConsoleCapture() { previous = CalibrationConsole::setSink([this](const QByteArray& t) { text += t; }); }
+    ~ConsoleCapture() { CalibrationConsole::setSink(previous); }
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+};
+
+QString statusText(StandPosWidget& panel)
+{
+    return panel.findChild<QLabel*>(QStringLiteral("label_standardStatusTime"))->text();
+}
+
+QString listStatus(ActorListDock& list, uint32_t suit)
+{
+    const QSharedPointer<ActorItem> item = list.getActorItems(suit).toStrongRef();
+    return item ? item->getCalibrationStatus() : QString();
+}
 }  // namespace
 
 using ActorDocksWindow = ShellFixture;
 
 TEST_F(ActorDocksWindow, AConnectedRouterBecomesALiveActorThatTakesCalibrationByName)
 {
+    PanelClock clock;  // the calibration started below does not run on
     MotionSimple& w = build(1);
     ActorListDock* list = w.actorListDock();
     list->setAutoConnectRouters(false);
@@ -51,12 +105,14 @@ TEST_F(ActorDocksWindow, AConnectedRouterBecomesALiveActorThatTakesCalibrationBy
     EXPECT_TRUE(waitFor([&] { return (pelvis(actor) - start).length() > 0.05f; })) << "the actor does not move";
     EXPECT_TRUE(waitFor([&] { return model->countRouters() == 0; }));  // not listed again as a router
 
-    auto* panel = qobject_cast<StandInCalibrationPanel*>(w.operationsDock()->panel(suit));
-    ASSERT_NE(panel, nullptr);
+    auto* panel = qobject_cast<StandPosWidget*>(w.operationsDock()->panel(suit));
+    ASSERT_NE(panel, nullptr) << "the operations dock shows the calibration panel";
     EXPECT_EQ(panel->suitNumber(), suit);
+    EXPECT_EQ(panel->actorModel().get(), actor);
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("labelSelActor"))->text(), name);
     UdpSocket* socket = w.udpSocket();
     EXPECT_TRUE(socket->handleCommandDatagram(calibrateDatagram(name, 0xFFFFFF1), QHostAddress::LocalHost, 40000));
-    EXPECT_TRUE(waitFor([&] { return panel->refusedStarts() == 1; }));
+    EXPECT_TRUE(waitFor([&] { return panel->isCalibrating(); }));
 
     LogCapture log;
     const quint64 unknownBefore = socket->unknownActorCommandCount();
@@ -64,5 +120,85 @@ TEST_F(ActorDocksWindow, AConnectedRouterBecomesALiveActorThatTakesCalibrationBy
                                                QHostAddress::LocalHost, 40000));
     EXPECT_EQ(socket->unknownActorCommandCount(), unknownBefore + 1);
     EXPECT_FALSE(log.lines().filter(QStringLiteral("Nobody")).isEmpty()) << log.lines().join('\n').toStdString();
-    EXPECT_EQ(panel->refusedStarts(), 1);
+}
+
+TEST_F(ActorDocksWindow, ACalibrationDatagramCalibratesTheActorAndARestartRestoresIt)
+{
+    PanelClock clock;
+    ConsoleCapture console;
+    ShellOptions options;
+    options.simulatedSuits = 1;
+    options.suitSettingsFile = dir.filePath(QStringLiteral("w9suitmgr.json"));
+    build(options).show();
+    ActorListDock* list = window->actorListDock();
+    ASSERT_TRUE(waitFor([&] { return list->liveActorCount() == 1; })) << "the simulated router is not connected";
+    const uint32_t suit = list->liveSuits().front();
+    ActorModel* actor = list->liveActor(suit);
+    ASSERT_TRUE(waitFor([&] { return pelvis(actor).length() > 0.0f; })) << "no frames reach the actor";
+    auto* panel = qobject_cast<StandPosWidget*>(window->operationsDock()->panel(suit));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(statusText(*panel), QStringLiteral("未校准"));
+
+    ASSERT_TRUE(window->udpSocket()->handleCommandDatagram(calibrateDatagram(actor->getActorName(), 0xFFFFFF1),
+                                                           QHostAddress::LocalHost, 40000));
+    ASSERT_TRUE(waitFor([&] { return panel->isCalibrating(); }));
+    // The router runs in real time: the passes keep pace with it until its nodes report that they
+    // calibrate, then run as fast as they can.
+    QElapsedTimer real;
+    real.start();
+    int passes = 0;
+    while (!console.text.contains("All In Cali Status.") && real.elapsed() < 2500) {
+        if (real.elapsed() >= 10 * passes) {
+            clock.pass(*panel);
+            ++passes;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_TRUE(console.text.contains("{\"stacmd\":\"bodycali -start calikey")) << console.text.toStdString();
+    EXPECT_TRUE(console.text.contains("All In Cali Status.")) << "the router's nodes do not report calibrating";
+    for (int guard = 0; panel->isCalibrating() && guard < 2000; ++guard) {
+        clock.pass(*panel);
+        if (guard % 20 == 0)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(panel->isCalibrating());
+    EXPECT_EQ(statusText(*panel), QStringLiteral("已校准"));
+    EXPECT_TRUE(listStatus(*list, suit).startsWith(QStringLiteral("已校准"))) << listStatus(*list, suit).toStdString();
+    EXPECT_TRUE(actor->isCalibrated());
+
+    // Quitting writes the suit's calibration lists to its settings file.
+    window.reset();
+    w9SuitMgr stored;
+    stored.setFilePath(options.suitSettingsFile);
+    ASSERT_TRUE(stored.loadSuitFile());
+    SuitConfigRecord record;
+    ASSERT_TRUE(stored.getSuitConfig(suit, record));
+    ASSERT_FALSE(record.m_sensorBodyCaliQuat.isEmpty());
+    for (const std::vector<float>& list8 : record.m_sensorBodyCaliQuat)
+        EXPECT_EQ(list8.size(), 8u);
+
+    // A restart binds the actor again and restores them.
+    build(options).show();
+    list = window->actorListDock();
+    ASSERT_TRUE(waitFor([&] { return list->liveActorCount() == 1; }));
+    panel = qobject_cast<StandPosWidget*>(window->operationsDock()->panel(suit));
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(statusText(*panel), QStringLiteral("已校准"));
+    EXPECT_TRUE(list->liveActor(suit)->isCalibrated());
+    const QSharedPointer<ModelConnection> connection =
+        list->getActorItems(suit).toStrongRef()->getModelConnections().toStrongRef();
+    ASSERT_TRUE(connection);
+    int restored = 0;
+    for (ModelConnectionItem* item : connection->getItemsByName()) {
+        const auto it = record.m_sensorBodyCaliQuat.constFind(item->connectedBone);
+        if (it == record.m_sensorBodyCaliQuat.constEnd())
+            continue;
+        osg::Quat cali, sensorBody, pose;
+        connection->getItemCalibration(item, cali, sensorBody, pose);
+        EXPECT_NEAR(sensorBody.x(), (*it)[0], 1e-6) << item->connectedBone.toStdString();
+        EXPECT_NEAR(sensorBody.w(), (*it)[3], 1e-6) << item->connectedBone.toStdString();
+        EXPECT_NEAR(cali.y(), (*it)[5], 1e-6) << item->connectedBone.toStdString();
+        ++restored;
+    }
+    EXPECT_EQ(restored, record.m_sensorBodyCaliQuat.size());
 }

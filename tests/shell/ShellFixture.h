@@ -1,6 +1,6 @@
 #pragma once
-// A main window built in a private folder: its own settings file and take folder, dialogs and
-// questions caught instead of shown, and a simulated router.
+// A main window built in a private folder: its own settings file, suit settings file and take
+// folder, dialogs and questions caught instead of shown, and a simulated router.
 
 #include "SettingsFixture.h"
 
@@ -66,6 +66,14 @@ protected:
     {
         ShellOptions options;
         options.simulatedSuits = simulatedSuits;
+        return build(options);
+    }
+
+    /// The window with these options; the suit settings file is the test's own unless they name one.
+    MotionSimple& build(ShellOptions options)
+    {
+        if (options.suitSettingsFile.isEmpty())
+            options.suitSettingsFile = dir.filePath(QStringLiteral("w9suitmgr.json"));
         window = std::make_unique<MotionSimple>(options);
         return *window;
     }

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -316,6 +317,14 @@ void MagCaliGLWidget::resizeGL(int w, int h)
     glOrtho(-kHalfView * aspect, kHalfView * aspect, -kHalfView, kHalfView, 80.0, -80.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
+    layoutTiles(w, h);
+}
+
+void MagCaliGLWidget::layoutTiles(int w, int h)
+{
+    w = std::max(1, w);
+    h = std::max(1, h);
+    const double aspect = double(w) / double(h);
     const double viewWidth = 2.0 * kHalfView * aspect;
     const double left = -kHalfView * aspect;
     const double top = kHalfView;
@@ -384,29 +393,35 @@ void MagCaliGLWidget::drawSampleCloud(int sensor, const QVector3D& c, bool prese
     const float angle = std::acos(std::max(-1.0f, std::min(1.0f, q.scalar()))) * 2.0f / 3.14f * 180.0f;
     if (q.vector().lengthSquared() > 0.0f)
         glRotatef(angle, q.x(), q.y(), q.z());
-    glBegin(GL_QUADS);
+    // The cloud goes in one vertex array. Only the faces towards the viewer are drawn: the depth
+    // range is reversed (near z -80), so they wind clockwise on the screen.
     const int n = buffer.count();
+    m_cloudVertices.resize(static_cast<std::size_t>(n) * CubeFloats);
+    float* out = m_cloudVertices.data();
     for (int i = 0; i < n; ++i)
-        drawSampleCube(buffer.samples[static_cast<std::size_t>(i)]);
-    glEnd();
+        out = appendSampleCube(buffer.samples[static_cast<std::size_t>(i)], out);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, m_cloudVertices.data());
+    glDrawArrays(GL_QUADS, 0, n * CubeVertices);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisable(GL_CULL_FACE);
     glPopMatrix();
 }
 
-void MagCaliGLWidget::drawSampleCube(const QVector3D& c)
+float* MagCaliGLWidget::appendSampleCube(const QVector3D& c, float* out)
 {
     const float h = 0.4f;
     const float x0 = c.x() - h, x1 = c.x() + h, y0 = c.y() - h, y1 = c.y() + h, z0 = c.z() - h, z1 = c.z() + h;
-    const float faces[6][4][3] = {
-        {{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, {{x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0}},
-        {{x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}}, {{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}},
-        {{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},
+    // Six faces, each counter-clockwise seen from outside the cube.
+    const float faces[CubeVertices][3] = {
+        {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}, {x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0},
+        {x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0}, {x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1},
+        {x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}, {x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0},
     };
-    const float tex[4][2] = {{0, 0}, {0.4f, 0}, {0.4f, 0.4f}, {0, 0.4f}};
-    for (const auto& face : faces)
-        for (int k = 0; k < 4; ++k) {
-            glTexCoord2f(tex[k][0], tex[k][1]);
-            glVertex3f(face[k][0], face[k][1], face[k][2]);
-        }
+    std::memcpy(out, faces, sizeof faces);
+    return out + CubeFloats;
 }
 
 void MagCaliGLWidget::drawLabels()

@@ -70,6 +70,8 @@ public:
     static constexpr int SensorCount = 17;
     static constexpr int CommandWindowMs = 3000;
     static constexpr float DisplayScale = 0.24f;
+    static constexpr int CubeVertices = 24;
+    static constexpr int CubeFloats = CubeVertices * 3;
 
     // nowMs null: a steady clock; calls null: the installed node calls; startThreads false: the
     // fitting thread and the timers stay off (tests drive the steps).
@@ -87,6 +89,9 @@ public:
     int droppedFrames() const { return m_droppedFrames; }
     bool isPresent(int sensor) const;
     bool fitDone(int sensor) const;
+
+    // The tiles' rectangles on the screen for a view of w x h pixels (every resize does it).
+    void layoutTiles(int w, int h);
 
     // One command step (repeats pending node calls) and one animation step (spins the tiles).
     void commandTick();
@@ -117,7 +122,8 @@ private:
     void sendFitData(int sensor);
     void drawTileFrame(const QVector3D& centre, float w, float h, float frame, bool selected, bool present);
     void drawSampleCloud(int sensor, const QVector3D& centre, bool present, bool fitted);
-    void drawSampleCube(const QVector3D& c);
+    // Writes the 24 vertices (72 floats) of one sample's cube; returns the end.
+    static float* appendSampleCube(const QVector3D& c, float* out);
     void drawLabels();
 
     std::vector<MotionCaptureSuit::ZKR5SensorStatus> m_statusList;
@@ -136,4 +142,5 @@ private:
     MagNodeCalls* m_calls = nullptr;
     int m_droppedFrames = 0;
     bool m_repaintDue = false;
+    std::vector<float> m_cloudVertices;  // scratch of drawSampleCloud, keeps its capacity
 };

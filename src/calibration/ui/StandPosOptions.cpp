@@ -1,6 +1,7 @@
 // The actor options of the calibration panel: capture mode, VR tracker, body incline, bone lengths,
 // bone and skin display, back to origin. Persistent options go into the suit's settings record
-// by read, compare and write back; a suit without a record stores nothing.
+// by read, compare and write back; a suit without a record stores nothing. A tracker chosen in the
+// chooser is bound and stored through the host (the tracker services).
 #include "calibration/ui/StandPosWidget.h"
 #include "ui_StandPosWidget.h"
 
@@ -178,11 +179,8 @@ void StandPosWidget::onRebindTracker()
     QString serial;
     if (!host().chooseTrackerSerial(this, ui->LE_bindedTrackerSN->text(), serial))
         return;
-    setBoundTrackerSerial(serial);
-    storeOption([&serial](SuitConfigRecord& r) {
-        r.hipBindHTCTrackerSN = serial;
-        return true;
-    });
+    ui->LE_bindedTrackerSN->setText(serial);
+    host().bindSuitTracker(suitManager(), suitNumber(), serial);
 }
 
 void StandPosWidget::onViveMonitor()

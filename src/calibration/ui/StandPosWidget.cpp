@@ -42,12 +42,20 @@ QString panelTr(const char* text) { return QCoreApplication::translate("StandPos
 constexpr int kNeutralBackground[3] = {43, 46, 61};
 constexpr int kNeutralText[3] = {255, 255, 255};
 
+StandPosWidget::PanelEnv& defaultPanelEnv()
+{
+    static StandPosWidget::PanelEnv env;
+    return env;
+}
+
 }  // namespace
 
-StandPosWidget::StandPosWidget(QWidget* parent) : StandPosWidget(parent, PanelEnv()) {}
+void StandPosWidget::setDefaultEnv(const PanelEnv& env) { defaultPanelEnv() = env; }
+
+StandPosWidget::StandPosWidget(QWidget* parent) : StandPosWidget(parent, defaultPanelEnv()) {}
 
 StandPosWidget::StandPosWidget(QWidget* parent, const PanelEnv& env)
-    : QWidget(parent),
+    : CalibrationPanel(parent),
       ui(std::make_unique<Ui::StandPosWidget>()),
       m_env(env),
       m_seq(std::make_unique<StandPosSequence>(nullptr, env.poseClockMs))
@@ -270,8 +278,8 @@ QString StandPosWidget::nameBarStyle(int colorIndex, int labelHeight, bool round
 // ---------------------------------------------------------------------------------------------
 // Binding
 
-void StandPosWidget::setCurrentActor(const std::uint32_t& suitNumber, const QString& name, const SuitCreatePolity& policy,
-                                     const int& actorIndex, const int& colorIndex)
+void StandPosWidget::setCurrentActor(std::uint32_t suitNumber, const QString& name, SuitCreatePolity policy,
+                                     int actorIndex, int colorIndex)
 {
     const QWeakPointer<ActorItem> itemRef = host().getActorItems(suitNumber);
     const QSharedPointer<ActorItem> item = itemRef.toStrongRef();
@@ -343,7 +351,7 @@ bool StandPosWidget::event(QEvent* e)
         ui->retranslateUi(this);
         ui->CBX_captureMode->setCurrentIndex(mode);
     }
-    return QWidget::event(e);
+    return CalibrationPanel::event(e);
 }
 
 // ---------------------------------------------------------------------------------------------

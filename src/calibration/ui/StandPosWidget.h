@@ -2,6 +2,7 @@
 // The calibration panel of one suit: its form (StandPosWidget.ui), the standing-pose sequence it
 // drives (StandPosSequence) and everything the user sees of it. The panel is the sequence's
 // CalibrationView; the sequence's slots are reached through the panel's slots of the same names.
+// It is the actor operations dock's CalibrationPanel (the dock's panel factory makes it).
 // Besides the calibration the panel holds the actor's options (capture mode, VR tracker, body
 // incline, bone lengths, back to origin), the router's wireless channel with its once-a-second
 // monitor, and the finger sliders of the data-glove page.
@@ -18,6 +19,7 @@
 #include "calibration/CalibrationView.h"
 #include "calibration/StandPosSequence.h"
 #include "core/timerMainThread.h"
+#include "widgets/CalibrationPanel.h"
 
 #include <osg/ref_ptr>
 
@@ -45,7 +47,7 @@ namespace Ui {
 class StandPosWidget;
 }
 
-class StandPosWidget : public QWidget, public CalibrationView
+class StandPosWidget : public CalibrationPanel, public CalibrationView
 {
     Q_OBJECT
 public:
@@ -62,15 +64,19 @@ public:
         int appCaptureMode = -1;                    // -1: the application's capture mode
     };
 
+    // Panels made without an environment take this one (empty: every default). A test hook for
+    // panels that others make, such as the operations dock's; GUI thread only.
+    static void setDefaultEnv(const PanelEnv& env);
+
     explicit StandPosWidget(QWidget* parent = nullptr);
     StandPosWidget(QWidget* parent, const PanelEnv& env);
     ~StandPosWidget() override;
 
     // Binding to a suit's actor (the actor operations dock, every time the suit is selected).
-    void setCurrentActor(const std::uint32_t& suitNumber, const QString& name, const SuitCreatePolity& policy,
-                         const int& actorIndex, const int& colorIndex);
-    bool isCalibrating() const { return m_seq->isCalibrating(); }
-    void setBackToOriginEnabled(bool enabled);
+    void setCurrentActor(std::uint32_t suitNumber, const QString& name, SuitCreatePolity policy, int actorIndex,
+                         int colorIndex) override;
+    bool isCalibrating() const override { return m_seq->isCalibrating(); }
+    void setBackToOriginEnabled(bool enabled) override;
 
     std::uint32_t suitNumber() const { return m_seq->suitNumber(); }
     osg::ref_ptr<ActorModel> actorModel() const { return m_seq->actorModel(); }
@@ -111,11 +117,11 @@ public slots:
     void onTrackerLocationAdjustZChanged(int degrees);
     void onTrackerLocationAdjustZReleased();
     void onCBX_lockHipsLoc(bool locked);
-    void setSliderFigureAngleStretch(bool setLeft, bool setRight, int left, int right);
+    void setSliderFigureAngleStretch(bool setLeft, bool setRight, int left, int right) override;
     void onSliderFigureAngleStretchChanged(int value);
     void onSliderFigureAngleStretchChanged_R(int value);
     void onSliderFigureAngleStretchReleased();
-    void setSliderFigureAngleFist(bool setLeft, bool setRight, int left, int right);
+    void setSliderFigureAngleFist(bool setLeft, bool setRight, int left, int right) override;
     void onSliderFigureAngleFistChanged(int value);
     void onSliderFigureAngleFistChanged_R(int value);
     void onSliderFigureAngleFistReleased();
@@ -128,7 +134,7 @@ public slots:
     void onSliderThumbFigureAngleZChanged(int value);
     void onSliderThumbFigureAngleZChanged_R(int value);
     void onSliderThumbFigureAngleZReleased() {}
-    void setSliderThumbFigureAngle(bool setLeft, bool setRight, const int* left, const int* right);
+    void setSliderThumbFigureAngle(bool setLeft, bool setRight, const int* left, const int* right) override;
     void onFullBodyCaptureModeChanged(int mode);
     void onWirelessChannelSetChanged(int index);
     void onSetFullBodyMocapMode() {}
@@ -138,11 +144,11 @@ public slots:
     void onRestoreCaliQuat() {}
     void onFakeCali() { m_seq->onFakeCali(); }
     void onSaveToCSV() {}
-    void onAutoStartCalibration() { m_seq->onAutoStartCalibration(); }
-    void onAppleCalTypeToCalibration(int type) { m_seq->onAppleCalTypeToCalibration(type); }
+    void onAutoStartCalibration() override { m_seq->onAutoStartCalibration(); }
+    void onAppleCalTypeToCalibration(int type) override { m_seq->onAppleCalTypeToCalibration(type); }
     void onClickedActionCalibration() { m_seq->onClickedActionCalibration(); }
     void onClickedFingerCalibration();
-    void onSetStandardStatus(const QString& text) { m_seq->onSetStandardStatus(text); }
+    void onSetStandardStatus(const QString& text) override { m_seq->onSetStandardStatus(text); }
     int calculateAndShowCurStandardingStatus() { return m_seq->calculateAndShowCurStandardingStatus(); }
     void onSetSkeletonLength();
     void onChannelMonitorTimer();
