@@ -284,9 +284,12 @@ void ActorListDock::onNewKD3410USBSensorCreated(uint32_t serialNum)
 
 void ActorListDock::onUpdateSearchedKD3440()
 {
-    std::map<std::uint32_t, RemoteKD3440_TypeDef> routers;
-    if (!m_routers.searchedRouters || !m_routers.searchedRouters(routers) || routers.empty())
+    if (!m_routers.searchedRouters)
         return;
+    // No router found at all is every listed router lost: the last one goes as any other would.
+    std::map<std::uint32_t, RemoteKD3440_TypeDef> routers;
+    if (!m_routers.searchedRouters(routers))
+        routers.clear();
     std::vector<std::uint32_t> found;
     for (const auto& entry : routers) {
         found.push_back(entry.first);

@@ -4,16 +4,26 @@
 
 #include "docks/ActorListDock.h"
 
+#include <QFileInfo>
+
+// Q_INIT_RESOURCE cannot stand inside a namespace.
+static void initActorListResources() { Q_INIT_RESOURCE(actorlist); }
+
 namespace {
+// The icon file under the working directory; the copy built into the program when it is missing
+// there (the program started from another folder).
 QIcon imageIcon(const char* file)
 {
-    return QIcon(QStringLiteral(".") + QStringLiteral("/Resources/Images/") + QLatin1String(file));
+    const QString relative = QStringLiteral("/Resources/Images/") + QLatin1String(file);
+    const QString onDisk = QStringLiteral(".") + relative;
+    return QIcon(QFileInfo::exists(onDisk) ? onDisk : QStringLiteral(":/images") + relative);
 }
 }  // namespace
 
 miniavata::miniavata(ActorListDock* dock, QWidget* parent)
     : QWidget(parent), ui(std::make_unique<Ui::miniavata>()), m_dock(dock)
 {
+    initActorListResources();
     ui->setupUi(this);
     m_connectIcon = imageIcon("routerconnect.png");
     m_disconnectIcon = imageIcon("routerdisconnect.png");

@@ -13,9 +13,12 @@
 
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
+#include <QImage>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -50,6 +53,55 @@ TEST(ActorList, DiscoveredRoutersAreListedAndLostOnesGoOnePerTickKeepingExpansio
     EXPECT_FALSE(rig.dock.view()->isExpanded(rig.dock.model()->index(10, 0, rig.topLevel(0))));
     rig.dock.onUpdateSearchedKD3440();  // the connected router is not listed again
     EXPECT_EQ(rig.dock.model()->rowCount(), 1);
+}
+
+TEST(ActorList, TheLastRouterLostGoesAsAnyLostRouterDoes)
+{
+    // Whether other routers are still found or none at all, a lost router's row goes (one per
+    // tick) and a connected one keeps its live actor.
+    const struct {
+        const char* name;
+        std::vector<std::uint32_t> routers;
+        std::vector<std::uint32_t> connected;
+        std::vector<std::uint32_t> lost;
+        QStringList after;
+    } cases[] = {
+        {"one router, then none", {0x1403}, {}, {0x1403}, {}},
+        {"two routers, one lost", {0x1403, 0x1404}, {}, {0x1403}, {"未连接设备 SN-0014043E"}},
+        {"two routers, both lost", {0x1403, 0x1404}, {}, {0x1403, 0x1404}, {}},
+        {"one connected router, then none", {0x1403}, {0x1403}, {0x1403}, {"Actor SN-0014033E"}},
+        {"connected router lost, another found",
+         {0x1403, 0x1404},
+         {0x1403},
+         {0x1403},
+         {"未连接设备 SN-0014043E", "Actor SN-0014033E"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ListRig rig;
+        for (std::uint32_t suit : c.routers)
+            rig.addRouter(suit);
+        rig.dock.onUpdateSearchedKD3440();
+        for (std::uint32_t suit : c.connected) {
+            for (int row = 0; row < rig.dock.model()->rowCount(); ++row)
+                if (rig.dock.model()->getItem(rig.topLevel(row))->deviceId == suit)
+                    rig.select(rig.topLevel(row));
+            rig.dock.onConnectNewFindSuit();
+        }
+        for (std::uint32_t suit : c.lost)
+            rig.routers.erase(suit);
+        for (std::size_t tick = 0; tick < c.lost.size(); ++tick)
+            rig.dock.onUpdateSearchedKD3440();
+        EXPECT_EQ(rig.topLevelNames(), c.after);
+        EXPECT_EQ(rig.dock.liveActorCount(), int(c.connected.size()));
+        for (std::uint32_t suit : c.connected) {
+            EXPECT_NE(rig.dock.liveActor(suit), nullptr);
+            EXPECT_FALSE(rig.dock.getActorItems(suit).isNull());
+        }
+        rig.addRouter(0x1403);  // found again: listed again unless it is connected
+        rig.dock.onUpdateSearchedKD3440();
+        EXPECT_EQ(rig.topLevelNames().filter("SN-0014033E").size(), 1);
+    }
 }
 
 TEST(ActorList, ConnectingARouterMakesANamedLiveActorWithItsSettings)
@@ -140,6 +192,34 @@ TEST(ActorList, OnlyARouterRowCanBeConnected)
         EXPECT_EQ(rig.dock.model()->rowCount(), 3);
     }
     EXPECT_EQ(rig.dock.liveActor(1), nullptr);
+}
+
+TEST(ActorList, TheButtonBarsIconsLoadFromTheWorkingFolderOrThePrograms)
+{
+    const struct Restore {
+        QString path;
+        ~Restore() { QDir::setCurrent(path); }
+    } start{QDir::currentPath()};
+    QTemporaryDir elsewhere;  // no Resources folder: the copies built into the program are used
+    for (const QString& folder : {start.path, elsewhere.path()}) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(QDir::setCurrent(folder));
+        miniavata bar(nullptr);
+        const QImage disconnect = bar.connectButton()->icon().pixmap(32, 32).toImage();
+        bar.setCurrentSuit(0x1403, QString(), SuitPolicyRouter, -1);
+        const QImage connect = bar.connectButton()->icon().pixmap(32, 32).toImage();
+        std::vector<QImage> others;
+        for (const char* button : {"PB_expandAll", "PB_collapseAll", "PB_identifyColor"}) {
+            auto* b = bar.findChild<QPushButton*>(QLatin1String(button));
+            ASSERT_NE(b, nullptr) << button;
+            others.push_back(b->icon().pixmap(30, 30).toImage());
+            EXPECT_FALSE(others.back().isNull()) << button;
+        }
+        EXPECT_FALSE(disconnect.isNull());
+        EXPECT_FALSE(connect.isNull());
+        EXPECT_NE(connect, disconnect);
+        EXPECT_NE(others[0], others[1]);
+    }
 }
 
 TEST(ActorList, ASuitAnnouncedAgainKeepsItsItemActorAndRow)

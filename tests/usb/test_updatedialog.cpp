@@ -5,6 +5,7 @@
 
 #include "devices/usb/firmware/NodeFirmwareImage.h"
 #include "devices/usb/sim/SimulatedUsbReceiver.h"
+#include "platform/LittleEndian.h"
 #include "platform/UsbDeviceText.h"
 
 #include <QCryptographicHash>
@@ -166,6 +167,8 @@ TEST(UpdateNodeDialog, RefusedImagesSendNothing)
     rig.open();
     QByteArray crc = image(0x01022A);
     crc[200] = char(crc[200] ^ 1);
+    QByteArray pastEnd = image(0x01022A);
+    le::storeU32(pastEnd.data() + 16, 0xFFFFFFF0u);  // body length
     const struct
     {
         const char* name;
@@ -174,6 +177,8 @@ TEST(UpdateNodeDialog, RefusedImagesSendNothing)
         {"cut", rig.write(QStringLiteral("cut.bin"), image(0x01022A).left(500))},
         {"crc", rig.write(QStringLiteral("crc.bin"), crc)},
         {"model", rig.write(QStringLiteral("model.bin"), nodefw::buildImage(0x01022A, "x", CheckA, 0x1234))},
+        {"length past the end", rig.write(QStringLiteral("long.bin"), pastEnd)},
+        {"older than 1.2.40", rig.write(QStringLiteral("old.bin"), image(0x010227))},
         {"empty", rig.write(QStringLiteral("empty.bin"), QByteArray())},
         {"folder", rig.dir.path()},
     };
