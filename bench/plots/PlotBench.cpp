@@ -7,7 +7,12 @@
 //  - BM_PlotReplayRedraw: one paint of a 30-minute take of 6 graphs (180,000 points each), whole
 //    (under 200 ms) and in an 8 s window (under 10 ms);
 //  - BM_PlotSession30min: 30 minutes of live samples into 4 areas of 6 graphs; reports the
-//    resident set after the session (flat once the windows are full).
+//    resident set after the session (flat once the windows are full);
+//  - BM_PoseStepWithPlots: one pose step of a live actor with gloves, feeding 0 or 4 kinematic
+//    plot areas while the GUI thread drains nothing (blocked): the rings are full and overwrite
+//    their oldest samples, the step never waits; 4 areas should cost at most about 2 us more.
+#include "BenchActor.h"
+
 #include "actor/ActorModel.h"
 #include "platform/ProcessMemory.h"
 #include "plots/PlotAreaMgr.h"
@@ -162,5 +167,35 @@ void BM_PlotSession30min(benchmark::State& state)
     }
 }
 BENCHMARK(BM_PlotSession30min)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_PoseStepWithPlots(benchmark::State& state)
+{
+    app();
+    benchactor::BenchActor a;
+    a.warmUp();
+    Owner owner;
+    auto sources = std::make_shared<PlotSources>();
+    sources->liveActor = [&a](uint32_t) { return a.actor.get(); };
+    // Global rotation of the pelvis, a local joint rotation, a joint's two bone vectors and the
+    // centre of mass: each computed in the pose thread when the pose is published.
+    const int kinds[4][2] = {{LiveKineSkeleton23_GlobalCoord, 0},
+                             {LiveKineJoint22_LocalCoord, 5},
+                             {LiveKineJoint22_VectorAngle, 3},
+                             {LiveKinePlotSourceCoM, 0}};
+    std::vector<std::unique_ptr<PlotAreaMgr>> areas;
+    for (int i = 0; i < int(state.range(0)); ++i) {
+        areas.push_back(std::make_unique<PlotAreaMgr>(&owner, sources));
+        areas.back()->initPlot();
+        areas.back()->setPlotSource(makePlotRequest(kinds[i % 4][0], 1, kinds[i % 4][1], 3, QStringLiteral("Bench")));
+    }
+    // Nothing drains from here on: fill the rings so every push overwrites.
+    for (std::size_t i = 0; i < SampleRing::kCapacity; ++i)
+        a.step();
+    for (auto _ : state)
+        a.step();
+    if (!areas.empty())
+        state.counters["overwritten"] = double(areas.front()->sampleRing().overwritten());
+}
+BENCHMARK(BM_PoseStepWithPlots)->ArgName("areas")->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
