@@ -4,6 +4,8 @@
 
 #include "widgets/deviceTreeModel.h"
 
+#include "BenchApp.h"
+
 #include <QApplication>
 
 #include <benchmark/benchmark.h>
@@ -11,17 +13,6 @@
 #include <map>
 
 namespace {
-
-void ensureApp()
-{
-    if (QApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "bench_docks";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    new QApplication(argc, argv);
-}
 
 struct DiscoveryRig
 {

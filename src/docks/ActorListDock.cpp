@@ -86,6 +86,29 @@ ActorListDock::ActorListDock(QWidget* mainWindow)
     treeModel->setRouterLocator([this](std::uint32_t suit, int* card, int* inCard) {
         return m_routers.findRouterOfSuit && m_routers.findRouterOfSuit(suit, card, inCard);
     });
+    deviceTreeModel::Services services;
+    services.findSuit = [this](std::uint32_t suit) { return m_receiver ? m_receiver->findSuit(suit) : nullptr; };
+    services.sendJson = [this](const QString& json, std::uint32_t suit) {
+        if (m_routers.sendJson)
+            m_routers.sendJson(json, suit);
+    };
+    services.cardType = [this](int card) { return m_routers.cardType ? m_routers.cardType(card) : -1; };
+    services.hasActor = [this](std::uint32_t suit) { return getActorModel(suit).valid(); };
+    services.trackerMode = [this](std::uint32_t suit) {
+        const osg::ref_ptr<ActorModel> actor = getActorModel(suit);
+        return actor.valid() && actor->getCaptureMode() == 2;
+    };
+    services.trackerConnected = [this](std::uint32_t suit) {
+        return m_receiver && m_receiver->isSuitTrackerConnected(suit);
+    };
+    services.trackerBattery = [this](std::uint32_t suit) {
+        return m_receiver ? m_receiver->getSuitTrackerBattery(suit) : 0u;
+    };
+    services.trackerVersion = [this](std::uint32_t suit) {
+        return m_receiver ? m_receiver->getSuitTrackerVersion(suit) : QString();
+    };
+    services.nowMs = [this] { return std::uint32_t(nowMs()); };
+    treeModel->setServices(std::move(services));
     connect(&autoTestTimer, &QTimer::timeout, this, &ActorListDock::onAutoTestTimer);
     connect(&m_contiTimer, &QTimer::timeout, this, &ActorListDock::onTestContiTrans);
     connect(&searchTimer, &QTimer::timeout, this, &ActorListDock::onUpdateSearchedKD3440);
@@ -122,6 +145,7 @@ void ActorListDock::setNetwork(llnet* receiver, llnetcardmonitor* monitor)
         return monitor->getRouterInfo(card, inCard, out);
     };
     m_routers.sendJson = [monitor](const QString& json, std::uint32_t suit) { monitor->sendJson(json, suit, 255); };
+    m_routers.cardType = [monitor](int card) { return monitor->getCardType(card); };
 }
 
 QString ActorListDock::liveActorName(int liveRowsBefore, std::uint32_t suitNumber) const
@@ -379,6 +403,11 @@ bool ActorListDock::hasLiveActorNamed(const QString& name) const
 }
 
 void ActorListDock::slotDeviceCount(uint32_t, uint32_t, uint32_t, uint32_t) {}
+
+void ActorListDock::GetDeviceStatus(QString deviceName, std::vector<UDPControlNodeInfo>& out)
+{
+    treeModel->getDeviceStatus(deviceName, out);
+}
 
 QWeakPointer<ActorItem> ActorListDock::getActorItems(std::uint32_t suitNumber) const
 {

@@ -17,6 +17,7 @@
 #include "devices/net/RouterRecords.h"
 #include "platform/MotionCaptureSuit.h"
 #include "widgets/QDockWidgetHelp.h"
+#include "widgets/deviceTreeModel.h"
 
 #include <QMap>
 #include <QSharedPointer>
@@ -63,6 +64,7 @@ public:
         std::function<bool(std::uint32_t suit, int* cardIndex, int* suitIndexInCard)> findRouterOfSuit;
         std::function<bool(int cardIndex, int suitIndexInCard, RemoteKD3440_TypeDef*)> routerInfo;
         std::function<void(const QString& json, std::uint32_t suit)> sendJson;
+        std::function<int(int cardIndex)> cardType;  // 6 wired, 71 wireless
     };
     /// The fixed waits of the commands and the clock they are measured with.
     struct Clock
@@ -153,6 +155,8 @@ public slots:
     void onUpdateReplayFile(std::vector<QString> files);
     void slotSelectedActorToCal(QString actorName, int calType);
     void slotDeviceCount(uint32_t routerCount, uint32_t chargeCount, uint32_t KD3420Count, uint32_t kd3410HidSensorCnt);
+    /// The last status list of a live suit row, by its name (any thread).
+    void GetDeviceStatus(QString deviceName, std::vector<UDPControlNodeInfo>& out);
 
     // View.
     void onSelectionChanged(const QItemSelection& newSelection, const QItemSelection& oldSelection);

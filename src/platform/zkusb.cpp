@@ -46,6 +46,25 @@ zkusb::~zkusb()
     m_backend->stop();
 }
 
+void zkusb::stop()
+{
+    m_backend->stop();
+}
+
+void zkusb::setFrameSink(FrameSink sink)
+{
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    m_sink = std::move(sink);
+    m_hasSink.store(bool(m_sink));
+}
+
+void zkusb::deliverFrames(const std::vector<SensorFrame>& frames)
+{
+    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    if (m_sink && !frames.empty())
+        m_sink(frames);
+}
+
 void zkusb::setBackend(std::unique_ptr<ZkusbBackend> backend)
 {
     m_backend->stop();
@@ -133,8 +152,23 @@ bool zkusb::reqSensorMixAlgConfig(std::uint32_t sensorId)
 
 bool zkusb::writeSensorMixAlgConfig(std::uint32_t sensorId, SensorMixAlgConfig_KD3410_PC2ND_TypeDef config)
 {
-    return send(ZkusbCommand::WriteSensorMixAlgConfig, sensorId, 0,
-                QByteArray(reinterpret_cast<const char*>(config.b), int(sizeof(config.b))));
+    return send(ZkusbCommand::WriteSensorMixAlgConfig, sensorId, 0, bytesOf(config));
+}
+
+bool zkusb::beginNodeCalibrationData(std::uint32_t sensorId)
+{
+    return nodeCall(QString::fromLatin1(BeginNodeCalibrationCall), sensorId);
+}
+
+bool zkusb::sendNodeMagCalculateData(std::uint32_t sensorId, const float correctionMatrix[9], const float centre[3],
+                                     std::uint8_t fitDone)
+{
+    if (!correctionMatrix || !centre)
+        return false;
+    QByteArray payload(reinterpret_cast<const char*>(correctionMatrix), int(9 * sizeof(float)));
+    payload.append(reinterpret_cast<const char*>(centre), int(3 * sizeof(float)));
+    payload.append(static_cast<char>(fitDone));
+    return nodeCall(QString::fromLatin1(SendNodeMagFitCall), sensorId, payload);
 }
 
 bool zkusb::kd3420_Download_Stream(const std::uint8_t* image, std::uint32_t length, const std::uint8_t checkA[16],

@@ -19,8 +19,12 @@
 #include <QString>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // One command for a sensor or a suit's hub (sensor id = suit number x 256 + index; index 62 the hub).
 struct ZkusbCommand
@@ -177,6 +181,14 @@ public:
     bool sendRawStreamData(std::uint32_t sensorId, const std::uint8_t* bytes, std::uint16_t length);
     bool reqSensorMixAlgConfig(std::uint32_t sensorId);
     bool writeSensorMixAlgConfig(std::uint32_t sensorId, SensorMixAlgConfig_KD3410_PC2ND_TypeDef config);
+    // Magnetometer calibration of one node, as the node calls named by the constants below: start
+    // sending calibration data (its frames then carry mode flag 0x10), and the fit (payload: 9
+    // matrix floats row by row, 3 centre floats, one byte "fit done").
+    static constexpr const char* BeginNodeCalibrationCall = "beginNodeCalibrationData";
+    static constexpr const char* SendNodeMagFitCall = "sendNodeMagCalculateData";
+    bool beginNodeCalibrationData(std::uint32_t sensorId);
+    bool sendNodeMagCalculateData(std::uint32_t sensorId, const float correctionMatrix[9], const float centre[3],
+                                  std::uint8_t fitDone);
     // Node firmware update through the hub of a suit (hub id = suit number x 256 + 0x3E): the
     // image with its check value and MD5, then start (1), progress (2) and stop (128) commands.
     bool kd3420_Download_Stream(const std::uint8_t* image, std::uint32_t length, const std::uint8_t checkA[16],
@@ -195,6 +207,18 @@ public:
     // Any other node operation, by name (sent to the backend as a NodeCall).
     bool nodeCall(const QString& name, std::uint32_t sensorId, const QByteArray& bytes = {});
 
+    // Stops the backend's threads (quitting); the suit objects stay until the library goes.
+    void stop();
+
+    // Where the suits' sensor frames go (the network receiver's dispatch). Clearing it waits for
+    // a delivery in progress.
+    using FrameSink = std::function<void(const std::vector<SensorFrame>& frames)>;
+    void setFrameSink(FrameSink sink);
+    // Whether frames would go anywhere (a backend need not make them otherwise); any thread.
+    bool hasFrameSink() const { return m_hasSink.load(); }
+    // For backends, from their thread: the frames of one suit.
+    void deliverFrames(const std::vector<SensorFrame>& frames);
+
     // For backends, from any thread: emit the announcements.
     void announceSuit(MotionCaptureSuit_Property property, std::uint32_t suitNumber);
     void announceUsbSensor(std::uint32_t serial);
@@ -211,4 +235,7 @@ private:
     bool send(ZkusbCommand::Kind kind, std::uint32_t sensorId, std::uint32_t arg = 0, QByteArray payload = {});
 
     std::unique_ptr<ZkusbBackend> m_backend;
+    std::mutex m_sinkMutex;  // held while frames are delivered
+    FrameSink m_sink;
+    std::atomic<bool> m_hasSink{false};
 };

@@ -90,11 +90,8 @@ void MotionSimple::createComponents()
 
     m_usb = new zkusb(this);
     context->setZkusb(m_usb);
-    if (m_options.simulatedUsbSuits > 0) {
-        usbsim::Options usbOptions = usbsim::Options::suitsFrom(m_options.simulatedUsbSuits);
-        usbOptions.churnMs = m_options.simulatedUsbChurnMs;
-        m_usb->setBackend(std::make_unique<usbsim::SimulatedUsbReceiver>(std::move(usbOptions)));
-    }
+    // The receiver lists the library's suits and carries their frames.
+    m_network->receiver()->followLibrary(m_usb);
 
     m_actorList = new ActorListDock(this);
     context->setActorListDock(m_actorList);
@@ -306,6 +303,7 @@ void MotionSimple::connectComponents()
     connect(ui->Gravity, &QAction::triggered, this, &MotionSimple::onGravity);
 
     connect(ui->statusBar, &QStatusBar::messageChanged, m_statusWidget, &StatusBarWidget::onStatusMsgChanged);
+    connect(m_usb, &zkusb::usbPlugedUnpluged, m_statusWidget, &StatusBarWidget::slotDeviceCount);
     connect(m_timeLine, &TimeLineDock::setStartRecord, this, &MotionSimple::onSetRecordBtnStatus);
     connect(m_takeManager, &AnimationManagerDock::sendExportStatus, this, &MotionSimple::onSetExportFileStatus);
     connect(m_operations, &ActorOperationsDock::startStandarding, this, &MotionSimple::onStartStandarding);
@@ -314,6 +312,12 @@ void MotionSimple::connectComponents()
 void MotionSimple::startComponents()
 {
     startShellNetwork(*m_network);
+    // Installed once its announcements have receivers.
+    if (m_options.simulatedUsbSuits > 0) {
+        usbsim::Options usbOptions = usbsim::Options::suitsFrom(m_options.simulatedUsbSuits);
+        usbOptions.churnMs = m_options.simulatedUsbChurnMs;
+        m_usb->setBackend(std::make_unique<usbsim::SimulatedUsbReceiver>(std::move(usbOptions)));
+    }
     m_trackers->start();
     startFirstShowTimer();
     if (pathHasChineseCharacters(QCoreApplication::applicationDirPath()))

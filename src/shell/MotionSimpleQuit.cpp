@@ -9,6 +9,7 @@
 #include "docks/ActorListDock.h"
 #include "docks/CameraCaptureDock.h"
 #include "export/ExportData.h"
+#include "platform/zkusb.h"
 #include "shell/CheckManager.h"
 #include "shell/QuitSequence.h"
 #include "shell/ShellNetwork.h"
@@ -56,6 +57,10 @@ void MotionSimple::buildQuitSequence()
         // The tracker thread stops before the network it serves.
         m_statusWidget->setTrackerCounter({});
         m_trackers.reset();
+    });
+    m_quit->add(QStringLiteral("usb receiver"), [this] {
+        // The receiver's thread hands frames to the network receiver: it stops first.
+        m_usb->stop();
     });
     m_quit->add(QStringLiteral("network"), [this] {
         stopShellNetwork(m_network);

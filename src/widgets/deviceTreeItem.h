@@ -3,7 +3,6 @@
 // row below a suit or take. Plain data plus the tree links; the model owns every node.
 
 #include "actor/ActorTypes.h"
-#include "platform/MotionCaptureSuit.h"
 
 #include <QString>
 
@@ -53,11 +52,19 @@ public:
     int replayIndex = -1;
     int cardIndex = -1;
     int suitIndexInCard = -1;
+    int cardType = -1;                       // adapter type of the card: 6 wired, 71 wireless
+    int level = 0;                           // 0 root, 1 device row, 2 sensor row, 3 finger row
+    QString label;                           // column 0 of a sensor or finger row
     bool expanded = false;                   // scratch for the dock's expansion keeping
     bool leftGloveOnline = false;
     bool rightGloveOnline = false;
     bool gloveLinked = false;
-    MotionCaptureSuit::ZKR5SensorStatus status;  // last status of a sensor row
+    // Live status of a sensor or finger row (from the suit's status records).
+    std::uint8_t magState = 0;               // 1: the magnetic value is valid
+    std::uint16_t magValue = 0;              // 0..100
+    std::uint8_t online = 0;
+    std::uint8_t battery = 0;                // percent; 101 charging
+    std::uint32_t firmware = 0x00010000;     // byte 2 major, 1 minor, 0 patch
 
 private:
     deviceTreeItem* m_parent;

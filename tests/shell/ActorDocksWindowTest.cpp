@@ -202,3 +202,23 @@ TEST_F(ActorDocksWindow, ACalibrationDatagramCalibratesTheActorAndARestartRestor
     }
     EXPECT_EQ(restored, record.m_sensorBodyCaliQuat.size());
 }
+
+TEST_F(ActorDocksWindow, ASimulatedUsbSuitIsListedWithItsSensorsAndBatteryWithinASecond)
+{
+    ShellOptions options;
+    options.simulatedUsbSuits = 1;
+    window = std::make_unique<MotionSimple>(options);
+    window->show();
+    deviceTreeModel* model = window->actorListDock()->model();
+    auto listed = [&] {
+        if (model->countLiveSuits() != 1)
+            return false;
+        const QModelIndex suit = model->index(0, 0);
+        return model->rowCount(suit) == 17 &&
+               model->data(model->index(3, 2, suit), Qt::DisplayRole).toString() == QStringLiteral("80%");
+    };
+    EXPECT_TRUE(waitFor(listed, 1000)) << "no USB suit row with its battery within 1 s";
+    ActorModel* actor = window->actorListDock()->liveActor(model->getItem(model->index(0, 0))->deviceId);
+    ASSERT_NE(actor, nullptr);
+    EXPECT_TRUE(waitFor([&] { return pelvis(actor).length() > 0.0f; })) << "no frames reach the actor";
+}

@@ -280,6 +280,7 @@ TEST(UsbSimulator, ThousandPlugCyclesUnderStatus)
     Options options = Options::suitsFrom(2);
     options.churnMs = 10;
     options.statusPeriodMs = 10;
+    options.framePeriodMs = 0;
     Rig rig(options);
     MotionCaptureSuit* last = rig.owner.getMotionCaptureSuit(Suit + 1);
     QSignalSpy plugged(&rig.owner, &zkusb::usbPlugedUnpluged);
@@ -313,4 +314,104 @@ TEST(UsbSimulator, OwnThreadBesideAReader)
     }
     owner.setBackend(nullptr);  // stops and joins the receiver's thread
     EXPECT_GT(reads, 0);
+}
+
+// What the receiver answers to the calls of the sensor service commands, the magnetometer
+// calibration and the node configuration dialog, read back from the suit's caches.
+TEST(UsbSimulator, AnswersTheLibraryCallsIntoTheSuitsCaches)
+{
+    Rig rig;
+    MotionCaptureSuit* suit = rig.owner.getMotionCaptureSuit(Suit);
+    ASSERT_TRUE(suit);
+    const std::uint32_t node3 = (Suit << 8) | 3u;
+
+    // Six-face calibration: the stage follows the last stage command.
+    const struct
+    {
+        std::uint8_t command;
+        std::uint8_t stage;
+    } stages[] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}};
+    for (const auto& s : stages) {
+        ASSERT_TRUE(rig.owner.multiFaceAccelGyroCali(node3, s.command));
+        suit->setIMUCaliStageByIndexInSuit(3, 0);
+        ASSERT_TRUE(rig.owner.reqMultiFaceAccelGyroCali(node3, 16));
+        rig.advance(61);
+        EXPECT_EQ(suit->getIMUCaliStageByIndexInSuit(3), s.stage) << int(s.command);
+    }
+
+    // Bias/scale records: a body sensor's own, a finger's through its hand sensor.
+    ReqSensorConfig_KD3410_UART_PC2ND_TypeDef body;
+    ReqSensorConfig_KD3410_UART_PC2ND_TypeDef finger;
+    finger.setFinger((Suit << 8) | 20u);
+    const struct
+    {
+        SensorQuantity quantity;
+        std::uint32_t to;
+        ReqSensorConfig_KD3410_UART_PC2ND_TypeDef request;
+        int cached;
+    } configs[] = {
+        {SensorQuantity::Accel, node3, body, 3},
+        {SensorQuantity::Gyro, node3, body, 3},
+        {SensorQuantity::Mag, (Suit << 8) | 6u, finger, 20},
+    };
+    for (const auto& c : configs) {
+        ASSERT_TRUE(rig.owner.reqSensorConfig(c.quantity, c.to, c.request));
+        rig.advance(61);
+        const BiasScall_F_TypeDef r = suit->getBiasScall_F_ByIndexInSuit(c.quantity, c.cached);
+        EXPECT_TRUE(r.filled()) << c.cached;
+        EXPECT_EQ(r.serial(), (Suit << 8) | std::uint32_t(c.cached));
+        EXPECT_EQ(r.scale(1, 1), 1.0f);
+    }
+
+    // Mixing configuration: a write is read back as written; a node that goes off after a write
+    // answers nothing more.
+    SensorMixAlgConfig_KD3410_PC2ND_TypeDef mix;
+    mix.b[0] = 1;
+    mix.b[2] = 60;
+    mix.b[63] = 0xA5;
+    ASSERT_TRUE(rig.owner.writeSensorMixAlgConfig(node3, mix));
+    suit->setSensorMixAlgConfigByIndexInSuit({}, 3);
+    ASSERT_TRUE(rig.owner.reqSensorMixAlgConfig(node3));
+    rig.advance(61);
+    EXPECT_EQ(std::memcmp(suit->getSensorMixAlgConfigByIndexInSuit(3).b, mix.b, 64), 0);
+    rig.sim->setFault(Suit, Fault::OffAfterWrite);
+    mix.b[2] = 100;
+    ASSERT_TRUE(rig.owner.writeSensorMixAlgConfig(node3, mix));
+    EXPECT_FALSE(rig.sim->nodeOnline(Suit, 3));
+    suit->setSensorMixAlgConfigByIndexInSuit({}, 3);
+    rig.owner.reqSensorMixAlgConfig(node3);
+    rig.advance(61);
+    EXPECT_EQ(suit->getSensorMixAlgConfigByIndexInSuit(3).b[0], 0);
+
+    // Magnetometer fit: only a finished fit is taken; the node then reports calibration state 1.
+    const float matrix[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    const float centre[3] = {1, 2, 3};
+    const std::uint32_t node4 = (Suit << 8) | 4u;
+    ASSERT_TRUE(rig.owner.beginNodeCalibrationData(node4));
+    ASSERT_TRUE(rig.owner.sendNodeMagCalculateData(node4, matrix, centre, 0));
+    EXPECT_TRUE(rig.sim->nodeMagFit(Suit, 4).empty());
+    ASSERT_TRUE(rig.owner.sendNodeMagCalculateData(node4, matrix, centre, 1));
+    EXPECT_EQ(rig.sim->nodeMagFit(Suit, 4).at(11), 3.0f);
+    rig.advance(100);
+    EXPECT_EQ(suit->getSensorStatusVec()[4].calibrationState(), 1);
+    EXPECT_FALSE(rig.owner.sendNodeMagCalculateData(node4, nullptr, centre, 1));
+}
+
+TEST(UsbSimulator, FramesOfOnlineNodesGoToTheFrameSink)
+{
+    Rig rig;
+    std::vector<SensorFrame> got;
+    rig.owner.setFrameSink([&got](const std::vector<SensorFrame>& frames) { got = frames; });
+    rig.advance(10);
+    ASSERT_EQ(got.size(), 47u);
+    EXPECT_EQ(got[0].getSuitNumber(), Suit);
+    rig.sim->setNodeOnline(Suit, 5, false);
+    rig.advance(10);
+    ASSERT_EQ(got.size(), 46u);
+    for (const SensorFrame& f : got)
+        EXPECT_NE(f.getSensorPosition(), 5u);
+    rig.owner.setFrameSink({});
+    got.clear();
+    rig.advance(10);
+    EXPECT_TRUE(got.empty());
 }

@@ -5,6 +5,7 @@
 #include "devices/net/llnetcardmonitor.h"
 #include "platform/LittleEndian.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/zkusb.h"
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -40,6 +41,8 @@ llnet::llnet(QObject* parent) : QThread(parent)
 
 llnet::~llnet()
 {
+    if (m_library)
+        m_library->setFrameSink({});
     stop();
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
@@ -47,6 +50,7 @@ llnet::~llnet()
     m_trackerReceiver = nullptr;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_suits.clear();
+    m_adopted.clear();
 }
 
 void llnet::setCardMonitor(llnetcardmonitor* monitor)
@@ -65,6 +69,9 @@ MotionCaptureSuit* llnet::findSuit(std::uint32_t suitNumber, bool* found) const
     for (const auto& s : m_suits)
         if (s->getSuitNumber() == suitNumber)
             match = s.get();
+    for (MotionCaptureSuit* s : m_adopted)
+        if (!match && s->getSuitNumber() == suitNumber)
+            match = s;
     if (found)
         *found = match != nullptr;
     return match;
@@ -77,7 +84,48 @@ std::vector<MotionCaptureSuit*> llnet::getSuitList() const
     out.reserve(m_suits.size());
     for (const auto& s : m_suits)
         out.push_back(s.get());
+    out.insert(out.end(), m_adopted.begin(), m_adopted.end());
     return out;
+}
+
+void llnet::adoptLibrarySuit(MotionCaptureSuit* suit)
+{
+    if (!suit)
+        return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (MotionCaptureSuit* s : m_adopted)
+        if (s == suit || s->getSuitNumber() == suit->getSuitNumber())
+            return;
+    m_adopted.push_back(suit);
+}
+
+void llnet::followLibrary(zkusb* library)
+{
+    if (!library)
+        return;
+    m_library = library;
+    connect(library, &zkusb::newSuitCreated, this, [this, library](MotionCaptureSuit_Property, uint32_t number) {
+        adoptLibrarySuit(library->getMotionCaptureSuit(number));
+    });
+    library->setFrameSink([this](const std::vector<SensorFrame>& frames) { dispatchLibraryFrames(frames); });
+}
+
+void llnet::dispatchLibraryFrames(const std::vector<SensorFrame>& frames)
+{
+    if (frames.empty())
+        return;
+    const std::uint32_t number = frames.front().getSuitNumber();
+    MotionCaptureSuit* suit = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (MotionCaptureSuit* s : m_adopted)
+            if (s->getSuitNumber() == number)
+                suit = s;
+    }
+    if (!suit)
+        return;  // a suit the receiver does not know (yet)
+    suit->setLastFrames(frames);
+    dispatch(frames);
 }
 
 MotionCaptureSuit* llnet::ensureSuit(std::uint32_t suitNumber)

@@ -24,6 +24,7 @@
 #include "platform/SensorFrame.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QThread>
 
@@ -37,6 +38,7 @@
 #include <vector>
 
 class llnetcardmonitor;
+class zkusb;
 
 struct SuitTrackerBinding
 {
@@ -61,9 +63,20 @@ public:
     llnetcardmonitor* cardMonitor() const { return m_monitor; }
 
     // --- Suits ---
+    // A suit of the network or adopted from the USB device library.
     MotionCaptureSuit* findSuit(std::uint32_t suitNumber, bool* found = nullptr) const;
-    // Copy of the suit list in creation order.
+    // Copy of the suit list in creation order, then the adopted suits in order of adoption.
     std::vector<MotionCaptureSuit*> getSuitList() const;
+    // Takes a suit of the USB device library into the list (not owned: the library keeps it, also
+    // while unplugged, and outlives the receiver). A number already listed is not adopted again.
+    // Frames of adopted suits arrive through dispatchLibraryFrames.
+    void adoptLibrarySuit(MotionCaptureSuit* suit);
+    // Follows the library: every suit it announces is adopted (GUI thread; set before its backend
+    // starts, so that the receiver knows a suit before the actor list asks for it).
+    void followLibrary(zkusb* library);
+    // Frames of one adopted suit, from the library's thread: stored as the suit's last frames and
+    // emitted like network frames (never at the same time as another dispatch).
+    void dispatchLibraryFrames(const std::vector<SensorFrame>& frames);
 
     // --- Trackers ---
     void setTrackerService(std::shared_ptr<SuitTrackerService> service);
@@ -143,6 +156,8 @@ private:
     std::mutex m_dispatchMutex;  // held while newDataVecfromSuit is emitted
     mutable std::mutex m_mutex;  // suits, bindings, service
     std::vector<std::unique_ptr<MotionCaptureSuit>> m_suits;
+    std::vector<MotionCaptureSuit*> m_adopted;  // the library's suits
+    QPointer<zkusb> m_library;                   // whose frame sink points here
     std::map<std::uint32_t, SuitTrackerBinding> m_bindings;
     std::shared_ptr<SuitTrackerService> m_trackerService;
     QObject* m_trackerReceiver = nullptr;

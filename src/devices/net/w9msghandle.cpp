@@ -122,9 +122,16 @@ bool w9msghandle::decodeSingleSensorRecord(const std::uint8_t* record, std::uint
     readSensorRecord(record, r);
     if (r.position >= SensorPositions)
         return false;
+    LatencyTimerRecord.decodeBegin.setStartTick();
+    recordToFrame(r, suit, receiveMs, out);
+    markerFlashFlag().store(r.frameNumber % 100 == 0);
+    return true;
+}
+
+void w9msghandle::recordToFrame(const SensorRecord& r, std::uint32_t suit, double receiveMs, SensorFrame& out)
+{
     out = SensorFrame();
     out.setFrameNumber(r.frameNumber);
-    LatencyTimerRecord.decodeBegin.setStartTick();
     out.setSensorId(suit, r.position);
     out.setReceiveTimeMs(receiveMs);
     out.setQuaternionWxyz(r.quat[0], r.quat[1], r.quat[2], r.quat[3]);
@@ -146,8 +153,6 @@ bool w9msghandle::decodeSingleSensorRecord(const std::uint8_t* record, std::uint
     out.setCaliStatus((r.statusWord & StatusCalibrating) ? 1 : 0);
     out.setDisturbFlag((r.statusWord & StatusDisturbed) ? 1 : 0);
     out.setNodeAngle((r.statusWord & StatusNodeAngleValid) ? static_cast<float>(r.nodeAngle) / 128.0f : 0.0f);
-    markerFlashFlag().store(r.frameNumber % 100 == 0);
-    return true;
 }
 
 int w9msghandle::decodeMultiSensorRecord(const std::uint8_t* body, std::size_t length, std::uint32_t suit,

@@ -55,6 +55,9 @@ public:
     // One sensor record (SensorRecordSize bytes) into a frame: false for positions 47 and above.
     // Sets the marker flash flag from the frame number and takes the decode-begin latency mark.
     bool decodeSingleSensorRecord(const std::uint8_t* record, std::uint32_t suit, double receiveMs, SensorFrame& out);
+    // A decoded record as a frame of a suit (no side effects: any thread).
+    static void recordToFrame(const routerproto::SensorRecord& record, std::uint32_t suit, double receiveMs,
+                              SensorFrame& out);
     // The records of a multi-record body into out (appended); returns how many were decoded.
     int decodeMultiSensorRecord(const std::uint8_t* body, std::size_t length, std::uint32_t suit, double receiveMs,
                                 std::vector<SensorFrame>& out);

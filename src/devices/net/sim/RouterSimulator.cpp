@@ -85,6 +85,12 @@ void RouterSimulator::setTransmit(Transmit transmit)
     m_transmit = std::move(transmit);
 }
 
+void RouterSimulator::setRecordSink(RecordSink sink)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recordSink = std::move(sink);
+}
+
 std::array<std::uint8_t, 6> RouterSimulator::routerMac(int suitIndex)
 {
     return {0x02, 0x4B, 0x4E, 0x52, static_cast<std::uint8_t>(suitIndex >> 8), static_cast<std::uint8_t>(suitIndex + 1)};
@@ -271,6 +277,11 @@ void RouterSimulator::sendRecords(SuitState& suit, double nowMs)
     auto flush = [&] {
         if (count == 0)
             return;
+        if (m_recordSink) {
+            m_recordSink(suit.config.suitNumber, batch, count);
+            count = 0;
+            return;
+        }
         m_payload.clear();
         buildSensorMulti(suit.config.suitNumber, batch, count, m_payload);
         sendPayload(suit, m_payload);
@@ -306,7 +317,7 @@ void RouterSimulator::tick(double nowMs)
             suit.magCaliUntilMs = -1.0;
             suit.caliState = 1;
         }
-        if (second) {
+        if (second && !m_recordSink) {
             sendRouterInfo(suit, KindAnnounce);
             sendStatus(suit, nowMs);
         }

@@ -65,6 +65,10 @@ public:
     explicit RouterSimulator(SimConfig config);
 
     void setTransmit(Transmit transmit);
+    // Takes the sensor records of each step instead of the transmit function (another transport
+    // carries them); announces and status are then not sent. Called with the mutex held.
+    using RecordSink = std::function<void(std::uint32_t suitNumber, const routerproto::SensorRecord* records, int count)>;
+    void setRecordSink(RecordSink sink);
     // One step: the records of every suit; announces and status on every 100th step (the first
     // included, so a capture begins with them).
     void tick(double nowMs);
@@ -113,6 +117,7 @@ private:
     SimConfig m_config;
     std::vector<SuitState> m_suits;
     Transmit m_transmit;
+    RecordSink m_recordSink;
     std::mt19937 m_rng;
     std::uniform_real_distribution<double> m_uniform{0.0, 1.0};
     std::uint64_t m_ticks = 0;

@@ -1,10 +1,14 @@
 #include "devices/usb/sim/SimulatedUsbReceiver.h"
 
 #include "core/NumericUtils.h"
+#include "devices/net/sim/RouterSimulator.h"
+#include "devices/net/w9msghandle.h"
 #include "devices/usb/firmware/NodeFirmwareImage.h"
 #include "platform/LittleEndian.h"
+#include "platform/PerformanceCounter.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace usbsim {
@@ -47,6 +51,7 @@ SimulatedUsbReceiver::SimulatedUsbReceiver(Options options)
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const SuitSpec& spec : m_options.suits)
         attachLocked(spec, none);
+    rebuildMotionLocked();
 }
 
 SimulatedUsbReceiver::~SimulatedUsbReceiver() { stop(); }
@@ -133,6 +138,8 @@ void SimulatedUsbReceiver::attachLocked(const SuitSpec& spec, std::vector<std::f
         }
         suit = fresh.get();
         m_suits[spec.number] = std::move(fresh);
+        if (m_motion)
+            rebuildMotionLocked();
     } else if (suit->attached) {
         return;
     } else {
@@ -310,6 +317,20 @@ int SimulatedUsbReceiver::attachedSuitCount() const
     return n;
 }
 
+std::vector<float> SimulatedUsbReceiver::nodeMagFit(std::uint32_t suitNumber, int node) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Suit* s = findLocked(suitNumber);
+    return s && node >= 0 && node < MotionCaptureSuit::SensorPositionCount ? s->nodes[std::size_t(node)].magFit
+                                                                            : std::vector<float>();
+}
+
+std::uint64_t SimulatedUsbReceiver::framesDelivered() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_framesDelivered;
+}
+
 std::vector<MotionCaptureSuit::ZKR5SensorStatus> SimulatedUsbReceiver::statusOfLocked(const Suit& suit) const
 {
     std::vector<MotionCaptureSuit::ZKR5SensorStatus> status(MotionCaptureSuit::SensorPositionCount);
@@ -325,6 +346,7 @@ std::vector<MotionCaptureSuit::ZKR5SensorStatus> SimulatedUsbReceiver::statusOfL
         s.raw[25] = 0;
         s.raw[28] = 42;  // magnetic value 42, little-endian u16
         s.raw[29] = 0;
+        s.raw[31] = n.caliState;
     }
     return status;
 }
@@ -388,6 +410,62 @@ void SimulatedUsbReceiver::answerLocked(Suit& suit, const ZkusbCommand& command,
             }
         }
         break;
+    case ZkusbCommand::NodeCall:
+        if (command.name == QLatin1String(zkusb::BeginNodeCalibrationCall)) {
+            node.magCaliUntilMs = now + MagCaliLimitMs;
+            node.caliState = 0;
+            m_lastStatusMs = -1;
+        } else if (command.name == QLatin1String(zkusb::SendNodeMagFitCall)) {
+            // 12 floats and the "fit done" byte; only a finished fit is taken.
+            constexpr int FitBytes = int(12 * sizeof(float));
+            if (command.payload.size() != FitBytes + 1 || command.payload[FitBytes] == 0)
+                return;
+            node.magFit.assign(12, 0.0f);
+            std::memcpy(node.magFit.data(), command.payload.constData(), FitBytes);
+            node.magCaliUntilMs = -1;
+            node.caliState = 1;
+            m_lastStatusMs = -1;
+        }
+        break;
+    case ZkusbCommand::MultiFaceAccelGyroCali:
+        // 1 starts the static preparation, 3 the 32-face turn; 2 and 4 only print.
+        if (command.arg == 1)
+            node.imuStage = 1;
+        else if (command.arg == 3)
+            node.imuStage = 2;
+        break;
+    case ZkusbCommand::ReqMultiFaceAccelGyroCali: {
+        const std::uint8_t stage = node.imuStage;
+        m_answers.push_back({due, suit.spec.number, [stage, target](MotionCaptureSuit& s) {
+                                 s.setIMUCaliStageByIndexInSuit(target, stage);
+                             }});
+        break;
+    }
+    case ZkusbCommand::ReqAccelConfig:
+    case ZkusbCommand::ReqGyroConfig:
+    case ZkusbCommand::ReqMagConfig: {
+        ReqSensorConfig_KD3410_UART_PC2ND_TypeDef request;
+        if (command.payload.size() == int(sizeof(request.b)))
+            std::memcpy(request.b, command.payload.constData(), sizeof(request.b));
+        // A finger's record comes through its hand sensor, for the finger the request names.
+        const std::uint32_t named = request.isFinger() ? request.fingerSensorId() : command.sensorId;
+        const int namedIndex = int(named & 0xFFu);
+        if ((named >> 8) != suit.spec.number || namedIndex >= MotionCaptureSuit::SensorPositionCount)
+            return;
+        const SensorQuantity quantity = command.kind == ZkusbCommand::ReqAccelConfig  ? SensorQuantity::Accel
+                                        : command.kind == ZkusbCommand::ReqGyroConfig ? SensorQuantity::Gyro
+                                                                                      : SensorQuantity::Mag;
+        const float bias[3] = {0.01f * float(namedIndex), -0.02f, 0.03f};
+        const float scale[9] = {1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+        BiasScall_F_TypeDef record;
+        record.fill(named, bias, scale);
+        const int cacheIndex = suit.fault == Fault::WrongAnswer ? (namedIndex + 1) % MotionCaptureSuit::SensorPositionCount
+                                                                 : namedIndex;
+        m_answers.push_back({due, suit.spec.number, [quantity, record, cacheIndex](MotionCaptureSuit& s) {
+                                 s.setBiasScall_F_ByIndexInSuit(quantity, record, cacheIndex);
+                             }});
+        break;
+    }
     default:
         break;  // accepted, nothing to answer
     }
@@ -532,6 +610,68 @@ int SimulatedUsbReceiver::deviceConfigWrites() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_deviceWrites;
+void SimulatedUsbReceiver::rebuildMotionLocked()
+{
+    SimConfig config;
+    for (const auto& entry : m_suits) {
+        SimSuitConfig suit;
+        suit.suitNumber = entry.first;
+        suit.gloves = entry.second->spec.property == FullSuit;
+        suit.glovesOnly = entry.second->spec.property == HandsOnly;
+        config.suits.push_back(suit);
+    }
+    config.seed = m_options.seed;
+    m_motion = std::make_unique<RouterSimulator>(std::move(config));
+    m_motion->setRecordSink([this](std::uint32_t suit, const routerproto::SensorRecord* records, int count) {
+        for (int i = 0; i < count; ++i)
+            m_records.emplace_back(suit, records[i]);
+    });
+}
+
+void SimulatedUsbReceiver::framesLocked(std::int64_t now, std::vector<std::function<void()>>& work)
+{
+    if (!m_owner || !m_owner->hasFrameSink() || m_options.framePeriodMs <= 0 || !m_motion)
+        return;
+    if (m_lastFrameMs >= 0 && now - m_lastFrameMs < m_options.framePeriodMs)
+        return;
+    m_lastFrameMs = now;
+    m_records.clear();
+    m_motion->tick(double(now));
+    const double receiveMs = perfCounterMs();
+    std::map<std::uint32_t, std::vector<SensorFrame>> bySuit;
+    for (auto& [number, record] : m_records) {
+        Suit* suit = findLocked(number);
+        if (!suit || !suit->attached || record.position >= MotionCaptureSuit::SensorPositionCount)
+            continue;
+        const Node& node = suit->nodes[record.position];
+        if (!node.online)
+            continue;
+        if (node.magCaliUntilMs > now)
+            record.modeFlags |= SensorFrame::ModeFlagMagCaliData;
+        std::vector<SensorFrame>& frames = bySuit[number];
+        if (frames.empty())
+            frames.reserve(MotionCaptureSuit::SensorPositionCount);
+        frames.emplace_back();
+        w9msghandle::recordToFrame(record, number, receiveMs, frames.back());
+    }
+    zkusb* owner = m_owner;
+    for (auto& [number, frames] : bySuit) {
+        MotionCaptureSuit* object = findLocked(number)->object.get();
+        m_framesDelivered += frames.size();
+        work.push_back([owner, object, frames = std::move(frames)] {
+            // The static-test samples of each node follow its frames.
+            for (const SensorFrame& f : frames) {
+                float accel[3], mag[3];
+                f.getAccel(accel);
+                f.getMag(mag);
+                const float zero[3] = {0.0f, 0.0f, 0.0f};
+                object->setLastSamplesByIndexInSuit(
+                    int(f.getSensorPosition()), std::sqrt(accel[0] * accel[0] + accel[1] * accel[1] + accel[2] * accel[2]),
+                    0.0f, std::sqrt(mag[0] * mag[0] + mag[1] * mag[1] + mag[2] * mag[2]), zero, zero);
+            }
+            owner->deliverFrames(frames);
+        });
+    }
 }
 
 bool SimulatedUsbReceiver::downloadFirmware(const QByteArray& image, const std::array<std::uint8_t, 16>& checkA,
@@ -677,6 +817,8 @@ void SimulatedUsbReceiver::step()
                 ++it;
             }
         }
+
+        framesLocked(now, work);
 
         if (m_lastStatusMs < 0 || now - m_lastStatusMs >= m_options.statusPeriodMs) {
             m_lastStatusMs = now;

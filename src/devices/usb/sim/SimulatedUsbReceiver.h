@@ -8,6 +8,11 @@
 // - the status of every attached suit, published through the suit object (sensorStatusChanged);
 // - real-time-transfer and mixing-configuration requests, into the suit object's caches 5-60 ms
 //   after the request (a seeded delay), unless a fault says otherwise;
+// - the sensor frames of every online node at 100 Hz (the router simulator's motion), handed to
+//   the library's frame sink; a node asked for magnetometer calibration data marks its frames with
+//   mode flag 0x10 until its fit arrives;
+// - the magnetometer fit (node calibration state 1), the six-face calibration stage, bias/scale
+//   reads and static-test samples;
 // - mixing-configuration writes (kept, read back as written); the router-type receiver's firmware
 //   information and parameter record; wireless devices' transmission configurations;
 // - node firmware updates through the hub: an image is judged before it is staged; each selected
@@ -20,6 +25,10 @@
 // calls it.
 
 #include "platform/zkusb.h"
+
+#include "devices/net/RouterProtocol.h"
+
+class RouterSimulator;
 
 #include <QByteArray>
 
@@ -43,6 +52,8 @@ Clock steadyClock();
 constexpr std::uint32_t FirstSuitNumber = 0x140400;
 constexpr std::uint8_t HubIndex = 0x3E;
 constexpr int NodeCount = 17;
+// A node asked for magnetometer calibration data sends it until its fit arrives, at most this long.
+constexpr std::int64_t MagCaliLimitMs = 60000;
 
 // Per-node state code in byte 0 of each update result entry; byte 1 is the percent.
 enum NodeUpdateState : std::uint8_t { NodeIdle = 0, NodeUpdating = 1, NodeUpdated = 2, NodeUpdateFailed = 3 };
@@ -74,6 +85,7 @@ struct Options
     int statusPeriodMs = 100;
     int percentPerSecond = 20;    // node update speed (5 s for a whole image)
     int churnMs = 0;              // > 0: the last suit is detached and re-attached every churnMs
+    int framePeriodMs = 10;       // sensor frames of every online node; 0: none
     std::uint32_t seed = 1;
 
     // N full suits numbered from FirstSuitNumber.
@@ -147,6 +159,9 @@ public:
     bool deviceConfig(std::uint32_t deviceId, KD3430Config& config) const;
     int deviceConfigWrites() const;
     int attachedSuitCount() const;
+    // The magnetometer fit a node was sent last (9 matrix floats, 3 centre floats); empty if none.
+    std::vector<float> nodeMagFit(std::uint32_t suitNumber, int node) const;
+    std::uint64_t framesDelivered() const;
 
 private:
     struct Node
@@ -161,6 +176,10 @@ private:
         int answerFromTry = 1;
         int triesSeen = 0;
         std::uint16_t rate = 100;
+        std::int64_t magCaliUntilMs = -1;  // frames carry mode flag 0x10 until then
+        std::uint8_t caliState = 0;        // status byte 31: 1 once a fit was taken
+        std::uint8_t imuStage = 0;         // six-face accelerometer/gyroscope calibration stage
+        std::vector<float> magFit;
     };
     struct Suit
     {
@@ -192,6 +211,8 @@ private:
     void advanceUpdatesLocked(Suit& suit, std::int64_t now);
     std::vector<MotionCaptureSuit::ZKR5SensorStatus> statusOfLocked(const Suit& suit) const;
     void answerLocked(Suit& suit, const ZkusbCommand& command, std::int64_t now);
+    void rebuildMotionLocked();
+    void framesLocked(std::int64_t now, std::vector<std::function<void()>>& work);
     void run();
 
     Options m_options;
@@ -219,6 +240,10 @@ private:
     int m_deviceWrites = 0;
     std::int64_t m_lastStatusMs = -1;
     std::int64_t m_lastChurnMs = 0;
+    std::int64_t m_lastFrameMs = -1;
+    std::unique_ptr<RouterSimulator> m_motion;  // the nodes' motion, one suit per attached number
+    std::uint64_t m_framesDelivered = 0;
+    std::vector<std::pair<std::uint32_t, routerproto::SensorRecord>> m_records;  // one motion step
     std::mt19937 m_rng;
     bool m_stopping = false;
     std::thread m_thread;
