@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -82,7 +83,14 @@ TEST(UsbSuitList, ALibrarySuitIsListedWithItsSensorsBatteryAndFrames)
     ASSERT_NE(suit, nullptr);
     EXPECT_EQ(rig.receiver.findSuit(Suit), suit);
 
-    rig.run(400);
+    // The battery shows within a second of the receiver's and the list's time.
+    int shownAtMs = 0;
+    while (rig.cell(row->child(3), 2) != QStringLiteral("80%") && shownAtMs < 2000) {
+        rig.run(10);
+        shownAtMs += 10;
+    }
+    EXPECT_LE(shownAtMs, 1000);
+    rig.run(std::max(0, 400 - shownAtMs));
     EXPECT_EQ(rig.cell(row->child(3), 2), QStringLiteral("80%"));
     EXPECT_EQ(rig.cell(row->child(3), 3), QStringLiteral("v1.2.41"));
     EXPECT_EQ(row->child(10)->child(2)->online, 1);

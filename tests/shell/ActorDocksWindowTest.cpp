@@ -203,7 +203,9 @@ TEST_F(ActorDocksWindow, ACalibrationDatagramCalibratesTheActorAndARestartRestor
     EXPECT_EQ(restored, record.m_sensorBodyCaliQuat.size());
 }
 
-TEST_F(ActorDocksWindow, ASimulatedUsbSuitIsListedWithItsSensorsAndBatteryWithinASecond)
+// (How soon the battery shows is measured on an injected clock by the actor list's USB tests; a
+// loaded machine can take longer here.)
+TEST_F(ActorDocksWindow, ASimulatedUsbSuitIsListedWithItsSensorsAndBatteryAndMoves)
 {
     ShellOptions options;
     options.simulatedUsbSuits = 1;
@@ -217,7 +219,7 @@ TEST_F(ActorDocksWindow, ASimulatedUsbSuitIsListedWithItsSensorsAndBatteryWithin
         return model->rowCount(suit) == 17 &&
                model->data(model->index(3, 2, suit), Qt::DisplayRole).toString() == QStringLiteral("80%");
     };
-    EXPECT_TRUE(waitFor(listed, 1000)) << "no USB suit row with its battery within 1 s";
+    EXPECT_TRUE(waitFor(listed)) << "no USB suit row with its sensors and battery";
     ActorModel* actor = window->actorListDock()->liveActor(model->getItem(model->index(0, 0))->deviceId);
     ASSERT_NE(actor, nullptr);
     EXPECT_TRUE(waitFor([&] { return pelvis(actor).length() > 0.0f; })) << "no frames reach the actor";
