@@ -610,6 +610,8 @@ int SimulatedUsbReceiver::deviceConfigWrites() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_deviceWrites;
+}
+
 void SimulatedUsbReceiver::rebuildMotionLocked()
 {
     SimConfig config;
