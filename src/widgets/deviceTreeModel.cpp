@@ -240,8 +240,7 @@ deviceTreeItem* deviceTreeModel::getItem(const QModelIndex& index) const
 
 bool deviceTreeModel::removeLostRouters(const std::vector<std::uint32_t>& found)
 {
-    if (found.empty())
-        return false;
+    // An empty list means every router is lost (the last one goes like any other).
     for (int i = 0; i < m_root->childCount(); ++i) {
         const deviceTreeItem* row = m_root->child(i);
         if (row->deviceKind == SuitPolicyRouter && std::find(found.begin(), found.end(), row->deviceId) == found.end())
