@@ -2,6 +2,7 @@
 
 #include "core/PlatformUtils.h"
 #include "core/tables/ResourcePaths.h"
+#include "widgets/ModalRunner.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -9,6 +10,7 @@
 #include <QPushButton>
 #include <QWidget>
 
+// The boxes run through ModalRunner, so a test's dialog runner answers them instead of blocking.
 namespace {
 
 // Shared look of the two standard boxes: the window icon and transparent child widgets.
@@ -28,7 +30,7 @@ QMessageBox::StandardButton showYesNoBox(const QString& text, const QString& tit
     box.button(QMessageBox::No)->setText(QCoreApplication::translate("PlatformUtils", "取消"));
     box.setStyleSheet("QPushButton {font-size:12px; width:50px; height:20px; }");
     applyBoxLook(box);
-    return QMessageBox::StandardButton(box.exec());
+    return QMessageBox::StandardButton(ModalRunner::run(box));
 }
 
 void showInfoBox(const QString& text)
@@ -37,14 +39,14 @@ void showInfoBox(const QString& text)
     box.button(QMessageBox::Yes)->setText(QCoreApplication::translate("PlatformUtils", "确定"));
     box.setStyleSheet("QPushButton { width:50px; height:20px; }");
     applyBoxLook(box);
-    box.exec();
+    ModalRunner::run(box);
 }
 
 void showNoticeBox(const QString& text)
 {
     QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
     box.setStyleSheet("QPushButton { width:40px; height:20px; }");
-    box.exec();
+    ModalRunner::run(box);
 }
 
 bool checkInstallPathAscii()

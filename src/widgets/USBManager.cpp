@@ -1,5 +1,7 @@
 #include "widgets/USBManager.h"
 
+#include "widgets/ModalRunner.h"
+
 #include <QCoreApplication>
 #include <QMessageBox>
 
@@ -18,8 +20,10 @@ USBManager::USBManager(QObject* parent, Init init, Warn warn) : QObject(parent)
     const QString text = QCoreApplication::translate("USBManager", "usb环境不正确,请确认!");
     if (warn)
         warn(title, text);
-    else
-        QMessageBox::warning(nullptr, title, text, QMessageBox::Ok);
+    else {
+        QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok);
+        ModalRunner::run(box);
+    }
 }
 
 USBManager::~USBManager()

@@ -1,5 +1,6 @@
 #include "core/PlatformUtils.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ModalRunner.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -52,6 +53,22 @@ TEST(MessageBoxes, InfoBoxHasOneButton)
     showInfoBox("note");
     EXPECT_EQ(text, QString("note"));
     EXPECT_EQ(buttons, QStringList{QString::fromUtf8("确定")});
+}
+
+// A test's dialog runner answers every box, so no code path can block a test on a box.
+TEST(MessageBoxes, BoxesRunThroughTheDialogRunner)
+{
+    QStringList texts;
+    ModalRunner::setDialogRunner([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        texts.append(box ? box->text() : QString());
+        return int(QMessageBox::Yes);
+    });
+    EXPECT_EQ(showYesNoBox("ask", "head"), QMessageBox::Yes);
+    showInfoBox("info");
+    showNoticeBox("notice");
+    ModalRunner::setDialogRunner({});
+    EXPECT_EQ(texts, (QStringList{"ask", "info", "notice"}));
 }
 
 TEST(MessageBoxes, InstallPathOfTheTestsPassesQuietly)
