@@ -9,6 +9,7 @@
 #include "core/Clocks.h"
 #include "core/GlobalContext.h"
 #include "core/QuatConvert.h"
+#include "core/timerMainThread.h"
 #include "core/tables/ActorColors.h"
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
@@ -436,8 +437,13 @@ void ActorModelCallback::detachActor()
         m_poseObservers.clear();
     }
     if (m_connected) {
-        if (GlobalContext* ctx = GlobalContext::existingInstance())
-            QObject::disconnect(ctx->getTimerMainThread(), nullptr, this, nullptr);
+        if (GlobalContext* ctx = GlobalContext::existingInstance()) {
+            timerMainThread* timer = ctx->getTimerMainThread();
+            QObject::disconnect(timer, nullptr, this, nullptr);
+            // A pass that read the connection before the disconnect may still enter the slot.
+            if (timer)
+                timer->waitForEmission();
+        }
         m_connected = false;
     }
     std::lock_guard<std::mutex> lock(m_stepMutex);

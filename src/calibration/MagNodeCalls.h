@@ -2,23 +2,15 @@
 // The two node calls of the magnetometer calibration, as the USB device library offers them:
 // ask a sensor node to start sending magnetometer calibration data, and send a finished fit
 // (correction matrix and centre) to the node. By default they go to the USB device library of the
-// application context (zkusb) as named node calls; without one, or when the library drops the
+// application context (zkusb); without one, or when the library drops the
 // call, it is written to the console as dropped. Tests install their own calls.
 // Thread rule: GUI thread. The installed object is not owned and must outlive its users.
-
-#include <QByteArray>
 
 #include <cstdint>
 
 class MagNodeCalls
 {
 public:
-    // The node call names and the fit's bytes: the matrix (9 floats, row-major), the centre
-    // (3 floats), then the fit-done byte.
-    static constexpr const char* BeginCallName = "beginNodeCalibrationData";
-    static constexpr const char* SendCallName = "sendNodeMagCalculateData";
-    static QByteArray fitPayload(const float correctionMatrix[9], const float centre[3], std::uint8_t fitDone);
-
     virtual ~MagNodeCalls() = default;
 
     // The installed calls, or the context's library.

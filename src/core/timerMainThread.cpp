@@ -73,6 +73,11 @@ void timerMainThread::stopThread()
         m_stopped.store(1);
 }
 
+void timerMainThread::waitForEmission()
+{
+    std::lock_guard<std::recursive_mutex> wait(m_emitMutex);
+}
+
 void timerMainThread::runPass()
 {
     m_currentTick = readCounter();
@@ -106,7 +111,10 @@ void timerMainThread::runPass()
             // Advance by exactly one period: late periods are caught up one per pass.
             e.lastTick = int64_t(e.periodMs * m_frequency / 1000.0 + double(e.lastTick));
             const int id = e.id;
-            emit arrival(id);  // e may be invalid after this (a handler can add entries)
+            {
+                std::lock_guard<std::recursive_mutex> emitting(m_emitMutex);
+                emit arrival(id);  // e may be invalid after this (a handler can add entries)
+            }
         }
         ++i;
     }

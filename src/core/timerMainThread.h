@@ -18,6 +18,9 @@
 //    under m_mutex, which is never held while arrival is emitted.
 //  - The active list is owned by the timer thread (or, before start, by whoever calls runPass).
 //  - stopThread is called from the owning thread; it clears the run flag and joins the thread.
+//  - A handler connected directly to arrival may still be entered once after disconnect() returns
+//    (the emission had already read the connection). waitForEmission() returns only when no
+//    emission is under way, so a receiver calls it after disconnecting and before it is destroyed.
 //
 // Time comes from a clock in milliseconds (double); by default the platform performance counter.
 // Tests inject their own clock and call runPass() directly, one pass at a time.
@@ -48,6 +51,8 @@ public:
     // Ids of the active entries in list order (only while the loop is not running).
     std::vector<int> activeTimerIds() const;
     bool isStopped() const { return m_stopped.load() != 0; }
+    // Waits until the emission under way, if any, has returned (at once inside a handler).
+    void waitForEmission();
 
 signals:
     void arrival(int id);
@@ -75,6 +80,7 @@ private:
     std::vector<TimerEntry> m_merge;     // scratch of the timer thread, keeps capacity
     std::vector<int> m_removals;         // scratch of the timer thread, keeps capacity
     mutable std::mutex m_mutex;
+    std::recursive_mutex m_emitMutex;  // held by the timer thread while arrival is emitted
     int64_t m_currentTick = 0;
     double m_frequency = 1.0e9;  // counter units per second (nanoseconds)
     std::atomic<int> m_running{1};

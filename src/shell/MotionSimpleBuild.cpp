@@ -407,8 +407,8 @@ void MotionSimple::wirePlotDock()
 {
     PlotSources sources;
     sources.suit = [](uint32_t suitNumber, LiveSuitSource where) -> MotionCaptureSuit* {
-        // USB suits have no frame store yet: their plots stay empty.
-        if (where == LiveSuitSource::None || where == LiveSuitSource::Usb)
+        // Network suits and the USB library's suits (adopted by the network receiver) alike.
+        if (where == LiveSuitSource::None)
             return nullptr;
         const GlobalContext* context = GlobalContext::existingInstance();
         llnet* network = context ? context->getLlnet() : nullptr;

@@ -50,6 +50,38 @@ TEST_F(FakeClockTimer, IdsStartAt1100AndFailedAddsUseNoId)
     EXPECT_EQ(timer.activeTimerIds(), (std::vector<int>{1100, 1101, 1102}));
 }
 
+// A receiver that disconnected may still be entered by an emission already under way; the wait
+// returns only once that emission is over, and at once inside a handler.
+TEST_F(FakeClockTimer, WaitForEmissionReturnsOnlyAfterTheHandlerDid)
+{
+    std::atomic<bool> entered{false}, release{false}, waited{false}, nestedReturned{false};
+    QObject::connect(&timer, &timerMainThread::arrival, [&](int) {
+        timer.waitForEmission();  // inside a handler: no wait
+        nestedReturned = true;
+        entered = true;
+        while (!release)
+            std::this_thread::yield();
+    });
+    timer.waitForEmission();  // idle: returns at once
+    timer.runPass();          // the default entry takes part from the next pass on
+    nowMs = 10.0;
+    std::thread pass([&] { timer.runPass(); });
+    while (!entered)
+        std::this_thread::yield();
+    std::thread waiter([&] {
+        timer.waitForEmission();
+        waited = true;
+    });
+    for (int i = 0; i < 2000; ++i)
+        std::this_thread::yield();
+    EXPECT_FALSE(waited.load());
+    release = true;
+    pass.join();
+    waiter.join();
+    EXPECT_TRUE(waited.load());
+    EXPECT_TRUE(nestedReturned.load());
+}
+
 TEST_F(FakeClockTimer, DefaultEntryFiresEveryTenMsAndFirst)
 {
     const int other = timer.addTimer(10.0);

@@ -9,6 +9,10 @@
 #include "actor/ActorModelCallback.h"
 #include "docks/ActorListDock.h"
 #include "docks/ActorOperationsDock.h"
+#include "docks/PlotShowerDock.h"
+#include "plots/PlotAreaMgr.h"
+#include "plots/PlotChart.h"
+#include "plots/core/PlotRequests.h"
 #include "calibration/CalibrationConsole.h"
 #include "calibration/ui/StandPosWidget.h"
 #include "devices/net/SuitConfigRecord.h"
@@ -223,4 +227,14 @@ TEST_F(ActorDocksWindow, ASimulatedUsbSuitIsListedWithItsSensorsAndBatteryAndMov
     ActorModel* actor = window->actorListDock()->liveActor(model->getItem(model->index(0, 0))->deviceId);
     ASSERT_NE(actor, nullptr);
     EXPECT_TRUE(waitFor([&] { return pelvis(actor).length() > 0.0f; })) << "no frames reach the actor";
+    // Its frames reach a live plot as a network suit's do.
+    const uint32_t suitNumber = model->getItem(model->index(0, 0))->deviceId;
+    window->showPlot(makePlotRequest(LiveAHRSSensorAccel, 4, 3, suitNumber, QStringLiteral("usb")));
+    PlotShowerDock* dock = window->plotDock();
+    PlotAreaMgr* area = dock->areas().at(0);
+    ASSERT_TRUE(area->isRunning());
+    EXPECT_TRUE(waitFor([&] {
+        dock->slotFromScenceUpdatePlot();
+        return area->chart()->graphCount() > 0 && area->chart()->graph(0)->dataCount() > 10;
+    })) << "no USB frames reach the plot";
 }
