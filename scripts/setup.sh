@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
   assimp-utils zlib1g-dev libarchive-dev
+  openssl
 )
 
 missing=()
