@@ -1,6 +1,7 @@
 // The export dialog with the real replay owner and the export driver in its own thread: exports
 // of two loaded takes in turn, progress, refusals, the existing-file policies and cancel.
 #include "DriverHarness.h"
+#include "ThreadSignalLog.h"
 #include "TakeFolderFixture.h"
 
 #include "core/ConfigReadWrite.h"
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -32,15 +32,12 @@ struct FixedTimeline : PlaybackControl
     double getRangeEnd() const override { return end; }
 };
 
-// The driver reports from its own thread, possibly before a wait on the spy starts: poll it.
-bool waitForSignals(QSignalSpy& spy, int count)
+// The driver reports from its own thread, possibly before a wait starts: poll the log.
+bool waitForSignals(const ThreadSignalLog& log, int count)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (spy.size() < count && clock.elapsed() < 60000)
-        QTest::qWait(5);
+    const bool ok = log.waitForCount(count);
     QCoreApplication::processEvents();  // the dialog's queued copy of the result
-    return spy.size() >= count;
+    return ok;
 }
 
 int bvhFrames(const QString& path)
@@ -79,7 +76,7 @@ protected:
         ConfigReadWrite::setSettingsFilePath(QString());
     }
     // Clicks Export and waits for the driver's result; false when nothing started.
-    bool exportAndWait(QSignalSpy& finished)
+    bool exportAndWait(const ThreadSignalLog& finished)
     {
         const int before = finished.size();
         dialog.form()->exportBtn->click();
@@ -100,8 +97,8 @@ protected:
 
 TEST_F(ExportDialogTest, TwoTakesInTurnEachFromItsOwnTake)
 {
-    QSignalSpy finished(h.driver, &exportData::sigExportFinished);
-    QSignalSpy progress(h.driver, &exportData::onSendProgressBarValue);
+    ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
+    ThreadSignalLog progress(h.driver, &exportData::onSendProgressBarValue);
     dialog.form()->rateBox->setCurrentIndex(12);  // 100 fps
     const struct { QString path; const char* name; double duration; } takes[] = {{walk, "walk", 0.49},
                                                                                  {jump, "jump", 0.19}};
@@ -123,7 +120,7 @@ TEST_F(ExportDialogTest, TwoTakesInTurnEachFromItsOwnTake)
         EXPECT_FALSE(dialog.isWholeTake());
     }
     int last = -1;
-    for (const auto& args : progress) {
+    for (const auto& args : progress.calls()) {
         const int p = args.at(0).toInt();
         if (p == 0 && last == 100) {
             last = 0;
@@ -155,7 +152,7 @@ TEST_F(ExportDialogTest, ATakeThatIsNotLoadedIsRefused)
 
 TEST_F(ExportDialogTest, ExistingFilePolicies)
 {
-    QSignalSpy finished(h.driver, &exportData::sigExportFinished);
+    ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
     ASSERT_TRUE(writeText(outside + "Actor.bvh", "old"));
     ASSERT_TRUE(writeText(outside + "Actor_1.bvh", "old 1"));
     EXPECT_EQ(ExportFileDialog::autoRenameFile(outside + "Actor.bvh"), outside + "Actor_1_1.bvh");
@@ -207,7 +204,7 @@ TEST_F(ExportDialogTest, FrameFieldsUseTheExactRateAndTheDriversStepCount)
 
 TEST_F(ExportDialogTest, CancelLeavesNoNewFileAndTheOlderOneIntact)
 {
-    QSignalSpy finished(h.driver, &exportData::sigExportFinished);
+    ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
     ASSERT_TRUE(writeText(outside + "walk.bvh", "older export"));
     dialog.form()->CBX_existFilePolicy->setCurrentIndex(1);  // overwrite
     dialog.setTakePath(walk);

@@ -1,6 +1,7 @@
 // The take dialogs driven as a user drives them: the copy clash dialog, rename, details, packing,
 // and files dropped on the take list.
 #include "TakeFolderFixture.h"
+#include "ThreadSignalLog.h"
 
 #include "docks/AnimationDetailDlg.h"
 #include "docks/AnimationRename.h"
@@ -211,9 +212,9 @@ TEST_F(PackDialogTest, BrowseRemembersTheFolderAndPackingClosesTheDialog)
         });
         d.form()->pushButton_browse->click();
         EXPECT_EQ(d.form()->lineEdit_savePath->text(), archiveFolder + "run.zip");
-        QSignalSpy finished(d.job(), &TakePackJob::finished);
+        ThreadSignalLog finished(d.job(), &TakePackJob::finished);
         d.form()->pushButton_pack->click();
-        ASSERT_TRUE(!finished.isEmpty() || finished.wait(10000));  // it may end before the wait starts
+        ASSERT_TRUE(finished.waitForCount(1, 10000));
         QCoreApplication::processEvents();
         EXPECT_EQ(d.result(), QDialog::Accepted);
         EXPECT_TRUE(QFile::exists(archiveFolder + "run.zip"));
@@ -236,9 +237,9 @@ TEST_F(PackDialogTest, AFailedPackIsShownAndLeavesNoArchive)
         s.setValue("PackageZIP/LastPath", root + "/none");
     }
     PackageFileDlg d(take);
-    QSignalSpy finished(d.job(), &TakePackJob::finished);
+    ThreadSignalLog finished(d.job(), &TakePackJob::finished);
     d.form()->pushButton_pack->click();
-    ASSERT_TRUE(!finished.isEmpty() || finished.wait(10000));  // it may end before the wait starts
+    ASSERT_TRUE(finished.waitForCount(1, 10000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown.contains("打包失败")) << shown.toStdString();
     EXPECT_NE(d.result(), QDialog::Accepted);
