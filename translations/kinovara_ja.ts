@@ -5,75 +5,79 @@
     <name>AboutKinovara</name>
     <message>
         <source>关于Kinovara®</source>
-        <translation type="unfinished"></translation>
+        <translation>Kinovara® について</translation>
     </message>
     <message>
         <source>background-color:rgb(245,245,245);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color:rgb(245,245,245);</translation>
     </message>
     <message>
         <source>color:rgb(0,0,0);
 </source>
-        <translation type="unfinished"></translation>
+        <translation>color:rgb(0,0,0);
+</translation>
     </message>
     <message>
         <source>软件名称：</source>
-        <translation type="unfinished"></translation>
+        <translation>ソフトウェア名：</translation>
     </message>
     <message>
         <source>color:rgb(0,0,0);
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>color:rgb(0,0,0);
+
+</translation>
     </message>
     <message>
         <source>Daktilune&lt;sup&gt;®&lt;/sup&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>Daktilune&lt;sup&gt;®&lt;/sup&gt;</translation>
     </message>
     <message>
         <source>软件版本号：</source>
-        <translation type="unfinished"></translation>
+        <translation>バージョン：</translation>
     </message>
     <message>
         <source>NULL</source>
-        <translation type="unfinished"></translation>
+        <translation>NULL</translation>
     </message>
     <message>
         <source>发布日期：</source>
-        <translation type="unfinished"></translation>
+        <translation>リリース日：</translation>
     </message>
     <message>
         <source>兼容动捕系统：</source>
-        <translation type="unfinished"></translation>
+        <translation>対応モーションキャプチャシステム：</translation>
     </message>
     <message>
         <source>VORANTE ZENTRA</source>
-        <translation type="unfinished"></translation>
+        <translation>VORANTE ZENTRA</translation>
     </message>
     <message>
         <source>支持操作系统：</source>
-        <translation type="unfinished"></translation>
+        <translation>対応 OS：</translation>
     </message>
     <message>
         <source>Windows7/Windows8/Windows10</source>
-        <translation type="unfinished"></translation>
+        <translation>Windows7/Windows8/Windows10</translation>
     </message>
     <message>
         <source>官方网站：</source>
-        <translation type="unfinished"></translation>
+        <translation>公式サイト：</translation>
     </message>
     <message>
         <source>color:rgb(245,245,245);
 </source>
-        <translation type="unfinished"></translation>
+        <translation>color:rgb(245,245,245);
+</translation>
     </message>
     <message>
         <source>Copyright (C) Daktilune. All rights reserved.</source>
-        <translation type="unfinished"></translation>
+        <translation>Copyright (C) Daktilune. All rights reserved.</translation>
     </message>
     <message>
         <source>border:0px;</source>
-        <translation type="unfinished"></translation>
+        <translation>border:0px;</translation>
     </message>
     <message>
         <source>QTextEdit{
@@ -83,7 +87,13 @@ border:1px solid rgb(112,112,112);
 border-radius:0px;
 }
 </source>
-        <translation type="unfinished"></translation>
+        <translation>QTextEdit{
+background-color:rgb(245,245,245);
+color:rgb(0,0,0);
+border:1px solid rgb(112,112,112);
+border-radius:0px;
+}
+</translation>
     </message>
     <message>
         <source>QPushButton{
@@ -104,3922 +114,3948 @@ QPushButton:pressed{
 	background-color:rgb(204,228,247);
 	border:1px solid rgb(99,169,225);	
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QPushButton{
+	font-family:Microsoft YaHei UI;
+	font-size:13px;
+	background-color:rgb(225,225,225);
+	border:1px solid rgb(0,120,215);
+	color:rgb(0,0,0);
+	width:80px;
+	height:23px;
+    border-radius:1px;
+}
+QPushButton:hover{
+	background-color:rgb(225,255,255);
+	border:1px solid rgb(99,169,225);	
+}
+QPushButton:pressed{
+	background-color:rgb(204,228,247);
+	border:1px solid rgb(99,169,225);	
+}</translation>
     </message>
     <message>
         <source>确  定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>ActorItem</name>
     <message>
         <source>未校准</source>
-        <translation type="unfinished"></translation>
+        <translation>未キャリブレーション</translation>
     </message>
 </context>
 <context>
     <name>ActorListDock</name>
     <message>
         <source>设备列表</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスリスト</translation>
     </message>
     <message>
         <source>关闭电源</source>
-        <translation type="unfinished"></translation>
+        <translation>電源オフ</translation>
     </message>
     <message>
         <source>传感器</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー</translation>
     </message>
     <message>
         <source>显示</source>
-        <translation type="unfinished"></translation>
+        <translation>表示：</translation>
     </message>
     <message>
         <source>加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>加速度</translation>
     </message>
     <message>
         <source>线性加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>線形加速度</translation>
     </message>
     <message>
         <source>角速度</source>
-        <translation type="unfinished"></translation>
+        <translation>角速度</translation>
     </message>
     <message>
         <source>磁力值</source>
-        <translation type="unfinished"></translation>
+        <translation>磁場</translation>
     </message>
     <message>
         <source>四元数</source>
-        <translation type="unfinished"></translation>
+        <translation>クォータニオン</translation>
     </message>
     <message>
         <source>欧拉角</source>
-        <translation type="unfinished"></translation>
+        <translation>オイラー角</translation>
     </message>
     <message>
         <source>连接</source>
-        <translation type="unfinished"></translation>
+        <translation>接続</translation>
     </message>
     <message>
         <source>复制</source>
-        <translation type="unfinished"></translation>
+        <translation>コピー</translation>
     </message>
     <message>
         <source>关机</source>
-        <translation type="unfinished"></translation>
+        <translation>電源オフ</translation>
     </message>
     <message>
         <source>滴</source>
-        <translation type="unfinished"></translation>
+        <translation>ビープ音</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished"></translation>
+        <translation>識別</translation>
     </message>
     <message>
         <source>颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>色の選択</translation>
     </message>
     <message>
         <source>弯曲值</source>
-        <translation type="unfinished"></translation>
+        <translation>曲げ値</translation>
     </message>
     <message>
         <source>气压</source>
-        <translation type="unfinished"></translation>
+        <translation>気圧</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定</translation>
     </message>
 </context>
 <context>
     <name>ActorOperationsDock</name>
     <message>
         <source>姿态校准</source>
-        <translation type="unfinished"></translation>
+        <translation>ポーズキャリブレーション</translation>
     </message>
     <message>
         <source>列表排列</source>
-        <translation type="unfinished"></translation>
+        <translation>リスト表示</translation>
     </message>
     <message>
         <source>网格排列</source>
-        <translation type="unfinished"></translation>
+        <translation>グリッド表示</translation>
     </message>
     <message>
         <source>全部校准</source>
-        <translation type="unfinished"></translation>
+        <translation>すべてキャリブレーション</translation>
     </message>
     <message>
         <source>无</source>
-        <translation type="unfinished"></translation>
+        <translation>なし</translation>
     </message>
     <message>
         <source>未选择</source>
-        <translation type="unfinished"></translation>
+        <translation>未選択</translation>
     </message>
 </context>
 <context>
     <name>AddGloveToListItem</name>
     <message>
         <source>IMG</source>
-        <translation type="unfinished"></translation>
+        <translation>IMG</translation>
     </message>
     <message>
         <source>序列号：</source>
-        <translation type="unfinished"></translation>
+        <translation>シリアル番号：</translation>
     </message>
     <message>
         <source>__SN__</source>
-        <translation type="unfinished"></translation>
+        <translation>__SN__</translation>
     </message>
     <message>
         <source>IP地址：</source>
-        <translation type="unfinished"></translation>
+        <translation>IP アドレス：</translation>
     </message>
     <message>
         <source>__IP__</source>
-        <translation type="unfinished"></translation>
+        <translation>__IP__</translation>
     </message>
     <message>
         <source>端口：</source>
-        <translation type="unfinished"></translation>
+        <translation>ポート：</translation>
     </message>
     <message>
         <source>__PORT__</source>
-        <translation type="unfinished"></translation>
+        <translation>__PORT__</translation>
     </message>
     <message>
         <source>型号：</source>
-        <translation type="unfinished"></translation>
+        <translation>モデル：</translation>
     </message>
     <message>
         <source>__MODEL__</source>
-        <translation type="unfinished"></translation>
+        <translation>__MODEL__</translation>
     </message>
     <message>
         <source>QPushButton{font-size:13px;background:rgb(225,255,255);border:2px solid rgb(0,120,215);color:black;width:80px;height:23px;} QPushButton:hover{background:rgb(229,241,251);border:1px solid rgb(99,169,225);}</source>
-        <translation type="unfinished"></translation>
+        <translation>QPushButton{font-size:13px;background:rgb(225,255,255);border:2px solid rgb(0,120,215);color:black;width:80px;height:23px;} QPushButton:hover{background:rgb(229,241,251);border:1px solid rgb(99,169,225);}</translation>
     </message>
     <message>
         <source>绑定</source>
-        <translation type="unfinished"></translation>
+        <translation>紐付け</translation>
     </message>
     <message>
         <source>解除绑定</source>
-        <translation type="unfinished"></translation>
+        <translation>紐付け解除</translation>
     </message>
 </context>
 <context>
     <name>AnimationDetailDlg</name>
     <message>
         <source>文件属性</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルのプロパティ</translation>
     </message>
     <message>
         <source>文件名：</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル名：</translation>
     </message>
     <message>
         <source>设备信息</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイス情報</translation>
     </message>
     <message>
         <source>序列号（S/N）：</source>
-        <translation type="unfinished"></translation>
+        <translation>シリアル番号（S/N）：</translation>
     </message>
     <message>
         <source>数据手套：</source>
-        <translation type="unfinished"></translation>
+        <translation>データグローブ：</translation>
     </message>
     <message>
         <source>识别色：</source>
-        <translation type="unfinished"></translation>
+        <translation>識別色：</translation>
     </message>
     <message>
         <source>录制信息</source>
-        <translation type="unfinished"></translation>
+        <translation>収録情報</translation>
     </message>
     <message>
         <source>软件版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>ソフトウェアバージョン：</translation>
     </message>
     <message>
         <source>时长（秒）：</source>
-        <translation type="unfinished"></translation>
+        <translation>長さ（秒）：</translation>
     </message>
     <message>
         <source>总帧数：</source>
-        <translation type="unfinished"></translation>
+        <translation>総フレーム数：</translation>
     </message>
     <message>
         <source>描述：</source>
-        <translation type="unfinished"></translation>
+        <translation>説明：</translation>
     </message>
     <message>
         <source>无记录</source>
-        <translation type="unfinished"></translation>
+        <translation>記録なし</translation>
     </message>
 </context>
 <context>
     <name>AnimationManagerDock</name>
     <message>
         <source>数据文件</source>
-        <translation type="unfinished"></translation>
+        <translation>テイク</translation>
     </message>
     <message>
         <source>打开</source>
-        <translation type="unfinished"></translation>
+        <translation>開く</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished"></translation>
+        <translation>削除</translation>
     </message>
     <message>
         <source>添加至播放列表</source>
-        <translation type="unfinished"></translation>
+        <translation>再生リストに追加</translation>
     </message>
     <message>
         <source>从播放列表中删除</source>
-        <translation type="unfinished"></translation>
+        <translation>再生リストから削除</translation>
     </message>
     <message>
         <source>重命名</source>
-        <translation type="unfinished"></translation>
+        <translation>名前の変更</translation>
     </message>
     <message>
         <source>刷新</source>
-        <translation type="unfinished"></translation>
+        <translation>更新</translation>
     </message>
     <message>
         <source>属性</source>
-        <translation type="unfinished"></translation>
+        <translation>プロパティ</translation>
     </message>
     <message>
         <source>状态</source>
-        <translation type="unfinished"></translation>
+        <translation>状態</translation>
     </message>
     <message>
         <source>文件名称</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル名</translation>
     </message>
     <message>
         <source>时长(s)</source>
-        <translation type="unfinished"></translation>
+        <translation>長さ (s)</translation>
     </message>
     <message>
         <source>文件大小</source>
-        <translation type="unfinished"></translation>
+        <translation>サイズ</translation>
     </message>
     <message>
         <source>创建时间</source>
-        <translation type="unfinished"></translation>
+        <translation>作成日時</translation>
     </message>
     <message>
         <source>删除文件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルを削除</translation>
     </message>
     <message>
         <source>刷新列表</source>
-        <translation type="unfinished"></translation>
+        <translation>リストを更新</translation>
     </message>
     <message>
         <source>添加至播放队列</source>
-        <translation type="unfinished"></translation>
+        <translation>再生リストに追加</translation>
     </message>
     <message>
         <source>从播放队列移除</source>
-        <translation type="unfinished"></translation>
+        <translation>再生リストから削除</translation>
     </message>
     <message>
         <source>导出时间轴范围内的数据</source>
-        <translation type="unfinished"></translation>
+        <translation>タイムライン範囲をエクスポート</translation>
     </message>
     <message>
         <source>打开所在文件夹</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダーを開く</translation>
     </message>
     <message>
         <source>查看文件信息</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル情報を表示</translation>
     </message>
     <message>
         <source>打包文件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルをパッケージ化</translation>
     </message>
     <message>
         <source>查看原始数据</source>
-        <translation type="unfinished"></translation>
+        <translation>生データを表示</translation>
     </message>
     <message>
         <source>录制中断，已恢复至最后一个完整帧</source>
-        <translation type="unfinished"></translation>
+        <translation>収録が中断されたため、最後の完全なフレームまで復元しました</translation>
     </message>
     <message>
         <source>正在导出，请等待导出完成</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート中です。完了までお待ちください</translation>
     </message>
     <message>
         <source>播放列表中最多含有5个文件</source>
-        <translation type="unfinished"></translation>
+        <translation>再生リストに追加できるファイルは 5 個までです</translation>
     </message>
     <message>
         <source>选择要打开的文件</source>
-        <translation type="unfinished"></translation>
+        <translation>開くファイルを選択</translation>
     </message>
     <message>
         <source>文件不存在：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルが存在しません：%1</translation>
     </message>
     <message>
         <source>复制文件失败：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルのコピーに失敗しました：%1</translation>
     </message>
     <message>
         <source>没有该文件的原始数据</source>
-        <translation type="unfinished"></translation>
+        <translation>このファイルの生データはありません</translation>
     </message>
     <message>
         <source>请先将该文件加入播放列表再导出</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポートする前に、このファイルを再生リストに追加してください</translation>
     </message>
 </context>
 <context>
     <name>AnimationRename</name>
     <message>
         <source>重命名</source>
-        <translation type="unfinished"></translation>
+        <translation>名前の変更</translation>
     </message>
     <message>
         <source>新名字：</source>
-        <translation type="unfinished"></translation>
+        <translation>新しい名前：</translation>
     </message>
     <message>
         <source>.RAW</source>
-        <translation type="unfinished"></translation>
+        <translation>.RAW</translation>
     </message>
     <message>
         <source>确  定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>文件名不能为空</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル名を入力してください</translation>
     </message>
 </context>
 <context>
     <name>CalibrationNoticeDialog</name>
     <message>
         <source>传感器磁场校准</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー磁気キャリブレーション</translation>
     </message>
     <message>
         <source>清空磁场</source>
-        <translation type="unfinished"></translation>
+        <translation>磁気データをクリア</translation>
     </message>
     <message>
         <source>全选</source>
-        <translation type="unfinished"></translation>
+        <translation>すべて選択</translation>
     </message>
     <message>
         <source>校准视频</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション動画</translation>
     </message>
     <message>
         <source>传感器水平放置，俯视图</source>
-        <translation type="unfinished"></translation>
+        <translation>センサーを水平に置いた状態（上から見た図）</translation>
     </message>
     <message>
         <source>步骤一：节点水平放置，同一方向旋转4圈以上。</source>
-        <translation type="unfinished"></translation>
+        <translation>ステップ 1：ノードを水平に置き、同じ方向に 4 回以上回転させます。</translation>
     </message>
     <message>
         <source>传感器竖直放置，俯视图</source>
-        <translation type="unfinished"></translation>
+        <translation>センサーを垂直に立てた状態（上から見た図）</translation>
     </message>
     <message>
         <source>步骤二：节点竖直放置，面向节点正面，同一方向旋转4圈以上。</source>
-        <translation type="unfinished"></translation>
+        <translation>ステップ 2：ノードを垂直に立て、正面を向けたまま同じ方向に 4 回以上回転させます。</translation>
     </message>
     <message>
         <source>步骤三：节点竖直放置，面向节点侧面，同一方向旋转4圈以上。</source>
-        <translation type="unfinished"></translation>
+        <translation>ステップ 3：ノードを垂直に立て、側面を向けたまま同じ方向に 4 回以上回転させます。</translation>
     </message>
     <message>
         <source>为了保证节点校准的准确性，请保证节点远离磁场干扰。点击开始校准按钮，开始所有节点的初始校准。</source>
-        <translation type="unfinished"></translation>
+        <translation>正確にキャリブレーションするため、ノードを磁気の干渉源から離してください。［キャリブレーション開始］をクリックすると、すべてのノードの初期キャリブレーションを開始します。</translation>
     </message>
     <message>
         <source>节点校准完成</source>
-        <translation type="unfinished"></translation>
+        <translation>ノードのキャリブレーション完了</translation>
     </message>
     <message>
         <source>节点未校准</source>
-        <translation type="unfinished"></translation>
+        <translation>ノード未キャリブレーション</translation>
     </message>
     <message>
         <source>节点受到强磁干扰</source>
-        <translation type="unfinished"></translation>
+        <translation>ノードが強い磁気干渉を受けています</translation>
     </message>
     <message>
         <source>开始校准</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション開始</translation>
     </message>
     <message>
         <source>上一页</source>
-        <translation type="unfinished"></translation>
+        <translation>戻る</translation>
     </message>
     <message>
         <source>下一页</source>
-        <translation type="unfinished"></translation>
+        <translation>次へ</translation>
     </message>
     <message>
         <source>完成</source>
-        <translation type="unfinished"></translation>
+        <translation>完了</translation>
     </message>
 </context>
 <context>
     <name>CameraCaptureDock</name>
     <message>
         <source>相机录制</source>
-        <translation type="unfinished"></translation>
+        <translation>カメラ収録</translation>
     </message>
     <message>
         <source>设备：</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイス：</translation>
     </message>
     <message>
         <source>关闭设备</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスを閉じる</translation>
     </message>
     <message>
         <source>新位置播放：</source>
-        <translation type="unfinished"></translation>
+        <translation>指定位置から再生：</translation>
     </message>
     <message>
         <source>全部加载</source>
-        <translation type="unfinished"></translation>
+        <translation>すべて読み込む</translation>
     </message>
     <message>
         <source>帧率：</source>
-        <translation type="unfinished"></translation>
+        <translation>フレームレート：</translation>
     </message>
     <message>
         <source>当前帧号：</source>
-        <translation type="unfinished"></translation>
+        <translation>現在のフレーム：</translation>
     </message>
     <message>
         <source>归零</source>
-        <translation type="unfinished"></translation>
+        <translation>リセット</translation>
     </message>
     <message>
         <source>起始位置：</source>
-        <translation type="unfinished"></translation>
+        <translation>開始位置：</translation>
     </message>
     <message>
         <source>标定</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション</translation>
     </message>
     <message>
         <source>清除标定</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーションをクリア</translation>
     </message>
 </context>
 <context>
     <name>CameraForOpenCV</name>
     <message>
         <source>视频路径无效!</source>
-        <translation type="unfinished"></translation>
+        <translation>動画のパスが無効です！</translation>
     </message>
     <message>
         <source>摄像设备被占用！</source>
-        <translation type="unfinished"></translation>
+        <translation>カメラは他のアプリで使用中です！</translation>
     </message>
     <message>
         <source>摄像模式</source>
-        <translation type="unfinished"></translation>
+        <translation>録画モード</translation>
     </message>
     <message>
         <source>设备中断!</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスが切断されました！</translation>
     </message>
     <message>
         <source>无法写入视频文件!</source>
-        <translation type="unfinished"></translation>
+        <translation>動画ファイルに書き込めません！</translation>
     </message>
     <message>
         <source>视频文件保存失败!</source>
-        <translation type="unfinished"></translation>
+        <translation>動画ファイルの保存に失敗しました！</translation>
     </message>
     <message>
         <source>退出连接！</source>
-        <translation type="unfinished"></translation>
+        <translation>接続を終了しました！</translation>
     </message>
 </context>
 <context>
     <name>CheckUpdateVersion</name>
     <message>
         <source>检查更新</source>
-        <translation type="unfinished"></translation>
+        <translation>更新の確認</translation>
     </message>
     <message>
         <source>1.0 M/S</source>
-        <translation type="unfinished"></translation>
+        <translation>1.0 M/S</translation>
     </message>
     <message>
         <source>文件名</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル名</translation>
     </message>
     <message>
         <source>测试版本</source>
-        <translation type="unfinished"></translation>
+        <translation>ベータ版</translation>
     </message>
     <message>
         <source>大小</source>
-        <translation type="unfinished"></translation>
+        <translation>サイズ</translation>
     </message>
     <message>
         <source>一键升级</source>
-        <translation type="unfinished"></translation>
+        <translation>ワンクリック更新</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>选择类型</source>
-        <translation type="unfinished"></translation>
+        <translation>種類の選択</translation>
     </message>
     <message>
         <source>正式版</source>
-        <translation type="unfinished"></translation>
+        <translation>正式版</translation>
     </message>
     <message>
         <source>测试版</source>
-        <translation type="unfinished"></translation>
+        <translation>ベータ版</translation>
     </message>
     <message>
         <source>请更新到最新版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>最新バージョンに更新してください：</translation>
     </message>
     <message>
         <source>当前已是最新版本。</source>
-        <translation type="unfinished"></translation>
+        <translation>お使いのバージョンは最新です。</translation>
     </message>
     <message>
         <source>网络连接失败！</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワークに接続できません！</translation>
     </message>
     <message>
         <source>下载成功！</source>
-        <translation type="unfinished"></translation>
+        <translation>ダウンロードが完了しました！</translation>
     </message>
     <message>
         <source>下载失败，请尝试重新下载！</source>
-        <translation type="unfinished"></translation>
+        <translation>ダウンロードに失敗しました。もう一度お試しください！</translation>
     </message>
 </context>
 <context>
     <name>ConfigureDialog</name>
     <message>
         <source>选项</source>
-        <translation type="unfinished"></translation>
+        <translation>オプション</translation>
     </message>
     <message>
         <source>删除</source>
-        <translation type="unfinished"></translation>
+        <translation>削除</translation>
     </message>
     <message>
         <source>快捷键</source>
-        <translation type="unfinished"></translation>
+        <translation>ショートカットキー</translation>
     </message>
     <message>
         <source>插  件</source>
-        <translation type="unfinished"></translation>
+        <translation>プラグイン</translation>
     </message>
     <message>
         <source>数据转发</source>
-        <translation type="unfinished"></translation>
+        <translation>データ配信</translation>
     </message>
     <message>
         <source>转发规则</source>
-        <translation type="unfinished"></translation>
+        <translation>配信ルール</translation>
     </message>
     <message>
         <source>命令接收</source>
-        <translation type="unfinished"></translation>
+        <translation>コマンド受信</translation>
     </message>
     <message>
         <source>SteamVR</source>
-        <translation type="unfinished"></translation>
+        <translation>SteamVR</translation>
     </message>
     <message>
         <source>姿态校准</source>
-        <translation type="unfinished"></translation>
+        <translation>ポーズキャリブレーション</translation>
     </message>
     <message>
         <source>数据导出(CSV)</source>
-        <translation type="unfinished"></translation>
+        <translation>データエクスポート (CSV)</translation>
     </message>
     <message>
         <source>数据文件</source>
-        <translation type="unfinished"></translation>
+        <translation>テイク</translation>
     </message>
     <message>
         <source>软件设置</source>
-        <translation type="unfinished"></translation>
+        <translation>ソフトウェア設定</translation>
     </message>
     <message>
         <source>菜单</source>
-        <translation type="unfinished"></translation>
+        <translation>メニュー</translation>
     </message>
     <message>
         <source>文件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル</translation>
     </message>
     <message>
         <source>动作</source>
-        <translation type="unfinished"></translation>
+        <translation>キャプチャ</translation>
     </message>
     <message>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定</translation>
     </message>
     <message>
         <source>窗口</source>
-        <translation type="unfinished"></translation>
+        <translation>ウィンドウ</translation>
     </message>
     <message>
         <source>帮助</source>
-        <translation type="unfinished"></translation>
+        <translation>ヘルプ</translation>
     </message>
     <message>
         <source>按键修改当前命令的快捷键</source>
-        <translation type="unfinished"></translation>
+        <translation>キーを押すと選択中のコマンドのショートカットキーを変更します</translation>
     </message>
     <message>
         <source>命令</source>
-        <translation type="unfinished"></translation>
+        <translation>コマンド</translation>
     </message>
     <message>
         <source>指定快捷键</source>
-        <translation type="unfinished"></translation>
+        <translation>ショートカットキーの割り当て</translation>
     </message>
     <message>
         <source>按键即可修改当前命令的快捷键</source>
-        <translation type="unfinished"></translation>
+        <translation>キーを押すだけで選択中のコマンドのショートカットキーを変更できます</translation>
     </message>
     <message>
         <source>清 除</source>
-        <translation type="unfinished"></translation>
+        <translation>クリア</translation>
     </message>
     <message>
         <source>清除当前命令的快捷键</source>
-        <translation type="unfinished"></translation>
+        <translation>選択中のコマンドのショートカットキーをクリアします</translation>
     </message>
     <message>
         <source>恢复默认</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルトに戻す</translation>
     </message>
     <message>
         <source>恢复所有命令的默认快捷键</source>
-        <translation type="unfinished"></translation>
+        <translation>すべてのコマンドのショートカットキーをデフォルトに戻します</translation>
     </message>
     <message>
         <source>UDP转发</source>
-        <translation type="unfinished"></translation>
+        <translation>UDP配信</translation>
     </message>
     <message>
         <source>设定数据转发地址</source>
-        <translation type="unfinished"></translation>
+        <translation>データの配信先アドレスを設定</translation>
     </message>
     <message>
         <source>IP地址：</source>
-        <translation type="unfinished"></translation>
+        <translation>IP アドレス：</translation>
     </message>
     <message>
         <source>目的地址</source>
-        <translation type="unfinished"></translation>
+        <translation>配信先アドレス</translation>
     </message>
     <message>
         <source>端口：</source>
-        <translation type="unfinished"></translation>
+        <translation>ポート：</translation>
     </message>
     <message>
         <source>5001</source>
-        <translation type="unfinished"></translation>
+        <translation>5001</translation>
     </message>
     <message>
         <source>目的端口（0~65535）</source>
-        <translation type="unfinished"></translation>
+        <translation>配信先ポート（0～65535）</translation>
     </message>
     <message>
         <source>添加</source>
-        <translation type="unfinished"></translation>
+        <translation>追加</translation>
     </message>
     <message>
         <source>发送帧率：</source>
-        <translation type="unfinished"></translation>
+        <translation>送信フレームレート：</translation>
     </message>
     <message>
         <source>转发列表</source>
-        <translation type="unfinished"></translation>
+        <translation>配信先リスト</translation>
     </message>
     <message>
         <source>IP地址</source>
-        <translation type="unfinished"></translation>
+        <translation>IP アドレス</translation>
     </message>
     <message>
         <source>端 口</source>
-        <translation type="unfinished"></translation>
+        <translation>ポート</translation>
     </message>
     <message>
         <source>角色通用</source>
-        <translation type="unfinished"></translation>
+        <translation>アクター共通</translation>
     </message>
     <message>
         <source>每个动作校准等待时长(s):</source>
-        <translation type="unfinished"></translation>
+        <translation>ポーズごとのキャリブレーション待機時間 (s)：</translation>
     </message>
     <message>
         <source>Unity 3D</source>
-        <translation type="unfinished"></translation>
+        <translation>Unity 3D</translation>
     </message>
     <message>
         <source>Unreal Engine 4 / 5</source>
-        <translation type="unfinished"></translation>
+        <translation>Unreal Engine 4 / 5</translation>
     </message>
     <message>
         <source>模板：</source>
-        <translation type="unfinished"></translation>
+        <translation>テンプレート：</translation>
     </message>
     <message>
         <source>上臂角度：</source>
-        <translation type="unfinished"></translation>
+        <translation>上腕の角度：</translation>
     </message>
     <message>
         <source>0°</source>
-        <translation type="unfinished"></translation>
+        <translation>0°</translation>
     </message>
     <message>
         <source>MotionBuilder</source>
-        <translation type="unfinished"></translation>
+        <translation>MotionBuilder</translation>
     </message>
     <message>
         <source>SDK数据自定义</source>
-        <translation type="unfinished"></translation>
+        <translation>SDK データのカスタマイズ</translation>
     </message>
     <message>
         <source>数据流</source>
-        <translation type="unfinished"></translation>
+        <translation>データストリーム</translation>
     </message>
     <message>
         <source>二进制</source>
-        <translation type="unfinished"></translation>
+        <translation>バイナリ</translation>
     </message>
     <message>
         <source>字符串</source>
-        <translation type="unfinished"></translation>
+        <translation>テキスト</translation>
     </message>
     <message>
         <source>人体骨骼</source>
-        <translation type="unfinished"></translation>
+        <translation>人体のボーン</translation>
     </message>
     <message>
         <source>双手的32段骨骼模型。</source>
-        <translation type="unfinished"></translation>
+        <translation>両手の 32 ボーンモデル。</translation>
     </message>
     <message>
         <source>位移</source>
-        <translation type="unfinished"></translation>
+        <translation>移動</translation>
     </message>
     <message>
         <source>骨骼坐标</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーン座標</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;骨骼坐标：每一段人体骨骼起始点的空间位置坐标（xyz），单位为：米。 &lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;ボーン座標：各ボーンの始点の空間座標（xyz）。単位はメートルです。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>旋转</source>
-        <translation type="unfinished"></translation>
+        <translation>回転</translation>
     </message>
     <message>
         <source>四元数</source>
-        <translation type="unfinished"></translation>
+        <translation>クォータニオン</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;四元数：顺序为X Y Z W。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;クォータニオン：順序は X Y Z W です。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>无</source>
-        <translation type="unfinished"></translation>
+        <translation>なし</translation>
     </message>
     <message>
         <source>欧拉角</source>
-        <translation type="unfinished"></translation>
+        <translation>オイラー角</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;欧拉角：单位为角度（Degree）。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;オイラー角：単位は度（Degree）です。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>骨骼旋转系</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーンの回転の基準</translation>
     </message>
     <message>
         <source>本地坐标系</source>
-        <translation type="unfinished"></translation>
+        <translation>ローカル座標系</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;本地坐标系：当前骨骼相对于父骨骼的旋转角度。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;ローカル座標系：親ボーンに対するボーンの回転角度。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>全局坐标系</source>
-        <translation type="unfinished"></translation>
+        <translation>グローバル座標系</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;全局坐标系：当前骨骼相对于世界坐标系的旋转角度。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;グローバル座標系：ワールド座標系に対するボーンの回転角度。&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>传感器</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー</translation>
     </message>
     <message>
         <source>角速度</source>
-        <translation type="unfinished"></translation>
+        <translation>角速度</translation>
     </message>
     <message>
         <source>线性加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>線形加速度</translation>
     </message>
     <message>
         <source>加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>加速度</translation>
     </message>
     <message>
         <source>磁力值</source>
-        <translation type="unfinished"></translation>
+        <translation>磁場</translation>
     </message>
     <message>
         <source>直接来自于传感器的数据。</source>
-        <translation type="unfinished"></translation>
+        <translation>センサーから直接得られたデータです。</translation>
     </message>
     <message>
         <source>欧拉角旋转顺序</source>
-        <translation type="unfinished"></translation>
+        <translation>オイラー角の回転順序</translation>
     </message>
     <message>
         <source>XYZ</source>
-        <translation type="unfinished"></translation>
+        <translation>XYZ</translation>
     </message>
     <message>
         <source>XZY</source>
-        <translation type="unfinished"></translation>
+        <translation>XZY</translation>
     </message>
     <message>
         <source>YXZ</source>
-        <translation type="unfinished"></translation>
+        <translation>YXZ</translation>
     </message>
     <message>
         <source>YZX</source>
-        <translation type="unfinished"></translation>
+        <translation>YZX</translation>
     </message>
     <message>
         <source>ZXY</source>
-        <translation type="unfinished"></translation>
+        <translation>ZXY</translation>
     </message>
     <message>
         <source>ZYX</source>
-        <translation type="unfinished"></translation>
+        <translation>ZYX</translation>
     </message>
     <message>
         <source>指令协议接收端口：</source>
-        <translation type="unfinished"></translation>
+        <translation>コマンドプロトコル受信ポート：</translation>
     </message>
     <message>
         <source>定位协议接收端口：</source>
-        <translation type="unfinished"></translation>
+        <translation>位置プロトコル受信ポート：</translation>
     </message>
     <message>
         <source>本地IP地址列表</source>
-        <translation type="unfinished"></translation>
+        <translation>ローカル IP アドレス一覧</translation>
     </message>
     <message>
         <source>SteamVR设置</source>
-        <translation type="unfinished"></translation>
+        <translation>SteamVR 設定</translation>
     </message>
     <message>
         <source>Steam已安装：</source>
-        <translation type="unfinished"></translation>
+        <translation>Steam インストール済み：</translation>
     </message>
     <message>
         <source>下载</source>
-        <translation type="unfinished"></translation>
+        <translation>ダウンロード</translation>
     </message>
     <message>
         <source>SteamVR已安装：</source>
-        <translation type="unfinished"></translation>
+        <translation>SteamVR インストール済み：</translation>
     </message>
     <message>
         <source>SteamVR自启动命令：</source>
-        <translation type="unfinished"></translation>
+        <translation>SteamVR 自動起動コマンド：</translation>
     </message>
     <message>
         <source>steam://rungameid/250820</source>
-        <translation type="unfinished"></translation>
+        <translation>steam://rungameid/250820</translation>
     </message>
     <message>
         <source>重置</source>
-        <translation type="unfinished"></translation>
+        <translation>リセット</translation>
     </message>
     <message>
         <source>自动启动</source>
-        <translation type="unfinished"></translation>
+        <translation>自動起動</translation>
     </message>
     <message>
         <source>CSV文件导出内容</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV ファイルのエクスポート内容</translation>
     </message>
     <message>
         <source>时间</source>
-        <translation type="unfinished"></translation>
+        <translation>時間</translation>
     </message>
     <message>
         <source>Sensor旋转角度</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー回転角度</translation>
     </message>
     <message>
         <source>Sensor原始四元数</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー生データ（クォータニオン）</translation>
     </message>
     <message>
         <source>Sensor原始欧拉角</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー生データ（オイラー角）</translation>
     </message>
     <message>
         <source>Sensor原始加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー生データ（加速度）</translation>
     </message>
     <message>
         <source>Sensor原始线性加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー生データ（線形加速度）</translation>
     </message>
     <message>
         <source>Sensor原始角速度</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー生データ（角速度）</translation>
     </message>
     <message>
         <source>Sensor原始磁力值</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー生データ（磁場）</translation>
     </message>
     <message>
         <source>骨骼旋转角度（全局坐标系）</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーン回転角度（グローバル座標系）</translation>
     </message>
     <message>
         <source>53段骨骼旋转四元数</source>
-        <translation type="unfinished"></translation>
+        <translation>53 ボーンの回転クォータニオン</translation>
     </message>
     <message>
         <source>53段骨骼旋转欧拉角</source>
-        <translation type="unfinished"></translation>
+        <translation>53 ボーンの回転オイラー角</translation>
     </message>
     <message>
         <source>关节旋转角度（局部坐标系）</source>
-        <translation type="unfinished"></translation>
+        <translation>ジョイント回転角度（ローカル座標系）</translation>
     </message>
     <message>
         <source>52段关节旋转四元数</source>
-        <translation type="unfinished"></translation>
+        <translation>52 ジョイントの回転クォータニオン</translation>
     </message>
     <message>
         <source>52段关节旋转欧拉角</source>
-        <translation type="unfinished"></translation>
+        <translation>52 ジョイントの回転オイラー角</translation>
     </message>
     <message>
         <source>骨骼位置</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーン位置</translation>
     </message>
     <message>
         <source>关节向量角</source>
-        <translation type="unfinished"></translation>
+        <translation>ジョイントのベクトル角</translation>
     </message>
     <message>
         <source>导出设置</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート設定</translation>
     </message>
     <message>
         <source>文件扩展名：</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル拡張子：</translation>
     </message>
     <message>
         <source>.csv</source>
-        <translation type="unfinished"></translation>
+        <translation>.csv</translation>
     </message>
     <message>
         <source>打开位置</source>
-        <translation type="unfinished"></translation>
+        <translation>場所を開く</translation>
     </message>
     <message>
         <source>欧拉角旋转顺序：</source>
-        <translation type="unfinished"></translation>
+        <translation>オイラー角の回転順序：</translation>
     </message>
     <message>
         <source>数据文件保存路径：</source>
-        <translation type="unfinished"></translation>
+        <translation>テイクの保存先：</translation>
     </message>
     <message>
         <source>浏 览</source>
-        <translation type="unfinished"></translation>
+        <translation>参照...</translation>
     </message>
     <message>
         <source>打开</source>
-        <translation type="unfinished"></translation>
+        <translation>開く</translation>
     </message>
     <message>
         <source>实时套装命名规则</source>
-        <translation type="unfinished"></translation>
+        <translation>ライブスーツの命名規則</translation>
     </message>
     <message>
         <source>Actor1, Actor2...</source>
-        <translation type="unfinished"></translation>
+        <translation>Actor1, Actor2...</translation>
     </message>
     <message>
         <source>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;配置更改后需要重启软件生效&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;html&gt;&lt;head/&gt;&lt;body&gt;&lt;p&gt;設定の変更はソフトウェアの再起動後に有効になります&lt;/p&gt;&lt;/body&gt;&lt;/html&gt;</translation>
     </message>
     <message>
         <source>Actor SN-1403003E, Actor SN-1403013E...</source>
-        <translation type="unfinished"></translation>
+        <translation>Actor SN-1403003E, Actor SN-1403013E...</translation>
     </message>
     <message>
         <source>Actor1 SN-1403003E, Actor2 SN-1403013E...</source>
-        <translation type="unfinished"></translation>
+        <translation>Actor1 SN-1403003E, Actor2 SN-1403013E...</translation>
     </message>
     <message>
         <source>自动检查更新</source>
-        <translation type="unfinished"></translation>
+        <translation>自動的に更新を確認</translation>
     </message>
     <message>
         <source>文件关联(.RAW)</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルの関連付け (.RAW)</translation>
     </message>
     <message>
         <source>应 用</source>
-        <translation type="unfinished"></translation>
+        <translation>適用</translation>
     </message>
     <message>
         <source>确 定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取 消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>已存的转发地址无法识别，应用时将被舍弃：</source>
-        <translation type="unfinished"></translation>
+        <translation>保存されている配信先アドレスを認識できません。適用時に破棄されます：</translation>
     </message>
     <message>
         <source>快捷键 %1 同时分配给了“%2”和“%3”，请修改其中之一。</source>
-        <translation type="unfinished"></translation>
+        <translation>ショートカットキー %1 が「%2」と「%3」の両方に割り当てられています。どちらかを変更してください。</translation>
     </message>
     <message>
         <source>转发地址 %1:%2 无效：端口须为 1~65535 的整数。</source>
-        <translation type="unfinished"></translation>
+        <translation>配信先アドレス %1:%2 は無効です：ポートは 1～65535 の整数で指定してください。</translation>
     </message>
     <message>
         <source>每个动作校准等待时长须为 1~99 秒。</source>
-        <translation type="unfinished"></translation>
+        <translation>ポーズごとのキャリブレーション待機時間は 1～99 秒で指定してください。</translation>
     </message>
     <message>
         <source>%1须为 1~65535 的整数（当前为“%2”）。</source>
-        <translation type="unfinished"></translation>
+        <translation>%1は 1～65535 の整数で指定してください（現在の値：「%2」）。</translation>
     </message>
     <message>
         <source>已勾选自动启动，SteamVR自启动命令不能为空。</source>
-        <translation type="unfinished"></translation>
+        <translation>自動起動がオンのため、SteamVR 自動起動コマンドを入力してください。</translation>
     </message>
     <message>
         <source>数据文件保存路径“%1”无法创建或写入，仍使用原路径。</source>
-        <translation type="unfinished"></translation>
+        <translation>テイクの保存先「%1」を作成できないか書き込めません。元の保存先を引き続き使用します。</translation>
     </message>
     <message>
         <source>原设置文件含有无法保留的内容，已备份为 %1。</source>
-        <translation type="unfinished"></translation>
+        <translation>元の設定ファイルに保持できない内容が含まれていたため、%1 にバックアップしました。</translation>
     </message>
     <message>
         <source>设置未能保存（%1）；本次运行仍使用新设置。</source>
-        <translation type="unfinished"></translation>
+        <translation>設定を保存できませんでした（%1）。今回の実行中は新しい設定を使用します。</translation>
     </message>
     <message>
         <source>指令协议接收端口 %1 无法绑定，仍在端口 %2 接收。</source>
-        <translation type="unfinished"></translation>
+        <translation>コマンドプロトコル受信ポート %1 をバインドできません。引き続きポート %2 で受信します。</translation>
     </message>
     <message>
         <source>定位协议接收端口 %1 无法绑定，仍在端口 %2 接收。</source>
-        <translation type="unfinished"></translation>
+        <translation>位置プロトコル受信ポート %1 をバインドできません。引き続きポート %2 で受信します。</translation>
     </message>
     <message>
         <source>该快捷键已经存在！</source>
-        <translation type="unfinished"></translation>
+        <translation>このショートカットキーは既に使用されています！</translation>
     </message>
     <message>
         <source>IP地址或端口为空！</source>
-        <translation type="unfinished"></translation>
+        <translation>IP アドレスまたはポートが入力されていません！</translation>
     </message>
     <message>
         <source>IP地址“%1”不正确！</source>
-        <translation type="unfinished"></translation>
+        <translation>IP アドレス「%1」が正しくありません！</translation>
     </message>
     <message>
         <source>端口须为 1~65535 的整数！</source>
-        <translation type="unfinished"></translation>
+        <translation>ポートは 1～65535 の整数で指定してください！</translation>
     </message>
     <message>
         <source>%1:%2 已在转发列表中！</source>
-        <translation type="unfinished"></translation>
+        <translation>%1:%2 は既に配信先リストにあります！</translation>
     </message>
     <message>
         <source>选择文件夹：</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダーの選択：</translation>
     </message>
 </context>
 <context>
     <name>DlgWait</name>
     <message>
         <source>加载中，请稍后...</source>
-        <translation type="unfinished"></translation>
+        <translation>読み込み中です。しばらくお待ちください...</translation>
     </message>
 </context>
 <context>
     <name>ExportFileDialog</name>
     <message>
         <source>导出文件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルのエクスポート</translation>
     </message>
     <message>
         <source>选项</source>
-        <translation type="unfinished"></translation>
+        <translation>オプション</translation>
     </message>
     <message>
         <source>同名文件：</source>
-        <translation type="unfinished"></translation>
+        <translation>同名のファイル：</translation>
     </message>
     <message>
         <source>自动重命名</source>
-        <translation type="unfinished"></translation>
+        <translation>自動で名前を変更</translation>
     </message>
     <message>
         <source>覆盖</source>
-        <translation type="unfinished"></translation>
+        <translation>上書き</translation>
     </message>
     <message>
         <source>询问</source>
-        <translation type="unfinished"></translation>
+        <translation>確認する</translation>
     </message>
     <message>
         <source>例如：文件名为actor.bvh，则输出文件名为actor_biped.bvh</source>
-        <translation type="unfinished"></translation>
+        <translation>例：ファイル名が actor.bvh の場合、出力ファイル名は actor_biped.bvh になります</translation>
     </message>
     <message>
         <source>自动添加biped后缀</source>
-        <translation type="unfinished"></translation>
+        <translation>biped サフィックスを自動で付ける</translation>
     </message>
     <message>
         <source>文件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル</translation>
     </message>
     <message>
         <source>名称：</source>
-        <translation type="unfinished"></translation>
+        <translation>名前：</translation>
     </message>
     <message>
         <source>.bvh</source>
-        <translation type="unfinished"></translation>
+        <translation>.bvh</translation>
     </message>
     <message>
         <source>目录：</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダー：</translation>
     </message>
     <message>
         <source>选择目录</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダーを選択</translation>
     </message>
     <message>
         <source>帧率：</source>
-        <translation type="unfinished"></translation>
+        <translation>フレームレート：</translation>
     </message>
     <message>
         <source>23.976 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>23.976 fps</translation>
     </message>
     <message>
         <source>24 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>24 fps</translation>
     </message>
     <message>
         <source>PAL</source>
-        <translation type="unfinished"></translation>
+        <translation>PAL</translation>
     </message>
     <message>
         <source>NTSC Full</source>
-        <translation type="unfinished"></translation>
+        <translation>NTSC Full</translation>
     </message>
     <message>
         <source>NTSC Drop</source>
-        <translation type="unfinished"></translation>
+        <translation>NTSC Drop</translation>
     </message>
     <message>
         <source>30 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>30 fps</translation>
     </message>
     <message>
         <source>48 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>48 fps</translation>
     </message>
     <message>
         <source>50 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>50 fps</translation>
     </message>
     <message>
         <source>59.94 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>59.94 fps</translation>
     </message>
     <message>
         <source>60 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>60 fps</translation>
     </message>
     <message>
         <source>72 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>72 fps</translation>
     </message>
     <message>
         <source>96 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>96 fps</translation>
     </message>
     <message>
         <source>100 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>100 fps</translation>
     </message>
     <message>
         <source>120 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>120 fps</translation>
     </message>
     <message>
         <source>200 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>200 fps</translation>
     </message>
     <message>
         <source>类型：</source>
-        <translation type="unfinished"></translation>
+        <translation>種類：</translation>
     </message>
     <message>
         <source>起始帧：</source>
-        <translation type="unfinished"></translation>
+        <translation>開始フレーム：</translation>
     </message>
     <message>
         <source>结束帧：</source>
-        <translation type="unfinished"></translation>
+        <translation>終了フレーム：</translation>
     </message>
     <message>
         <source>总帧数：</source>
-        <translation type="unfinished"></translation>
+        <translation>総フレーム数：</translation>
     </message>
     <message>
         <source>导出</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>例如：已存在文件Actor.bvh，则自动重命名为Actor_1.bvh</source>
-        <translation type="unfinished"></translation>
+        <translation>例：Actor.bvh が既にある場合、自動で Actor_1.bvh という名前になります</translation>
     </message>
     <message>
         <source>选择保存目录</source>
-        <translation type="unfinished"></translation>
+        <translation>保存先フォルダーを選択</translation>
     </message>
     <message>
         <source>覆盖同名文件？</source>
-        <translation type="unfinished"></translation>
+        <translation>同名のファイルを上書きしますか？</translation>
     </message>
     <message>
         <source>该文件未加载，请先将其加入播放列表再导出</source>
-        <translation type="unfinished"></translation>
+        <translation>このファイルは読み込まれていません。再生リストに追加してからエクスポートしてください</translation>
     </message>
 </context>
 <context>
     <name>FaceTrackDock</name>
     <message>
         <source>RealSense3D</source>
-        <translation type="unfinished"></translation>
+        <translation>RealSense3D</translation>
     </message>
 </context>
 <context>
     <name>FaceTrackManager</name>
     <message>
         <source>面部追踪在本系统中不可用。</source>
-        <translation type="unfinished"></translation>
+        <translation>このシステムではフェイストラッキングを使用できません。</translation>
     </message>
 </context>
 <context>
     <name>FrameAmendControl</name>
     <message>
         <source>触地</source>
-        <translation type="unfinished"></translation>
+        <translation>接地</translation>
     </message>
     <message>
         <source>不触地</source>
-        <translation type="unfinished"></translation>
+        <translation>非接地</translation>
     </message>
     <message>
         <source>默认</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルト</translation>
     </message>
 </context>
 <context>
     <name>KD3410SensorConfig</name>
     <message>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定</translation>
     </message>
     <message>
         <source>Header</source>
-        <translation type="unfinished"></translation>
+        <translation>Header</translation>
     </message>
     <message>
         <source>磁力计</source>
-        <translation type="unfinished"></translation>
+        <translation>磁気センサー</translation>
     </message>
     <message>
         <source>启用</source>
-        <translation type="unfinished"></translation>
+        <translation>有効</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>無効</translation>
     </message>
     <message>
         <source>磁干扰</source>
-        <translation type="unfinished"></translation>
+        <translation>磁気干渉</translation>
     </message>
     <message>
         <source>60</source>
-        <translation type="unfinished"></translation>
+        <translation>60</translation>
     </message>
     <message>
         <source>上传频率</source>
-        <translation type="unfinished"></translation>
+        <translation>送信レート</translation>
     </message>
     <message>
         <source>上传频率：</source>
-        <translation type="unfinished"></translation>
+        <translation>送信レート：</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>Hz</source>
-        <translation type="unfinished"></translation>
+        <translation>Hz</translation>
     </message>
     <message>
         <source>发送数据类型</source>
-        <translation type="unfinished"></translation>
+        <translation>送信データの種類</translation>
     </message>
     <message>
         <source>加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>加速度</translation>
     </message>
     <message>
         <source>四元数</source>
-        <translation type="unfinished"></translation>
+        <translation>クォータニオン</translation>
     </message>
     <message>
         <source>磁力值</source>
-        <translation type="unfinished"></translation>
+        <translation>磁場</translation>
     </message>
     <message>
         <source>角速度</source>
-        <translation type="unfinished"></translation>
+        <translation>角速度</translation>
     </message>
     <message>
         <source>组合参数</source>
-        <translation type="unfinished"></translation>
+        <translation>組み合わせパラメーター</translation>
     </message>
     <message>
         <source>组合速率</source>
-        <translation type="unfinished"></translation>
+        <translation>組み合わせレート</translation>
     </message>
     <message>
         <source>30</source>
-        <translation type="unfinished"></translation>
+        <translation>30</translation>
     </message>
     <message>
         <source>下发配置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定を書き込む</translation>
     </message>
     <message>
         <source>默认配置</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルト設定</translation>
     </message>
     <message>
         <source>读取配置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定を読み込む</translation>
     </message>
     <message>
         <source>状态：</source>
-        <translation type="unfinished"></translation>
+        <translation>状態：</translation>
     </message>
     <message>
         <source>状态：传感器编号无效。</source>
-        <translation type="unfinished"></translation>
+        <translation>状態：センサー番号が無効です。</translation>
     </message>
     <message>
         <source>状态：未连接。</source>
-        <translation type="unfinished"></translation>
+        <translation>状態：未接続です。</translation>
     </message>
     <message>
         <source>状态：读取成功。</source>
-        <translation type="unfinished"></translation>
+        <translation>状態：読み込みに成功しました。</translation>
     </message>
     <message>
         <source>状态：读取失败。</source>
-        <translation type="unfinished"></translation>
+        <translation>状態：読み込みに失敗しました。</translation>
     </message>
     <message>
         <source>状态</source>
-        <translation type="unfinished"></translation>
+        <translation>状態</translation>
     </message>
     <message>
         <source>：</source>
-        <translation type="unfinished"></translation>
+        <translation>：</translation>
     </message>
     <message>
         <source>未连接</source>
-        <translation type="unfinished"></translation>
+        <translation>未接続</translation>
     </message>
     <message>
         <source>状态：请选择上传频率。</source>
-        <translation type="unfinished"></translation>
+        <translation>状態：送信レートを選択してください。</translation>
     </message>
     <message>
         <source>状态：配置失败。</source>
-        <translation type="unfinished"></translation>
+        <translation>状態：設定に失敗しました。</translation>
     </message>
     <message>
         <source>传感器将自动关机，请手动开启传感器。</source>
-        <translation type="unfinished"></translation>
+        <translation>センサーは自動的に電源が切れます。手動で電源を入れ直してください。</translation>
     </message>
     <message>
         <source>配置成功</source>
-        <translation type="unfinished"></translation>
+        <translation>設定に成功しました</translation>
     </message>
     <message>
         <source>已写入，未确认</source>
-        <translation type="unfinished"></translation>
+        <translation>書き込み済み（未確認）</translation>
     </message>
     <message>
         <source>。</source>
-        <translation type="unfinished"></translation>
+        <translation>。</translation>
     </message>
     <message>
         <source>：
 </source>
-        <translation type="unfinished"></translation>
+        <translation>：
+</translation>
     </message>
 </context>
 <context>
     <name>KD3410SensorMultiConfig</name>
     <message>
         <source>硬件配置</source>
-        <translation type="unfinished"></translation>
+        <translation>ハードウェア設定</translation>
     </message>
     <message>
         <source>Read all sensors config</source>
-        <translation type="unfinished"></translation>
+        <translation>全センサーの設定を読み込む</translation>
     </message>
     <message>
         <source>读取配置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定を読み込む</translation>
     </message>
     <message>
         <source>Write all sensors config</source>
-        <translation type="unfinished"></translation>
+        <translation>全センサーに設定を書き込む</translation>
     </message>
     <message>
         <source>写入配置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定を書き込む</translation>
     </message>
     <message>
         <source>关闭磁</source>
-        <translation type="unfinished"></translation>
+        <translation>磁気オフ</translation>
     </message>
     <message>
         <source>开启磁</source>
-        <translation type="unfinished"></translation>
+        <translation>磁気オン</translation>
     </message>
     <message>
         <source>默认配置（60hz）</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルト設定（60Hz）</translation>
     </message>
     <message>
         <source>Set all sensors to default config</source>
-        <translation type="unfinished"></translation>
+        <translation>全センサーをデフォルト設定に戻す</translation>
     </message>
     <message>
         <source>默认配置（100hz）</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルト設定（100Hz）</translation>
     </message>
 </context>
 <context>
     <name>KD3430ConfigDlg</name>
     <message>
         <source>设置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定</translation>
     </message>
     <message>
         <source>基本设置</source>
-        <translation type="unfinished"></translation>
+        <translation>基本設定</translation>
     </message>
     <message>
         <source>序列号</source>
-        <translation type="unfinished"></translation>
+        <translation>シリアル番号</translation>
     </message>
     <message>
         <source>身体部位</source>
-        <translation type="unfinished"></translation>
+        <translation>装着部位</translation>
     </message>
     <message>
         <source>胯部/Hips</source>
-        <translation type="unfinished"></translation>
+        <translation>腰/Hips</translation>
     </message>
     <message>
         <source>后背/Pelvis</source>
-        <translation type="unfinished"></translation>
+        <translation>背中/Pelvis</translation>
     </message>
     <message>
         <source>头部/Head</source>
-        <translation type="unfinished"></translation>
+        <translation>頭/Head</translation>
     </message>
     <message>
         <source>左肩/Left Shoulder</source>
-        <translation type="unfinished"></translation>
+        <translation>左肩/Left Shoulder</translation>
     </message>
     <message>
         <source>左上臂/Left Upper Arm</source>
-        <translation type="unfinished"></translation>
+        <translation>左上腕/Left Upper Arm</translation>
     </message>
     <message>
         <source>左小臂/Left Arm</source>
-        <translation type="unfinished"></translation>
+        <translation>左前腕/Left Arm</translation>
     </message>
     <message>
         <source>左手/Left Hand</source>
-        <translation type="unfinished"></translation>
+        <translation>左手/Left Hand</translation>
     </message>
     <message>
         <source>右肩/Right Shoulder</source>
-        <translation type="unfinished"></translation>
+        <translation>右肩/Right Shoulder</translation>
     </message>
     <message>
         <source>右上臂/Right Upper Arm</source>
-        <translation type="unfinished"></translation>
+        <translation>右上腕/Right Upper Arm</translation>
     </message>
     <message>
         <source>右小臂/Right Arm</source>
-        <translation type="unfinished"></translation>
+        <translation>右前腕/Right Arm</translation>
     </message>
     <message>
         <source>右手/Right Hand</source>
-        <translation type="unfinished"></translation>
+        <translation>右手/Right Hand</translation>
     </message>
     <message>
         <source>左大腿/Left Upper Leg</source>
-        <translation type="unfinished"></translation>
+        <translation>左太もも/Left Upper Leg</translation>
     </message>
     <message>
         <source>左小腿/Left Lower Leg</source>
-        <translation type="unfinished"></translation>
+        <translation>左すね/Left Lower Leg</translation>
     </message>
     <message>
         <source>左脚/Left Foot</source>
-        <translation type="unfinished"></translation>
+        <translation>左足/Left Foot</translation>
     </message>
     <message>
         <source>右大腿/Right Upper Leg</source>
-        <translation type="unfinished"></translation>
+        <translation>右太もも/Right Upper Leg</translation>
     </message>
     <message>
         <source>右小腿/Right Lower Leg</source>
-        <translation type="unfinished"></translation>
+        <translation>右すね/Right Lower Leg</translation>
     </message>
     <message>
         <source>右脚/Right Foot</source>
-        <translation type="unfinished"></translation>
+        <translation>右足/Right Foot</translation>
     </message>
     <message>
         <source>信道</source>
-        <translation type="unfinished"></translation>
+        <translation>チャンネル</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>发送数据类型</source>
-        <translation type="unfinished"></translation>
+        <translation>送信データの種類</translation>
     </message>
     <message>
         <source>四元数</source>
-        <translation type="unfinished"></translation>
+        <translation>クォータニオン</translation>
     </message>
     <message>
         <source>欧拉角</source>
-        <translation type="unfinished"></translation>
+        <translation>オイラー角</translation>
     </message>
     <message>
         <source>加速度</source>
-        <translation type="unfinished"></translation>
+        <translation>加速度</translation>
     </message>
     <message>
         <source>角速度</source>
-        <translation type="unfinished"></translation>
+        <translation>角速度</translation>
     </message>
     <message>
         <source>磁力值</source>
-        <translation type="unfinished"></translation>
+        <translation>磁場</translation>
     </message>
     <message>
         <source>高级设置</source>
-        <translation type="unfinished"></translation>
+        <translation>詳細設定</translation>
     </message>
     <message>
         <source>协议</source>
-        <translation type="unfinished"></translation>
+        <translation>プロトコル</translation>
     </message>
     <message>
         <source>UDP</source>
-        <translation type="unfinished"></translation>
+        <translation>UDP</translation>
     </message>
     <message>
         <source>2.4GHz私有协议</source>
-        <translation type="unfinished"></translation>
+        <translation>2.4GHz 独自プロトコル</translation>
     </message>
     <message>
         <source>帧率</source>
-        <translation type="unfinished"></translation>
+        <translation>フレームレート</translation>
     </message>
     <message>
         <source>20</source>
-        <translation type="unfinished"></translation>
+        <translation>20</translation>
     </message>
     <message>
         <source>25</source>
-        <translation type="unfinished"></translation>
+        <translation>25</translation>
     </message>
     <message>
         <source>50</source>
-        <translation type="unfinished"></translation>
+        <translation>50</translation>
     </message>
     <message>
         <source>100</source>
-        <translation type="unfinished"></translation>
+        <translation>100</translation>
     </message>
     <message>
         <source>SSID:</source>
-        <translation type="unfinished"></translation>
+        <translation>SSID:</translation>
     </message>
     <message>
         <source>密码</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワード</translation>
     </message>
     <message>
         <source>模式</source>
-        <translation type="unfinished"></translation>
+        <translation>モード</translation>
     </message>
     <message>
         <source>NONE</source>
-        <translation type="unfinished"></translation>
+        <translation>NONE</translation>
     </message>
     <message>
         <source>WPA-PSK</source>
-        <translation type="unfinished"></translation>
+        <translation>WPA-PSK</translation>
     </message>
     <message>
         <source>WPA-PSK2</source>
-        <translation type="unfinished"></translation>
+        <translation>WPA-PSK2</translation>
     </message>
     <message>
         <source>IP:</source>
-        <translation type="unfinished"></translation>
+        <translation>IP:</translation>
     </message>
     <message>
         <source>192</source>
-        <translation type="unfinished"></translation>
+        <translation>192</translation>
     </message>
     <message>
         <source>.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>168</source>
-        <translation type="unfinished"></translation>
+        <translation>168</translation>
     </message>
     <message>
         <source>端口</source>
-        <translation type="unfinished"></translation>
+        <translation>ポート</translation>
     </message>
     <message>
         <source>5001</source>
-        <translation type="unfinished"></translation>
+        <translation>5001</translation>
     </message>
     <message>
         <source>读取配置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定を読み込む</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>应用</source>
-        <translation type="unfinished"></translation>
+        <translation>適用</translation>
     </message>
     <message>
         <source>：</source>
-        <translation type="unfinished"></translation>
+        <translation>：</translation>
     </message>
     <message>
         <source>状态</source>
-        <translation type="unfinished"></translation>
+        <translation>状態</translation>
     </message>
     <message>
         <source>获取参数成功</source>
-        <translation type="unfinished"></translation>
+        <translation>パラメーターを取得しました</translation>
     </message>
     <message>
         <source>获取参数失败</source>
-        <translation type="unfinished"></translation>
+        <translation>パラメーターを取得できませんでした</translation>
     </message>
     <message>
         <source>请选择序列号、身体部位、信道和帧率</source>
-        <translation type="unfinished"></translation>
+        <translation>シリアル番号、装着部位、チャンネル、フレームレートを選択してください</translation>
     </message>
     <message>
         <source>配置成功</source>
-        <translation type="unfinished"></translation>
+        <translation>設定に成功しました</translation>
     </message>
     <message>
         <source>配置失败</source>
-        <translation type="unfinished"></translation>
+        <translation>設定に失敗しました</translation>
     </message>
 </context>
 <context>
     <name>KinematicsDock</name>
     <message>
         <source>运动学</source>
-        <translation type="unfinished"></translation>
+        <translation>キネマティクス</translation>
     </message>
     <message>
         <source>未选择</source>
-        <translation type="unfinished"></translation>
+        <translation>未選択</translation>
     </message>
 </context>
 <context>
     <name>MagCaliGLWidget</name>
     <message>
         <source>校准节点</source>
-        <translation type="unfinished"></translation>
+        <translation>ノードをキャリブレーション</translation>
     </message>
     <message>
         <source>下发拟合数据</source>
-        <translation type="unfinished"></translation>
+        <translation>フィッティングデータを書き込む</translation>
     </message>
 </context>
 <context>
     <name>MainView</name>
     <message>
         <source>MainView</source>
-        <translation type="unfinished"></translation>
+        <translation>MainView</translation>
     </message>
     <message>
         <source>border:0px;</source>
-        <translation type="unfinished"></translation>
+        <translation>border:0px;</translation>
     </message>
     <message>
         <source>视图</source>
-        <translation type="unfinished"></translation>
+        <translation>ビュー</translation>
     </message>
     <message>
         <source> 实时模式</source>
-        <translation type="unfinished"></translation>
+        <translation> ライブモード</translation>
     </message>
     <message>
         <source>网格</source>
-        <translation type="unfinished"></translation>
+        <translation>グリッド</translation>
     </message>
     <message>
         <source>背景</source>
-        <translation type="unfinished"></translation>
+        <translation>背景</translation>
     </message>
     <message>
         <source>旋转</source>
-        <translation type="unfinished"></translation>
+        <translation>回転</translation>
     </message>
     <message>
         <source>平移</source>
-        <translation type="unfinished"></translation>
+        <translation>パン</translation>
     </message>
     <message>
         <source>放缩</source>
-        <translation type="unfinished"></translation>
+        <translation>ズーム</translation>
     </message>
     <message>
         <source>场景跟随</source>
-        <translation type="unfinished"></translation>
+        <translation>アクター追従</translation>
     </message>
     <message>
         <source>background-color:rgb(0,122,204);
 border-radius:2px;</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color:rgb(0,122,204);
+border-radius:2px;</translation>
     </message>
     <message>
         <source>交</source>
-        <translation type="unfinished"></translation>
+        <translation>交</translation>
     </message>
     <message>
         <source>主视图</source>
-        <translation type="unfinished"></translation>
+        <translation>メインビュー</translation>
     </message>
     <message>
         <source>四窗口</source>
-        <translation type="unfinished"></translation>
+        <translation>4画面</translation>
     </message>
     <message>
         <source>全屏幕</source>
-        <translation type="unfinished"></translation>
+        <translation>全画面</translation>
     </message>
     <message>
         <source>全屏显示</source>
-        <translation type="unfinished"></translation>
+        <translation>全画面表示</translation>
     </message>
     <message>
         <source>地平面</source>
-        <translation type="unfinished"></translation>
+        <translation>床面</translation>
     </message>
     <message>
         <source>实时模式</source>
-        <translation type="unfinished"></translation>
+        <translation>ライブモード</translation>
     </message>
     <message>
         <source>回放模式</source>
-        <translation type="unfinished"></translation>
+        <translation>再生モード</translation>
     </message>
     <message>
         <source>默认</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルト</translation>
     </message>
     <message>
         <source>0.10m</source>
-        <translation type="unfinished"></translation>
+        <translation>0.10m</translation>
     </message>
     <message>
         <source>0.1m</source>
-        <translation type="unfinished"></translation>
+        <translation>0.1m</translation>
     </message>
     <message>
         <source>0.20m</source>
-        <translation type="unfinished"></translation>
+        <translation>0.20m</translation>
     </message>
     <message>
         <source>0.2m</source>
-        <translation type="unfinished"></translation>
+        <translation>0.2m</translation>
     </message>
     <message>
         <source>0.25m</source>
-        <translation type="unfinished"></translation>
+        <translation>0.25m</translation>
     </message>
     <message>
         <source>0.50m</source>
-        <translation type="unfinished"></translation>
+        <translation>0.50m</translation>
     </message>
     <message>
         <source>0.5m</source>
-        <translation type="unfinished"></translation>
+        <translation>0.5m</translation>
     </message>
 </context>
 <context>
     <name>MotionSimple</name>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>お知らせ</translation>
     </message>
     <message>
         <source>网卡配置</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワークアダプター設定</translation>
     </message>
     <message>
         <source>运行环境检测</source>
-        <translation type="unfinished"></translation>
+        <translation>動作環境チェック</translation>
     </message>
     <message>
         <source>网络设备连接向导</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワーク機器接続ウィザード</translation>
     </message>
     <message>
         <source>错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。</source>
-        <translation type="unfinished"></translation>
+        <translation>エラー：Kinovara の実行フォルダーのパスに全角文字が含まれています。半角英数字のみのフォルダーに再インストールしてください。</translation>
     </message>
     <message>
         <source>发现系统默认（.RAW）文件打开方式不是本程序，是否设为默认？</source>
-        <translation type="unfinished"></translation>
+        <translation>.RAW ファイルを開く既定のアプリが本ソフトウェアになっていません。本ソフトウェアを既定に設定しますか？</translation>
     </message>
 </context>
 <context>
     <name>MotionSimpleClass</name>
     <message>
         <source>VORANTE Kinovara 1.3.0</source>
-        <translation type="unfinished"></translation>
+        <translation>VORANTE Kinovara 1.3.0</translation>
     </message>
     <message>
         <source>文件(&amp;F)</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル(&amp;F)</translation>
     </message>
     <message>
         <source>动作(&amp;A)</source>
-        <translation type="unfinished"></translation>
+        <translation>キャプチャ(&amp;A)</translation>
     </message>
     <message>
         <source>设置(&amp;S)</source>
-        <translation type="unfinished"></translation>
+        <translation>設定(&amp;S)</translation>
     </message>
     <message>
         <source>捕捉模式</source>
-        <translation type="unfinished"></translation>
+        <translation>キャプチャモード</translation>
     </message>
     <message>
         <source>语言(&amp;L)</source>
-        <translation type="unfinished"></translation>
+        <translation>言語(&amp;L)</translation>
     </message>
     <message>
         <source>窗口(&amp;W)</source>
-        <translation type="unfinished"></translation>
+        <translation>ウィンドウ(&amp;W)</translation>
     </message>
     <message>
         <source>帮助(&amp;H)</source>
-        <translation type="unfinished"></translation>
+        <translation>ヘルプ(&amp;H)</translation>
     </message>
     <message>
         <source>帮助文档</source>
-        <translation type="unfinished"></translation>
+        <translation>ヘルプドキュメント</translation>
     </message>
     <message>
         <source>视频教程</source>
-        <translation type="unfinished"></translation>
+        <translation>ビデオチュートリアル</translation>
     </message>
     <message>
         <source>Debug</source>
-        <translation type="unfinished"></translation>
+        <translation>Debug</translation>
     </message>
     <message>
         <source>toolBar</source>
-        <translation type="unfinished"></translation>
+        <translation>ツールバー</translation>
     </message>
     <message>
         <source>打开(&amp;O)</source>
-        <translation type="unfinished"></translation>
+        <translation>開く(&amp;O)</translation>
     </message>
     <message>
         <source>打开一个文件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルを開きます</translation>
     </message>
     <message>
         <source>Open</source>
-        <translation type="unfinished"></translation>
+        <translation>開く</translation>
     </message>
     <message>
         <source>Alt+O</source>
-        <translation type="unfinished"></translation>
+        <translation>Alt+O</translation>
     </message>
     <message>
         <source>导出(&amp;N)</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート(&amp;N)</translation>
     </message>
     <message>
         <source>F11</source>
-        <translation type="unfinished"></translation>
+        <translation>F11</translation>
     </message>
     <message>
         <source>导出时间轴范围内的数据(&amp;W)</source>
-        <translation type="unfinished"></translation>
+        <translation>タイムライン範囲をエクスポート(&amp;W)</translation>
     </message>
     <message>
         <source>导出时间轴范围内的数据</source>
-        <translation type="unfinished"></translation>
+        <translation>タイムライン範囲をエクスポート</translation>
     </message>
     <message>
         <source>F10</source>
-        <translation type="unfinished"></translation>
+        <translation>F10</translation>
     </message>
     <message>
         <source>退出(&amp;E)</source>
-        <translation type="unfinished"></translation>
+        <translation>終了(&amp;E)</translation>
     </message>
     <message>
         <source>E</source>
-        <translation type="unfinished"></translation>
+        <translation>E</translation>
     </message>
     <message>
         <source>传感器磁场校准(&amp;C)</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー磁気キャリブレーション(&amp;C)</translation>
     </message>
     <message>
         <source>传感器磁场校准</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー磁気キャリブレーション</translation>
     </message>
     <message>
         <source>C</source>
-        <translation type="unfinished"></translation>
+        <translation>C</translation>
     </message>
     <message>
         <source>数据手套配置</source>
-        <translation type="unfinished"></translation>
+        <translation>データグローブ設定</translation>
     </message>
     <message>
         <source>开始录制(&amp;R)</source>
-        <translation type="unfinished"></translation>
+        <translation>収録開始(&amp;R)</translation>
     </message>
     <message>
         <source>录制动画</source>
-        <translation type="unfinished"></translation>
+        <translation>モーションを収録</translation>
     </message>
     <message>
         <source>F1</source>
-        <translation type="unfinished"></translation>
+        <translation>F1</translation>
     </message>
     <message>
         <source>结束录制(&amp;E)</source>
-        <translation type="unfinished"></translation>
+        <translation>収録停止(&amp;E)</translation>
     </message>
     <message>
         <source>结束录制(E)</source>
-        <translation type="unfinished"></translation>
+        <translation>収録停止 (E)</translation>
     </message>
     <message>
         <source>F2</source>
-        <translation type="unfinished"></translation>
+        <translation>F2</translation>
     </message>
     <message>
         <source>重心(&amp;G)</source>
-        <translation type="unfinished"></translation>
+        <translation>重心(&amp;G)</translation>
     </message>
     <message>
         <source>F4</source>
-        <translation type="unfinished"></translation>
+        <translation>F4</translation>
     </message>
     <message>
         <source>Contact Point</source>
-        <translation type="unfinished"></translation>
+        <translation>接地点</translation>
     </message>
     <message>
         <source>[Test]PositionPoint</source>
-        <translation type="unfinished"></translation>
+        <translation>[Test]PositionPoint</translation>
     </message>
     <message>
         <source>PositionDisplay</source>
-        <translation type="unfinished"></translation>
+        <translation>PositionDisplay</translation>
     </message>
     <message>
         <source>FreeBones</source>
-        <translation type="unfinished"></translation>
+        <translation>FreeBones</translation>
     </message>
     <message>
         <source>Tracker</source>
-        <translation type="unfinished"></translation>
+        <translation>トラッカー</translation>
     </message>
     <message>
         <source>SensorRaw</source>
-        <translation type="unfinished"></translation>
+        <translation>SensorRaw</translation>
     </message>
     <message>
         <source>网卡配置</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワークアダプター設定</translation>
     </message>
     <message>
         <source>运行环境检测</source>
-        <translation type="unfinished"></translation>
+        <translation>動作環境チェック</translation>
     </message>
     <message>
         <source>网络设备连接向导</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワーク機器接続ウィザード</translation>
     </message>
     <message>
         <source>选项(&amp;O)</source>
-        <translation type="unfinished"></translation>
+        <translation>オプション(&amp;O)</translation>
     </message>
     <message>
         <source>F9</source>
-        <translation type="unfinished"></translation>
+        <translation>F9</translation>
     </message>
     <message>
         <source>身体+手指</source>
-        <translation type="unfinished"></translation>
+        <translation>全身+指</translation>
     </message>
     <message>
         <source>手指</source>
-        <translation type="unfinished"></translation>
+        <translation>指</translation>
     </message>
     <message>
         <source>中文</source>
-        <translation type="unfinished"></translation>
+        <translation>中国語</translation>
     </message>
     <message>
         <source>English</source>
-        <translation type="unfinished"></translation>
+        <translation>English</translation>
     </message>
     <message>
         <source>日本語</source>
-        <translation type="unfinished"></translation>
+        <translation>日本語</translation>
     </message>
     <message>
         <source>默认布局(&amp;R)</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルトレイアウト(&amp;R)</translation>
     </message>
     <message>
         <source>默认布局(R)</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルトレイアウト (R)</translation>
     </message>
     <message>
         <source>F5</source>
-        <translation type="unfinished"></translation>
+        <translation>F5</translation>
     </message>
     <message>
         <source>设备列表(&amp;N)</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスリスト(&amp;N)</translation>
     </message>
     <message>
         <source>导航栏(M)</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイスリスト (M)</translation>
     </message>
     <message>
         <source>F6</source>
-        <translation type="unfinished"></translation>
+        <translation>F6</translation>
     </message>
     <message>
         <source>人物栏(&amp;A)</source>
-        <translation type="unfinished"></translation>
+        <translation>アクターパネル(&amp;A)</translation>
     </message>
     <message>
         <source>人物栏(M)</source>
-        <translation type="unfinished"></translation>
+        <translation>アクターパネル (M)</translation>
     </message>
     <message>
         <source>F7</source>
-        <translation type="unfinished"></translation>
+        <translation>F7</translation>
     </message>
     <message>
         <source>时间轴(&amp;T)</source>
-        <translation type="unfinished"></translation>
+        <translation>タイムライン(&amp;T)</translation>
     </message>
     <message>
         <source>时间轴(T)</source>
-        <translation type="unfinished"></translation>
+        <translation>タイムライン (T)</translation>
     </message>
     <message>
         <source>F8</source>
-        <translation type="unfinished"></translation>
+        <translation>F8</translation>
     </message>
     <message>
         <source>绘图区</source>
-        <translation type="unfinished"></translation>
+        <translation>グラフ</translation>
     </message>
     <message>
         <source>RealSense3D(&amp;F)</source>
-        <translation type="unfinished"></translation>
+        <translation>RealSense3D(&amp;F)</translation>
     </message>
     <message>
         <source>RealSense3D(F)</source>
-        <translation type="unfinished"></translation>
+        <translation>RealSense3D(F)</translation>
     </message>
     <message>
         <source>相机录制</source>
-        <translation type="unfinished"></translation>
+        <translation>カメラ収録</translation>
     </message>
     <message>
         <source>录制文件管理</source>
-        <translation type="unfinished"></translation>
+        <translation>テイク管理</translation>
     </message>
     <message>
         <source>运动学</source>
-        <translation type="unfinished"></translation>
+        <translation>キネマティクス</translation>
     </message>
     <message>
         <source>接触点编辑</source>
-        <translation type="unfinished"></translation>
+        <translation>接地点の編集</translation>
     </message>
     <message>
         <source>日志</source>
-        <translation type="unfinished"></translation>
+        <translation>ログ</translation>
     </message>
     <message>
         <source>离线手册(&amp;G)</source>
-        <translation type="unfinished"></translation>
+        <translation>オフラインマニュアル(&amp;G)</translation>
     </message>
     <message>
         <source>优酷自频道</source>
-        <translation type="unfinished"></translation>
+        <translation>Youku チャンネル</translation>
     </message>
     <message>
         <source>YouTube</source>
-        <translation type="unfinished"></translation>
+        <translation>YouTube</translation>
     </message>
     <message>
         <source>固件升级(&amp;U)</source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェア更新(&amp;U)</translation>
     </message>
     <message>
         <source>Alt+U</source>
-        <translation type="unfinished"></translation>
+        <translation>Alt+U</translation>
     </message>
     <message>
         <source>检查更新</source>
-        <translation type="unfinished"></translation>
+        <translation>更新の確認</translation>
     </message>
     <message>
         <source>系统信息</source>
-        <translation type="unfinished"></translation>
+        <translation>システム情報</translation>
     </message>
     <message>
         <source>关于软件(&amp;A)</source>
-        <translation type="unfinished"></translation>
+        <translation>バージョン情報(&amp;A)</translation>
     </message>
     <message>
         <source>F12</source>
-        <translation type="unfinished"></translation>
+        <translation>F12</translation>
     </message>
     <message>
         <source>DlgDebug</source>
-        <translation type="unfinished"></translation>
+        <translation>DlgDebug</translation>
     </message>
     <message>
         <source>校准(&amp;S)</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション(&amp;S)</translation>
     </message>
     <message>
         <source>运动轨迹(&amp;T)</source>
-        <translation type="unfinished"></translation>
+        <translation>モーション軌跡(&amp;T)</translation>
     </message>
     <message>
         <source>保存修改帧数据</source>
-        <translation type="unfinished"></translation>
+        <translation>編集したフレームデータを保存</translation>
     </message>
     <message>
         <source>更新说明</source>
-        <translation type="unfinished"></translation>
+        <translation>更新内容</translation>
     </message>
     <message>
         <source>在线帮助</source>
-        <translation type="unfinished"></translation>
+        <translation>オンラインヘルプ</translation>
     </message>
     <message>
         <source>离线教程</source>
-        <translation type="unfinished"></translation>
+        <translation>オフラインチュートリアル</translation>
     </message>
     <message>
         <source>官方地址</source>
-        <translation type="unfinished"></translation>
+        <translation>公式サイト</translation>
     </message>
     <message>
         <source>官方博客</source>
-        <translation type="unfinished"></translation>
+        <translation>公式ブログ</translation>
     </message>
     <message>
         <source>离线手册</source>
-        <translation type="unfinished"></translation>
+        <translation>オフラインマニュアル</translation>
     </message>
     <message>
         <source>在线手册</source>
-        <translation type="unfinished"></translation>
+        <translation>オンラインマニュアル</translation>
     </message>
     <message>
         <source>欢迎使用</source>
-        <translation type="unfinished"></translation>
+        <translation>ようこそ</translation>
     </message>
     <message>
         <source>数据手套</source>
-        <translation type="unfinished"></translation>
+        <translation>データグローブ</translation>
     </message>
 </context>
 <context>
     <name>MovieForOpenCV</name>
     <message>
         <source>视频文件不存在！</source>
-        <translation type="unfinished"></translation>
+        <translation>動画ファイルが存在しません！</translation>
     </message>
     <message>
         <source>加载视频文件...!</source>
-        <translation type="unfinished"></translation>
+        <translation>動画ファイルを読み込み中...</translation>
     </message>
     <message>
         <source>打开视频文件失败!</source>
-        <translation type="unfinished"></translation>
+        <translation>動画ファイルを開けませんでした！</translation>
     </message>
     <message>
         <source>回放模式/640x480/30fps</source>
-        <translation type="unfinished"></translation>
+        <translation>再生モード/640x480/30fps</translation>
     </message>
 </context>
 <context>
     <name>NetCardConfigDlg</name>
     <message>
         <source>网卡配置</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワークアダプター設定</translation>
     </message>
     <message>
         <source>无线</source>
-        <translation type="unfinished"></translation>
+        <translation>無線</translation>
     </message>
     <message>
         <source>有线</source>
-        <translation type="unfinished"></translation>
+        <translation>有線</translation>
     </message>
     <message>
         <source>网卡</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワークアダプター</translation>
     </message>
     <message>
         <source>描述</source>
-        <translation type="unfinished"></translation>
+        <translation>説明</translation>
     </message>
     <message>
         <source>类型</source>
-        <translation type="unfinished"></translation>
+        <translation>種類</translation>
     </message>
     <message>
         <source>MAC</source>
-        <translation type="unfinished"></translation>
+        <translation>MAC</translation>
     </message>
     <message>
         <source>IPv4</source>
-        <translation type="unfinished"></translation>
+        <translation>IPv4</translation>
     </message>
     <message>
         <source>状态</source>
-        <translation type="unfinished"></translation>
+        <translation>状態</translation>
     </message>
     <message>
         <source>本次运行不使用网卡（模拟路由器或抓包文件），以下数据源只读。</source>
-        <translation type="unfinished"></translation>
+        <translation>今回の実行ではネットワークアダプターを使用しません（ルーターのシミュレーションまたはキャプチャファイル）。以下のデータソースは読み取り専用です。</translation>
     </message>
     <message>
         <source>已打开</source>
-        <translation type="unfinished"></translation>
+        <translation>使用中</translation>
     </message>
     <message>
         <source>未打开</source>
-        <translation type="unfinished"></translation>
+        <translation>未使用</translation>
     </message>
     <message>
         <source>网卡配置文件 %1 无法读取（%2），当前未绑定任何网卡。</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワークアダプター設定ファイル %1 を読み込めません（%2）。現在、ネットワークアダプターは選択されていません。</translation>
     </message>
     <message>
         <source>勾选用于接收动捕数据的网卡，确定后立即生效。</source>
-        <translation type="unfinished"></translation>
+        <translation>モーションキャプチャデータを受信するネットワークアダプターにチェックを入れてください。OK を押すとすぐに反映されます。</translation>
     </message>
     <message>
         <source>无法列出网卡：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワークアダプターを一覧表示できません：%1</translation>
     </message>
     <message>
         <source>缺失</source>
-        <translation type="unfinished"></translation>
+        <translation>見つかりません</translation>
     </message>
     <message>
         <source>已启用</source>
-        <translation type="unfinished"></translation>
+        <translation>有効</translation>
     </message>
     <message>
         <source>未启用</source>
-        <translation type="unfinished"></translation>
+        <translation>無効</translation>
     </message>
     <message>
         <source>无法写入 %1：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 に書き込めません：%2</translation>
     </message>
 </context>
 <context>
     <name>OffsetSettingControl</name>
     <message>
         <source>OffsetSettingControl</source>
-        <translation type="unfinished"></translation>
+        <translation>OffsetSettingControl</translation>
     </message>
     <message>
         <source>0.00</source>
-        <translation type="unfinished"></translation>
+        <translation>0.00</translation>
     </message>
 </context>
 <context>
     <name>PackageFileDlg</name>
     <message>
         <source>打包文件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルをパッケージ化</translation>
     </message>
     <message>
         <source>保存路径：</source>
-        <translation type="unfinished"></translation>
+        <translation>保存先：</translation>
     </message>
     <message>
         <source>浏览</source>
-        <translation type="unfinished"></translation>
+        <translation>参照...</translation>
     </message>
     <message>
         <source>包含文件：</source>
-        <translation type="unfinished"></translation>
+        <translation>含めるファイル：</translation>
     </message>
     <message>
         <source>RAW</source>
-        <translation type="unfinished"></translation>
+        <translation>RAW</translation>
     </message>
     <message>
         <source>TRE</source>
-        <translation type="unfinished"></translation>
+        <translation>TRE</translation>
     </message>
     <message>
         <source>CSV</source>
-        <translation type="unfinished"></translation>
+        <translation>CSV</translation>
     </message>
     <message>
         <source>AVI</source>
-        <translation type="unfinished"></translation>
+        <translation>AVI</translation>
     </message>
     <message>
         <source>打包</source>
-        <translation type="unfinished"></translation>
+        <translation>パッケージ化</translation>
     </message>
     <message>
         <source>保存文件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルを保存</translation>
     </message>
     <message>
         <source>打包失败：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>パッケージ化に失敗しました：%1</translation>
     </message>
 </context>
 <context>
     <name>PlatformUtils</name>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。</source>
-        <translation type="unfinished"></translation>
+        <translation>エラー：Kinovara の実行フォルダーのパスに全角文字が含まれています。半角英数字のみのフォルダーに再インストールしてください。</translation>
     </message>
     <message>
         <source>提示</source>
-        <translation type="unfinished"></translation>
+        <translation>お知らせ</translation>
     </message>
 </context>
 <context>
     <name>PlotAreaMgr</name>
     <message>
         <source>重置</source>
-        <translation type="unfinished"></translation>
+        <translation>リセット</translation>
     </message>
 </context>
 <context>
     <name>PlotShowerDock</name>
     <message>
         <source>制图</source>
-        <translation type="unfinished"></translation>
+        <translation>グラフ</translation>
     </message>
     <message>
         <source>布局：</source>
-        <translation type="unfinished"></translation>
+        <translation>レイアウト：</translation>
     </message>
     <message>
         <source>1x1 单窗口</source>
-        <translation type="unfinished"></translation>
+        <translation>1x1 単一</translation>
     </message>
     <message>
         <source>1x2 水平排列</source>
-        <translation type="unfinished"></translation>
+        <translation>1x2 横並び</translation>
     </message>
     <message>
         <source>2x1 竖直排列</source>
-        <translation type="unfinished"></translation>
+        <translation>2x1 縦並び</translation>
     </message>
     <message>
         <source>2x2 网格排列</source>
-        <translation type="unfinished"></translation>
+        <translation>2x2 グリッド</translation>
     </message>
     <message>
         <source>4x1 竖直排列</source>
-        <translation type="unfinished"></translation>
+        <translation>4x1 縦並び</translation>
     </message>
     <message>
         <source>旋转顺序：</source>
-        <translation type="unfinished"></translation>
+        <translation>回転順序：</translation>
     </message>
     <message>
         <source>游标吸附</source>
-        <translation type="unfinished"></translation>
+        <translation>カーソルのスナップ</translation>
     </message>
     <message>
         <source>当前时间：</source>
-        <translation type="unfinished"></translation>
+        <translation>現在の時間：</translation>
     </message>
     <message>
         <source>s</source>
-        <translation type="unfinished"></translation>
+        <translation>s</translation>
     </message>
     <message>
         <source>停止</source>
-        <translation type="unfinished"></translation>
+        <translation>停止</translation>
     </message>
     <message>
         <source>时间</source>
-        <translation type="unfinished"></translation>
+        <translation>時間</translation>
     </message>
     <message>
         <source>开始</source>
-        <translation type="unfinished"></translation>
+        <translation>開始</translation>
     </message>
 </context>
 <context>
     <name>QObject</name>
     <message>
         <source>操作成功</source>
-        <translation type="unfinished"></translation>
+        <translation>操作が完了しました</translation>
     </message>
     <message>
         <source>写入失败</source>
-        <translation type="unfinished"></translation>
+        <translation>書き込みに失敗しました</translation>
     </message>
     <message>
         <source>不合法的骨骼长度</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーン長が不正です</translation>
     </message>
     <message>
         <source>读取失败</source>
-        <translation type="unfinished"></translation>
+        <translation>読み込みに失敗しました</translation>
     </message>
     <message>
         <source>年</source>
-        <translation type="unfinished"></translation>
+        <translation>年</translation>
     </message>
     <message>
         <source>月</source>
-        <translation type="unfinished"></translation>
+        <translation>月</translation>
     </message>
     <message>
         <source>日</source>
-        <translation type="unfinished"></translation>
+        <translation>日</translation>
     </message>
     <message>
         <source>回放模式/640x480/30fps</source>
-        <translation type="unfinished"></translation>
+        <translation>再生モード/640x480/30fps</translation>
     </message>
     <message>
         <source>录像模式/640x480/30fps</source>
-        <translation type="unfinished"></translation>
+        <translation>録画モード/640x480/30fps</translation>
     </message>
     <message>
         <source>未选择</source>
-        <translation type="unfinished"></translation>
+        <translation>未選択</translation>
     </message>
     <message>
         <source>运行</source>
-        <translation type="unfinished"></translation>
+        <translation>動作</translation>
     </message>
     <message>
         <source>状态</source>
-        <translation type="unfinished"></translation>
+        <translation>状態</translation>
     </message>
     <message>
         <source>复制</source>
-        <translation type="unfinished"></translation>
+        <translation>コピー</translation>
     </message>
     <message>
         <source>显示</source>
-        <translation type="unfinished"></translation>
+        <translation>表示：</translation>
     </message>
     <message>
         <source>回放模式</source>
-        <translation type="unfinished"></translation>
+        <translation>再生モード</translation>
     </message>
     <message>
         <source>实时模式</source>
-        <translation type="unfinished"></translation>
+        <translation>ライブモード</translation>
     </message>
     <message>
         <source>系统信息</source>
-        <translation type="unfinished"></translation>
+        <translation>システム情報</translation>
     </message>
     <message>
         <source>运行环境检测</source>
-        <translation type="unfinished"></translation>
+        <translation>動作環境チェック</translation>
     </message>
     <message>
         <source>日志</source>
-        <translation type="unfinished"></translation>
+        <translation>ログ</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>无法将 %1 重命名为 %2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 の名前を %2 に変更できません</translation>
     </message>
     <message>
         <source>文件名不能为空</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル名を入力してください</translation>
     </message>
     <message>
         <source>文件名不合法</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル名が不正です</translation>
     </message>
     <message>
         <source>文件不存在：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルが存在しません：%1</translation>
     </message>
     <message>
         <source>当前文件夹下已存在同名文件</source>
-        <translation type="unfinished"></translation>
+        <translation>このフォルダーには同名のファイルが既にあります</translation>
     </message>
     <message>
         <source>无法删除文件：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルを削除できません：%1</translation>
     </message>
     <message>
         <source>无法删除关联文件：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>関連ファイルを削除できません：%1</translation>
     </message>
     <message>
         <source>源文件与目标文件相同：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>コピー元とコピー先が同じファイルです：%1</translation>
     </message>
     <message>
         <source>无法复制文件：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルをコピーできません：%1</translation>
     </message>
     <message>
         <source>没有要打包的文件</source>
-        <translation type="unfinished"></translation>
+        <translation>パッケージ化するファイルがありません</translation>
     </message>
     <message>
         <source>无法写入 %1：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 に書き込めません：%2</translation>
     </message>
     <message>
         <source>无法创建压缩包：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>アーカイブを作成できません：%1</translation>
     </message>
     <message>
         <source>无法读取 %1：%2</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 を読み込めません：%2</translation>
     </message>
     <message>
         <source>打包时文件被修改：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>パッケージ化の途中でファイルが変更されました：%1</translation>
     </message>
     <message>
         <source>无法完成压缩包：%1</source>
-        <translation type="unfinished"></translation>
+        <translation>アーカイブを完成できません：%1</translation>
     </message>
     <message>
         <source>无法写入 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 に書き込めません</translation>
     </message>
     <message>
         <source>选择一个配置文件</source>
-        <translation type="unfinished"></translation>
+        <translation>設定ファイルを選択</translation>
     </message>
     <message>
         <source>骨骼长度数据另存为：</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーン長データに名前を付けて保存：</translation>
     </message>
     <message>
         <source>不存在动画模型</source>
-        <translation type="unfinished"></translation>
+        <translation>アニメーションモデルがありません</translation>
     </message>
 </context>
 <context>
     <name>RouterParaPage</name>
     <message>
         <source>请选择信道和MAC地址。</source>
-        <translation type="unfinished"></translation>
+        <translation>チャンネルと MAC アドレスを選択してください。</translation>
     </message>
 </context>
 <context>
     <name>SameFileCopyToTipsDlg</name>
     <message>
         <source>文件选项</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルのオプション</translation>
     </message>
     <message>
         <source>同名文件：</source>
-        <translation type="unfinished"></translation>
+        <translation>同名のファイル：</translation>
     </message>
     <message>
         <source>操作选项</source>
-        <translation type="unfinished"></translation>
+        <translation>操作の選択</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>覆盖（如果存在TRE/.avi/.csv等关联文件，将一并覆盖。）</source>
-        <translation type="unfinished"></translation>
+        <translation>上書き（TRE/.avi/.csv などの関連ファイルがある場合は、それらも上書きします。）</translation>
     </message>
     <message>
         <source>重命名（使用新的名称）</source>
-        <translation type="unfinished"></translation>
+        <translation>名前を変更（新しい名前を使用）</translation>
     </message>
     <message>
         <source>新文件名称：</source>
-        <translation type="unfinished"></translation>
+        <translation>新しいファイル名：</translation>
     </message>
     <message>
         <source>.RAW</source>
-        <translation type="unfinished"></translation>
+        <translation>.RAW</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>StandInCalibrationPanel</name>
     <message>
         <source>未选择</source>
-        <translation type="unfinished"></translation>
+        <translation>未選択</translation>
     </message>
     <message>
         <source>回到原点</source>
-        <translation type="unfinished"></translation>
+        <translation>原点に戻す</translation>
     </message>
     <message>
         <source>此版本尚未提供校准面板，无法校准。</source>
-        <translation type="unfinished"></translation>
+        <translation>このバージョンにはキャリブレーションパネルがないため、キャリブレーションできません。</translation>
     </message>
 </context>
 <context>
     <name>StandPosWidget</name>
     <message>
         <source>StandPosWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>StandPosWidget</translation>
     </message>
     <message>
         <source>未选择</source>
-        <translation type="unfinished"></translation>
+        <translation>未選択</translation>
     </message>
     <message>
         <source>未校准</source>
-        <translation type="unfinished"></translation>
+        <translation>未キャリブレーション</translation>
     </message>
     <message>
         <source>标准</source>
-        <translation type="unfinished"></translation>
+        <translation>標準</translation>
     </message>
     <message>
         <source>手臂</source>
-        <translation type="unfinished"></translation>
+        <translation>腕</translation>
     </message>
     <message>
         <source>手指</source>
-        <translation type="unfinished"></translation>
+        <translation>指</translation>
     </message>
     <message>
         <source>开始校准</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション開始</translation>
     </message>
     <message>
         <source>开始 步态校准</source>
-        <translation type="unfinished"></translation>
+        <translation>歩行キャリブレーション開始</translation>
     </message>
     <message>
         <source>B_HandStatnard</source>
-        <translation type="unfinished"></translation>
+        <translation>B_HandStatnard</translation>
     </message>
     <message>
         <source>属性</source>
-        <translation type="unfinished"></translation>
+        <translation>プロパティ</translation>
     </message>
     <message>
         <source>追踪器配置</source>
-        <translation type="unfinished"></translation>
+        <translation>トラッカー設定</translation>
     </message>
     <message>
         <source>方向角设置：</source>
-        <translation type="unfinished"></translation>
+        <translation>方位角の設定：</translation>
     </message>
     <message>
         <source>0.0°</source>
-        <translation type="unfinished"></translation>
+        <translation>0.0°</translation>
     </message>
     <message>
         <source>Tracker序列号：</source>
-        <translation type="unfinished"></translation>
+        <translation>トラッカーのシリアル番号：</translation>
     </message>
     <message>
         <source>LHR-XXXXXXXX</source>
-        <translation type="unfinished"></translation>
+        <translation>LHR-XXXXXXXX</translation>
     </message>
     <message>
         <source>重新绑定</source>
-        <translation type="unfinished"></translation>
+        <translation>紐付け直す</translation>
     </message>
     <message>
         <source>Vive监视器</source>
-        <translation type="unfinished"></translation>
+        <translation>Vive モニター</translation>
     </message>
     <message>
         <source>锁定胯部位置</source>
-        <translation type="unfinished"></translation>
+        <translation>腰の位置を固定</translation>
     </message>
     <message>
         <source>回到原点</source>
-        <translation type="unfinished"></translation>
+        <translation>原点に戻す</translation>
     </message>
     <message>
         <source>骨骼长度</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーン長</translation>
     </message>
     <message>
         <source>捕捉模式：</source>
-        <translation type="unfinished"></translation>
+        <translation>キャプチャモード：</translation>
     </message>
     <message>
         <source>参考地平面</source>
-        <translation type="unfinished"></translation>
+        <translation>床面を基準</translation>
     </message>
     <message>
         <source>参考人体胯部</source>
-        <translation type="unfinished"></translation>
+        <translation>腰を基準</translation>
     </message>
     <message>
         <source>参考HTC Tracker</source>
-        <translation type="unfinished"></translation>
+        <translation>HTC Tracker を基準</translation>
     </message>
     <message>
         <source>身体侧倾角度值设定（0°~ 10°）：</source>
-        <translation type="unfinished"></translation>
+        <translation>体の傾き角度の設定（0°～10°）：</translation>
     </message>
     <message>
         <source>无线频道：</source>
-        <translation type="unfinished"></translation>
+        <translation>無線チャンネル：</translation>
     </message>
     <message>
         <source>数据手套</source>
-        <translation type="unfinished"></translation>
+        <translation>データグローブ</translation>
     </message>
     <message>
         <source>伸展指间角度</source>
-        <translation type="unfinished"></translation>
+        <translation>指を開いたときの指間角度</translation>
     </message>
     <message>
         <source>0°</source>
-        <translation type="unfinished"></translation>
+        <translation>0°</translation>
     </message>
     <message>
         <source>握拳指间角度</source>
-        <translation type="unfinished"></translation>
+        <translation>握ったときの指間角度</translation>
     </message>
     <message>
         <source>双手保持相同设定</source>
-        <translation type="unfinished"></translation>
+        <translation>両手に同じ設定を使用</translation>
     </message>
     <message>
         <source>拇指角度</source>
-        <translation type="unfinished"></translation>
+        <translation>親指の角度</translation>
     </message>
     <message>
         <source>校准状态：</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション状態：</translation>
     </message>
     <message>
         <source>°</source>
-        <translation type="unfinished"></translation>
+        <translation>°</translation>
     </message>
 </context>
 <context>
     <name>StatusBarWidget</name>
     <message>
         <source>StatusBarWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>StatusBarWidget</translation>
     </message>
     <message>
         <source>就绪</source>
-        <translation type="unfinished"></translation>
+        <translation>準備完了</translation>
     </message>
     <message>
         <source>Left Data Glove</source>
-        <translation type="unfinished"></translation>
+        <translation>左データグローブ</translation>
     </message>
     <message>
         <source>Right Data Glove</source>
-        <translation type="unfinished"></translation>
+        <translation>右データグローブ</translation>
     </message>
     <message>
         <source>Router Connected</source>
-        <translation type="unfinished"></translation>
+        <translation>ルーター接続済み</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>Unpaired Sensor</source>
-        <translation type="unfinished"></translation>
+        <translation>未ペアリングのセンサー</translation>
     </message>
     <message>
         <source>Vive Tracker</source>
-        <translation type="unfinished"></translation>
+        <translation>Vive Tracker</translation>
     </message>
     <message>
         <source>|当前解算速率：</source>
-        <translation type="unfinished"></translation>
+        <translation>|現在の解析レート：</translation>
     </message>
     <message>
         <source>|帧计算:</source>
-        <translation type="unfinished"></translation>
+        <translation>|フレーム計算：</translation>
     </message>
     <message>
         <source>毫秒|总帧数:</source>
-        <translation type="unfinished"></translation>
+        <translation>ミリ秒|総フレーム数：</translation>
     </message>
     <message>
         <source>|超时帧数:</source>
-        <translation type="unfinished"></translation>
+        <translation>|タイムアウトフレーム数：</translation>
     </message>
     <message>
         <source>|3D刷新频率：</source>
-        <translation type="unfinished"></translation>
+        <translation>|3D 更新レート：</translation>
     </message>
 </context>
 <context>
     <name>TimeLineDock</name>
     <message>
         <source>时间轴</source>
-        <translation type="unfinished"></translation>
+        <translation>タイムライン</translation>
     </message>
     <message>
         <source>录制</source>
-        <translation type="unfinished"></translation>
+        <translation>収録</translation>
     </message>
     <message>
         <source>s     </source>
-        <translation type="unfinished"></translation>
+        <translation>s     </translation>
     </message>
     <message>
         <source>正常播放</source>
-        <translation type="unfinished"></translation>
+        <translation>通常再生</translation>
     </message>
     <message>
         <source>按帧拖动</source>
-        <translation type="unfinished"></translation>
+        <translation>フレーム単位でドラッグ</translation>
     </message>
     <message>
         <source>按帧播放</source>
-        <translation type="unfinished"></translation>
+        <translation>フレーム単位で再生</translation>
     </message>
     <message>
         <source>按帧拖动播放</source>
-        <translation type="unfinished"></translation>
+        <translation>フレーム単位でドラッグ再生</translation>
     </message>
     <message>
         <source>至文件开始</source>
-        <translation type="unfinished"></translation>
+        <translation>先頭へ</translation>
     </message>
     <message>
         <source>|&lt;&lt;</source>
-        <translation type="unfinished"></translation>
+        <translation>|&lt;&lt;</translation>
     </message>
     <message>
         <source>上一帧</source>
-        <translation type="unfinished"></translation>
+        <translation>前のフレーム</translation>
     </message>
     <message>
         <source>|&lt;</source>
-        <translation type="unfinished"></translation>
+        <translation>|&lt;</translation>
     </message>
     <message>
         <source>反向播放</source>
-        <translation type="unfinished"></translation>
+        <translation>逆再生</translation>
     </message>
     <message>
         <source>&lt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;</translation>
     </message>
     <message>
         <source>暂停</source>
-        <translation type="unfinished"></translation>
+        <translation>一時停止</translation>
     </message>
     <message>
         <source>口</source>
-        <translation type="unfinished"></translation>
+        <translation>■</translation>
     </message>
     <message>
         <source>正向播放</source>
-        <translation type="unfinished"></translation>
+        <translation>順再生</translation>
     </message>
     <message>
         <source>&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;</translation>
     </message>
     <message>
         <source>下一帧</source>
-        <translation type="unfinished"></translation>
+        <translation>次のフレーム</translation>
     </message>
     <message>
         <source>&gt;|</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;|</translation>
     </message>
     <message>
         <source>至文件结束</source>
-        <translation type="unfinished"></translation>
+        <translation>末尾へ</translation>
     </message>
     <message>
         <source>&gt;&gt;|</source>
-        <translation type="unfinished"></translation>
+        <translation>&gt;&gt;|</translation>
     </message>
     <message>
         <source>循环播放</source>
-        <translation type="unfinished"></translation>
+        <translation>ループ再生</translation>
     </message>
     <message>
         <source>23.976 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>23.976 fps</translation>
     </message>
     <message>
         <source>24 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>24 fps</translation>
     </message>
     <message>
         <source>PAL</source>
-        <translation type="unfinished"></translation>
+        <translation>PAL</translation>
     </message>
     <message>
         <source>NTSC Full</source>
-        <translation type="unfinished"></translation>
+        <translation>NTSC Full</translation>
     </message>
     <message>
         <source>NTSC Drop</source>
-        <translation type="unfinished"></translation>
+        <translation>NTSC Drop</translation>
     </message>
     <message>
         <source>30 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>30 fps</translation>
     </message>
     <message>
         <source>48 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>48 fps</translation>
     </message>
     <message>
         <source>50 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>50 fps</translation>
     </message>
     <message>
         <source>59.94 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>59.94 fps</translation>
     </message>
     <message>
         <source>60 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>60 fps</translation>
     </message>
     <message>
         <source>72 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>72 fps</translation>
     </message>
     <message>
         <source>96 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>96 fps</translation>
     </message>
     <message>
         <source>100 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>100 fps</translation>
     </message>
     <message>
         <source>120 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>120 fps</translation>
     </message>
     <message>
         <source>200 fps</source>
-        <translation type="unfinished"></translation>
+        <translation>200 fps</translation>
     </message>
     <message>
         <source>Custom</source>
-        <translation type="unfinished"></translation>
+        <translation>カスタム</translation>
     </message>
     <message>
         <source>0.1X</source>
-        <translation type="unfinished"></translation>
+        <translation>0.1X</translation>
     </message>
     <message>
         <source>0.2X</source>
-        <translation type="unfinished"></translation>
+        <translation>0.2X</translation>
     </message>
     <message>
         <source>0.25X</source>
-        <translation type="unfinished"></translation>
+        <translation>0.25X</translation>
     </message>
     <message>
         <source>0.33X</source>
-        <translation type="unfinished"></translation>
+        <translation>0.33X</translation>
     </message>
     <message>
         <source>0.5X</source>
-        <translation type="unfinished"></translation>
+        <translation>0.5X</translation>
     </message>
     <message>
         <source>1X</source>
-        <translation type="unfinished"></translation>
+        <translation>1X</translation>
     </message>
     <message>
         <source>2X</source>
-        <translation type="unfinished"></translation>
+        <translation>2X</translation>
     </message>
     <message>
         <source>3X</source>
-        <translation type="unfinished"></translation>
+        <translation>3X</translation>
     </message>
     <message>
         <source>4X</source>
-        <translation type="unfinished"></translation>
+        <translation>4X</translation>
     </message>
     <message>
         <source>5X</source>
-        <translation type="unfinished"></translation>
+        <translation>5X</translation>
     </message>
     <message>
         <source>10X</source>
-        <translation type="unfinished"></translation>
+        <translation>10X</translation>
     </message>
     <message>
         <source>动作比对</source>
-        <translation type="unfinished"></translation>
+        <translation>モーション比較</translation>
     </message>
     <message>
         <source>自定义播放速度</source>
-        <translation type="unfinished"></translation>
+        <translation>カスタム再生速度</translation>
     </message>
     <message>
         <source>自定义帧速率：</source>
-        <translation type="unfinished"></translation>
+        <translation>カスタムフレームレート：</translation>
     </message>
     <message>
         <source>没有可录制的演员：请先校准要录制的演员。</source>
-        <translation type="unfinished"></translation>
+        <translation>収録できるアクターがいません。収録するアクターを先にキャリブレーションしてください。</translation>
     </message>
 </context>
 <context>
     <name>USBManager</name>
     <message>
         <source>警告</source>
-        <translation type="unfinished"></translation>
+        <translation>警告</translation>
     </message>
     <message>
         <source>usb环境不正确,请确认!</source>
-        <translation type="unfinished"></translation>
+        <translation>USB 環境が正しくありません。確認してください！</translation>
     </message>
 </context>
 <context>
     <name>UpdateNodeDialog</name>
     <message>
         <source>固件升级</source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェア更新</translation>
     </message>
     <message>
         <source>传感器</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー</translation>
     </message>
     <message>
         <source>选择类型</source>
-        <translation type="unfinished"></translation>
+        <translation>種類の選択</translation>
     </message>
     <message>
         <source>暂无更新</source>
-        <translation type="unfinished"></translation>
+        <translation>更新はありません</translation>
     </message>
     <message>
         <source>文件：</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイル：</translation>
     </message>
     <message>
         <source>浏览</source>
-        <translation type="unfinished"></translation>
+        <translation>参照...</translation>
     </message>
     <message>
         <source>开始更新</source>
-        <translation type="unfinished"></translation>
+        <translation>更新開始</translation>
     </message>
     <message>
         <source>1</source>
-        <translation type="unfinished"></translation>
+        <translation>1</translation>
     </message>
     <message>
         <source>2</source>
-        <translation type="unfinished"></translation>
+        <translation>2</translation>
     </message>
     <message>
         <source>3</source>
-        <translation type="unfinished"></translation>
+        <translation>3</translation>
     </message>
     <message>
         <source>4</source>
-        <translation type="unfinished"></translation>
+        <translation>4</translation>
     </message>
     <message>
         <source>5</source>
-        <translation type="unfinished"></translation>
+        <translation>5</translation>
     </message>
     <message>
         <source>6</source>
-        <translation type="unfinished"></translation>
+        <translation>6</translation>
     </message>
     <message>
         <source>7</source>
-        <translation type="unfinished"></translation>
+        <translation>7</translation>
     </message>
     <message>
         <source>8</source>
-        <translation type="unfinished"></translation>
+        <translation>8</translation>
     </message>
     <message>
         <source>9</source>
-        <translation type="unfinished"></translation>
+        <translation>9</translation>
     </message>
     <message>
         <source>10</source>
-        <translation type="unfinished"></translation>
+        <translation>10</translation>
     </message>
     <message>
         <source>11</source>
-        <translation type="unfinished"></translation>
+        <translation>11</translation>
     </message>
     <message>
         <source>12</source>
-        <translation type="unfinished"></translation>
+        <translation>12</translation>
     </message>
     <message>
         <source>13</source>
-        <translation type="unfinished"></translation>
+        <translation>13</translation>
     </message>
     <message>
         <source>14</source>
-        <translation type="unfinished"></translation>
+        <translation>14</translation>
     </message>
     <message>
         <source>15</source>
-        <translation type="unfinished"></translation>
+        <translation>15</translation>
     </message>
     <message>
         <source>16</source>
-        <translation type="unfinished"></translation>
+        <translation>16</translation>
     </message>
     <message>
         <source>17</source>
-        <translation type="unfinished"></translation>
+        <translation>17</translation>
     </message>
     <message>
         <source>身体部位</source>
-        <translation type="unfinished"></translation>
+        <translation>装着部位</translation>
     </message>
     <message>
         <source>序列号</source>
-        <translation type="unfinished"></translation>
+        <translation>シリアル番号</translation>
     </message>
     <message>
         <source>固件版本</source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェアバージョン</translation>
     </message>
     <message>
         <source>更新状态</source>
-        <translation type="unfinished"></translation>
+        <translation>更新状況</translation>
     </message>
     <message>
         <source>路由器</source>
-        <translation type="unfinished"></translation>
+        <translation>ルーター</translation>
     </message>
     <message>
         <source>路由器A</source>
-        <translation type="unfinished"></translation>
+        <translation>ルーター A</translation>
     </message>
     <message>
         <source>SSID</source>
-        <translation type="unfinished"></translation>
+        <translation>SSID</translation>
     </message>
     <message>
         <source>MRTKDPU-293r4686003e</source>
-        <translation type="unfinished"></translation>
+        <translation>MRTKDPU-293r4686003e</translation>
     </message>
     <message>
         <source>PWD</source>
-        <translation type="unfinished"></translation>
+        <translation>パスワード</translation>
     </message>
     <message>
         <source>Channel</source>
-        <translation type="unfinished"></translation>
+        <translation>チャンネル</translation>
     </message>
     <message>
         <source>RemoteIP</source>
-        <translation type="unfinished"></translation>
+        <translation>リモート IP</translation>
     </message>
     <message>
         <source>192</source>
-        <translation type="unfinished"></translation>
+        <translation>192</translation>
     </message>
     <message>
         <source>.</source>
-        <translation type="unfinished"></translation>
+        <translation>.</translation>
     </message>
     <message>
         <source>168</source>
-        <translation type="unfinished"></translation>
+        <translation>168</translation>
     </message>
     <message>
         <source>MAC</source>
-        <translation type="unfinished"></translation>
+        <translation>MAC</translation>
     </message>
     <message>
         <source>00</source>
-        <translation type="unfinished"></translation>
+        <translation>00</translation>
     </message>
     <message>
         <source>0C</source>
-        <translation type="unfinished"></translation>
+        <translation>0C</translation>
     </message>
     <message>
         <source>03</source>
-        <translation type="unfinished"></translation>
+        <translation>03</translation>
     </message>
     <message>
         <source>3E</source>
-        <translation type="unfinished"></translation>
+        <translation>3E</translation>
     </message>
     <message>
         <source>读取配置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定を読み込む</translation>
     </message>
     <message>
         <source>写入配置</source>
-        <translation type="unfinished"></translation>
+        <translation>設定を書き込む</translation>
     </message>
     <message>
         <source>信息</source>
-        <translation type="unfinished"></translation>
+        <translation>情報</translation>
     </message>
     <message>
         <source>CPU:</source>
-        <translation type="unfinished"></translation>
+        <translation>CPU:</translation>
     </message>
     <message>
         <source>0</source>
-        <translation type="unfinished"></translation>
+        <translation>0</translation>
     </message>
     <message>
         <source>固件版本:</source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェアバージョン：</translation>
     </message>
     <message>
         <source>路由器B</source>
-        <translation type="unfinished"></translation>
+        <translation>ルーター B</translation>
     </message>
     <message>
         <source>在线更新</source>
-        <translation type="unfinished"></translation>
+        <translation>オンライン更新</translation>
     </message>
     <message>
         <source>离线更新</source>
-        <translation type="unfinished"></translation>
+        <translation>オフライン更新</translation>
     </message>
     <message>
         <source>未上线</source>
-        <translation type="unfinished"></translation>
+        <translation>オフライン</translation>
     </message>
     <message>
         <source>开始更新（版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>更新開始（バージョン：</translation>
     </message>
     <message>
         <source>）</source>
-        <translation type="unfinished"></translation>
+        <translation>）</translation>
     </message>
     <message>
         <source>文件校验失败，请重新更新！</source>
-        <translation type="unfinished"></translation>
+        <translation>ファイルの検証に失敗しました。もう一度更新してください！</translation>
     </message>
     <message>
         <source>请将所有传感器充电至50%以上，<byte value="xd"/>
 然后再次尝试更新。<byte value="xd"/>
 电量不足传感器：<byte value="xd"/>
 </source>
-        <translation type="unfinished"></translation>
+        <translation>すべてのセンサーをバッテリー残量 50% 以上まで充電してから、<byte value="xd"/>
+もう一度更新してください。<byte value="xd"/>
+バッテリー残量が不足しているセンサー：<byte value="xd"/>
+</translation>
     </message>
     <message>
         <source>确认更新</source>
-        <translation type="unfinished"></translation>
+        <translation>更新の確認</translation>
     </message>
     <message>
         <source>（1）固件更新过程大约需要20分钟。<byte value="xd"/>
 （2）固件更新过程中请勿关闭传感器。<byte value="xd"/>
 （3）传感器在更新完成后会自动关机。<byte value="xd"/>
 </source>
-        <translation type="unfinished"></translation>
+        <translation>（1）ファームウェアの更新には約 20 分かかります。<byte value="xd"/>
+（2）更新中はセンサーの電源を切らないでください。<byte value="xd"/>
+（3）更新が完了するとセンサーの電源は自動的に切れます。<byte value="xd"/>
+</translation>
     </message>
     <message>
         <source>固件更新完成。</source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェアの更新が完了しました。</translation>
     </message>
     <message>
         <source>固件更新失败的传感器：<byte value="xd"/>
 </source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェアの更新に失敗したセンサー：<byte value="xd"/>
+</translation>
     </message>
     <message>
         <source>取消更新</source>
-        <translation type="unfinished"></translation>
+        <translation>更新のキャンセル</translation>
     </message>
     <message>
         <source>关闭窗口会取消更新，确认取消？</source>
-        <translation type="unfinished"></translation>
+        <translation>ウィンドウを閉じると更新がキャンセルされます。キャンセルしますか？</translation>
     </message>
     <message>
         <source>固件文件无效：</source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェアファイルが無効です：</translation>
     </message>
 </context>
 <context>
     <name>ViveMonitorWidget</name>
     <message>
         <source>Form</source>
-        <translation type="unfinished"></translation>
+        <translation>Form</translation>
     </message>
     <message>
         <source>序列号</source>
-        <translation type="unfinished"></translation>
+        <translation>シリアル番号</translation>
     </message>
     <message>
         <source>角度</source>
-        <translation type="unfinished"></translation>
+        <translation>角度</translation>
     </message>
     <message>
         <source>位置</source>
-        <translation type="unfinished"></translation>
+        <translation>位置</translation>
     </message>
 </context>
 <context>
     <name>actorColorSelectDialog</name>
     <message>
         <source>选择与套装绑定的识别颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>スーツに紐付ける識別色を選択</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished"></translation>
+        <translation>識別</translation>
     </message>
     <message>
         <source>颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>色の選択</translation>
     </message>
 </context>
 <context>
     <name>addglovetolist</name>
     <message>
         <source>绑定数据手套</source>
-        <translation type="unfinished"></translation>
+        <translation>データグローブの紐付け</translation>
     </message>
     <message>
         <source>未发现可用设备</source>
-        <translation type="unfinished"></translation>
+        <translation>使用できるデバイスが見つかりません</translation>
     </message>
 </context>
 <context>
     <name>algMonitorDialog</name>
     <message>
         <source>algMonitorDialog</source>
-        <translation type="unfinished"></translation>
+        <translation>algMonitorDialog</translation>
     </message>
     <message>
         <source>复制信息</source>
-        <translation type="unfinished"></translation>
+        <translation>情報をコピー</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
     <name>customFrame</name>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
 </context>
 <context>
     <name>deviceTreeModel</name>
     <message>
         <source>设备</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイス</translation>
     </message>
     <message>
         <source>磁场强度</source>
-        <translation type="unfinished"></translation>
+        <translation>磁場強度</translation>
     </message>
     <message>
         <source>电量</source>
-        <translation type="unfinished"></translation>
+        <translation>バッテリー</translation>
     </message>
     <message>
         <source>固件</source>
-        <translation type="unfinished"></translation>
+        <translation>ファームウェア</translation>
     </message>
     <message>
         <source>充电中</source>
-        <translation type="unfinished"></translation>
+        <translation>充電中</translation>
     </message>
 </context>
 <context>
     <name>deviceinfowidget</name>
     <message>
         <source>无设备信息</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイス情報なし</translation>
     </message>
     <message>
         <source>设备信息</source>
-        <translation type="unfinished"></translation>
+        <translation>デバイス情報</translation>
     </message>
 </context>
 <context>
     <name>exportData</name>
     <message>
         <source>An export is already running.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポートは既に実行中です。</translation>
     </message>
     <message>
         <source>There is no replayed take to export.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポートする再生中のテイクがありません。</translation>
     </message>
     <message>
         <source>There is no writer for the export type &quot;%1&quot;.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート形式「%1」には対応していません。</translation>
     </message>
     <message>
         <source>No export file name was given.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポートするファイル名が指定されていません。</translation>
     </message>
     <message>
         <source>The export folder &quot;%1&quot; does not exist or cannot be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート先フォルダー「%1」が存在しないか、書き込めません。</translation>
     </message>
     <message>
         <source>The export file &quot;%1&quot; exists and cannot be written.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポートファイル「%1」は既に存在し、書き込めません。</translation>
     </message>
     <message>
         <source>The export range or frame rate is not a number.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート範囲またはフレームレートが数値ではありません。</translation>
     </message>
     <message>
         <source>The export range ends before it starts.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポート範囲の終了が開始より前になっています。</translation>
     </message>
     <message>
         <source>The export frame rate must be above 0.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポートのフレームレートは 0 より大きくしてください。</translation>
     </message>
     <message>
         <source>The skeleton of the take is incomplete; nothing was exported.</source>
-        <translation type="unfinished"></translation>
+        <translation>テイクのスケルトンが不完全なため、エクスポートしませんでした。</translation>
     </message>
     <message>
         <source>There is no writer for this export type.</source>
-        <translation type="unfinished"></translation>
+        <translation>このエクスポート形式には対応していません。</translation>
     </message>
     <message>
         <source>The export was cancelled.</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポートはキャンセルされました。</translation>
     </message>
     <message>
         <source>The export failed: %1</source>
-        <translation type="unfinished"></translation>
+        <translation>エクスポートに失敗しました：%1</translation>
     </message>
 </context>
 <context>
     <name>k2glovedock</name>
     <message>
         <source>日志</source>
-        <translation type="unfinished"></translation>
+        <translation>ログ</translation>
     </message>
     <message>
         <source>复制</source>
-        <translation type="unfinished"></translation>
+        <translation>コピー</translation>
     </message>
     <message>
         <source>清空</source>
-        <translation type="unfinished"></translation>
+        <translation>クリア</translation>
     </message>
     <message>
         <source>丢帧检测</source>
-        <translation type="unfinished"></translation>
+        <translation>フレーム欠落</translation>
     </message>
     <message>
         <source>信号质量</source>
-        <translation type="unfinished"></translation>
+        <translation>信号品質</translation>
     </message>
 </context>
 <context>
     <name>kd3440LinkHelpWidget</name>
     <message>
         <source>网络设备连接向导</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワーク機器接続ウィザード</translation>
     </message>
     <message>
         <source>连接网络路由器与动捕服</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワークルーターとモーションキャプチャスーツの接続</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>閉じる</translation>
     </message>
     <message>
         <source>&lt;ol&gt;&lt;li&gt;接通路由器电源，等待其指示灯常亮。&lt;/li&gt;&lt;li&gt;用网线把路由器的网口接到本机的有线网卡（或与本机相连的交换机）。&lt;/li&gt;&lt;li&gt;确认该网卡已启用：在终端运行 &lt;code&gt;ip -brief link&lt;/code&gt;，其状态应为 UP；否则运行 &lt;code&gt;sudo ip link set 网卡名 up&lt;/code&gt;。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 网卡配置”，勾选该网卡并确定，程序立即在该网卡上接收数据。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 运行环境检测”，确认各项通过；若缺少抓包权限，按其给出的命令授权后重新启动程序。&lt;/li&gt;&lt;li&gt;打开动捕服电源。路由器被发现后，动捕服出现在演员列表中；在“日志”窗口可查看网络日志、丢帧和信号质量。&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;没有硬件时，可用 &lt;code&gt;Kinovara --simulate&lt;/code&gt; 启动，程序使用模拟路由器。&lt;/p&gt;</source>
-        <translation type="unfinished"></translation>
+        <translation>&lt;ol&gt;&lt;li&gt;ルーターの電源を入れ、インジケーターが点灯したままになるまで待ちます。&lt;/li&gt;&lt;li&gt;LAN ケーブルでルーターの LAN ポートをこのコンピューターの有線ネットワークアダプター（またはこのコンピューターにつながっているスイッチ）に接続します。&lt;/li&gt;&lt;li&gt;ネットワークアダプターが有効か確認します：ターミナルで &lt;code&gt;ip -brief link&lt;/code&gt; を実行し、状態が UP であることを確認します。UP でない場合は &lt;code&gt;sudo ip link set アダプター名 up&lt;/code&gt; を実行します。&lt;/li&gt;&lt;li&gt;「設定 &amp;gt; ネットワークアダプター設定」を開き、そのネットワークアダプターにチェックを入れて OK を押すと、すぐにそのアダプターでデータの受信が始まります。&lt;/li&gt;&lt;li&gt;「設定 &amp;gt; 動作環境チェック」を開き、すべての項目が合格していることを確認します。パケットキャプチャの権限がない場合は、表示されたコマンドで権限を付与してからプログラムを再起動します。&lt;/li&gt;&lt;li&gt;モーションキャプチャスーツの電源を入れます。ルーターが検出されると、スーツがアクターリストに表示されます。「ログ」ウィンドウでネットワークログ、フレーム欠落、信号品質を確認できます。&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;ハードウェアがない場合は &lt;code&gt;Kinovara --simulate&lt;/code&gt; で起動すると、シミュレーションのルーターを使用します。&lt;/p&gt;</translation>
     </message>
 </context>
 <context>
     <name>kinematicsTreeView</name>
     <message>
         <source>kinematicsTreeView</source>
-        <translation type="unfinished"></translation>
+        <translation>kinematicsTreeView</translation>
     </message>
 </context>
 <context>
     <name>main</name>
     <message>
         <source>录制文件夹无效，请更换！</source>
-        <translation type="unfinished"></translation>
+        <translation>テイクフォルダーが無効です。別のフォルダーを指定してください！</translation>
     </message>
 </context>
 <context>
     <name>miniavata</name>
     <message>
         <source>展开所有</source>
-        <translation type="unfinished"></translation>
+        <translation>すべて展開</translation>
     </message>
     <message>
         <source>折叠所有</source>
-        <translation type="unfinished"></translation>
+        <translation>すべて折りたたむ</translation>
     </message>
     <message>
         <source>改变颜色</source>
-        <translation type="unfinished"></translation>
+        <translation>色の変更</translation>
     </message>
     <message>
         <source>连接</source>
-        <translation type="unfinished"></translation>
+        <translation>接続</translation>
     </message>
     <message>
         <source>断开连接</source>
-        <translation type="unfinished"></translation>
+        <translation>切断</translation>
     </message>
 </context>
 <context>
     <name>repairNetDriver</name>
     <message>
         <source>运行环境检测</source>
-        <translation type="unfinished"></translation>
+        <translation>動作環境チェック</translation>
     </message>
     <message>
         <source>重新检测</source>
-        <translation type="unfinished"></translation>
+        <translation>再チェック</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>閉じる</translation>
     </message>
     <message>
         <source>结果</source>
-        <translation type="unfinished"></translation>
+        <translation>結果</translation>
     </message>
     <message>
         <source>检测项</source>
-        <translation type="unfinished"></translation>
+        <translation>チェック項目</translation>
     </message>
     <message>
         <source>原因</source>
-        <translation type="unfinished"></translation>
+        <translation>原因</translation>
     </message>
     <message>
         <source>修复命令</source>
-        <translation type="unfinished"></translation>
+        <translation>修正コマンド</translation>
     </message>
     <message>
         <source>通过</source>
-        <translation type="unfinished"></translation>
+        <translation>合格</translation>
     </message>
     <message>
         <source>未通过</source>
-        <translation type="unfinished"></translation>
+        <translation>不合格</translation>
     </message>
     <message>
         <source>复制</source>
-        <translation type="unfinished"></translation>
+        <translation>コピー</translation>
     </message>
     <message>
         <source>实时采集所需的运行环境全部就绪。Linux 下无需安装驱动或设置防火墙。</source>
-        <translation type="unfinished"></translation>
+        <translation>リアルタイムキャプチャに必要な動作環境はすべて整っています。Linux ではドライバーのインストールやファイアウォールの設定は不要です。</translation>
     </message>
     <message>
         <source>以下检测项未通过：请在终端运行对应的修复命令（本程序不会自行执行），然后重新检测。</source>
-        <translation type="unfinished"></translation>
+        <translation>次のチェック項目が不合格です。ターミナルで対応する修正コマンドを実行してから（本プログラムは自動では実行しません）、再チェックしてください。</translation>
     </message>
 </context>
 <context>
     <name>selectTrackerSNDialog</name>
     <message>
         <source>选择与套装绑定的追踪器</source>
-        <translation type="unfinished"></translation>
+        <translation>スーツに紐付けるトラッカーを選択</translation>
     </message>
     <message>
         <source>头戴式显示器</source>
-        <translation type="unfinished"></translation>
+        <translation>ヘッドセット</translation>
     </message>
     <message>
         <source>定位基站</source>
-        <translation type="unfinished"></translation>
+        <translation>ベースステーション</translation>
     </message>
     <message>
         <source>手柄</source>
-        <translation type="unfinished"></translation>
+        <translation>コントローラー</translation>
     </message>
     <message>
         <source>追踪器</source>
-        <translation type="unfinished"></translation>
+        <translation>トラッカー</translation>
     </message>
     <message>
         <source>刷新</source>
-        <translation type="unfinished"></translation>
+        <translation>更新</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>取消</source>
-        <translation type="unfinished"></translation>
+        <translation>キャンセル</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished"></translation>
+        <translation>選択：</translation>
     </message>
 </context>
 <context>
     <name>sensorCaliStatus</name>
     <message>
         <source>sensorCaliStatus</source>
-        <translation type="unfinished"></translation>
+        <translation>sensorCaliStatus</translation>
     </message>
 </context>
 <context>
     <name>setBackgroundColor</name>
     <message>
         <source>背景设置</source>
-        <translation type="unfinished"></translation>
+        <translation>背景の設定</translation>
     </message>
     <message>
         <source>background-color:rgb(245,245,245);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color:rgb(245,245,245);</translation>
     </message>
     <message>
         <source>color:rgb(0,0,0);</source>
-        <translation type="unfinished"></translation>
+        <translation>color:rgb(0,0,0);</translation>
     </message>
     <message>
         <source>背景颜色：</source>
-        <translation type="unfinished"></translation>
+        <translation>背景色：</translation>
     </message>
     <message>
         <source>地板颜色：</source>
-        <translation type="unfinished"></translation>
+        <translation>床の色：</translation>
     </message>
     <message>
         <source>R:</source>
-        <translation type="unfinished"></translation>
+        <translation>R:</translation>
     </message>
     <message>
         <source>G:</source>
-        <translation type="unfinished"></translation>
+        <translation>G:</translation>
     </message>
     <message>
         <source>B:</source>
-        <translation type="unfinished"></translation>
+        <translation>B:</translation>
     </message>
     <message>
         <source>QPushButton{
@@ -4040,67 +4076,89 @@ QPushButton:pressed{
 	background-color:rgb(204,228,247);
 	border:1px solid rgb(99,169,225);	
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QPushButton{
+	font-family:Microsoft YaHei UI;
+	font-size:13px;
+	background-color:rgb(225,225,225);
+	border:1px solid rgb(0,120,215);
+	color:rgb(0,0,0);
+	width:80px;
+	height:23px;
+    border-radius:1px;
+}
+QPushButton:hover{
+	background-color:rgb(225,255,255);
+	border:1px solid rgb(99,169,225);	
+}
+QPushButton:pressed{
+	background-color:rgb(204,228,247);
+	border:1px solid rgb(99,169,225);	
+}</translation>
     </message>
     <message>
         <source>选择</source>
-        <translation type="unfinished"></translation>
+        <translation>選択...</translation>
     </message>
     <message>
         <source>恢复默认值</source>
-        <translation type="unfinished"></translation>
+        <translation>デフォルトに戻す</translation>
     </message>
     <message>
         <source>保存</source>
-        <translation type="unfinished"></translation>
+        <translation>保存</translation>
     </message>
     <message>
         <source>关闭</source>
-        <translation type="unfinished"></translation>
+        <translation>閉じる</translation>
     </message>
     <message>
         <source>颜色已应用，但无法写入文件 %1。</source>
-        <translation type="unfinished"></translation>
+        <translation>色は適用されましたが、ファイル %1 に書き込めません。</translation>
     </message>
 </context>
 <context>
     <name>setBoneWidget</name>
     <message>
         <source>setBoneWidget</source>
-        <translation type="unfinished"></translation>
+        <translation>setBoneWidget</translation>
     </message>
     <message>
         <source>QGroupBox#groupBox{
 border:0px solid rgb(63,63,70);
 }</source>
-        <translation type="unfinished"></translation>
+        <translation>QGroupBox#groupBox{
+border:0px solid rgb(63,63,70);
+}</translation>
     </message>
     <message>
         <source>加 载</source>
-        <translation type="unfinished"></translation>
+        <translation>読み込み</translation>
     </message>
     <message>
         <source>另存为</source>
-        <translation type="unfinished"></translation>
+        <translation>名前を付けて保存</translation>
     </message>
     <message>
         <source>应 用</source>
-        <translation type="unfinished"></translation>
+        <translation>適用</translation>
     </message>
     <message>
         <source>模 板</source>
-        <translation type="unfinished"></translation>
+        <translation>テンプレート</translation>
     </message>
     <message>
         <source>设置如下参数（单位：cm）</source>
-        <translation type="unfinished"></translation>
+        <translation>以下のパラメーターを設定します（単位：cm）</translation>
     </message>
     <message>
         <source>background-color:rgb(245,245,245);
 border-radius:1px;
 height:24px;
 color:rgb(0,0,0);</source>
-        <translation type="unfinished"></translation>
+        <translation>background-color:rgb(245,245,245);
+border-radius:1px;
+height:24px;
+color:rgb(0,0,0);</translation>
     </message>
     <message>
         <source>QTableWidget::item                
@@ -4112,223 +4170,231 @@ color:rgb(0,0,0);</source>
 }
 
 </source>
-        <translation type="unfinished"></translation>
+        <translation>QTableWidget::item                
+{      
+	background-color:rgb(255,255,255);
+    font-size:12px;               
+    font-family:&quot;Microsoft YaHei&quot;; 
+    color:rgb(0,0,0);                
+}
+
+</translation>
     </message>
     <message>
         <source>头部长度</source>
-        <translation type="unfinished"></translation>
+        <translation>頭の長さ</translation>
     </message>
     <message>
         <source>颈部长度</source>
-        <translation type="unfinished"></translation>
+        <translation>首の長さ</translation>
     </message>
     <message>
         <source>身      长</source>
-        <translation type="unfinished"></translation>
+        <translation>胴の長さ</translation>
     </message>
     <message>
         <source>胯      宽</source>
-        <translation type="unfinished"></translation>
+        <translation>腰幅</translation>
     </message>
     <message>
         <source>大腿长度</source>
-        <translation type="unfinished"></translation>
+        <translation>太ももの長さ</translation>
     </message>
     <message>
         <source>小腿长度</source>
-        <translation type="unfinished"></translation>
+        <translation>すねの長さ</translation>
     </message>
     <message>
         <source>脚踝高度</source>
-        <translation type="unfinished"></translation>
+        <translation>足首の高さ</translation>
     </message>
     <message>
         <source>脚      长</source>
-        <translation type="unfinished"></translation>
+        <translation>足の長さ</translation>
     </message>
     <message>
         <source>肩      宽</source>
-        <translation type="unfinished"></translation>
+        <translation>肩幅</translation>
     </message>
     <message>
         <source>上臂长度</source>
-        <translation type="unfinished"></translation>
+        <translation>上腕の長さ</translation>
     </message>
     <message>
         <source>前臂长度</source>
-        <translation type="unfinished"></translation>
+        <translation>前腕の長さ</translation>
     </message>
     <message>
         <source>手      长</source>
-        <translation type="unfinished"></translation>
+        <translation>手の長さ</translation>
     </message>
     <message>
         <source>男：195cm</source>
-        <translation type="unfinished"></translation>
+        <translation>男性：195cm</translation>
     </message>
     <message>
         <source>男：190cm</source>
-        <translation type="unfinished"></translation>
+        <translation>男性：190cm</translation>
     </message>
     <message>
         <source>男：185cm</source>
-        <translation type="unfinished"></translation>
+        <translation>男性：185cm</translation>
     </message>
     <message>
         <source>男：180cm</source>
-        <translation type="unfinished"></translation>
+        <translation>男性：180cm</translation>
     </message>
     <message>
         <source>男：175cm</source>
-        <translation type="unfinished"></translation>
+        <translation>男性：175cm</translation>
     </message>
     <message>
         <source>男：170cm</source>
-        <translation type="unfinished"></translation>
+        <translation>男性：170cm</translation>
     </message>
     <message>
         <source>男：165cm</source>
-        <translation type="unfinished"></translation>
+        <translation>男性：165cm</translation>
     </message>
     <message>
         <source>男：160cm</source>
-        <translation type="unfinished"></translation>
+        <translation>男性：160cm</translation>
     </message>
     <message>
         <source>女：185cm</source>
-        <translation type="unfinished"></translation>
+        <translation>女性：185cm</translation>
     </message>
     <message>
         <source>女：180cm</source>
-        <translation type="unfinished"></translation>
+        <translation>女性：180cm</translation>
     </message>
     <message>
         <source>女：175cm</source>
-        <translation type="unfinished"></translation>
+        <translation>女性：175cm</translation>
     </message>
     <message>
         <source>女：170cm</source>
-        <translation type="unfinished"></translation>
+        <translation>女性：170cm</translation>
     </message>
     <message>
         <source>女：165cm</source>
-        <translation type="unfinished"></translation>
+        <translation>女性：165cm</translation>
     </message>
     <message>
         <source>女：160cm</source>
-        <translation type="unfinished"></translation>
+        <translation>女性：160cm</translation>
     </message>
     <message>
         <source>女：155cm</source>
-        <translation type="unfinished"></translation>
+        <translation>女性：155cm</translation>
     </message>
     <message>
         <source>女：150cm</source>
-        <translation type="unfinished"></translation>
+        <translation>女性：150cm</translation>
     </message>
     <message>
         <source>*.mcc</source>
-        <translation type="unfinished"></translation>
+        <translation>*.mcc</translation>
     </message>
 </context>
 <context>
     <name>setSkeletonDialog</name>
     <message>
         <source>setSkeletonDialog</source>
-        <translation type="unfinished"></translation>
+        <translation>setSkeletonDialog</translation>
     </message>
 </context>
 <context>
     <name>settingspages</name>
     <message>
         <source>时间</source>
-        <translation type="unfinished"></translation>
+        <translation>時間</translation>
     </message>
     <message>
         <source>角度</source>
-        <translation type="unfinished"></translation>
+        <translation>角度</translation>
     </message>
     <message>
         <source>无</source>
-        <translation type="unfinished"></translation>
+        <translation>なし</translation>
     </message>
     <message>
         <source>四元数</source>
-        <translation type="unfinished"></translation>
+        <translation>クォータニオン</translation>
     </message>
     <message>
         <source>欧拉角</source>
-        <translation type="unfinished"></translation>
+        <translation>オイラー角</translation>
     </message>
     <message>
         <source>骨骼旋转角(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーン回転角 (Global)</translation>
     </message>
     <message>
         <source>骨骼四元数(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーンクォータニオン (Global)</translation>
     </message>
     <message>
         <source>骨骼欧拉角(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーンオイラー角 (Global)</translation>
     </message>
     <message>
         <source>关节向量角</source>
-        <translation type="unfinished"></translation>
+        <translation>ジョイントのベクトル角</translation>
     </message>
     <message>
         <source>关节旋转角(Local)</source>
-        <translation type="unfinished"></translation>
+        <translation>ジョイント回転角 (Local)</translation>
     </message>
     <message>
         <source>关节四元数(Local)</source>
-        <translation type="unfinished"></translation>
+        <translation>ジョイントクォータニオン (Local)</translation>
     </message>
     <message>
         <source>关节欧拉角(Local)</source>
-        <translation type="unfinished"></translation>
+        <translation>ジョイントオイラー角 (Local)</translation>
     </message>
     <message>
         <source>属性</source>
-        <translation type="unfinished"></translation>
+        <translation>プロパティ</translation>
     </message>
     <message>
         <source>打开目录</source>
-        <translation type="unfinished"></translation>
+        <translation>フォルダーを開く</translation>
     </message>
 </context>
 <context>
     <name>systeminfodialog</name>
     <message>
         <source>系统信息</source>
-        <translation type="unfinished"></translation>
+        <translation>システム情報</translation>
     </message>
     <message>
         <source>正在获取中...</source>
-        <translation type="unfinished"></translation>
+        <translation>取得中...</translation>
     </message>
     <message>
         <source>复制信息</source>
-        <translation type="unfinished"></translation>
+        <translation>情報をコピー</translation>
     </message>
     <message>
         <source>确定</source>
-        <translation type="unfinished"></translation>
+        <translation>OK</translation>
     </message>
     <message>
         <source>复制</source>
-        <translation type="unfinished"></translation>
+        <translation>コピー</translation>
     </message>
 </context>
 <context>
     <name>w9SuitMagCali</name>
     <message>
         <source>当前演员：</source>
-        <translation type="unfinished"></translation>
+        <translation>現在のアクター：</translation>
     </message>
     <message>
         <source>校准</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション</translation>
     </message>
 </context>
 </TS>
