@@ -228,6 +228,38 @@ void PlotAreaMgr::setPlotSource(const KineTMMime& r)
         }
     }
     setTitle(plotTitle(request, ownerDock->titleLanguage()));
+    showEmptyNote(running ? type : -1);
+}
+
+void PlotAreaMgr::showEmptyNote(int plotType)
+{
+    // No frame field carries these quantities: the chart runs but says why it stays empty.
+    QString text;
+    if (plotType == LiveAHRSSensorBaro)
+        text = tr("没有数据源提供气压值，此图不会有数据。");
+    else if (plotType == LiveTrackerPosition)
+        text = tr("没有数据源提供追踪器位置，此图不会有数据。");
+    if (text.isEmpty()) {
+        if (note)
+            note->setVisible(false);
+        return;
+    }
+    if (!note) {
+        note = new QCPItemText(plot);
+        note->setPositionAlignment(Qt::AlignCenter);
+        note->position->setType(QCPItemPosition::ptAxisRectRatio);
+        note->position->setCoords(0.5, 0.5);
+        note->setFont(titleFont());
+        note->setColor(kAxisColour);
+        note->setClipToAxisRect(true);
+    }
+    note->setText(text);
+    note->setVisible(true);
+}
+
+QString PlotAreaMgr::emptyNote() const
+{
+    return note && note->visible() ? note->text() : QString();
 }
 
 void PlotAreaMgr::removeGraphs()

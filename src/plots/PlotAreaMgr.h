@@ -26,6 +26,7 @@ class PlotChart;
 class QAction;
 class QCPItemLine;
 class QCPItemTracer;
+class QCPItemText;
 class QMenu;
 class QMimeData;
 class QMouseEvent;
@@ -109,6 +110,8 @@ public:
     double getReplayTime() const { return replayTime; }
     void moveReplayCursor(double t);
     QString getSourceName() const { return request.nameText(); }
+    /// The note drawn over a chart that no source can feed (empty when none is shown).
+    QString emptyNote() const;
     void setTracerInterpolating(bool interpolating);
 
 public slots:
@@ -126,6 +129,7 @@ private:
     void fillReplay(const PlotSources::Take& take);
     void setTitle(const QString& text);
     void removeGraphs();
+    void showEmptyNote(int plotType);
 
     QPointer<PlotChart> plot;  // in the dock's grid while shown, else detached; deleted with the area
     KineTMMime request;
@@ -136,6 +140,7 @@ private:
     QString title;
     QCPItemTracer* tracer = nullptr;
     QCPItemLine* cursorLine = nullptr;
+    QCPItemText* note = nullptr;  // why a running live chart stays empty
     bool running = false;
     double replayTime = 0.0;
 

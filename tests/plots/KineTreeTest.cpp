@@ -1,6 +1,9 @@
 // The kinematics tree: its rows in both capture modes under Qt's model checker, the drag payloads,
 // and the requests its context menu sends for live and replayed actors.
 
+#include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
+#include "actor/DrawActorBones.h"
 #include "plots/KineTreeModel.h"
 #include "plots/core/PlotRequests.h"
 #include "plots/kinematicsTreeView.h"
@@ -141,4 +144,64 @@ TEST(KinematicsTreeView, MenuEntriesSendTheirRequests)
     view.onSkeletonJointMenu({});
     EXPECT_EQ(menus, 0);
     EXPECT_EQ(kineMenuEntries(QStringLiteral("Joints")).at(1).text, QStringLiteral("显示关节向量角"));
+}
+
+// Selecting a bone row colours that bone of the current actor, red, or blue for an actor whose
+// colour is red (index 0); every other bone goes back to grey. Nothing changes before the
+// actor's pose is ready, for another row kind, or for an actor the list does not know.
+TEST(KinematicsTreeView, SelectingABoneRowColoursThatBoneOfTheActor)
+{
+    constexpr uint32_t kSuit = 0x1403;
+    ActorCreateInfo info;
+    info.name = QStringLiteral("Act");
+    info.suitNumber = kSuit;
+    osg::ref_ptr<ActorModel> actor = new ActorModel(info);
+    kinematicsTreeView view(0);
+    view.setActorLookup([&actor](uint32_t suit) { return suit == kSuit ? actor.get() : nullptr; });
+    const avatar::BoneColors& colours = actor->getCallback()->boneDrawing().boneColors();
+    auto colourOf = [&colours](int bone) {
+        const osg::Vec4f& c = colours[std::size_t(bone)];
+        return std::vector<float>{c.r(), c.g(), c.b()};
+    };
+    auto greyCount = [&colours] {
+        int n = 0;
+        for (const osg::Vec4f& c : colours)
+            n += c.r() == 160.0f && c.g() == 160.0f && c.b() == 160.0f;
+        return n;
+    };
+    auto select = [&view](const char* row) {
+        const QModelIndex index = find(*view.model(), QString::fromLatin1(row));
+        view.tree()->setCurrentIndex(index);
+        return view.model()->getItem(index)->boneIndex53;
+    };
+    const int all = int(colours.size());
+    ASSERT_EQ(greyCount(), all);
+
+    view.setCurrentActor(kSuit, QStringLiteral("Act"), 1, 0, 3);
+    const int arm = select("RightUpperArm");
+    ASSERT_GE(arm, 0);
+    EXPECT_EQ(greyCount(), all) << "the pose is not ready yet";
+
+    actor->setupSensorChannels(nullptr);  // a finished calibration makes the pose ready
+    ASSERT_TRUE(actor->isPoseReady());
+    select("Pelvis");
+    const int thigh = select("LeftUpperLeg");
+    ASSERT_GE(thigh, 0);
+    ASSERT_NE(thigh, arm);
+    EXPECT_EQ(colourOf(thigh), (std::vector<float>{255, 0, 0}));
+    EXPECT_EQ(greyCount(), all - 1);
+
+    view.setCurrentActor(kSuit + 1, QStringLiteral("Other"), 1, 0, 0);  // 0: the red actor
+    select("RightUpperArm");
+    EXPECT_EQ(colourOf(thigh), (std::vector<float>{255, 0, 0})) << "an unknown actor colours nothing";
+
+    view.setCurrentActor(kSuit, QStringLiteral("Act"), 1, 0, 0);
+    select("LeftUpperLeg");
+    select("RightUpperArm");
+    EXPECT_EQ(colourOf(arm), (std::vector<float>{0, 0, 255}));
+    EXPECT_EQ(colourOf(thigh), (std::vector<float>{160, 160, 160}));
+    EXPECT_EQ(greyCount(), all - 1);
+
+    view.tree()->setCurrentIndex(view.model()->index(1, 0));  // a category row
+    EXPECT_EQ(colourOf(arm), (std::vector<float>{0, 0, 255}));
 }

@@ -159,6 +159,27 @@ TEST_F(Fixture, LiveSensorSamplesComeFromTheSuitsStoredFrames)
     EXPECT_EQ(chart()->graph(0)->dataCount(), 0);
 }
 
+TEST_F(Fixture, ALiveChartNoSourceCanFeedSaysWhyItStaysEmpty)
+{
+    const struct { int type; const char* says; } rows[] = {
+        {16, "气压"},         // air pressure: no frame field carries it
+        {18, "追踪器位置"},   // a tracker's position, likewise
+        {10, nullptr},        // acceleration is fed: no note
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.type);
+        apply(row.type, row.type == 18 ? 0 : 6);
+        EXPECT_TRUE(area->isRunning());
+        if (row.says)
+            EXPECT_TRUE(area->emptyNote().contains(QString::fromUtf8(row.says))) << area->emptyNote().toStdString();
+        else
+            EXPECT_TRUE(area->emptyNote().isEmpty()) << area->emptyNote().toStdString();
+    }
+    apply(16, 6);
+    apply(38, 6, 1, "Walk");  // a replayed take: no note
+    EXPECT_TRUE(area->emptyNote().isEmpty());
+}
+
 TEST_F(Fixture, TheLiveWindowKeepsTheNewestThousandPointsAndHalts)
 {
     apply(5, 13);  // six graphs
