@@ -111,7 +111,8 @@ UpdateNodeDialog::UpdateNodeDialog(zkusb* usb, const QUrl& versionTextUrl, Hooks
     USBManager::Init init;
     if (m_hooks.initUsb)
         init = [this](libusb_context**) { return m_hooks.initUsb(); };
-    m_usbManager = new USBManager(this, init, [this](const QString&, const QString& text) { m_hooks.info(text); });
+    // A USB environment that cannot be used is reported in the manager's own warning box.
+    m_usbManager = new USBManager(this, init);
     m_ui->PB_onlineUpdate->setEnabled(false);
 
     m_network = new QNetworkAccessManager(this);
@@ -185,7 +186,8 @@ void UpdateNodeDialog::refreshVersionColumn()
         const bool qualifies = v >= nodefw::MinUpdatableVersion && v < online;
         item->setText(qualifies ? nodeVersionText(v) + QStringLiteral(" -> ") + nodeVersionText(online)
                                 : nodeVersionText(v));
-        item->setForeground(qualifies ? QColor(0, 255, 0) : QColor(255, 255, 255));
+        // A version that does not qualify in the table's own text colour: readable on any theme.
+        item->setForeground(qualifies ? QColor(0, 255, 0) : m_ui->NodeSlotTable->palette().color(QPalette::Text));
     }
 }
 

@@ -2,6 +2,7 @@
 // an injected clock: offline updates, refused images, a failing node, cancelling and unplugging
 // mid-update.
 #include "widgets/UpdateNodeDialog.h"
+#include "widgets/ModalRunner.h"
 
 #include "devices/usb/firmware/NodeFirmwareImage.h"
 #include "devices/usb/sim/SimulatedUsbReceiver.h"
@@ -21,6 +22,7 @@
 #include <QTcpServer>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -133,6 +135,11 @@ TEST(UpdateNodeDialog, TableShowsPositionsSerialsAndVersions)
     EXPECT_EQ(t->item(5, 2)->text(), QStringLiteral("未上线"));
     rig.sim->step();
     EXPECT_EQ(t->item(5, 2)->text(), QStringLiteral("V1.2.41"));
+    // A version that does not qualify stays readable on the table's background.
+    const QColor text = t->item(5, 2)->foreground().color();
+    const QColor back = t->palette().color(QPalette::Base);
+    EXPECT_GT(std::abs(qGray(text.rgb()) - qGray(back.rgb())), 100) << text.name().toStdString() << " on "
+                                                                     << back.name().toStdString();
 }
 
 TEST(UpdateNodeDialog, OfflineUpdateCompletesForChosenNodesOnly)
@@ -271,10 +278,24 @@ TEST(UpdateNodeDialog, UsbEnvironmentWarningOnFailedInit)
 {
     Rig rig;
     rig.usbInitOk = false;
+    struct Box { QString title, text; QMessageBox::Icon icon; QMessageBox::StandardButtons buttons; };
+    std::vector<Box> boxes;
+    ModalRunner::setDialogRunner([&boxes](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        if (box)
+            boxes.push_back({box->windowTitle(), box->text(), box->icon(), box->standardButtons()});
+        return int(QMessageBox::Ok);
+    });
     rig.open();
+    ModalRunner::setDialogRunner(nullptr);
     EXPECT_EQ(rig.usbInitCalls, 1);
-    ASSERT_EQ(rig.infos.size(), 1);
-    EXPECT_EQ(rig.infos[0], QStringLiteral("usb环境不正确,请确认!"));
+    // The warning box itself: title, warning icon and an OK button, not an untitled information.
+    EXPECT_TRUE(rig.infos.isEmpty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("警告"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("usb环境不正确,请确认!"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
 }
 
 // --- Router tab -----------------------------------------------------------------------------
