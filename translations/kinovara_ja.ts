@@ -2702,6 +2702,14 @@ border-radius:2px;</translation>
         <source>重置</source>
         <translation>リセット</translation>
     </message>
+    <message>
+        <source>没有数据源提供气压值，此图不会有数据。</source>
+        <translation>気圧の値を提供するデータソースがないため、このグラフにはデータが表示されません。</translation>
+    </message>
+    <message>
+        <source>没有数据源提供追踪器位置，此图不会有数据。</source>
+        <translation>トラッカーの位置を提供するデータソースがないため、このグラフにはデータが表示されません。</translation>
+    </message>
 </context>
 <context>
     <name>PlotShowerDock</name>
