@@ -17,6 +17,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri mesa-utils
   assimp-utils zlib1g-dev libarchive-dev
   openssl
+  fonts-wqy-microhei
 )
 
 missing=()

@@ -137,6 +137,10 @@ QPushButton:pressed{
         <source>确  定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>关于 %1</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>ActorItem</name>
@@ -222,6 +226,50 @@ QPushButton:pressed{
     <message>
         <source>设置</source>
         <translation>設定</translation>
+    </message>
+    <message>
+        <source>未连接设备 SN-%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>序列号：</source>
+        <translation>シリアル番号：</translation>
+    </message>
+    <message>
+        <source>接口信息：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收器：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1号</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收器IP地址：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收器发送端口：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>信道：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>MAC地址：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>接收器版本：</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -351,6 +399,26 @@ QPushButton:pressed{
     <message>
         <source>无记录</source>
         <translation>記録なし</translation>
+    </message>
+    <message>
+        <source>五指手套</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>五指触觉手套</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>无线五指手套</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>三指手套</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1285,6 +1353,62 @@ QPushButton:pressed{
         <source>选择文件夹：</source>
         <translation>フォルダーの選択：</translation>
     </message>
+    <message>
+        <source>是</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> 【本机】</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source> 【%1】</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>传感器%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>角度</source>
+        <translation>角度</translation>
+    </message>
+    <message>
+        <source>骨骼旋转角(Global)</source>
+        <translation type="unfinished">ボーン回転角 (Global)</translation>
+    </message>
+    <message>
+        <source>骨骼四元数(Global)</source>
+        <translation type="unfinished">ボーンクォータニオン (Global)</translation>
+    </message>
+    <message>
+        <source>骨骼欧拉角(Global)</source>
+        <translation type="unfinished">ボーンオイラー角 (Global)</translation>
+    </message>
+    <message>
+        <source>关节旋转角(Local)</source>
+        <translation type="unfinished">ジョイント回転角 (Local)</translation>
+    </message>
+    <message>
+        <source>关节四元数(Local)</source>
+        <translation type="unfinished">ジョイントクォータニオン (Local)</translation>
+    </message>
+    <message>
+        <source>关节欧拉角(Local)</source>
+        <translation type="unfinished">ジョイントオイラー角 (Local)</translation>
+    </message>
+    <message>
+        <source>属性</source>
+        <translation>プロパティ</translation>
+    </message>
+    <message>
+        <source>打开目录</source>
+        <translation type="unfinished">フォルダーを開く</translation>
+    </message>
 </context>
 <context>
     <name>DlgWait</name>
@@ -1648,6 +1772,14 @@ QPushButton:pressed{
 </source>
         <translation>：
 </translation>
+    </message>
+    <message>
+        <source>Status：Reading...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>Status：Writing...</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -2825,10 +2957,6 @@ border-radius:2px;</translation>
         <translation>コピー</translation>
     </message>
     <message>
-        <source>显示</source>
-        <translation>表示：</translation>
-    </message>
-    <message>
         <source>回放模式</source>
         <translation>再生モード</translation>
     </message>
@@ -2932,6 +3060,146 @@ border-radius:2px;</translation>
         <source>不存在动画模型</source>
         <translation>アニメーションモデルがありません</translation>
     </message>
+    <message>
+        <source>请先停止录制，再执行校准操作!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请选择模型列表中的模型后，再执行校准操作!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请至少选中一种校准类型!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>请先进行全身校准，再进行手臂校准!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>正在校准中，请等待校准执行完成!</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>校准中...</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未进入校准节点：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>受干扰节点：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>校准失败节点：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已校准（校准时存在异常节点）</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>已校准</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>未校准</source>
+        <translation>未キャリブレーション</translation>
+    </message>
+    <message>
+        <source>显示%1</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>骨骼欧拉角(Global)</source>
+        <translation type="unfinished">ボーンオイラー角 (Global)</translation>
+    </message>
+    <message>
+        <source>关节位移(Global)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>右手指骨骼欧拉角(Global)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>左手指骨骼欧拉角(Global)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>右手指关节欧拉角(Global)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>左手指关节欧拉角(Global)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>关节欧拉角(Local)</source>
+        <translation type="unfinished">ジョイントオイラー角 (Local)</translation>
+    </message>
+    <message>
+        <source>关节向量角</source>
+        <translation>ジョイントのベクトル角</translation>
+    </message>
+    <message>
+        <source>人体重心位移(Global)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>传感器相对旋转角</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>加速度</source>
+        <translation>加速度</translation>
+    </message>
+    <message>
+        <source>线性加速度</source>
+        <translation>線形加速度</translation>
+    </message>
+    <message>
+        <source>角速度</source>
+        <translation>角速度</translation>
+    </message>
+    <message>
+        <source>磁力值</source>
+        <translation>磁場</translation>
+    </message>
+    <message>
+        <source>四元数</source>
+        <translation>クォータニオン</translation>
+    </message>
+    <message>
+        <source>欧拉角</source>
+        <translation>オイラー角</translation>
+    </message>
+    <message>
+        <source>气压</source>
+        <translation>気圧</translation>
+    </message>
+    <message>
+        <source>显示角度</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>显示位置</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>お知らせ</translation>
+    </message>
+    <message>
+        <source>对语言设置的更改只有在环境重新启动后才能生效，是否继续？</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>对捕捉模式设置的更改只有在环境重新启动后才能生效，是否继续？</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>RouterParaPage</name>
@@ -2992,6 +3260,46 @@ border-radius:2px;</translation>
     <message>
         <source>此版本尚未提供校准面板，无法校准。</source>
         <translation>このバージョンにはキャリブレーションパネルがないため、キャリブレーションできません。</translation>
+    </message>
+    <message>
+        <source>左手伸展</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>右手伸展</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>左手握拳</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>右手握拳</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>左拇指X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>左拇指Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>左拇指Z</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>右拇指X</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>右拇指Y</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>右拇指Z</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -3131,6 +3439,22 @@ border-radius:2px;</translation>
     <message>
         <source>°</source>
         <translation>°</translation>
+    </message>
+    <message>
+        <source>停止 步态校准</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>校准</source>
+        <translation>キャリブレーション</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>状態</translation>
+    </message>
+    <message>
+        <source>：</source>
+        <translation>：</translation>
     </message>
 </context>
 <context>
@@ -3728,6 +4052,98 @@ border-radius:2px;</translation>
         <source>颜色</source>
         <translation>色の選択</translation>
     </message>
+    <message>
+        <source>红色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>黄色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>蓝色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>绿色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>白色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>橙色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>紫色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>灰色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>黑色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>褐色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>粉红</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>玫红</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>湖绿</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>米白</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>墨绿</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>姜黄</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>浅绿</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>浅蓝</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>深紫</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>浅橙</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>金色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>银色</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>酒红</source>
+        <translation type="unfinished"></translation>
+    </message>
 </context>
 <context>
     <name>addglovetolist</name>
@@ -3753,6 +4169,22 @@ border-radius:2px;</translation>
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source> 帧计算：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>毫秒|总帧数:</source>
+        <translation>ミリ秒|総フレーム数：</translation>
+    </message>
+    <message>
+        <source>|超时帧数：</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>|实际帧率：</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -4022,6 +4454,10 @@ border-radius:2px;</translation>
     <message>
         <source>选择</source>
         <translation>選択：</translation>
+    </message>
+    <message>
+        <source>VIVE Tracker 序列号</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -4311,64 +4747,9 @@ color:rgb(0,0,0);</translation>
         <source>setSkeletonDialog</source>
         <translation>setSkeletonDialog</translation>
     </message>
-</context>
-<context>
-    <name>settingspages</name>
     <message>
-        <source>时间</source>
-        <translation>時間</translation>
-    </message>
-    <message>
-        <source>角度</source>
-        <translation>角度</translation>
-    </message>
-    <message>
-        <source>无</source>
-        <translation>なし</translation>
-    </message>
-    <message>
-        <source>四元数</source>
-        <translation>クォータニオン</translation>
-    </message>
-    <message>
-        <source>欧拉角</source>
-        <translation>オイラー角</translation>
-    </message>
-    <message>
-        <source>骨骼旋转角(Global)</source>
-        <translation>ボーン回転角 (Global)</translation>
-    </message>
-    <message>
-        <source>骨骼四元数(Global)</source>
-        <translation>ボーンクォータニオン (Global)</translation>
-    </message>
-    <message>
-        <source>骨骼欧拉角(Global)</source>
-        <translation>ボーンオイラー角 (Global)</translation>
-    </message>
-    <message>
-        <source>关节向量角</source>
-        <translation>ジョイントのベクトル角</translation>
-    </message>
-    <message>
-        <source>关节旋转角(Local)</source>
-        <translation>ジョイント回転角 (Local)</translation>
-    </message>
-    <message>
-        <source>关节四元数(Local)</source>
-        <translation>ジョイントクォータニオン (Local)</translation>
-    </message>
-    <message>
-        <source>关节欧拉角(Local)</source>
-        <translation>ジョイントオイラー角 (Local)</translation>
-    </message>
-    <message>
-        <source>属性</source>
-        <translation>プロパティ</translation>
-    </message>
-    <message>
-        <source>打开目录</source>
-        <translation>フォルダーを開く</translation>
+        <source>设置骨骼长度</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>

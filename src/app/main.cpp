@@ -6,13 +6,12 @@
 #include "scene/OpenGLSetup.h"
 #include "shell/MotionSimple.h"
 #include "shell/ShellOptions.h"
+#include "shell/StartupLocale.h"
 #include "widgets/MessageBoxes.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QFont>
 #include <QElapsedTimer>
-#include <QFontDatabase>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTimer>
@@ -75,23 +74,11 @@ int main(int argc, char** argv)
     QSplashScreen splash(QPixmap(resourcePath(QStringLiteral("/Resources/Images/KinovaraSplash.png"))));
     splash.show();
 
-    // Application font: the first family of the shipped font file, 10 points; unchanged without it.
-    const int fontId = QFontDatabase::addApplicationFont(resourcePath(FontFilePath));
-    const QStringList families = fontId >= 0 ? QFontDatabase::applicationFontFamilies(fontId) : QStringList();
-    if (!families.isEmpty()) {
-        QFont font;
-        font.setFamily(families.first());
-        font.setPointSize(10);
-        QApplication::setFont(font);
-    }
+    // Application font: the shipped font file when present, else the installed CJK font.
+    applyApplicationFont(resourcePath(FontFilePath));
 
     QTranslator translator;
-    const int language = readLanguageSetting();
-    const QString qmFile = translationFileForLanguage(language);
-    if (!qmFile.isEmpty()) {
-        translator.load(qmFile);
-        app.installTranslator(&translator);
-    }
+    installLanguage(app, translator, readLanguageSetting());
 
     auto window = std::make_unique<MotionSimple>(options);
     // --quit-after-ms: the time to the first show, then the time the normal quit takes.

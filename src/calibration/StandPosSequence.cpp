@@ -30,11 +30,6 @@ const char* const kWideMessageStyle =
     "rgb(0, 120, 215);color:rgb(0, 0, 0);}";
 const char* const kNarrowMessageStyle = "QPushButton { width:40px; height:20px; }";
 
-// Messages and state texts are translated in the generic context.
-QString qtr(const char* text) { return QCoreApplication::translate("QObject", text); }
-// The gait button's texts belong to the panel's form.
-QString panelTr(const char* text) { return QCoreApplication::translate("StandPosWidget", text); }
-
 std::uint32_t monotonicMs()
 {
     using namespace std::chrono;
@@ -116,7 +111,7 @@ QSharedPointer<ModelConnection> StandPosSequence::connection() const
 
 void StandPosSequence::message(const char* text, bool wide)
 {
-    view().showInformation(qtr(text), QString::fromLatin1(wide ? kWideMessageStyle : kNarrowMessageStyle));
+    view().showInformation(QObject::tr(text), QString::fromLatin1(wide ? kWideMessageStyle : kNarrowMessageStyle));
 }
 
 void StandPosSequence::showPicture(const char* path) { view().showPicture(QStringLiteral(".") + QString::fromLatin1(path)); }
@@ -194,11 +189,11 @@ void StandPosSequence::onAutoStartCalibration()
     if (m_suitNumber == 0)
         return;
     if (host().isRecording()) {
-        message("请先停止录制，再执行校准操作!", true);
+        message(QT_TRANSLATE_NOOP("QObject", "请先停止录制，再执行校准操作!"), true);
         return;
     }
     if (!m_actorModel) {
-        message("请选择模型列表中的模型后，再执行校准操作!", true);
+        message(QT_TRANSLATE_NOOP("QObject", "请选择模型列表中的模型后，再执行校准操作!"), true);
         return;
     }
     if (host().viewMode() == 1) {
@@ -209,18 +204,18 @@ void StandPosSequence::onAutoStartCalibration()
     // steps of a calibration that is running.
     const int steps = (m_bodyCaliChecked ? 1 : 0) | (m_armCaliChecked ? 2 : 0) | (m_fingerCaliChecked ? 4 : 0);
     if (steps == 0) {
-        message("请至少选中一种校准类型!", true);
+        message(QT_TRANSLATE_NOOP("QObject", "请至少选中一种校准类型!"), true);
         return;
     }
     if ((steps & 3) == 2 && !m_actorModel->isCalibrated()) {
-        message("请先进行全身校准，再进行手臂校准!", false);
+        message(QT_TRANSLATE_NOOP("QObject", "请先进行全身校准，再进行手臂校准!"), false);
         return;
     }
     const QSharedPointer<ModelConnection> conn = connection();
     if (!conn)
         return;
     if (m_isCalibrating) {
-        message("正在校准中，请等待校准执行完成!", false);
+        message(QT_TRANSLATE_NOOP("QObject", "正在校准中，请等待校准执行完成!"), false);
         return;
     }
 
@@ -251,11 +246,11 @@ void StandPosSequence::onAutoStartCalibration()
         showPicture("/Resources/Images/number-1.png");
     }
     m_isCalibrating = 1;
-    onSetStandardStatus(qtr("校准中..."));
+    onSetStandardStatus(QObject::tr("校准中..."));
     setStatusText(QString::number(m_preparePeriodMs / 1000), 38);
     removePoseTimer();
     m_poseTimerId = m_timerThread->addTimer(10.0, 1, 0);
-    view().showStatusBarMessage(qtr("校准中..."), m_preparePeriodMs + 5000);
+    view().showStatusBarMessage(QObject::tr("校准中..."), m_preparePeriodMs + 5000);
 }
 
 void StandPosSequence::resetCalibrationProgress()
@@ -335,7 +330,7 @@ void StandPosSequence::onTimerCheckStandardStatus()
         return;
     }
     sendBodyCaliCommand(tickCountMs() % 100000u);
-    onSetStandardStatus(qtr("未进入校准节点：") + noted);
+    onSetStandardStatus(QObject::tr("未进入校准节点：") + noted);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -358,9 +353,9 @@ QString StandPosSequence::statusTips(int& count) const
     }
     QString tips;
     if (!disturbed.isEmpty())
-        tips = qtr("受干扰节点：") + disturbed;
+        tips = QObject::tr("受干扰节点：") + disturbed;
     if (!failed.isEmpty())
-        tips += (tips.isEmpty() ? QString() : QStringLiteral(" ")) + qtr("校准失败节点：") + failed;
+        tips += (tips.isEmpty() ? QString() : QStringLiteral(" ")) + QObject::tr("校准失败节点：") + failed;
     count = static_cast<int>(named.size());
     return tips;
 }
@@ -369,7 +364,7 @@ void StandPosSequence::showEndStatus(ActorItem* item)
 {
     int count = 0;
     const QString named = statusTips(count);
-    const QString text = count > 0 ? qtr("已校准（校准时存在异常节点）") : qtr("已校准");
+    const QString text = count > 0 ? QObject::tr("已校准（校准时存在异常节点）") : QObject::tr("已校准");
     // The tips keep naming the sensors behind an abnormal end.
     onSetStandardStatus(count > 0 ? text + QLatin1Char(' ') + named : text);
     if (item)
@@ -389,7 +384,7 @@ void StandPosSequence::finishCalibration()
 {
     const QSharedPointer<ActorItem> item = actorItem();
     showEndStatus(item.data());
-    setStatusText(qtr("已校准"), 15);
+    setStatusText(QObject::tr("已校准"), 15);
     const int appMode = applicationCaptureMode();
     if (appMode == 0) {
         showPicture("/Resources/Images/actor1.png");
@@ -452,7 +447,7 @@ void StandPosSequence::onFakeCali()
     // calibration yet still takes the calibration stored for its suit.
     if (actor->isPoseReady()) {
         const QSharedPointer<ActorItem> item = actorItem();
-        if (!item || item->getCalibrationStatus().startsWith(qtr("已校准")) || !hasStoredCalibration())
+        if (!item || item->getCalibrationStatus().startsWith(QObject::tr("已校准")) || !hasStoredCalibration())
             return;
     }
     conn->setMode(1);
@@ -496,13 +491,13 @@ void StandPosSequence::onClickedActionCalibration()
         m_isCalibrating = 0;
         m_caliSteps = 0;
         m_gaitCalibrating = false;
-        view().setGaitButtonText(panelTr("开始 步态校准"));
+        view().setGaitButtonText(QCoreApplication::translate("StandPosWidget", "开始 步态校准"));
         removePoseTimer();
         removeCheckTimer();
     } else {
         m_isCalibrating = 1;
         m_gaitCalibrating = true;
-        view().setGaitButtonText(panelTr("停止 步态校准"));
+        view().setGaitButtonText(QCoreApplication::translate("StandPosWidget", "停止 步态校准"));
     }
     const QSharedPointer<ModelConnection> conn = connection();
     if (!conn)

@@ -18,9 +18,6 @@
 
 namespace {
 
-// Messages and state texts are translated in the generic context.
-QString qtr(const char* text) { return QCoreApplication::translate("QObject", text); }
-
 constexpr int kStepBody = 1;
 constexpr int kStepArm = 2;
 constexpr int kStepFinger = 4;
@@ -313,7 +310,7 @@ void StandPosSequence::finishFingerStep()
 {
     removePoseTimer();
     showEndStatus(actorItem().data());
-    setStatusText(qtr("已校准"), 15);
+    setStatusText(QObject::tr("已校准"), 15);
     const GlobalContext* context = GlobalContext::existingInstance();
     const int appMode = context ? context->getCaptureMode() : 0;
     if (appMode == 0)

@@ -165,7 +165,7 @@ ActorItem* ActorListDock::AddSuit(std::uint32_t suitNumber, QString name, SuitCr
         return nullptr;
     switch (kind) {
     case SuitPolicyRouter:
-        treeModel->addDevice(suitNumber, QStringLiteral("未连接设备 SN-") + suitIdText(suitNumber), kind);
+        treeModel->addDevice(suitNumber, tr("未连接设备 SN-%1").arg(suitIdText(suitNumber)), kind);
         return nullptr;
     case SuitPolicyLiveSuit:
         return addLiveSuit(suitNumber);

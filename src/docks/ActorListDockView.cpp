@@ -93,19 +93,19 @@ deviceTreeItem* ActorListDock::currentItem() const
 QStringList ActorListDock::routerInfoList(std::uint32_t suitNumber, const RemoteKD3440_TypeDef& record)
 {
     QStringList info;
-    info << QStringLiteral("序列号：") << QString::number(suitNumber * 256u + 62u, 16).toUpper();
-    info << QStringLiteral("接口信息：") << QStringLiteral("网络");
+    info << tr("序列号：") << QString::number(suitNumber * 256u + 62u, 16).toUpper();
+    info << tr("接口信息：") << tr("网络");
     for (std::size_t j = 0; j < record.childs.size(); ++j) {
         const ChildRouter_TypeDef& r = record.childs[j];
         if (j > 0)
             info << QStringLiteral("----") << QStringLiteral("----");
-        info << QStringLiteral("接收器：") << QString::number(j + 1) + QStringLiteral("号");
-        info << QStringLiteral("接收器IP地址：") << ipToString(r.ipv4);
-        info << QStringLiteral("接收器发送端口：") << QString::number(r.port);
-        info << QStringLiteral("信道：")
+        info << tr("接收器：") << tr("%1号").arg(j + 1);
+        info << tr("接收器IP地址：") << ipToString(r.ipv4);
+        info << tr("接收器发送端口：") << QString::number(r.port);
+        info << tr("信道：")
              << QStringLiteral("%1(%2)").arg(r.wifiChannel).arg(getWifiChannelByIndex(int(r.wifiChannel) - 1));
-        info << QStringLiteral("MAC地址：") << macToString(r.mac.data());
-        info << QStringLiteral("接收器版本：")
+        info << tr("MAC地址：") << macToString(r.mac.data());
+        info << tr("接收器版本：")
              << QStringLiteral("V%1.%2").arg((r.version >> 8) & 0xFFu).arg(r.version & 0xFFu);
     }
     return info;

@@ -34,10 +34,11 @@ QString AnimationDetailDlg::versionText(uint32_t v)
 
 QString AnimationDetailDlg::gloveModelName(int index)
 {
-    static const char* const names[] = {"五指手套", "五指触觉手套", "无线五指手套", "三指手套"};
+    static const char* const names[] = {QT_TR_NOOP("五指手套"), QT_TR_NOOP("五指触觉手套"), QT_TR_NOOP("无线五指手套"),
+                                        QT_TR_NOOP("三指手套")};
     if (index < 0 || index >= 4)
-        return QStringLiteral("未知");
-    return QString::fromUtf8(names[index]);
+        return tr("未知");
+    return tr(names[index]);
 }
 
 void AnimationDetailDlg::setAnimationDetail(const AnimationDetail& d)

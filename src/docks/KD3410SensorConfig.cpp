@@ -133,7 +133,7 @@ bool KD3410SensorConfig::readMixAlgConfig()
         setStatus(tr("状态：未连接。"), Red);
         return false;
     }
-    setStatus(QStringLiteral("Status：Reading..."), nullptr);
+    setStatus(tr("Status：Reading..."), nullptr);
     bool got = false;
     for (int attempt = 0; attempt < mixcfg::ReadTries && !got; ++attempt) {
         s->setSensorMixAlgConfigByIndexInSuit(SensorMixAlgConfig_KD3410_PC2ND_TypeDef{}, index);
@@ -203,7 +203,7 @@ void KD3410SensorConfig::onWrite()
         m_lastWrite = WriteResult::Failed;
         return;
     }
-    setStatus(QStringLiteral("Status：Writing..."), nullptr);
+    setStatus(tr("Status：Writing..."), nullptr);
     if (!buildMixAlgConfig()) {
         setStatus(tr("状态：请选择上传频率。"), Red);
         m_lastWrite = WriteResult::NotSent;

@@ -28,8 +28,9 @@ StandInCalibrationPanel::StandInCalibrationPanel(QWidget* parent) : CalibrationP
     layout->addWidget(m_notice);
     layout->addWidget(m_backToOrigin);
 
-    static const char* const names[SliderCount] = {"左手伸展", "右手伸展", "左手握拳", "右手握拳", "左拇指X",
-                                                    "左拇指Y",  "左拇指Z",  "右拇指X",  "右拇指Y",  "右拇指Z"};
+    static const char* const names[SliderCount] = {
+        QT_TR_NOOP("左手伸展"), QT_TR_NOOP("右手伸展"), QT_TR_NOOP("左手握拳"), QT_TR_NOOP("右手握拳"), QT_TR_NOOP("左拇指X"),
+        QT_TR_NOOP("左拇指Y"),  QT_TR_NOOP("左拇指Z"),  QT_TR_NOOP("右拇指X"),  QT_TR_NOOP("右拇指Y"),  QT_TR_NOOP("右拇指Z")};
     auto* fingers = new QFormLayout;
     for (int i = 0; i < SliderCount; ++i) {
         m_sliders[i] = new QSlider(Qt::Horizontal, this);

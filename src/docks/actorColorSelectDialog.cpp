@@ -44,7 +44,7 @@ actorColorSelectDialog::actorColorSelectDialog(QWidget* parent, int index)
     font.setPointSize(16);
     font.setBold(true);
     for (int i = 0; i < ActorColorCount; ++i) {
-        auto* button = new QRadioButton(QString::fromStdString(ColorNamesZh23[std::size_t(i)]), this);
+        auto* button = new QRadioButton(tr(ColorNamesZh23[std::size_t(i)].c_str()), this);
         button->setIconSize(QSize(32, 32));
         button->setFixedHeight(48);
         button->setFont(font);

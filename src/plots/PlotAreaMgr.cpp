@@ -37,7 +37,7 @@ PlotAreaMgr::MenuRunner& menuRunner()
 
 QString showText(const char* quantity)
 {
-    return QObject::tr("显示") + QObject::tr(quantity);
+    return QObject::tr("显示%1").arg(QObject::tr(quantity));
 }
 
 }  // namespace
@@ -47,44 +47,47 @@ QVector<PlotMenuEntry> plotDropMenuEntries(int type)
     QVector<PlotMenuEntry> e;
     switch (type) {
     case 7:
-        e = {{showText("加速度"), 10}, {showText("线性加速度"), 11}, {showText("角速度"), 12},
-             {showText("磁力值"), 13}, {showText("四元数"), 14}, {showText("欧拉角"), 15},
-             {showText("气压"), 16}};
+        e = {{showText(QT_TRANSLATE_NOOP("QObject", "加速度")), 10}, {showText(QT_TRANSLATE_NOOP("QObject", "线性加速度")), 11}, {showText(QT_TRANSLATE_NOOP("QObject", "角速度")), 12},
+             {showText(QT_TRANSLATE_NOOP("QObject", "磁力值")), 13}, {showText(QT_TRANSLATE_NOOP("QObject", "四元数")), 14}, {showText(QT_TRANSLATE_NOOP("QObject", "欧拉角")), 15},
+             {showText(QT_TRANSLATE_NOOP("QObject", "气压")), 16}};
         break;
     case 8:
-        e = {{QStringLiteral("显示角度"), 17}, {QStringLiteral("显示位置"), 18}};
+        e = {{QObject::tr("显示角度"), 17}, {QObject::tr("显示位置"), 18}};
         break;
     case 36: {
-        const char* names[] = {"加速度", "线性加速度", "角速度", "磁力值", "四元数", "欧拉角"};
+        const char* names[] = {QT_TRANSLATE_NOOP("QObject", "加速度"), QT_TRANSLATE_NOOP("QObject", "线性加速度"),
+                               QT_TRANSLATE_NOOP("QObject", "角速度"), QT_TRANSLATE_NOOP("QObject", "磁力值"),
+                               QT_TRANSLATE_NOOP("QObject", "四元数"), QT_TRANSLATE_NOOP("QObject", "欧拉角")};
         for (int k = 0; k < 6; ++k)
             e.push_back({QStringLiteral("(Replay)") + showText(names[k]), 38 + k});
         break;
     }
     case 37:
-        e = {{QStringLiteral("(Replay)显示角度"), 44}, {QStringLiteral("(Replay)显示位置"), 45}};
+        e = {{QStringLiteral("(Replay)") + QObject::tr("显示角度"), 44},
+             {QStringLiteral("(Replay)") + QObject::tr("显示位置"), 45}};
         break;
     case 19: case 20: case 21: case 26: case 46: case 47: case 48: case 53: {
         const int base = type >= 46 ? 27 : 0;  // replay twins
         const int live = type - base;
-        if (live == 19) e.push_back({showText("骨骼欧拉角(Global)"), 19 + base});
-        if (live == 20) e.push_back({showText("左手指骨骼欧拉角(Global)"), 20 + base});
-        if (live == 21) e.push_back({showText("右手指骨骼欧拉角(Global)"), 21 + base});
-        e.push_back({showText("关节位移(Global)"), 26 + base});
+        if (live == 19) e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "骨骼欧拉角(Global)")), 19 + base});
+        if (live == 20) e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "左手指骨骼欧拉角(Global)")), 20 + base});
+        if (live == 21) e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "右手指骨骼欧拉角(Global)")), 21 + base});
+        e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "关节位移(Global)")), 26 + base});
         break;
     }
     case 22: case 23: case 24: case 25: case 49: case 50: case 51: case 52: {
         const int base = type >= 49 ? 27 : 0;
         const int live = type - base;
-        if (live == 22) e.push_back({showText("关节欧拉角(Local)"), 22 + base});
-        if (live == 23) e.push_back({showText("左手指关节欧拉角(Global)"), 23 + base});
-        if (live == 24) e.push_back({showText("右手指关节欧拉角(Global)"), 24 + base});
-        e.push_back({showText("关节向量角"), 25 + base});
+        if (live == 22) e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "关节欧拉角(Local)")), 22 + base});
+        if (live == 23) e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "左手指关节欧拉角(Global)")), 23 + base});
+        if (live == 24) e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "右手指关节欧拉角(Global)")), 24 + base});
+        e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "关节向量角")), 25 + base});
         if (base)
-            e.push_back({showText("关节位移(Global)"), 53});
+            e.push_back({showText(QT_TRANSLATE_NOOP("QObject", "关节位移(Global)")), 53});
         break;
     }
-    case 27: e = {{showText("人体重心位移(Global)"), 27}}; break;
-    case 54: e = {{showText("人体重心位移(Global)"), 54}}; break;
+    case 27: e = {{showText(QT_TRANSLATE_NOOP("QObject", "人体重心位移(Global)")), 27}}; break;
+    case 54: e = {{showText(QT_TRANSLATE_NOOP("QObject", "人体重心位移(Global)")), 54}}; break;
     default: break;
     }
     return e;

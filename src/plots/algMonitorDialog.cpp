@@ -35,9 +35,9 @@ QString algMonitorDialog::text() const
 QString algMonitorDialog::monitorLine(uint32_t suitNumber, float solveMs, int64_t total, int64_t timedOut, int64_t rate)
 {
     const uint32_t hub = suitNumber * 256u + 0x3Eu;
-    return QStringLiteral("SN:") + QString::number(hub, 16).toUpper() + QStringLiteral(" 帧计算：") +
-           QString::asprintf("%g", double(solveMs)) + QStringLiteral("毫秒|总帧数:") + QString::number(total) +
-           QStringLiteral("|超时帧数：") + QString::number(timedOut) + QStringLiteral("|实际帧率：") +
+    return QStringLiteral("SN:") + QString::number(hub, 16).toUpper() + tr(" 帧计算：") +
+           QString::asprintf("%g", double(solveMs)) + tr("毫秒|总帧数:") + QString::number(total) +
+           tr("|超时帧数：") + QString::number(timedOut) + tr("|实际帧率：") +
            QString::number(rate) + QStringLiteral("\r\n");
 }
 

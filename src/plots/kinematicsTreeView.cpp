@@ -28,28 +28,28 @@ const char* const kBranchStyle =
     "QTreeView::branch:open:has-children:!has-siblings,QTreeView::branch:open:has-children:has-siblings"
     "{border-image:none;image:url(Resources/Images/tree_down.png);}";
 
-QString show(const char* quantity) { return QObject::tr("显示") + QObject::tr(quantity); }
+QString show(const char* quantity) { return QObject::tr("显示%1").arg(QObject::tr(quantity)); }
 
 }  // namespace
 
 QVector<KineMenuEntry> kineMenuEntries(const QString& parent)
 {
     if (parent == KineCategoryKinematics)
-        return {{show("骨骼欧拉角(Global)"), 19, 46}, {show("关节位移(Global)"), 26, 53}};
+        return {{show(QT_TRANSLATE_NOOP("QObject", "骨骼欧拉角(Global)")), 19, 46}, {show(QT_TRANSLATE_NOOP("QObject", "关节位移(Global)")), 26, 53}};
     if (parent == QString::fromStdString(SegmentNames23[10]))
-        return {{show("右手指骨骼欧拉角(Global)"), 21, 48}};
+        return {{show(QT_TRANSLATE_NOOP("QObject", "右手指骨骼欧拉角(Global)")), 21, 48}};
     if (parent == QString::fromStdString(SegmentNames23[14]))
-        return {{show("左手指骨骼欧拉角(Global)"), 20, 47}};
+        return {{show(QT_TRANSLATE_NOOP("QObject", "左手指骨骼欧拉角(Global)")), 20, 47}};
     if (parent == QString::fromStdString(JointNames22[9]))
-        return {{show("右手指关节欧拉角(Global)"), 24, 51}};
+        return {{show(QT_TRANSLATE_NOOP("QObject", "右手指关节欧拉角(Global)")), 24, 51}};
     if (parent == QString::fromStdString(JointNames22[13]))
-        return {{show("左手指关节欧拉角(Global)"), 23, 50}};
+        return {{show(QT_TRANSLATE_NOOP("QObject", "左手指关节欧拉角(Global)")), 23, 50}};
     if (parent == KineCategoryJoints)
-        return {{show("关节欧拉角(Local)"), 22, 49}, {show("关节向量角"), 25, 52}};
+        return {{show(QT_TRANSLATE_NOOP("QObject", "关节欧拉角(Local)")), 22, 49}, {show(QT_TRANSLATE_NOOP("QObject", "关节向量角")), 25, 52}};
     if (parent == KineCategoryCenterOfMass)
-        return {{show("人体重心位移(Global)"), 27, 54}};
+        return {{show(QT_TRANSLATE_NOOP("QObject", "人体重心位移(Global)")), 27, 54}};
     if (parent == KineCategorySensorRelative)
-        return {{show("传感器相对旋转角"), 28, 55}};
+        return {{show(QT_TRANSLATE_NOOP("QObject", "传感器相对旋转角")), 28, 55}};
     return {};
 }
 

@@ -201,8 +201,10 @@ void loadSteamVR(Ui::ConfigureDialog& ui, const QSettings& s, const SteamInstall
 {
     ui.CBX_steamVRSelfBootEn->setChecked(
         ConfigReadWrite::textToBool(ConfigReadWrite::valueText(s, QStringLiteral("SteamVR/autoBoot"), "false")));
-    ui.LE_steamInstallDir->setText(installed.steam ? QString::fromUtf8("是") : QString::fromUtf8("否"));
-    ui.LE_steamVRInstallDir->setText(installed.steamVR ? QString::fromUtf8("是") : QString::fromUtf8("否"));
+    const QString yes = QCoreApplication::translate("ConfigureDialog", "是");
+    const QString no = QCoreApplication::translate("ConfigureDialog", "否");
+    ui.LE_steamInstallDir->setText(installed.steam ? yes : no);
+    ui.LE_steamVRInstallDir->setText(installed.steamVR ? yes : no);
     ui.LE_steamVRselfBootCmd->setText(ConfigReadWrite::valueText(s, QStringLiteral("SteamVR/autoBootCmd"),
                                                                  QString::fromLatin1(ConfigReadWrite::DefaultSteamVRBootCmd)));
 }
@@ -260,7 +262,7 @@ std::list<UdpTarget> destinations(const Ui::ConfigureDialog& ui)
 void fillHostAddresses(Ui::ConfigureDialog& ui)
 {
     ui.CBX_IPAddress->addItem(QStringLiteral("127.0.0.1"));
-    ui.listWidget_IPAddr->addItem(QStringLiteral("127.0.0.1") + QString::fromUtf8(" 【本机】"));
+    ui.listWidget_IPAddr->addItem(QStringLiteral("127.0.0.1") + QCoreApplication::translate("ConfigureDialog", " 【本机】"));
     const QHostAddress loopback(QHostAddress::LocalHost);
     for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces())
         for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
@@ -268,8 +270,9 @@ void fillHostAddresses(Ui::ConfigureDialog& ui)
             if (address.protocol() != QAbstractSocket::IPv4Protocol || address == loopback)
                 continue;
             ui.CBX_IPAddress->addItem(address.toString());
-            ui.listWidget_IPAddr->addItem(address.toString() + QString::fromUtf8(" 【") + iface.humanReadableName()
-                                          + QString::fromUtf8("】"));
+            ui.listWidget_IPAddr->addItem(address.toString()
+                                          + QCoreApplication::translate("ConfigureDialog", " 【%1】")
+                                                .arg(iface.humanReadableName()));
         }
 }
 
@@ -277,37 +280,39 @@ void fillHostAddresses(Ui::ConfigureDialog& ui)
 
 void loadCsv(Ui::ConfigureDialog& ui, const QSettings& s)
 {
-    const QString sensor = QCoreApplication::translate("ConfigureDialog", "传感器");
-    auto tr = [](const char* text) { return QCoreApplication::translate("ConfigureDialog", text); };
-    ui.CBX_exportCSVTime->setText(tr("时间"));
-    ui.GBX_sensorRot->setTitle(sensor + tr("角度"));
+    // "传感器" followed by the quantity, as one translatable text.
+    const auto sensor = [](const QString& quantity) {
+        return QCoreApplication::translate("ConfigureDialog", "传感器%1").arg(quantity);
+    };
+    ui.CBX_exportCSVTime->setText(QCoreApplication::translate("ConfigureDialog", "时间"));
+    ui.GBX_sensorRot->setTitle(sensor(QCoreApplication::translate("ConfigureDialog", "角度")));
     ui.GBX_sensorRot->setToolTip(sensorGroupTooltip());
-    ui.RD_sensorAngleNone->setText(tr("无"));
-    ui.RD_sensorAngleQuat->setText(sensor + tr("四元数"));
-    ui.RD_sensorAngleEuler->setText(sensor + tr("欧拉角"));
-    const std::pair<QCheckBox*, const char*> raw[] = {{ui.CBX_sensorRawAccel, "加速度"},
-                                                      {ui.CBX_sensorRawLAccel, "线性加速度"},
-                                                      {ui.CBX_sensorRawGyro, "角速度"},
-                                                      {ui.CBX_sensorRawMag, "磁力值"}};
+    ui.RD_sensorAngleNone->setText(QCoreApplication::translate("ConfigureDialog", "无"));
+    ui.RD_sensorAngleQuat->setText(sensor(QCoreApplication::translate("ConfigureDialog", "四元数")));
+    ui.RD_sensorAngleEuler->setText(sensor(QCoreApplication::translate("ConfigureDialog", "欧拉角")));
+    const std::pair<QCheckBox*, const char*> raw[] = {{ui.CBX_sensorRawAccel, QT_TRANSLATE_NOOP("ConfigureDialog", "加速度")},
+                                                      {ui.CBX_sensorRawLAccel, QT_TRANSLATE_NOOP("ConfigureDialog", "线性加速度")},
+                                                      {ui.CBX_sensorRawGyro, QT_TRANSLATE_NOOP("ConfigureDialog", "角速度")},
+                                                      {ui.CBX_sensorRawMag, QT_TRANSLATE_NOOP("ConfigureDialog", "磁力值")}};
     for (const auto& r : raw) {
-        r.first->setText(sensor + tr(r.second));
+        r.first->setText(sensor(QCoreApplication::translate("ConfigureDialog", r.second)));
         r.first->setToolTip(sensorGroupTooltip());
     }
-    ui.GBX_skeletonRot->setTitle(tr("骨骼旋转角(Global)"));
+    ui.GBX_skeletonRot->setTitle(QCoreApplication::translate("ConfigureDialog", "骨骼旋转角(Global)"));
     ui.GBX_skeletonRot->setToolTip(skeletonBoneListTooltip());
-    ui.RB_skeleton53AngleNone->setText(tr("无"));
-    ui.RB_skeleton53AngleQuat->setText(tr("骨骼四元数(Global)"));
-    ui.RB_skeleton53AngleEuler->setText(tr("骨骼欧拉角(Global)"));
-    ui.CBX_jointVectorAngle->setText(tr("关节向量角"));
+    ui.RB_skeleton53AngleNone->setText(QCoreApplication::translate("ConfigureDialog", "无"));
+    ui.RB_skeleton53AngleQuat->setText(QCoreApplication::translate("ConfigureDialog", "骨骼四元数(Global)"));
+    ui.RB_skeleton53AngleEuler->setText(QCoreApplication::translate("ConfigureDialog", "骨骼欧拉角(Global)"));
+    ui.CBX_jointVectorAngle->setText(QCoreApplication::translate("ConfigureDialog", "关节向量角"));
     ui.CBX_jointVectorAngle->setToolTip(jointRotationTooltip());
-    ui.GBX_jointRot->setTitle(tr("关节旋转角(Local)"));
+    ui.GBX_jointRot->setTitle(QCoreApplication::translate("ConfigureDialog", "关节旋转角(Local)"));
     ui.GBX_jointRot->setToolTip(jointRotationTooltip());
-    ui.RB_joint52AngleNone->setText(tr("无"));
-    ui.RB_joint52AngleQuat->setText(tr("关节四元数(Local)"));
-    ui.RB_joint52AngleEuler->setText(tr("关节欧拉角(Local)"));
-    ui.GBX_exportSetting->setTitle(tr("属性"));
+    ui.RB_joint52AngleNone->setText(QCoreApplication::translate("ConfigureDialog", "无"));
+    ui.RB_joint52AngleQuat->setText(QCoreApplication::translate("ConfigureDialog", "关节四元数(Local)"));
+    ui.RB_joint52AngleEuler->setText(QCoreApplication::translate("ConfigureDialog", "关节欧拉角(Local)"));
+    ui.GBX_exportSetting->setTitle(QCoreApplication::translate("ConfigureDialog", "属性"));
     ui.CBX_skeletonCoord->setToolTip(skeletonBoneListTooltip());
-    ui.PB_openCSVPath->setText(tr("打开目录"));
+    ui.PB_openCSVPath->setText(QCoreApplication::translate("ConfigureDialog", "打开目录"));
     ui.lineEdit_rawBasicSuffix->setText(ConfigReadWrite::valueText(s, QStringLiteral("ExportRawBasic/ExportSuffix"), "csv"));
 
     ExportRawBasicConfig c;

@@ -19,7 +19,7 @@ AboutKinovara::AboutKinovara(QWidget* parent) : QDialog(parent), ui(std::make_un
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui->LBL_Version->setText(QString::fromStdString(getVersionText()));
     ui->LBL_releaseDate->setText(buildDateText());
-    setWindowTitle(QStringLiteral("关于 ") + QStringLiteral("Daktilune"));
+    setWindowTitle(tr("关于 %1").arg(QStringLiteral("Daktilune")));
     setWindowIcon(QIcon(WindowIconPath));
     ui->label->setPixmap(QPixmap(resourcePath(QStringLiteral("/Resources/Images/softwareName.png"))));
 

@@ -45,10 +45,6 @@ namespace {
 const char* const kLanguageKey = "Setting/Language";
 const char* const kCaptureModeKey = "Setting/CaptureMode";
 
-QString restartQuestion(const char* what)
-{
-    return QObject::tr(what);
-}
 
 }  // namespace
 
@@ -118,8 +114,8 @@ void MotionSimple::showPlot(const KineTMMime& request)
 
 void MotionSimple::switchLanguage(int language)
 {
-    const QString title = tr("提示");
-    if (askYesNo(title, restartQuestion("对语言设置的更改只有在环境重新启动后才能生效，是否继续？"))) {
+    const QString title = QObject::tr("提示");
+    if (askYesNo(title, QObject::tr("对语言设置的更改只有在环境重新启动后才能生效，是否继续？"))) {
         writeShellSetting(QString::fromLatin1(kLanguageKey), language);
         close();
         return;
@@ -138,7 +134,7 @@ void MotionSimple::onSetLanguageJa() { switchLanguage(2); }
 
 void MotionSimple::switchCaptureMode(int mode)
 {
-    if (askYesNo(tr("提示"), restartQuestion("对捕捉模式设置的更改只有在环境重新启动后才能生效，是否继续？"))) {
+    if (askYesNo(QObject::tr("提示"), QObject::tr("对捕捉模式设置的更改只有在环境重新启动后才能生效，是否继续？"))) {
         writeShellSetting(QString::fromLatin1(kCaptureModeKey), mode);
         close();
         return;

@@ -13,7 +13,7 @@ setSkeletonDialog::setSkeletonDialog(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(QStringLiteral("设置骨骼长度"));
+    setWindowTitle(tr("设置骨骼长度"));
     setWindowIcon(QIcon(WindowIconPath));
     m_boneWidget = new setBoneWidget(this);
     ui->verticalLayout_2->addWidget(m_boneWidget);

@@ -34,10 +34,6 @@ static void initCalibrationUiResources() { Q_INIT_RESOURCE(calibui); }
 
 namespace {
 
-// State texts shared with the sequence are translated in the generic context.
-QString qtr(const char* text) { return QCoreApplication::translate("QObject", text); }
-QString panelTr(const char* text) { return QCoreApplication::translate("StandPosWidget", text); }
-
 // The name bar as the form builds it: used for an actor without an identification colour.
 constexpr int kNeutralBackground[3] = {43, 46, 61};
 constexpr int kNeutralText[3] = {255, 255, 255};
@@ -123,11 +119,13 @@ void StandPosWidget::build()
 
 void StandPosWidget::retranslatePanel()
 {
-    ui->TW_settings->setTabText(0, panelTr("属性"));
-    ui->TW_settings->setTabText(1, panelTr("数据手套"));
-    ui->GBX_figureConfig->setTitle(panelTr("属性"));
-    ui->PB_autoStartCalibration->setText(panelTr("校准"));
-    ui->StandardingTipsTitle->setText(panelTr("校准") + QLatin1Char(' ') + panelTr("状态") + panelTr("："));
+    ui->TW_settings->setTabText(0, QCoreApplication::translate("StandPosWidget", "属性"));
+    ui->TW_settings->setTabText(1, QCoreApplication::translate("StandPosWidget", "数据手套"));
+    ui->GBX_figureConfig->setTitle(QCoreApplication::translate("StandPosWidget", "属性"));
+    ui->PB_autoStartCalibration->setText(QCoreApplication::translate("StandPosWidget", "校准"));
+    ui->StandardingTipsTitle->setText(QCoreApplication::translate("StandPosWidget", "校准") + QLatin1Char(' ') +
+                                      QCoreApplication::translate("StandPosWidget", "状态") +
+                                      QCoreApplication::translate("StandPosWidget", "："));
 }
 
 void StandPosWidget::connectControls()
@@ -292,7 +290,7 @@ void StandPosWidget::setCurrentActor(std::uint32_t suitNumber, const QString& na
     }
     // A running calibration keeps its actor, its name bar and everything else it was bound with.
     if (m_seq->isCalibrating()) {
-        showInformation(qtr("正在校准中，请等待校准执行完成!"),
+        showInformation(QObject::tr("正在校准中，请等待校准执行完成!"),
                         QStringLiteral("QPushButton { width:80px; height:23px;font - size:13px;background - "
                                        "color:rgb(225, 255, 255);border:2px solid rgb(0, 120, 215);color:rgb(0, 0, 0);}"));
         return;
@@ -313,13 +311,13 @@ void StandPosWidget::setCurrentActor(std::uint32_t suitNumber, const QString& na
     m_seq->resetCalibrationProgress();
 
     const QString status = item->getCalibrationStatus();
-    if (status == qtr("已校准") || status == qtr("已校准（校准时存在异常节点）")) {
+    if (status == QObject::tr("已校准") || status == QObject::tr("已校准（校准时存在异常节点）")) {
         setProgress(ZPose, 100);
         setProgress(IPose, 100);
         onSetStandardStatus(status);
-        setStatusText(qtr("已校准"), 15);
+        setStatusText(QObject::tr("已校准"), 15);
     } else {
-        setStatusText(qtr("未校准"), 15);
+        setStatusText(QObject::tr("未校准"), 15);
     }
     onFakeCali();
 

@@ -60,7 +60,13 @@ const QString ToolButtonStyleRadius1 KINO_TABLE_INIT = toolButtonStyle(
     "font-size:15px;font:bold; }QToolButton:hover{background-color:rgb(",
     "); color: white;border-radius: 1px; }QToolButton:checked {\tbackground: #CCCCCC;}");
 
+// The colour names are shown by the colour dialog, which translates them in its context.
 const std::array<std::string, ActorColorCount> ColorNamesZh23 KINO_TABLE_INIT = makeStringTable({
-    "红色", "黄色", "蓝色", "绿色", "白色", "橙色", "紫色", "灰色", "黑色", "褐色",
-    "粉红", "玫红", "湖绿", "米白", "墨绿", "姜黄", "浅绿", "浅蓝", "深紫", "浅橙",
-    "金色", "银色", "酒红"});
+    QT_TRANSLATE_NOOP("actorColorSelectDialog", "红色"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "黄色"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "蓝色"),
+    QT_TRANSLATE_NOOP("actorColorSelectDialog", "绿色"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "白色"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "橙色"),
+    QT_TRANSLATE_NOOP("actorColorSelectDialog", "紫色"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "灰色"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "黑色"),
+    QT_TRANSLATE_NOOP("actorColorSelectDialog", "褐色"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "粉红"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "玫红"),
+    QT_TRANSLATE_NOOP("actorColorSelectDialog", "湖绿"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "米白"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "墨绿"),
+    QT_TRANSLATE_NOOP("actorColorSelectDialog", "姜黄"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "浅绿"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "浅蓝"),
+    QT_TRANSLATE_NOOP("actorColorSelectDialog", "深紫"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "浅橙"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "金色"),
+    QT_TRANSLATE_NOOP("actorColorSelectDialog", "银色"), QT_TRANSLATE_NOOP("actorColorSelectDialog", "酒红")});

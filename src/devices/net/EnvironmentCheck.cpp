@@ -2,6 +2,7 @@
 
 #include "devices/net/AdapterConfigFile.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -68,6 +69,12 @@ bool looksLikePermission(const QString& error)
     return lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("not permitted"));
 }
 
+// The settings menu entry that binds adapters, in the user-interface language.
+QString adapterMenuEntry()
+{
+    return QCoreApplication::translate("MotionSimpleClass", "网卡配置");
+}
+
 }  // namespace
 
 QString shellQuoted(const QString& text)
@@ -123,13 +130,14 @@ std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnviron
     EnvironmentCheckRow binding;
     binding.item = QStringLiteral("Bound adapters");
     if (!facts.adapterFileExists) {
-        binding.reason = QStringLiteral("%1 does not exist: no adapter is bound; choose one under 网卡配置")
-                             .arg(facts.adapterFile);
+        binding.reason = QStringLiteral("%1 does not exist: no adapter is bound; choose one under %2")
+                             .arg(facts.adapterFile, adapterMenuEntry());
     } else if (!facts.adapterFileError.isEmpty()) {
-        binding.reason = QStringLiteral("%1 cannot be read (%2): no adapter is bound; choose one under 网卡配置")
-                             .arg(facts.adapterFile, facts.adapterFileError);
+        binding.reason = QStringLiteral("%1 cannot be read (%2): no adapter is bound; choose one under %3")
+                             .arg(facts.adapterFile, facts.adapterFileError, adapterMenuEntry());
     } else if (facts.adapters.empty()) {
-        binding.reason = QStringLiteral("%1 binds no adapter; choose one under 网卡配置").arg(facts.adapterFile);
+        binding.reason =
+            QStringLiteral("%1 binds no adapter; choose one under %2").arg(facts.adapterFile, adapterMenuEntry());
     } else {
         binding.pass = true;
         binding.reason = QStringLiteral("%1 adapter(s) bound in %2").arg(facts.adapters.size()).arg(facts.adapterFile);
@@ -140,7 +148,8 @@ std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnviron
         EnvironmentCheckRow row;
         row.item = QStringLiteral("Adapter %1").arg(a.name);
         if (!a.present) {
-            row.reason = QStringLiteral("not present on this machine (see 'ip -brief link'); bind another under 网卡配置");
+            row.reason = QStringLiteral("not present on this machine (see 'ip -brief link'); bind another under %1")
+                             .arg(adapterMenuEntry());
         } else if (!a.up) {
             row.reason = QStringLiteral("the adapter is down");
             row.command = QStringLiteral("sudo ip link set %1 up").arg(shellQuoted(a.name));

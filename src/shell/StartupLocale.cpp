@@ -1,0 +1,63 @@
+#include "shell/StartupLocale.h"
+
+#include "core/StartupSettings.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QTranslator>
+
+QString installedCjkFamily()
+{
+    // On Linux the font database is fontconfig's: a family supports a writing system when
+    // fontconfig lists its language for the font.
+    const QFontDatabase db;
+    const QStringList chinese = db.families(QFontDatabase::SimplifiedChinese);
+    const QStringList japanese = db.families(QFontDatabase::Japanese);
+    QString withJapanese, fixedPitch, anyChinese;
+    for (const QString& family : chinese) {
+        const bool both = japanese.contains(family);
+        if (both && !db.isFixedPitch(family))
+            return family;
+        if (both && withJapanese.isEmpty())
+            withJapanese = family;
+        if (!db.isFixedPitch(family) && anyChinese.isEmpty())
+            anyChinese = family;
+        if (fixedPitch.isEmpty())
+            fixedPitch = family;
+    }
+    if (!withJapanese.isEmpty())
+        return withJapanese;
+    return anyChinese.isEmpty() ? fixedPitch : anyChinese;
+}
+
+QString applyApplicationFont(const QString& fontFile)
+{
+    QString family;
+    if (QFile::exists(fontFile)) {
+        const int id = QFontDatabase::addApplicationFont(fontFile);
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (!families.isEmpty())
+            family = families.first();
+    }
+    if (family.isEmpty())
+        family = installedCjkFamily();
+    if (family.isEmpty())
+        return QString();
+    QFont font;
+    font.setFamily(family);
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    return family;
+}
+
+bool installLanguage(QCoreApplication& app, QTranslator& translator, int language)
+{
+    const QString qmFile = translationFileForLanguage(language);
+    if (qmFile.isEmpty())
+        return false;
+    const bool loaded = translator.load(qmFile);
+    app.installTranslator(&translator);
+    return loaded;
+}
