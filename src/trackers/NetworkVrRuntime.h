@@ -45,6 +45,8 @@ public:
     int getApplicationKeyByProcessId(std::uint32_t processId, char* buffer, std::uint32_t size) const override;
     bool isProcessRunning(const std::string& executableName) const override;
     bool requiresHeadset() const override { return false; }
+    // Fed by tracker datagrams, not by a runtime's processes: no runtime start can feed it.
+    bool hasRuntimeProcesses() const override { return false; }
 
     // Rotation and translation of a record as a pose matrix.
     static VrMatrix34 poseMatrix(const TrackerDeviceInfo& record);

@@ -229,6 +229,15 @@ void openvrtrack::waitForRuntimeTurn()
     const double t = now();
     if (t - m_lastProcessCheckMs <= m_processCheckPeriodMs)
         return;
+    if (!m_runtime->hasRuntimeProcesses()) {
+        // Another source feeds the runtime: wait for it silently, never start a runtime for it.
+        if (m_runtime->isProcessRunning(VrRuntime::ServerProcessName))
+            m_runtimeFound = true;
+        if (m_runtimeFound)
+            m_runState.store(ConnectRuntime);
+        m_lastProcessCheckMs = t;
+        return;
+    }
     const bool monitor = m_runtime->isProcessRunning(VrRuntime::MonitorProcessName);
     const bool server = m_runtime->isProcessRunning(VrRuntime::ServerProcessName);
     const QString monitorName = QString::fromLatin1(VrRuntime::MonitorProcessName);

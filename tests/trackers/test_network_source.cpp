@@ -35,11 +35,24 @@ std::vector<unsigned char> trackerDatagram(float x, bool valid)
 
 }  // namespace
 
+// Counts the runtime starts asked of it instead of handing them to the desktop.
+struct StartCountingRuntime : NetworkVrRuntime
+{
+    using NetworkVrRuntime::NetworkVrRuntime;
+    bool startRuntime(const QString&) override
+    {
+        ++starts;
+        return true;
+    }
+    int starts = 0;
+};
+
 TEST(NetworkTrackerSource, DatagramsFillTheTableWithoutAHeadset)
 {
     double now = 10000.0;
     auto store = std::make_shared<NetTrackerStore>([&now] { return now; });
-    openvrtrack tracker(nullptr, std::make_shared<NetworkVrRuntime>(store), [&now] { return now; });
+    auto runtime = std::make_shared<StartCountingRuntime>(store);
+    openvrtrack tracker(nullptr, runtime, [&now] { return now; });
     QStringList log;
     tracker.setLogSink([&log](const QString& line) { log.append(line); });
     tracker.setConsoleSink([](const QString&) {});
@@ -47,9 +60,16 @@ TEST(NetworkTrackerSource, DatagramsFillTheTableWithoutAHeadset)
     tracker.setTrackingEnabled(true);
     auto turn = [&] { now += tracker.runTurn() + 1; };
 
-    turn();  // nothing received yet: not running
+    tracker.setAutoBoot(true);
+    tracker.setAutoBootCmd(QStringLiteral("steam://rungameid/250820"));
+    // Nothing received for a minute: the thread waits without a word about the VR runtime's
+    // processes and never tries to start a runtime, which could not feed this source.
+    for (int i = 0; i < 60; ++i)
+        turn();
     EXPECT_EQ(tracker.getRunState(), 0);
-    EXPECT_TRUE(log.contains("vrserver is not running, please start SteamVR manually."));
+    EXPECT_TRUE(log.filter("is not running").isEmpty()) << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter("auto start").isEmpty()) << log.join('\n').toStdString();
+    EXPECT_EQ(runtime->starts, 0);
 
     auto send = [&](float x, bool valid) {
         const std::vector<unsigned char> d = trackerDatagram(x, valid);

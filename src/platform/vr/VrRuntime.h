@@ -75,6 +75,10 @@ public:
     // other text is a program and its arguments; never a shell). The default hands the command to
     // the application's main thread and returns whether it could be handed over.
     virtual bool startRuntime(const QString& command);
+    // Whether the poses come from runtime processes that the user (or the automatic start) runs.
+    // A backend fed otherwise says no: its readiness is isProcessRunning of any name, nothing
+    // is said about the processes and no runtime is started for it.
+    virtual bool hasRuntimeProcesses() const { return true; }
 
     // Whether tracking needs the headset: without it the tracker thread waits and reads no poses.
     // A backend that only forwards trackers says no.
