@@ -139,7 +139,7 @@ QPushButton:pressed{
     </message>
     <message>
         <source>关于 %1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 について</translation>
     </message>
 </context>
 <context>
@@ -229,7 +229,7 @@ QPushButton:pressed{
     </message>
     <message>
         <source>未连接设备 SN-%1</source>
-        <translation type="unfinished"></translation>
+        <translation>未接続のデバイス SN-%1</translation>
     </message>
     <message>
         <source>序列号：</source>
@@ -237,39 +237,39 @@ QPushButton:pressed{
     </message>
     <message>
         <source>接口信息：</source>
-        <translation type="unfinished"></translation>
+        <translation>インターフェース：</translation>
     </message>
     <message>
         <source>网络</source>
-        <translation type="unfinished"></translation>
+        <translation>ネットワーク</translation>
     </message>
     <message>
         <source>接收器：</source>
-        <translation type="unfinished"></translation>
+        <translation>レシーバー：</translation>
     </message>
     <message>
         <source>%1号</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 番</translation>
     </message>
     <message>
         <source>接收器IP地址：</source>
-        <translation type="unfinished"></translation>
+        <translation>レシーバーの IP アドレス：</translation>
     </message>
     <message>
         <source>接收器发送端口：</source>
-        <translation type="unfinished"></translation>
+        <translation>レシーバーの送信ポート：</translation>
     </message>
     <message>
         <source>信道：</source>
-        <translation type="unfinished"></translation>
+        <translation>チャンネル：</translation>
     </message>
     <message>
         <source>MAC地址：</source>
-        <translation type="unfinished"></translation>
+        <translation>MAC アドレス：</translation>
     </message>
     <message>
         <source>接收器版本：</source>
-        <translation type="unfinished"></translation>
+        <translation>レシーバーのバージョン：</translation>
     </message>
 </context>
 <context>
@@ -402,23 +402,23 @@ QPushButton:pressed{
     </message>
     <message>
         <source>五指手套</source>
-        <translation type="unfinished"></translation>
+        <translation>5 指グローブ</translation>
     </message>
     <message>
         <source>五指触觉手套</source>
-        <translation type="unfinished"></translation>
+        <translation>5 指触覚グローブ</translation>
     </message>
     <message>
         <source>无线五指手套</source>
-        <translation type="unfinished"></translation>
+        <translation>ワイヤレス 5 指グローブ</translation>
     </message>
     <message>
         <source>三指手套</source>
-        <translation type="unfinished"></translation>
+        <translation>3 指グローブ</translation>
     </message>
     <message>
         <source>未知</source>
-        <translation type="unfinished"></translation>
+        <translation>不明</translation>
     </message>
 </context>
 <context>
@@ -1355,23 +1355,23 @@ QPushButton:pressed{
     </message>
     <message>
         <source>是</source>
-        <translation type="unfinished"></translation>
+        <translation>はい</translation>
     </message>
     <message>
         <source>否</source>
-        <translation type="unfinished"></translation>
+        <translation>いいえ</translation>
     </message>
     <message>
         <source> 【本机】</source>
-        <translation type="unfinished"></translation>
+        <translation> 【このコンピューター】</translation>
     </message>
     <message>
         <source> 【%1】</source>
-        <translation type="unfinished"></translation>
+        <translation> 【%1】</translation>
     </message>
     <message>
         <source>传感器%1</source>
-        <translation type="unfinished"></translation>
+        <translation>センサー%1</translation>
     </message>
     <message>
         <source>角度</source>
@@ -1379,27 +1379,27 @@ QPushButton:pressed{
     </message>
     <message>
         <source>骨骼旋转角(Global)</source>
-        <translation type="unfinished">ボーン回転角 (Global)</translation>
+        <translation>ボーン回転角 (Global)</translation>
     </message>
     <message>
         <source>骨骼四元数(Global)</source>
-        <translation type="unfinished">ボーンクォータニオン (Global)</translation>
+        <translation>ボーンクォータニオン (Global)</translation>
     </message>
     <message>
         <source>骨骼欧拉角(Global)</source>
-        <translation type="unfinished">ボーンオイラー角 (Global)</translation>
+        <translation>ボーンオイラー角 (Global)</translation>
     </message>
     <message>
         <source>关节旋转角(Local)</source>
-        <translation type="unfinished">ジョイント回転角 (Local)</translation>
+        <translation>ジョイント回転角 (Local)</translation>
     </message>
     <message>
         <source>关节四元数(Local)</source>
-        <translation type="unfinished">ジョイントクォータニオン (Local)</translation>
+        <translation>ジョイントクォータニオン (Local)</translation>
     </message>
     <message>
         <source>关节欧拉角(Local)</source>
-        <translation type="unfinished">ジョイントオイラー角 (Local)</translation>
+        <translation>ジョイントオイラー角 (Local)</translation>
     </message>
     <message>
         <source>属性</source>
@@ -1407,7 +1407,7 @@ QPushButton:pressed{
     </message>
     <message>
         <source>打开目录</source>
-        <translation type="unfinished">フォルダーを開く</translation>
+        <translation>フォルダーを開く</translation>
     </message>
 </context>
 <context>
@@ -1775,11 +1775,11 @@ QPushButton:pressed{
     </message>
     <message>
         <source>Status：Reading...</source>
-        <translation type="unfinished"></translation>
+        <translation>Status：Reading...</translation>
     </message>
     <message>
         <source>Status：Writing...</source>
-        <translation type="unfinished"></translation>
+        <translation>Status：Writing...</translation>
     </message>
 </context>
 <context>
@@ -3062,47 +3062,47 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>请先停止录制，再执行校准操作!</source>
-        <translation type="unfinished"></translation>
+        <translation>収録を停止してからキャリブレーションを実行してください！</translation>
     </message>
     <message>
         <source>请选择模型列表中的模型后，再执行校准操作!</source>
-        <translation type="unfinished"></translation>
+        <translation>モデルリストでモデルを選択してからキャリブレーションを実行してください！</translation>
     </message>
     <message>
         <source>请至少选中一种校准类型!</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーションの種類を 1 つ以上選択してください！</translation>
     </message>
     <message>
         <source>请先进行全身校准，再进行手臂校准!</source>
-        <translation type="unfinished"></translation>
+        <translation>腕のキャリブレーションの前に、全身のキャリブレーションを行ってください！</translation>
     </message>
     <message>
         <source>正在校准中，请等待校准执行完成!</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション中です。完了までお待ちください！</translation>
     </message>
     <message>
         <source>校准中...</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション中...</translation>
     </message>
     <message>
         <source>未进入校准节点：</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーションに入っていないノード：</translation>
     </message>
     <message>
         <source>受干扰节点：</source>
-        <translation type="unfinished"></translation>
+        <translation>干渉を受けたノード：</translation>
     </message>
     <message>
         <source>校准失败节点：</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーションに失敗したノード：</translation>
     </message>
     <message>
         <source>已校准（校准时存在异常节点）</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション済み（異常なノードあり）</translation>
     </message>
     <message>
         <source>已校准</source>
-        <translation type="unfinished"></translation>
+        <translation>キャリブレーション済み</translation>
     </message>
     <message>
         <source>未校准</source>
@@ -3110,35 +3110,35 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>显示%1</source>
-        <translation type="unfinished"></translation>
+        <translation>%1を表示</translation>
     </message>
     <message>
         <source>骨骼欧拉角(Global)</source>
-        <translation type="unfinished">ボーンオイラー角 (Global)</translation>
+        <translation>ボーンオイラー角 (Global)</translation>
     </message>
     <message>
         <source>关节位移(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>ジョイント移動量 (Global)</translation>
     </message>
     <message>
         <source>右手指骨骼欧拉角(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>右手指ボーンのオイラー角 (Global)</translation>
     </message>
     <message>
         <source>左手指骨骼欧拉角(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>左手指ボーンのオイラー角 (Global)</translation>
     </message>
     <message>
         <source>右手指关节欧拉角(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>右手指ジョイントのオイラー角 (Global)</translation>
     </message>
     <message>
         <source>左手指关节欧拉角(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>左手指ジョイントのオイラー角 (Global)</translation>
     </message>
     <message>
         <source>关节欧拉角(Local)</source>
-        <translation type="unfinished">ジョイントオイラー角 (Local)</translation>
+        <translation>ジョイントオイラー角 (Local)</translation>
     </message>
     <message>
         <source>关节向量角</source>
@@ -3146,11 +3146,11 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>人体重心位移(Global)</source>
-        <translation type="unfinished"></translation>
+        <translation>重心の移動量 (Global)</translation>
     </message>
     <message>
         <source>传感器相对旋转角</source>
-        <translation type="unfinished"></translation>
+        <translation>センサーの相対回転角</translation>
     </message>
     <message>
         <source>加速度</source>
@@ -3182,11 +3182,11 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>显示角度</source>
-        <translation type="unfinished"></translation>
+        <translation>角度を表示</translation>
     </message>
     <message>
         <source>显示位置</source>
-        <translation type="unfinished"></translation>
+        <translation>位置を表示</translation>
     </message>
     <message>
         <source>提示</source>
@@ -3194,11 +3194,11 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>对语言设置的更改只有在环境重新启动后才能生效，是否继续？</source>
-        <translation type="unfinished"></translation>
+        <translation>言語の変更はソフトウェアの再起動後に有効になります。続行しますか？</translation>
     </message>
     <message>
         <source>对捕捉模式设置的更改只有在环境重新启动后才能生效，是否继续？</source>
-        <translation type="unfinished"></translation>
+        <translation>キャプチャモードの変更はソフトウェアの再起動後に有効になります。続行しますか？</translation>
     </message>
 </context>
 <context>
@@ -3263,43 +3263,43 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>左手伸展</source>
-        <translation type="unfinished"></translation>
+        <translation>左手を開く</translation>
     </message>
     <message>
         <source>右手伸展</source>
-        <translation type="unfinished"></translation>
+        <translation>右手を開く</translation>
     </message>
     <message>
         <source>左手握拳</source>
-        <translation type="unfinished"></translation>
+        <translation>左手を握る</translation>
     </message>
     <message>
         <source>右手握拳</source>
-        <translation type="unfinished"></translation>
+        <translation>右手を握る</translation>
     </message>
     <message>
         <source>左拇指X</source>
-        <translation type="unfinished"></translation>
+        <translation>左親指 X</translation>
     </message>
     <message>
         <source>左拇指Y</source>
-        <translation type="unfinished"></translation>
+        <translation>左親指 Y</translation>
     </message>
     <message>
         <source>左拇指Z</source>
-        <translation type="unfinished"></translation>
+        <translation>左親指 Z</translation>
     </message>
     <message>
         <source>右拇指X</source>
-        <translation type="unfinished"></translation>
+        <translation>右親指 X</translation>
     </message>
     <message>
         <source>右拇指Y</source>
-        <translation type="unfinished"></translation>
+        <translation>右親指 Y</translation>
     </message>
     <message>
         <source>右拇指Z</source>
-        <translation type="unfinished"></translation>
+        <translation>右親指 Z</translation>
     </message>
 </context>
 <context>
@@ -3442,7 +3442,7 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>停止 步态校准</source>
-        <translation type="unfinished"></translation>
+        <translation>歩行キャリブレーション停止</translation>
     </message>
     <message>
         <source>校准</source>
@@ -4054,95 +4054,95 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>红色</source>
-        <translation type="unfinished"></translation>
+        <translation>レッド</translation>
     </message>
     <message>
         <source>黄色</source>
-        <translation type="unfinished"></translation>
+        <translation>イエロー</translation>
     </message>
     <message>
         <source>蓝色</source>
-        <translation type="unfinished"></translation>
+        <translation>ブルー</translation>
     </message>
     <message>
         <source>绿色</source>
-        <translation type="unfinished"></translation>
+        <translation>グリーン</translation>
     </message>
     <message>
         <source>白色</source>
-        <translation type="unfinished"></translation>
+        <translation>ホワイト</translation>
     </message>
     <message>
         <source>橙色</source>
-        <translation type="unfinished"></translation>
+        <translation>オレンジ</translation>
     </message>
     <message>
         <source>紫色</source>
-        <translation type="unfinished"></translation>
+        <translation>パープル</translation>
     </message>
     <message>
         <source>灰色</source>
-        <translation type="unfinished"></translation>
+        <translation>グレー</translation>
     </message>
     <message>
         <source>黑色</source>
-        <translation type="unfinished"></translation>
+        <translation>ブラック</translation>
     </message>
     <message>
         <source>褐色</source>
-        <translation type="unfinished"></translation>
+        <translation>ブラウン</translation>
     </message>
     <message>
         <source>粉红</source>
-        <translation type="unfinished"></translation>
+        <translation>ピンク</translation>
     </message>
     <message>
         <source>玫红</source>
-        <translation type="unfinished"></translation>
+        <translation>ローズ</translation>
     </message>
     <message>
         <source>湖绿</source>
-        <translation type="unfinished"></translation>
+        <translation>ターコイズ</translation>
     </message>
     <message>
         <source>米白</source>
-        <translation type="unfinished"></translation>
+        <translation>オフホワイト</translation>
     </message>
     <message>
         <source>墨绿</source>
-        <translation type="unfinished"></translation>
+        <translation>ダークグリーン</translation>
     </message>
     <message>
         <source>姜黄</source>
-        <translation type="unfinished"></translation>
+        <translation>マスタード</translation>
     </message>
     <message>
         <source>浅绿</source>
-        <translation type="unfinished"></translation>
+        <translation>ライトグリーン</translation>
     </message>
     <message>
         <source>浅蓝</source>
-        <translation type="unfinished"></translation>
+        <translation>ライトブルー</translation>
     </message>
     <message>
         <source>深紫</source>
-        <translation type="unfinished"></translation>
+        <translation>ダークパープル</translation>
     </message>
     <message>
         <source>浅橙</source>
-        <translation type="unfinished"></translation>
+        <translation>ライトオレンジ</translation>
     </message>
     <message>
         <source>金色</source>
-        <translation type="unfinished"></translation>
+        <translation>ゴールド</translation>
     </message>
     <message>
         <source>银色</source>
-        <translation type="unfinished"></translation>
+        <translation>シルバー</translation>
     </message>
     <message>
         <source>酒红</source>
-        <translation type="unfinished"></translation>
+        <translation>ワインレッド</translation>
     </message>
 </context>
 <context>
@@ -4172,7 +4172,7 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source> 帧计算：</source>
-        <translation type="unfinished"></translation>
+        <translation> フレーム計算：</translation>
     </message>
     <message>
         <source>毫秒|总帧数:</source>
@@ -4180,11 +4180,11 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>|超时帧数：</source>
-        <translation type="unfinished"></translation>
+        <translation>|タイムアウトフレーム数：</translation>
     </message>
     <message>
         <source>|实际帧率：</source>
-        <translation type="unfinished"></translation>
+        <translation>|実際のフレームレート：</translation>
     </message>
 </context>
 <context>
@@ -4457,7 +4457,7 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>VIVE Tracker 序列号</source>
-        <translation type="unfinished"></translation>
+        <translation>VIVE Tracker のシリアル番号</translation>
     </message>
 </context>
 <context>
@@ -4749,7 +4749,7 @@ color:rgb(0,0,0);</translation>
     </message>
     <message>
         <source>设置骨骼长度</source>
-        <translation type="unfinished"></translation>
+        <translation>ボーン長の設定</translation>
     </message>
 </context>
 <context>
