@@ -174,17 +174,7 @@ void StandPosSequence::endZPose()
 void StandPosSequence::endIPose()
 {
     view().setProgress(CalibrationView::IPose, 100);
-    // Nodes that stayed outside the device's body calibration while others entered it.
-    std::set<int> notCalibrating;
-    bool anyCalibrating = false;
-    for (const auto& entry : m_caliStatusBySensor) {
-        if (entry.second != 0)
-            anyCalibrating = true;
-        else
-            notCalibrating.insert(static_cast<int>(entry.first & 0x3Fu));
-    }
-    if (m_policy == 1 && anyCalibrating)
-        m_calc.setNotCalibratingSensors(notCalibrating);
+    // The device-state check only reports and re-sends: every sensor is computed from its samples.
     if (const QSharedPointer<ModelConnection> conn = connection())
         m_calc.onPushIPosStandard(*conn, suitManager(), m_suitNumber);
     m_samples.iPoseQuats.clear();

@@ -119,7 +119,6 @@ int StandingPoseCalc::gravityPairRotation(const osg::Vec3f& gZ, const osg::Vec3f
 void StandingPoseCalc::clearResults()
 {
     m_failed.clear();
-    m_notCalibrating.clear();
     m_zPoseGravityBefore.clear();
     for (auto& ok : m_poseOk)
         ok.clear();
@@ -201,7 +200,7 @@ void StandingPoseCalc::onPushIPosStandard(ModelConnection& connection, w9SuitMgr
         connection.getItemCalibration(item, r, s, pose);
         const auto* quats = CaliPoseSamples::held(m_samples.iPoseQuats, i);
         const auto* held = CaliPoseSamples::held(m_samples.poseQuatSamples, i);
-        bool ok = quats && held && !moving.count(i) && !m_notCalibrating.count(i);
+        bool ok = quats && held && !moving.count(i);
 
         osg::Quat newS = s;
         osg::Quat heading = item->headingQuat;

@@ -53,9 +53,6 @@ public:
     void clearResults();
     // Whether the calibration expects a frame of sensor index i.
     bool isExpected(int i) const;
-    // Sensors whose nodes did not enter the device's body calibration while others did: their
-    // entries keep their values in the body computation.
-    void setNotCalibratingSensors(std::set<int> sensors) { m_notCalibrating = std::move(sensors); }
     // The last body computation's log text (also written to the console).
     const QByteArray& logText() const { return m_log; }
 
@@ -116,7 +113,6 @@ private:
     int m_captureMode = 0;
     float m_placementThreshold = 0.3f;
     std::set<int> m_failed;
-    std::set<int> m_notCalibrating;
     // Per pose (Z, I, T, S): the sensors whose samples of that pose were usable.
     std::array<std::set<int>, 4> m_poseOk;
     // Z-Pose gravities replaced at the end of the Z-Pose, put back when the entry fails.

@@ -105,13 +105,6 @@ TEST(BadInput, TheAffectedSensorKeepsItsCalibrationAndIsNamed)
                  x.setQuaternionWxyz(float(turned.w()), float(turned.x()), float(turned.y()), float(turned.z()));
              }
          }},
-        {"node never calibrating",
-         [](std::vector<SensorFrame>& f, int, int) {
-             for (SensorFrame& x : f) {
-                 if (int(x.getSensorPosition()) == kBad)
-                     x.setCaliStatus(0);
-             }
-         }},
     };
     for (const auto& row : rows) {
         Calibrated c;
@@ -122,23 +115,17 @@ TEST(BadInput, TheAffectedSensorKeepsItsCalibrationAndIsNamed)
 
         Wearer second(12u, 75.0);
         c.r.seq->onAutoStartCalibration();
-        QString tipsAt3s;
         c.r.runToEnd([&] {
             const int t = 10 * (c.r.seq->tickCount() + 1);
             std::vector<SensorFrame> frames = second.framesFor(*c.r.seq, 5);
             row.spoil(frames, t, c.r.seq->caliSteps());
             c.r.rig.item->onNewNetDataVec(frames);
-            if (t == 3000)
-                tipsAt3s = c.r.view.tips;
         });
         EXPECT_FALSE(c.r.seq->isCalibrating()) << row.what;
         EXPECT_TRUE(c.state(kBad) == before[kBad]) << row.what;
         EXPECT_FALSE(c.state(0) == before[0]) << row.what << ": the others are calibrated again";
         EXPECT_EQ(c.r.view.tips, QStringLiteral("已校准（校准时存在异常节点） 校准失败节点：8;")) << row.what;
         EXPECT_EQ(c.r.rig.item->getCalibrationStatus(), QStringLiteral("已校准（校准时存在异常节点）")) << row.what;
-        if (std::string(row.what) == "node never calibrating") {
-            EXPECT_EQ(tipsAt3s, QStringLiteral("未进入校准节点：8,"));
-        }
         if (std::string(row.what).find("quaternions") != std::string::npos) {
             EXPECT_GT(c.r.seq->droppedFrames(), 0);
         }
@@ -158,6 +145,34 @@ TEST(BadInput, ARefusedStartChangesNothing)
     for (int s = 0; s < 17; ++s)
         EXPECT_TRUE(c.state(s) == before[s]) << s;
     EXPECT_EQ(c.r.rig.connection->getMode(), 2);
+}
+
+// The device-state check reports a node that never enters the device's body calibration and
+// sends the command again, but never fails the calibration: that sensor is calibrated too.
+TEST(BadInput, ANodeOutsideTheDeviceCalibrationIsNamedButCalibrated)
+{
+    Calibrated c;
+    const EntryState before = c.state(kBad);
+    Wearer second(12u, 75.0);
+    c.r.seq->onAutoStartCalibration();
+    QString tipsAt3s;
+    c.r.runToEnd([&] {
+        const int t = 10 * (c.r.seq->tickCount() + 1);
+        std::vector<SensorFrame> frames = second.framesFor(*c.r.seq, 5);
+        for (SensorFrame& x : frames) {
+            if (int(x.getSensorPosition()) == kBad)
+                x.setCaliStatus(0);
+        }
+        c.r.rig.item->onNewNetDataVec(frames);
+        if (t == 3000)
+            tipsAt3s = c.r.view.tips;
+    });
+    EXPECT_FALSE(c.r.seq->isCalibrating());
+    EXPECT_EQ(tipsAt3s, QStringLiteral("未进入校准节点：8,"));
+    EXPECT_FALSE(c.state(kBad) == before) << "calibrated again from its samples";
+    EXPECT_FALSE(c.r.seq->calc().failedSensors().count(kBad));
+    EXPECT_EQ(c.r.view.tips, QStringLiteral("已校准"));
+    EXPECT_EQ(c.r.rig.item->getCalibrationStatus(), QStringLiteral("已校准"));
 }
 
 TEST(BadInput, ADisturbedSensorIsNamedButCalibrated)
