@@ -40,6 +40,7 @@
 #include "calibration/CaliPoseSamples.h"
 #include "calibration/CalibrationView.h"
 #include "calibration/StandingPoseCalc.h"
+#include "core/GlobalContext.h"
 #include "core/timerMainThread.h"
 #include "platform/SensorFrame.h"
 
@@ -71,7 +72,7 @@ public:
 
     static constexpr int FrameBufferSize = 60;
     static constexpr int HoldMs = 1000;
-    static constexpr int MaxWaitSeconds = 59;
+    static constexpr int MaxWaitSeconds = GlobalContext::MaxCalibrationWaitSeconds;
     static constexpr int GaitSampleLimit = 10000;
     static constexpr int PolicyNothingBound = 6;
 

@@ -115,6 +115,9 @@ public:
     bool setProperty(const char* key, const QVariant& value);
     QVariant property(const char* key) const;
     // Reads "NetUDP/isBrodcast", "NetUDP/brodcastPort" and "ActorConfig/WaitTime" into the bag.
+    // The longest calibration wait, in seconds: above it the device calibration command's 16-bit
+    // total period (prepare + wait + 3 s) would wrap. The settings dialog accepts 1 to this.
+    static constexpr int MaxCalibrationWaitSeconds = 59;
     void loadSettings();
 
     // Per-actor statistics keyed by suit number (any thread).

@@ -95,6 +95,9 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
                               : settings->value("ActorConfig/WaitTime", 3);
     ui->waitTimeEdit->setText(QString::number(wait.toInt()));
     ui->HS_CaliTime->setValue(wait.toInt());
+    const QString waitRange = tr("每个动作校准等待时长：1~%1 秒").arg(GlobalContext::MaxCalibrationWaitSeconds);
+    ui->waitTimeEdit->setToolTip(waitRange);
+    ui->HS_CaliTime->setToolTip(waitRange);
     settingspages::loadRules(*ui, *settings);
     settingspages::loadSteamVR(*ui, *settings, steamProbe() ? steamProbe()() : probeSteamInstall());
     settingspages::fillHostAddresses(*ui);
@@ -249,8 +252,8 @@ bool ConfigureDialog::checkPages()
     }
     bool ok = false;
     const int wait = ui->waitTimeEdit->text().toInt(&ok);
-    if (!ok || wait < 1 || wait > 99) {
-        refuse(WaitPage, tr("每个动作校准等待时长须为 1~99 秒。"));
+    if (!ok || wait < 1 || wait > GlobalContext::MaxCalibrationWaitSeconds) {
+        refuse(WaitPage, tr("每个动作校准等待时长须为 1~%1 秒。").arg(GlobalContext::MaxCalibrationWaitSeconds));
         return false;
     }
     const std::pair<QLineEdit*, QLabel*> ports[] = {{ui->LE_cmdRxIPPort, ui->label_8},

@@ -5,7 +5,9 @@
 
 #include "core/GlobalContext.h"
 #include "streaming/udpsocket.h"
+#include "platform/vr/SimulatedVrRuntime.h"
 #include "trackers/NetTrackerPosAtt.h"
+#include "trackers/openvrtrack.h"
 #include "widgets/MenuShortcuts.h"
 
 #include <QKeyEvent>
@@ -135,6 +137,9 @@ TEST_F(SettingsDialogTest, FolderWaitTimeAndCsvOptionsReachTheirUsers)
     ::ConfigureDialog* d = open(targets);
     Ui::ConfigureDialog& u = *d->form();
     EXPECT_EQ(u.waitTimeEdit->text(), QString("3"));
+    // The range the calibration keeps is said where the wait is set.
+    EXPECT_TRUE(u.waitTimeEdit->toolTip().contains("1~59")) << u.waitTimeEdit->toolTip().toStdString();
+    EXPECT_TRUE(u.HS_CaliTime->toolTip().contains("1~59"));
     EXPECT_TRUE(u.needSaveShower->isHidden());
     u.HS_CaliTime->setValue(5);
     EXPECT_FALSE(u.needSaveShower->isHidden());
@@ -240,3 +245,47 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeDoesNotClose)
 }
 
 }  // namespace
+
+// The automatic start of the VR runtime reaches the running tracker thread at Apply: the next
+// start it makes uses the new command, and switching it off stops the starts.
+TEST_F(SettingsDialogTest, ApplyHandsTheAutomaticStartToTheRunningTrackerThread)
+{
+    writeIni("[NetUDP]\nCalibrateCMDPort=6500\n[SteamVR]\nautoBoot=false\n");
+    double nowMs = 0.0;
+    auto runtime = std::make_shared<SimulatedVrRuntime>(1, [&nowMs] { return nowMs; });
+    runtime->setProcessesRunning(false);
+    openvrtrack tracker(nullptr, runtime, [&nowMs] { return nowMs; });
+    tracker.setLogSink([](const QString&) {});
+    tracker.setConsoleSink([](const QString&) {});
+    tracker.setTrackingEnabled(true);
+    ASSERT_FALSE(tracker.autoBoot());
+    auto runFor = [&](double ms) {
+        for (const double end = nowMs + ms; nowMs < end;)
+            nowMs += tracker.runTurn() + 1.0;
+    };
+    runFor(45000.0);
+    EXPECT_EQ(runtime->startRequests(), 0);
+
+    SettingsTargets targets = baseTargets();
+    targets.vrTracker = &tracker;
+    ::ConfigureDialog* d = open(targets);
+    Ui::ConfigureDialog& u = *d->form();
+    EXPECT_FALSE(u.CBX_steamVRSelfBootEn->isChecked());
+    u.CBX_steamVRSelfBootEn->setChecked(true);
+    u.LE_steamVRselfBootCmd->setText(QStringLiteral("vrstartup --fast"));
+    ASSERT_TRUE(d->apply()) << messages.join('\n').toStdString();
+    EXPECT_TRUE(tracker.autoBoot());
+    EXPECT_EQ(tracker.autoBootCmd(), QStringLiteral("vrstartup --fast"));
+    runFor(25000.0);
+    EXPECT_GE(runtime->startRequests(), 1);
+    EXPECT_EQ(runtime->lastStartCommand(), QStringLiteral("vrstartup --fast"));
+
+    u.CBX_steamVRSelfBootEn->setChecked(false);
+    ASSERT_TRUE(d->apply()) << messages.join('\n').toStdString();
+    EXPECT_FALSE(tracker.autoBoot());
+    const int starts = runtime->startRequests();
+    runFor(45000.0);
+    EXPECT_EQ(runtime->startRequests(), starts);
+    EXPECT_EQ(stored("SteamVR/autoBoot"), QStringLiteral("false"));
+    EXPECT_EQ(stored("SteamVR/autoBootCmd"), QStringLiteral("vrstartup --fast"));
+}

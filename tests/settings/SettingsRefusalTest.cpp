@@ -41,8 +41,11 @@ TEST_F(SettingsDialogTest, ABadValueIsRefusedAndNothingIsWrittenOrHandedOver)
              u.IPPortListWidget->addTopLevelItem(row);
          },
          "10.0.0.9:0"},
-        {"wait time 0", 2, [](auto& u, auto&) { u.waitTimeEdit->setText("0"); }, "1~99"},
-        {"wait time not a number", 2, [](auto& u, auto&) { u.waitTimeEdit->setText("x"); }, "1~99"},
+        {"wait time 0", 2, [](auto& u, auto&) { u.waitTimeEdit->setText("0"); }, "1~59"},
+        {"wait time not a number", 2, [](auto& u, auto&) { u.waitTimeEdit->setText("x"); }, "1~59"},
+        // Longer waits would be cut to 59 s by the calibration: refused where they are set.
+        {"wait time 60", 2, [](auto& u, auto&) { u.waitTimeEdit->setText("60"); }, "1~59"},
+        {"wait time 99", 2, [](auto& u, auto&) { u.waitTimeEdit->setText("99"); }, "1~59"},
         {"auto start without command", 5,
          [](auto& u, auto&) {
              u.CBX_steamVRSelfBootEn->setChecked(true);
