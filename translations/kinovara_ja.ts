@@ -1298,10 +1298,6 @@ QPushButton:pressed{
         <translation>配信先アドレス %1:%2 は無効です：ポートは 1～65535 の整数で指定してください。</translation>
     </message>
     <message>
-        <source>每个动作校准等待时长须为 1~99 秒。</source>
-        <translation>ポーズごとのキャリブレーション待機時間は 1～99 秒で指定してください。</translation>
-    </message>
-    <message>
         <source>%1须为 1~65535 的整数（当前为“%2”）。</source>
         <translation>%1は 1～65535 の整数で指定してください（現在の値：「%2」）。</translation>
     </message>
@@ -1408,6 +1404,14 @@ QPushButton:pressed{
     <message>
         <source>打开目录</source>
         <translation>フォルダーを開く</translation>
+    </message>
+    <message>
+        <source>每个动作校准等待时长：1~%1 秒</source>
+        <translation>ポーズごとのキャリブレーション待機時間：1～%1 秒</translation>
+    </message>
+    <message>
+        <source>每个动作校准等待时长须为 1~%1 秒。</source>
+        <translation>ポーズごとのキャリブレーション待機時間は 1～%1 秒で指定してください。</translation>
     </message>
 </context>
 <context>
