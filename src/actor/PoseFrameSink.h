@@ -33,4 +33,8 @@ public:
                                const std::vector<osg::Vec3f>& leftPositions,
                                const std::vector<osg::Vec3f>& rightPositions, float legLength,
                                const std::uint8_t colour[3]) = 0;
+
+    // The actor's colour index changed (any thread): frames that name the colour by index use
+    // the new one from now on.
+    virtual void setColorIndex(int /*index*/) {}
 };

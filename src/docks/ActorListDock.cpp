@@ -7,6 +7,7 @@
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "actor/ModelConnection.h"
+#include "actor/PoseFrameSink.h"
 #include "core/ConfigReadWrite.h"
 #include "core/GlobalContext.h"
 #include "core/tables/ActorColors.h"
@@ -265,13 +266,22 @@ ActorItem* ActorListDock::addLiveSuit(std::uint32_t suitNumber)
     treeView->selectionModel()->select(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     treeView->expand(row);
 
-    actor->setColorIndex(c);
-    actor->refreshNameColor();
-    if (ActorModelCallback* callback = actor->getCallback())
-        callback->setActorColor(rgb[0], rgb[1], rgb[2]);
+    applyActorColour(*actor, c);
     emit suitSelectedLive(suitNumber, actorName, SuitPolicyLiveSuit, node->liveIndex, c);
     emit liveActorAdded(suitNumber);
     return item.data();
+}
+
+void ActorListDock::applyActorColour(ActorModel& actor, int colourIndex)
+{
+    const ActorColorEntry& rgb = actorColorTable[std::size_t(colourIndex)];
+    actor.setColorIndex(colourIndex);
+    actor.refreshNameColor();
+    if (ActorModelCallback* callback = actor.getCallback())
+        callback->setActorColor(rgb[0], rgb[1], rgb[2]);
+    // The stream identity was taken when the actor was wired, before it had its colour.
+    if (const std::shared_ptr<PoseFrameSink> sink = actor.getPoseFrameSink())
+        sink->setColorIndex(colourIndex);
 }
 
 void ActorListDock::wireReceiver(std::uint32_t suitNumber, ActorItem* item)

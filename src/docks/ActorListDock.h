@@ -258,6 +258,8 @@ protected:
     void onClickHelp() override;
 
 private:
+    /// Gives a live actor its colour (index 0..22): label, pose colour and stream identity.
+    static void applyActorColour(ActorModel& actor, int colourIndex);
     struct LiveEntry;
     // The current row's addressing: sensor id = device id x 256 + index, hub id = device id x 256 + 62.
     struct Target

@@ -95,12 +95,8 @@ void ActorListDock::onActorColorSelect()
     const int c = isActorColorIndex(newIndex) ? newIndex : 0;
     const ActorColorEntry& rgb = actorColorTable[std::size_t(c)];
     emit suitSelectedLive(row->deviceId, row->getName(), SuitPolicyLiveSuit, row->liveIndex, c);
-    if (osg::ref_ptr<ActorModel> actor = getActorModel(row->deviceId); actor && actor->isPoseReady()) {
-        actor->setColorIndex(c);
-        actor->refreshNameColor();
-        if (ActorModelCallback* callback = actor->getCallback())
-            callback->setActorColor(rgb[0], rgb[1], rgb[2]);
-    }
+    if (osg::ref_ptr<ActorModel> actor = getActorModel(row->deviceId); actor && actor->isPoseReady())
+        applyActorColour(*actor, c);
     SuitConfigRecord record;
     if (m_suitMgr && m_suitMgr->getSuitConfig(row->deviceId, &record)) {
         record.colorIndex = c;

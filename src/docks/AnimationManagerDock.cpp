@@ -2,6 +2,7 @@
 
 #include "ui_AnimationManagerDock.h"
 
+#include "actor/ActorModel.h"
 #include "core/GlobalContext.h"
 #include "core/tables/ResourcePaths.h"
 #include "docks/ExportFileDialog.h"
@@ -161,6 +162,14 @@ QString AnimationManagerDock::findTakePath(const QString& name) const
         if (QFileInfo(p).completeBaseName() == name)
             return p;
     return QString();
+}
+
+osg::ref_ptr<ActorModel> AnimationManagerDock::getTakeAnimationManager(const QString& name) const
+{
+    const QString path = findTakePath(name);
+    if (path.isEmpty() || !m_replay)
+        return {};
+    return m_replay->getAnimationActor(path);
 }
 
 void AnimationManagerDock::setRowIcon(QTreeWidgetItem* row, bool playing)

@@ -15,6 +15,8 @@
 #include "takes/TakeFolderScan.h"
 #include "widgets/QDockWidgetHelp.h"
 
+#include <osg/ref_ptr>
+
 #include <QFileSystemWatcher>
 #include <QIcon>
 #include <QPointer>
@@ -30,6 +32,7 @@ Q_DECLARE_METATYPE(std::vector<QString>)
 namespace Ui {
 class AnimationManagerDock;
 }
+class ActorModel;
 class AnimationRecordToRaw;
 class AnimationReplay;
 class ExportFileDialog;
@@ -60,6 +63,8 @@ public:
     /// The full path of the listed take of that name; empty when none.
     QString findTakePath(const QString& name) const;
     AnimationDetail getAnimationDetail(const QString& path) const;
+    /// The replay actor of the listed take of that name; null when that take is not loaded.
+    osg::ref_ptr<ActorModel> getTakeAnimationManager(const QString& name) const;
     /// Watches `folder` and lists its takes (the caller sets the take folder first).
     void setTakeFolder(const QString& folder);
     void setContentEnabled(bool enabled);

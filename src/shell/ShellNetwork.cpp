@@ -14,8 +14,7 @@ std::unique_ptr<NetworkServices> createShellNetwork(const ShellOptions& options)
     if (!options.suitSettingsFile.isEmpty())
         net.suitSettingsFile = options.suitSettingsFile;
     if (options.simulatedSuits > 0) {
-        SimConfig config = SimConfig::suitsFrom(options.simulatedSuits, 0x140300, true, SimMotion::Walk);
-        net.sources.push_back(std::make_shared<SimulatedSource>(config));
+        net.sources.push_back(std::make_shared<SimulatedSource>(SimConfig::demonstration(options.simulatedSuits)));
         net.useAdapterFile = false;
     }
     if (!options.captureFile.isEmpty()) {

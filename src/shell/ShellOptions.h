@@ -1,6 +1,6 @@
 #pragma once
 // The command line of the program: options first, then an optional take to open.
-//   --simulate              a simulated router with two walking suits
+//   --simulate              a simulated router with two suits exercising on the spot
 //   --simulate-suits N      a simulated router with N suits (1..64)
 //   --simulate-usb N        a simulated USB receiver with N full suits (1..16)
 //   --simulate-usb-churn MS the simulated receiver's last suit unplugged and plugged again every

@@ -18,6 +18,13 @@ void ActorStreamSink::sendPoseFrame(int mode, std::uint32_t frameNumber, const s
                                rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
 }
 
+void ActorStreamSink::setColorIndex(int index)
+{
+    ActorStreamInfo info = m_buffer->streamInfo();
+    info.colorIndex = index;
+    m_buffer->setStreamInfo(info);
+}
+
 ActorStreamInfo actorStreamInfo(const ActorModel& actor)
 {
     ActorStreamInfo info;

@@ -4,7 +4,7 @@
 // frame by the active rule and queues it on the streaming socket.
 //
 // Threads: sendPoseFrame runs in the actor's pose thread (the buffer's single producer);
-// refreshStreamInfo may run in the GUI thread (the buffer copies the identity under a mutex).
+// setColorIndex may run in the GUI thread (the buffer copies the identity under a mutex).
 
 #include "actor/PoseFrameSink.h"
 #include "streaming/actorposbuffer.h"
@@ -27,6 +27,7 @@ public:
                        const std::vector<osg::Quat>& rightSkeletonQuats,
                        const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
                        float legLength, const std::uint8_t colour[3]) override;
+    void setColorIndex(int index) override;
 
 private:
     std::unique_ptr<ActorPosBuffer> m_buffer;

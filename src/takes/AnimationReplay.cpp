@@ -41,7 +41,11 @@ struct AnimationReplay::LoadedTake
     std::future<osg::ref_ptr<osgAnimation::Animation>> pendingAnimation;
 };
 
-AnimationReplay::AnimationReplay(QObject* parent) : QObject(parent) {}
+AnimationReplay::AnimationReplay(QObject* parent) : QObject(parent)
+{
+    m_lightTimer.setInterval(kLightPeriodMs);
+    connect(&m_lightTimer, &QTimer::timeout, this, &AnimationReplay::onSetModelLightTimer);
+}
 
 AnimationReplay::~AnimationReplay()
 {
@@ -199,6 +203,7 @@ void AnimationReplay::unload(std::shared_ptr<LoadedTake>& take)
     if (!take)
         return;
     if (m_current == take.get()) {
+        stopLabelBlink();
         m_current = nullptr;
         // A running export keeps reading the take through its own reference; it is released when
         // another take is made current after the export.
@@ -313,7 +318,11 @@ void AnimationReplay::setCurrentAnimation(std::string path)
     LoadedTake* take = find(QString::fromStdString(path));
     if (!take || exportBusy())
         return;
+    if (take != m_current)
+        stopLabelBlink();
     m_current = take;
+    if (!m_lightTimer.isActive())
+        m_lightTimer.start();
     const std::array<float, 3> ref = take->contents.header.segmentTable.rootReference();
     m_export.setTake(take->animation, take->restJoints, osg::Vec3f(ref[0], ref[1], ref[2]), take->offset);
 }
@@ -417,7 +426,7 @@ void AnimationReplay::poseAtTime(double playTimeS)
             // Frame number: the play time in hundredths of a second.
             const double hundredths = std::max(0.0, playTimeS * 100.0);
             const TakeSuitInfo& suit = take->contents.header.suitInfo;
-            m_streamer(uint32_t(hundredths), out.bones, out.leftFingerJoints, out.rightFingerJoints,
+            m_streamer(*take->actor, uint32_t(hundredths), out.bones, out.leftFingerJoints, out.rightFingerJoints,
                        out.leftFingerSkeleton, out.rightFingerSkeleton, out.leftFingerPositions,
                        out.rightFingerPositions, 0.94f, uint8_t(suit.colorRed & 0xFF),
                        uint8_t(suit.colorGreen & 0xFF), uint8_t(suit.colorBlue & 0xFF));
@@ -460,6 +469,27 @@ double AnimationReplay::poseAtFrame(int index)
         }
     }
     return playTime;
+}
+
+void AnimationReplay::onSetModelLightTimer()
+{
+    if (!m_current || !m_current->actor.valid()) {
+        m_lightTimer.stop();
+        return;
+    }
+    m_lightOn = !m_lightOn;
+    if (m_lightOn)
+        m_current->actor->setNameLabelStyle(255.0f, 0.0f, 0.0f);
+    else
+        m_current->actor->setNameLabelStyle(255.0f, 255.0f, 255.0f);
+}
+
+void AnimationReplay::stopLabelBlink()
+{
+    m_lightTimer.stop();
+    m_lightOn = false;
+    if (m_current && m_current->actor.valid())
+        m_current->actor->refreshNameColor();
 }
 
 void AnimationReplay::showBone(bool show)

@@ -22,6 +22,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <osg/Quat>
 #include <osg/Vec3f>
@@ -42,9 +43,9 @@ class AnimationReplay : public QObject
 {
     Q_OBJECT
 public:
-    /// Sends a replayed pose to the pose stream (the streaming socket's serializeAndSend with send
+    /// Sends a replayed pose of a replay actor to the pose stream (the actor's pose buffer, send
     /// kind 1): the frame number, the posed outputs, the leg length and the take's colour bytes.
-    using PoseStreamer = std::function<void(uint32_t frameNumber, const std::vector<boneOutput>& bones,
+    using PoseStreamer = std::function<void(ActorModel& actor, uint32_t frameNumber, const std::vector<boneOutput>& bones,
                                             const std::vector<osg::Quat>& leftJoints,
                                             const std::vector<osg::Quat>& rightJoints,
                                             const std::vector<osg::Quat>& leftSkeleton,
@@ -101,6 +102,12 @@ public:
     /// The frame of a take shown at take time t: the last frame not after t (the first before it).
     static std::size_t frameIndexAt(const std::vector<KeyFrameData>& frames, double t);
 
+    /// The selected (current) take's actor label blinks red and white while it is selected; this
+    /// is the timer's step (every kLightPeriodMs).
+    void onSetModelLightTimer();
+    static constexpr int kLightPeriodMs = 500;
+    bool isLabelBlinking() const { return m_lightTimer.isActive(); }
+
     void showBone(bool show);
     void showSkin(bool show);
     void hideReplayActors(bool hide);
@@ -132,6 +139,8 @@ private:
     void attachActor(LoadedTake& take);
     void finishLoad(bool IsAddList, const QString& filePath, std::shared_ptr<LoadedTake> take, const QString& error);
     void unload(std::shared_ptr<LoadedTake>& take);
+    /// Ends the blinking of the current take's label, which takes its own colour again.
+    void stopLabelBlink();
     void unloadAll();
     static QString moviePath(const QString& takePath);
 
@@ -142,6 +151,8 @@ private:
     LoadedTake* m_current = nullptr;
     TakeExportSource m_export;
     PoseStreamer m_streamer;
+    QTimer m_lightTimer;
+    bool m_lightOn = false;  // the blinking label is red now
     std::function<bool()> m_exportBusy;
 
     bool exportBusy() const { return m_exportBusy && m_exportBusy(); }

@@ -4,6 +4,7 @@
 
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
+#include "actor/PoseFrameSink.h"
 #include "core/tables/ActorColors.h"
 #include "devices/net/SuitConfigRecord.h"
 #include "docks/actorColorSelectDialog.h"
@@ -22,6 +23,9 @@
 #include <QTreeView>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
 
 TEST(ActorList, DiscoveredRoutersAreListedAndLostOnesGoOnePerTickKeepingExpansion)
 {
@@ -571,4 +575,51 @@ TEST(ActorList, CameraFollowIsGrantedForALiveSuitsRows)
     EXPECT_TRUE(rig.dock.onSetFollowCurModel(true));
     EXPECT_EQ(rig.dock.liveActorCount(), 1);
     EXPECT_TRUE(rig.dock.helpAddress().endsWith(QStringLiteral("2.0.0/software/devicelist.md")));
+}
+
+// What the stream knows of each live actor's colour: the colour stored for its suit as soon as
+// the actor is listed (the wiring ran before), then the one the colour command picks.
+TEST(ActorList, TheStreamLearnsEachLiveActorsColour)
+{
+    struct ColourSink : PoseFrameSink
+    {
+        int colour = -100;
+        void sendPoseFrame(int, std::uint32_t, const std::vector<boneOutput>&, const std::vector<osg::Quat>&,
+                           const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                           const std::vector<osg::Quat>&, const std::vector<osg::Vec3f>&,
+                           const std::vector<osg::Vec3f>&, float, const std::uint8_t[3]) override
+        {
+        }
+        void setColorIndex(int index) override { colour = index; }
+    };
+    ListRig rig;
+    std::map<ActorModel*, std::shared_ptr<ColourSink>> sinks;
+    rig.dock.setLiveActorWiring([&](ActorModel* actor, QSharedPointer<ModelConnection>) {
+        sinks[actor] = std::make_shared<ColourSink>();
+        actor->setPoseFrameSink(sinks[actor]);
+    });
+    const std::uint32_t suits[2] = {0x1403, 0x1404};
+    const int stored[2] = {3, 5};
+    for (int i = 0; i < 2; ++i) {
+        SuitConfigRecord record;
+        record.suitNumber = suits[i];
+        record.colorIndex = stored[i];
+        rig.suits.setSuitConfig(record);
+        rig.dock.onNewSuitCreated(FullSuit, suits[i]);
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(sinks.at(rig.dock.liveActor(suits[i]))->colour, stored[i]) << i;
+
+    for (int r = 0; r < rig.dock.model()->rowCount(); ++r)
+        if (rig.dock.model()->getItem(rig.topLevel(r))->deviceId == suits[0])
+            rig.select(rig.topLevel(r));
+    rig.dock.setColorChooser([](QWidget*, int, int* chosen) {
+        *chosen = 9;
+        return true;
+    });
+    rig.dock.onActorColorSelect();
+    EXPECT_EQ(sinks.at(rig.dock.liveActor(suits[0]))->colour, 9);
+    EXPECT_EQ(sinks.at(rig.dock.liveActor(suits[1]))->colour, stored[1]);
+    for (const auto& entry : sinks)
+        entry.first->setPoseFrameSink(nullptr);
 }

@@ -4,6 +4,7 @@
 #include "TakeFolderFixture.h"
 
 #include "core/tables/ResourcePaths.h"
+#include "actor/ActorModel.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/AnimationRename.h"
 #include "takes/AnimationReplay.h"
@@ -110,6 +111,11 @@ TEST_F(TakeManagerDockTest, PlayListOnTheReplayOwner)
     select("take0");
     f.openFileBtn->click();
     EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "take0.RAW"});
+    // The replay actor of a take, by the take's name.
+    ASSERT_TRUE(dock->getTakeAnimationManager("take0").valid());
+    EXPECT_EQ(dock->getTakeAnimationManager("take0"), replay.getAnimationActor(folder + "take0.RAW"));
+    EXPECT_FALSE(dock->getTakeAnimationManager("take1").valid());  // listed, not loaded
+    EXPECT_FALSE(dock->getTakeAnimationManager("nothing").valid());
     EXPECT_FALSE(f.openFileBtn->isEnabled());
     EXPECT_TRUE(f.takeFromListBtn->isEnabled());
     ASSERT_EQ(opened.size(), 1);

@@ -2,12 +2,8 @@
 // decoder and the network receiver into two live actors (their list items connected directly, as
 // the actor list connects them), solved tick by tick by the pose step. Each pelvis advances at
 // least 70 % of the nominal step length per step and no frame reaches the other suit's actor.
-#include "../netdev/NetRig.h"
-
-#include "actor/ActorItem.h"
-#include "actor/ActorModel.h"
-#include "actor/ActorModelCallback.h"
-#include "actor/ModelConnection.h"
+// The demonstration run's suits stay on their spots.
+#include "WalkingActor.h"
 
 #include <gtest/gtest.h>
 
@@ -17,49 +13,6 @@ namespace {
 
 constexpr std::uint32_t kSuitA = 0x140300;
 constexpr std::uint32_t kSuitB = 0x140301;
-
-struct WalkingActor
-{
-    osg::ref_ptr<ActorModel> actor;
-    QSharedPointer<ModelConnection> connection;
-    std::unique_ptr<ActorItem> item;
-
-    WalkingActor(std::uint32_t suit, const double& nowMs)
-    {
-        connection.reset(new ModelConnection);
-        EXPECT_TRUE(connection->load(QStringLiteral(KINO_SOURCE_DIR "/Resources/Templates/stdBipedModel.mcc")));
-        connection->setSuitNumber(suit);
-        ActorCreateInfo info;
-        info.name = QStringLiteral("Walker %1").arg(suit, 0, 16);
-        info.suitNumber = suit;
-        info.policy = SuitPolicyLiveSuit;
-        actor = new ActorModel(info);
-        actor->setTickSource([&nowMs] {
-            return static_cast<osg::Timer_t>(nowMs / 1000.0 / osg::Timer::instance()->getSecondsPerTick());
-        });
-        connection->setActorModel(actor);
-        actor->setModelConnection(connection);
-        SuitCreatePolity policy = SuitPolicyLiveSuit;
-        item = std::make_unique<ActorItem>(nullptr, suit, policy, info.name);
-        item->setModelConnection(connection);
-        // Identity calibration: the sensors sit as the segments do.
-        actor->markSensorLayoutValid();
-        actor->setupSensorChannels(connection);
-        actor->setCalibrated();
-        connection->setMode(2);
-    }
-    ~WalkingActor()
-    {
-        actor->setSuitObject(nullptr);
-        actor->detachConnection();
-    }
-    osg::Vec3f pelvis() const
-    {
-        const auto bones = actor->getCallback()->getBoneOutputs();
-        const auto& p = bones.at(0).position;
-        return osg::Vec3f(p[0], p[1], p[2]);
-    }
-};
 
 }  // namespace
 
@@ -72,12 +25,8 @@ TEST(NetworkEndToEnd, TwoWalkingSuitsMoveTheirOwnActors)
 
     WalkingActor a(kSuitA, rig.nowMs);
     WalkingActor b(kSuitB, rig.nowMs);
-    a.actor->setSuitObject(rig.net.findSuit(kSuitA));
-    b.actor->setSuitObject(rig.net.findSuit(kSuitB));
-    QObject::connect(&rig.net, &llnet::newDataVecfromSuit, a.item.get(), &ActorItem::onNewNetDataVec,
-                     Qt::DirectConnection);
-    QObject::connect(&rig.net, &llnet::newDataVecfromSuit, b.item.get(), &ActorItem::onNewNetDataVec,
-                     Qt::DirectConnection);
+    a.connectTo(rig);
+    b.connectTo(rig);
 
     const int stepFrames = config.stepFrames;
     const int steps = 8;
@@ -123,4 +72,47 @@ TEST(NetworkEndToEnd, TwoWalkingSuitsMoveTheirOwnActors)
             EXPECT_LE(count, delivered + 4) << "sensor type " << type;
         }
     }
+}
+
+// The demonstration run's suits exercise on the spot: over a minute of simulated time every
+// actor's pelvis and hands stay within a metre of where they started (sampled every second), and
+// the pelvis still moves (the knees bend). The shell's view test looks again after five minutes.
+TEST(NetworkEndToEnd, DemonstrationSuitsStayOnTheirSpots)
+{
+    NetRig rig(SimConfig::demonstration(2));
+    rig.steps(2);
+    WalkingActor a(kSuitA, rig.nowMs);
+    WalkingActor b(kSuitB, rig.nowMs);
+    WalkingActor* actors[] = {&a, &b};
+    for (WalkingActor* w : actors)
+        w->connectTo(rig);
+    const int kPelvis = 0, kRightHand = 10, kLeftHand = 14;
+    const int seconds = 60;
+    std::vector<osg::Vec3f> start[2];
+    float lowest[2] = {1e9f, 1e9f}, highest[2] = {-1e9f, -1e9f};
+    for (int tick = 1; tick <= seconds * 100; ++tick) {
+        rig.step();
+        for (WalkingActor* w : actors)
+            w->actor->getCallback()->slotThreadCalculatePose(1100);
+        if (tick % 100 != 0)
+            continue;
+        for (int i = 0; i < 2; ++i) {
+            const std::vector<osg::Vec3f> now = {actors[i]->segment(kPelvis), actors[i]->segment(kRightHand),
+                                                 actors[i]->segment(kLeftHand)};
+            lowest[i] = std::min(lowest[i], now[0].z());
+            highest[i] = std::max(highest[i], now[0].z());
+            if (start[i].empty()) {
+                start[i] = now;
+                continue;
+            }
+            for (std::size_t k = 0; k < now.size(); ++k) {
+                const osg::Vec3f d = now[k] - start[i][k];
+                ASSERT_LT(std::hypot(d.x(), d.y()), 1.0f)
+                    << "actor " << i << " point " << k << " after " << tick / 100 << " s";
+                ASSERT_LT(std::fabs(d.z()), 1.0f) << "actor " << i << " point " << k << " after " << tick / 100 << " s";
+            }
+        }
+    }
+    for (int i = 0; i < 2; ++i)
+        EXPECT_GT(highest[i] - lowest[i], 0.05f) << "actor " << i << " does not bend its knees";
 }

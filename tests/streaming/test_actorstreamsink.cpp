@@ -1,6 +1,7 @@
 #include "streamtestsupport.h"
 
 #include "actor/ActorModel.h"
+#include "core/tables/ActorColors.h"
 #include "streaming/actorstreamsink.h"
 
 namespace {
@@ -54,4 +55,31 @@ TEST(ActorStreamSink, ReplayedActorIsRegisteredByNameUntilTheSinkGoes)
     actor->setPoseFrameSink(nullptr);
     sink.reset();
     EXPECT_EQ(socket.replayPosBuffer(QStringLiteral("Take A")), nullptr);
+}
+
+// A colour chosen after the actor was wired reaches its JSON frames; the rest of the identity
+// stays as it was.
+TEST(ActorStreamSink, ANewColourIndexReachesTheJsonFrames)
+{
+    TempSettings settings;
+    UdpSocket socket{nullptr, false};
+    osg::ref_ptr<ActorModel> actor = makeActor(QStringLiteral("Sink Actor"), 7, SuitPolicyLiveSuit);
+    const std::shared_ptr<ActorStreamSink> sink = attachActorStream(*actor, &socket);
+    EXPECT_EQ(sink->buffer()->streamInfo().colorIndex, -1);
+
+    sink->setColorIndex(9);
+    const ActorStreamInfo info = sink->buffer()->streamInfo();
+    EXPECT_EQ(info.colorIndex, 9);
+    EXPECT_EQ(info.actorName, QStringLiteral("Sink Actor"));
+    EXPECT_EQ(info.suitNumber, 7u);
+    UdpTxRule rule;
+    rule.kind = UdpTxRule::UserDef;
+    rule.text = true;
+    const quint16 length = sink->buffer()->genJsonStream_rapidJson(rule);
+    const std::string text(sink->buffer()->outputData(), length);
+    const ActorColorEntry& c = actorColorTable[9];
+    const std::string expected = "\"idColorRGB\":[" + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," +
+                                 std::to_string(c[2]) + "]";
+    EXPECT_NE(text.find(expected), std::string::npos) << text;
+    actor->setPoseFrameSink(nullptr);
 }

@@ -105,6 +105,8 @@ TEST_F(ReplayTest, ARunningExportKeepsItsTake)
     replay.setCurrentAnimation(jump.toStdString());
     EXPECT_EQ(replay.getReplayActor(), replay.findReplayActor(jump.toStdString()));
     EXPECT_TRUE(replay.exportSource().hasTake());
+    // The replay outlives `exporting`: it must not ask it when it unloads its takes.
+    replay.setExportBusyCheck(nullptr);
 }
 
 TEST_F(ReplayTest, UnreadableTakeIsReported)
@@ -129,11 +131,13 @@ TEST_F(ReplayTest, PlayingPosesTheActorAtTimePlusOffset)
     ASSERT_TRUE(actor.valid());
 
     std::vector<uint32_t> streamed;
-    replay.setPoseStreamer([&](uint32_t n, const std::vector<boneOutput>& bones, const std::vector<osg::Quat>&,
+    replay.setPoseStreamer([&](ActorModel& posed, uint32_t n, const std::vector<boneOutput>& bones,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
-                               const std::vector<osg::Quat>&, const std::vector<osg::Vec3f>&,
-                               const std::vector<osg::Vec3f>&, float legLength, uint8_t r, uint8_t g, uint8_t b) {
+                               const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float legLength,
+                               uint8_t r, uint8_t g, uint8_t b) {
         streamed.push_back(n);
+        EXPECT_EQ(&posed, actor.get());
         EXPECT_EQ(bones.size(), 23u);
         EXPECT_FLOAT_EQ(legLength, 0.94f);
         EXPECT_EQ(r, 255);
@@ -258,4 +262,38 @@ TEST(ReplayWorker, DestroyedWhileLoading)
     ASSERT_TRUE(replay->setSelectAnimationAsync(false, take));
     delete replay;  // joins the worker; its result is dropped
     QCoreApplication::processEvents();
+}
+
+// The current take's label blinks red and white; another take made current blinks instead, and
+// the first one shows its take colour again, as it does when its take is unloaded.
+TEST_F(ReplayTest, TheCurrentTakesLabelBlinks)
+{
+    replay.setSelectAnimation(false, walk);
+    replay.setSelectAnimation(true, jump);
+    osg::ref_ptr<ActorModel> walker = replay.getAnimationActor(walk);
+    osg::ref_ptr<ActorModel> jumper = replay.getAnimationActor(jump);
+    ASSERT_TRUE(walker.valid() && jumper.valid());
+    const osg::Vec4 takeColour(1.0f, 128.0f / 255.0f, 7.0f / 255.0f, 1.0f);
+    const osg::Vec4 red(1.0f, 0.0f, 0.0f, 1.0f), white(1.0f, 1.0f, 1.0f, 1.0f);
+    EXPECT_EQ(walker->getNameLabelColor(), takeColour);
+    EXPECT_FALSE(replay.isLabelBlinking());
+
+    replay.setCurrentAnimation(walk.toStdString());
+    EXPECT_TRUE(replay.isLabelBlinking());
+    replay.onSetModelLightTimer();
+    EXPECT_EQ(walker->getNameLabelColor(), red);
+    replay.onSetModelLightTimer();
+    EXPECT_EQ(walker->getNameLabelColor(), white);
+    replay.onSetModelLightTimer();
+    EXPECT_EQ(walker->getNameLabelColor(), red);
+
+    replay.setCurrentAnimation(jump.toStdString());
+    EXPECT_EQ(walker->getNameLabelColor(), takeColour);
+    replay.onSetModelLightTimer();
+    EXPECT_EQ(jumper->getNameLabelColor(), red);
+    EXPECT_EQ(walker->getNameLabelColor(), takeColour);
+
+    replay.removeAnimation(jump.toStdString());
+    EXPECT_EQ(jumper->getNameLabelColor(), takeColour);
+    EXPECT_FALSE(replay.isLabelBlinking());
 }

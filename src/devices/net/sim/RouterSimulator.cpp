@@ -64,6 +64,11 @@ SimConfig SimConfig::suitsFrom(int count, std::uint32_t first, bool gloves, SimM
     return c;
 }
 
+SimConfig SimConfig::demonstration(int count)
+{
+    return suitsFrom(count, 0x140300, true, SimMotion::Exercise);
+}
+
 RouterSimulator::RouterSimulator(SimConfig config)
     : m_config(std::move(config)), m_rng(m_config.seed), m_hostMac(BroadcastMac), m_hostIp(BroadcastIp)
 {
@@ -202,6 +207,24 @@ void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r)
             q = axisAngle(0.0f, 1.0f, 0.0f, a);
         else if (position == 8 || position == 9)
             q = axisAngle(0.0f, 1.0f, 0.0f, -a);
+        break;
+    }
+    case SimMotion::Exercise: {
+        // Knee bends every 4 s (the thighs forward, the shanks back, the feet flat: the knees flex
+        // by up to 70 degrees), the arms swing out and in every 2 s, each suit in its own phase.
+        const float phase = 1.3f * static_cast<float>(suit.index);
+        const float bend = (35.0f / 180.0f * kPi) * 0.5f * (1.0f - std::cos(2.0f * kPi * 0.25f * t + phase));
+        const float swing = 0.6f * std::sin(2.0f * kPi * 0.5f * t + phase);
+        const float thighRef = 5.0f / 180.0f * kPi;
+        const float shankRef = 6.0f / 180.0f * kPi;
+        if (position == 11 || position == 14)
+            q = axisAngle(1.0f, 0.0f, 0.0f, -thighRef - bend);
+        else if (position == 12 || position == 15)
+            q = axisAngle(1.0f, 0.0f, 0.0f, -shankRef + bend);
+        else if (position == 4 || position == 5)
+            q = axisAngle(0.0f, 1.0f, 0.0f, swing);
+        else if (position == 8 || position == 9)
+            q = axisAngle(0.0f, 1.0f, 0.0f, -swing);
         break;
     }
     case SimMotion::Walk: {

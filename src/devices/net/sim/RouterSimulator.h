@@ -21,7 +21,11 @@
 #include <random>
 #include <vector>
 
-enum class SimMotion { Walk, TPose, ArmWave };
+// Walk: a straight walk along -y (the wearer leaves the origin for good). TPose: still. ArmWave:
+// both arms swing. Exercise: the wearer stays on the spot, bending the knees (the pelvis goes down
+// and up), swinging the arms and moving the fingers, each suit in its own phase; the demonstration
+// run uses it, so its actors stay where the view shows them however long it runs.
+enum class SimMotion { Walk, TPose, ArmWave, Exercise };
 
 struct SimSuitConfig
 {
@@ -42,6 +46,8 @@ struct SimConfig
 
     // N suits numbered from first (consecutive numbers), all with the same options.
     static SimConfig suitsFrom(int count, std::uint32_t first, bool gloves, SimMotion motion);
+    // The program's demonstration run: N suits from 0x140300 with gloves, exercising on the spot.
+    static SimConfig demonstration(int count);
 };
 
 struct SimCommandRecord

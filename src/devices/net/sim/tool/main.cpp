@@ -58,6 +58,8 @@ SimMotion parseMotion(const QString& text, bool& ok)
         return SimMotion::TPose;
     if (text == QLatin1String("armwave"))
         return SimMotion::ArmWave;
+    if (text == QLatin1String("exercise"))
+        return SimMotion::Exercise;
     ok = false;
     return SimMotion::Walk;
 }
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
     const QCommandLineOption firstOpt(QStringLiteral("first-suit"),
                                       QStringLiteral("Number of the first suit, hexadecimal (default 140300)."),
                                       QStringLiteral("HEX"), QStringLiteral("140300"));
-    const QCommandLineOption motionOpt(QStringLiteral("motion"), QStringLiteral("walk, tpose or armwave (default walk)."),
+    const QCommandLineOption motionOpt(QStringLiteral("motion"), QStringLiteral("walk, tpose, armwave or exercise (default walk)."),
                                        QStringLiteral("MOTION"), QStringLiteral("walk"));
     const QCommandLineOption seedOpt(QStringLiteral("seed"), QStringLiteral("Seed of the record loss (default 1)."),
                                      QStringLiteral("S"), QStringLiteral("1"));
