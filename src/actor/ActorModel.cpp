@@ -8,6 +8,7 @@
 #include "core/ConfigReadWrite.h"
 #include "core/ExportRawBasicConfig.h"
 #include "core/GlobalContext.h"
+#include "core/SceneRevision.h"
 #include "core/tables/ActorColors.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/StartupGlobals.h"
@@ -205,6 +206,7 @@ void ActorModel::removeFromScene()
     const osg::Node::ParentList parents = m_root->getParents();
     for (osg::Group* parent : parents)
         parent->removeChild(m_root.get());
+    SceneRevision::touch();
 }
 
 void ActorModel::setCaptureMode0() { m_callback->setCaptureMode0(); }
@@ -224,6 +226,7 @@ void ActorModel::setShowBone(bool show)
     // The flag answers isBoneShown: a panel bound again shows bones or skin as they were left.
     m_boneShown = show;
     m_showBoneGroup->setNodeMask(show ? ~0u : 0u);
+    SceneRevision::touch();
 }
 
 void ActorModel::setShowSkin(bool show) { (void)show; }
@@ -904,6 +907,7 @@ osgText::Text* labelText(osg::AutoTransform* label)
 
 void ActorModel::setNamePosition(const osg::Vec3f& position)
 {
+    // Called by the scene update itself, so it counts no change (the pose that moved it did).
     if (m_nameLabel)
         m_nameLabel->setPosition(position);
 }
@@ -917,6 +921,7 @@ void ActorModel::setNameLabelStyle(float r, float g, float b)
 {
     if (osgText::Text* text = labelText(m_nameLabel.get()))
         text->setColor(osg::Vec4(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f));
+    SceneRevision::touch();
 }
 
 osg::Vec4 ActorModel::getNameLabelColor() const

@@ -9,6 +9,7 @@
 #include "core/Clocks.h"
 #include "core/GlobalContext.h"
 #include "core/QuatConvert.h"
+#include "core/SceneRevision.h"
 #include "core/timerMainThread.h"
 #include "core/tables/ActorColors.h"
 #include "platform/MotionCaptureSuit.h"
@@ -295,6 +296,7 @@ void ActorModelCallback::requestNamePosition(const osg::Vec3f& position)
     std::lock_guard<std::mutex> lock(m_outputMutex);
     m_pendingNamePosition = position;
     m_namePositionPending = true;
+    SceneRevision::touch();
 }
 
 void ActorModelCallback::setActorColor(int r, int g, int b)
@@ -363,8 +365,11 @@ ActorModelCallback::Outputs ActorModelCallback::getOutputs() const
 
 void ActorModelCallback::setOutputs(const Outputs& outputs)
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
-    m_outputs = outputs;
+    {
+        std::lock_guard<std::mutex> lock(m_outputMutex);
+        m_outputs = outputs;
+    }
+    SceneRevision::touch();
 }
 
 void ActorModelCallback::setOutputs(const std::vector<boneOutput>& bones, const std::vector<osg::Quat>& leftJoints,
@@ -374,14 +379,17 @@ void ActorModelCallback::setOutputs(const std::vector<boneOutput>& bones, const 
                                     const std::vector<osg::Vec3f>& leftPositions,
                                     const std::vector<osg::Vec3f>& rightPositions)
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
-    m_outputs.bones = bones;
-    m_outputs.leftFingerJoints = leftJoints;
-    m_outputs.rightFingerJoints = rightJoints;
-    m_outputs.leftFingerSkeleton = leftSkeleton;
-    m_outputs.rightFingerSkeleton = rightSkeleton;
-    m_outputs.leftFingerPositions = leftPositions;
-    m_outputs.rightFingerPositions = rightPositions;
+    {
+        std::lock_guard<std::mutex> lock(m_outputMutex);
+        m_outputs.bones = bones;
+        m_outputs.leftFingerJoints = leftJoints;
+        m_outputs.rightFingerJoints = rightJoints;
+        m_outputs.leftFingerSkeleton = leftSkeleton;
+        m_outputs.rightFingerSkeleton = rightSkeleton;
+        m_outputs.leftFingerPositions = leftPositions;
+        m_outputs.rightFingerPositions = rightPositions;
+    }
+    SceneRevision::touch();
 }
 
 std::vector<boneOutput> ActorModelCallback::getBoneOutputs() const

@@ -2,6 +2,7 @@
 
 #include "actor/ActorModel.h"
 #include "core/GlobalContext.h"
+#include "core/SceneRevision.h"
 #include "core/tables/JointTables.h"
 #include "core/tables/SegmentTables.h"
 #include "scene/avatar/AvatarNodes.h"
@@ -62,7 +63,11 @@ void DrawActorBones::setHandsOnly(bool handsOnly)
     m_boneVisible[14] = true;
 }
 
-void DrawActorBones::rebuild() { m_rebuildPending.store(true); }
+void DrawActorBones::rebuild()
+{
+    m_rebuildPending.store(true);
+    SceneRevision::touch();
+}
 
 void DrawActorBones::dropNodes()
 {

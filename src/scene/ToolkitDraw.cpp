@@ -1,5 +1,6 @@
 #include "scene/ToolkitDraw.h"
 
+#include "core/SceneRevision.h"
 #include "scene/SceneColors.h"
 
 #include <osg/CullFace>
@@ -127,6 +128,7 @@ void ToolkitDraw::setFloorVisible(bool visible)
 {
     if (m_floorQuad)
         m_floorQuad->setNodeMask(visible ? 1 : 0);
+    SceneRevision::touch();
 }
 
 void ToolkitDraw::setSmallGrid(int n)
@@ -136,6 +138,7 @@ void ToolkitDraw::setSmallGrid(int n)
             grid->setNodeMask(0);
     if (n >= 1 && n <= 4 && m_fineGrids[n - 1])
         m_fineGrids[n - 1]->setNodeMask(1);
+    SceneRevision::touch();
 }
 
 void ToolkitDraw::setFloorColor(int r, int g, int b)
@@ -146,4 +149,5 @@ void ToolkitDraw::setFloorColor(int r, int g, int b)
     colors->push_back(rgba(r, g, b));
     m_floorQuad->setColorArray(colors, osg::Array::BIND_OVERALL);
     m_floorQuad->dirtyGLObjects();
+    SceneRevision::touch();
 }

@@ -5,6 +5,7 @@
 #include "core/ConfigReadWrite.h"
 #include "core/DebugOutputLog.h"
 #include "core/GlobalContext.h"
+#include "core/SceneRevision.h"
 #include "core/tables/ResourcePaths.h"
 #include "scene/AxesModel.h"
 #include "scene/HUDAxis.h"
@@ -20,8 +21,11 @@
 #include <osg/Geode>
 #include <osgDB/ReadFile>
 #include <osgDB/Registry>
+#include <osgGA/CameraManipulator>
+#include <osgGA/EventQueue>
 #include <osgText/Text>
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -92,8 +96,13 @@ ViewerWidget::ViewerWidget(QWidget* parent, Qt::WindowFlags flags,
     readAxesModel();
     buildScene();
 
-    connect(&m_repaintTimer, &QTimer::timeout, this, &ViewerWidget::renderFrame);
+    connect(&m_repaintTimer, &QTimer::timeout, this, &ViewerWidget::onRepaintTick);
     m_repaintTimer.start(1000 / m_rate);
+    m_rateClock.start();
+    // A click, key or wheel anywhere may change what the views show (a dialog's colour, a label);
+    // the next tick draws.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(this);
 
     CameraFollowHook::install(this, [this](const osg::Vec3f& position) { setCameraFollow(position); });
 }
@@ -101,6 +110,8 @@ ViewerWidget::ViewerWidget(QWidget* parent, Qt::WindowFlags flags,
 ViewerWidget::~ViewerWidget()
 {
     m_repaintTimer.stop();
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->removeEventFilter(this);
     CameraFollowHook::remove(this);
     if (GlobalContext* context = GlobalContext::existingInstance())
         if (context->getToolkitDraw() == m_toolkitDraw.get())
@@ -162,6 +173,7 @@ void ViewerWidget::addActorNode(ActorModel* model, bool /*isReplay*/)
     if (!root || m_actorGroup->containsNode(root.get()))
         return;
     m_actorGroup->addChild(root);
+    SceneRevision::touch();
 }
 
 bool ViewerWidget::renderFrame()
@@ -169,8 +181,93 @@ bool ViewerWidget::renderFrame()
     ViewGLWidget* main = getMainViewWidget();
     if (!m_viewer || !main || !main->isValid())
         return false;
+    // Read before the frame: a change made while it runs (another pose published) draws again.
+    m_drawnRevision = SceneRevision::current();
+    m_redrawRequested = false;
     m_viewer->frame();
+    m_drawnCameras = currentCameras();
+    ++m_framesDrawn;
     return true;
+}
+
+bool ViewerWidget::onRepaintTick()
+{
+    bool drawn = false;
+    if (sceneChanged())
+        drawn = renderFrame();
+    else if (m_scenceCallback)
+        emit m_scenceCallback->sigUpdatePlot();
+    updateDrawnRate();
+    return drawn;
+}
+
+std::vector<ViewerWidget::DrawnCamera> ViewerWidget::currentCameras() const
+{
+    std::vector<DrawnCamera> cameras;
+    for (unsigned i = 0; i < m_viewer->getNumViews(); ++i) {
+        const osgViewer::View* view = m_viewer->getView(i);
+        const osg::Camera* camera = view ? view->getCamera() : nullptr;
+        if (!camera)
+            continue;
+        DrawnCamera c;
+        const osgGA::CameraManipulator* manipulator = view->getCameraManipulator();
+        c.view = manipulator ? manipulator->getInverseMatrix() : camera->getViewMatrix();
+        c.projection = camera->getProjectionMatrix();
+        if (const osg::Viewport* vp = camera->getViewport())
+            c.viewport.set(vp->x(), vp->y(), vp->width(), vp->height());
+        c.clearColor = camera->getClearColor();
+        cameras.push_back(c);
+    }
+    return cameras;
+}
+
+bool ViewerWidget::sceneChanged() const
+{
+    if (!m_viewer)
+        return false;
+    if (m_redrawRequested || SceneRevision::current() != m_drawnRevision)
+        return true;
+    if (m_animationManager && m_animationManager->isPlaying())
+        return true;
+    for (unsigned i = 0; i < m_viewer->getNumViews(); ++i) {
+        const osgViewer::View* view = m_viewer->getView(i);
+        const osg::Camera* camera = view ? view->getCamera() : nullptr;
+        const auto* window = camera ? dynamic_cast<const osgViewer::GraphicsWindow*>(camera->getGraphicsContext()) : nullptr;
+        if (window && window->getEventQueue() && !window->getEventQueue()->empty())
+            return true;
+    }
+    return !(currentCameras() == m_drawnCameras);
+}
+
+void ViewerWidget::updateDrawnRate()
+{
+    const qint64 now = m_rateClock.elapsed();
+    if (m_rateWindowStartMs < 0) {
+        m_rateWindowStartMs = now;
+        m_rateWindowFirstFrame = m_framesDrawn;
+        return;
+    }
+    if (now - m_rateWindowStartMs <= 1000)
+        return;
+    const quint64 frames = m_framesDrawn - m_rateWindowFirstFrame;
+    m_rateWindowStartMs = now;
+    m_rateWindowFirstFrame = m_framesDrawn;
+    if (GlobalContext* context = GlobalContext::existingInstance())
+        context->set3DRefreshRate(static_cast<int>(frames));
+}
+
+bool ViewerWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        m_redrawRequested = true;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ViewerWidget::setRepaintTimerActive(bool active)

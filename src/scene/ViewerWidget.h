@@ -8,10 +8,20 @@
 //     HUD           the main view's corner axes
 // and the main view's camera manipulator. The secondary views share the actor and floor groups.
 //
-// Frame loop: a 4 ms timer runs one frame of the composite viewer per tick (renderFrame): the
-// event traversal (manipulators), one update traversal for every view (the animation manager
-// advances a replay, the scene callback signals the plot dock, each actor's update callback poses
-// its avatar once per frame number), then the rendering of every view into its widget.
+// Frame loop: a 4 ms timer asks for a frame every tick (onRepaintTick). A frame of the composite
+// viewer (renderFrame: the event traversal (manipulators), one update traversal for every view (the
+// animation manager advances a replay, the scene callback signals the plot dock, each actor's update
+// callback poses its avatar once per frame number), then the rendering of every view into its
+// widget) runs only when something the views show changed since the last frame drawn:
+//  - the scene's revision moved (SceneRevision: a published pose, an avatar rebuilt or recoloured,
+//    a node shown or hidden, an actor added or removed, the floor changed);
+//  - a camera would move (its manipulator's matrix differs from the one last drawn), or a view's
+//    projection, viewport or background colour changed;
+//  - a view's event queue holds input or a resize;
+//  - a replay is playing (its clock advances in the update traversal);
+//  - the user clicked, typed or scrolled anywhere in the application, or requestRedraw was called.
+// A tick without a frame only lets the plot dock take its sample. The frame numbers therefore count
+// the frames drawn, and so does the refresh rate the status bar shows.
 //
 // The viewer widget installs the camera-follow hook through which every actor's update hands the
 // followed position to setCameraFollow, and removes it when it goes. It registers its ToolkitDraw
@@ -24,11 +34,14 @@
 #include <osg/ref_ptr>
 #include <osgViewer/CompositeViewer>
 
+#include <QElapsedTimer>
 #include <QPointF>
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class ActorModel;
 class HUDAxis;
@@ -73,9 +86,16 @@ public:
     /// (true) actors go to the same group. An actor already in the group is not added twice.
     void addActorNode(ActorModel* model, bool isReplay);
 
-    /// One frame of every view (what the repaint timer runs each tick). False, drawing nothing,
-    /// while the main view has no OpenGL context yet (not shown).
+    /// One frame of every view, whether or not anything changed. False, drawing nothing, while the
+    /// main view has no OpenGL context yet (not shown).
     bool renderFrame();
+    /// One tick of the repaint timer: renderFrame when something changed since the last frame drawn
+    /// (see above), else only the plot dock's tick. True when a frame was drawn.
+    bool onRepaintTick();
+    /// The next tick draws a frame.
+    void requestRedraw() { m_redrawRequested = true; }
+    /// Frames drawn since the widget was made.
+    quint64 framesDrawn() const { return m_framesDrawn; }
     /// Starts or stops the repaint timer (it runs from construction; tests drive frames themselves).
     void setRepaintTimerActive(bool active);
     int rate() const { return m_rate; }
@@ -104,7 +124,27 @@ public slots:
 signals:
     void ExitFullWindowWidget();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // What a view showed in the last frame drawn.
+    struct DrawnCamera
+    {
+        osg::Matrixd view;
+        osg::Matrixd projection;
+        osg::Vec4d viewport;
+        osg::Vec4 clearColor;
+        bool operator==(const DrawnCamera& o) const
+        {
+            return view == o.view && projection == o.projection && viewport == o.viewport &&
+                   clearColor == o.clearColor;
+        }
+    };
+    bool sceneChanged() const;
+    std::vector<DrawnCamera> currentCameras() const;
+    void updateDrawnRate();
+
     enum class DragMode { Roll, Move, Scale };
     void pressTool(DragMode mode, QMouseEvent* event);
     void releaseTool(DragMode mode);
@@ -115,6 +155,13 @@ private:
     osg::ref_ptr<osgViewer::CompositeViewer> m_viewer;
     QTimer m_repaintTimer;
     int m_rate = 250;
+    bool m_redrawRequested = false;
+    quint64 m_framesDrawn = 0;
+    std::uint64_t m_drawnRevision = 0;
+    std::vector<DrawnCamera> m_drawnCameras;
+    qint64 m_rateWindowStartMs = -1;
+    quint64 m_rateWindowFirstFrame = 0;
+    QElapsedTimer m_rateClock;
     int m_samples = 0;
     QPointF m_pressPoint{-1, -1};
     bool m_dragHeld = false;

@@ -2,6 +2,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorSegments.h"
+#include "core/SceneRevision.h"
 #include "solver/BoneLengths.h"
 #include "actor/ModelConnection.h"
 #include "core/GlobalContext.h"
@@ -223,6 +224,7 @@ void AnimationRecordManage::showLiveActors(bool show)
             if (osg::ref_ptr<osg::Group> root = actor->getRootNode())
                 root->setNodeMask(show ? 1 : 0);
     }
+    SceneRevision::touch();
 }
 
 void AnimationRecordManage::showGravityMarkers(bool show)
@@ -232,6 +234,7 @@ void AnimationRecordManage::showGravityMarkers(bool show)
             if (osg::ref_ptr<ActorModel> actor = connection->getActorModel())
                 if (osg::ref_ptr<osg::Group> marker = actor->getGravityNode())
                     marker->setNodeMask(show ? 1 : 0);
+    SceneRevision::touch();
 }
 
 void AnimationRecordManage::onTakeFailed(QString path, QString /*error*/)

@@ -2,6 +2,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
+#include "core/SceneRevision.h"
 #include "solver/BoneLengths.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/SegmentTables.h"
@@ -509,6 +510,7 @@ void AnimationReplay::hideReplayActors(bool hide)
     for (const auto& t : m_takes)
         if (osg::ref_ptr<osg::Group> root = t->actor->getRootNode())
             root->setNodeMask(hide ? 0 : 1);
+    SceneRevision::touch();
 }
 
 void AnimationReplay::showGravityMarkers(bool show)
@@ -516,4 +518,5 @@ void AnimationReplay::showGravityMarkers(bool show)
     for (const auto& t : m_takes)
         if (osg::ref_ptr<osg::Group> marker = t->actor->getGravityNode())
             marker->setNodeMask(show ? 1 : 0);
+    SceneRevision::touch();
 }

@@ -4,6 +4,7 @@
 #include "SceneTestSupport.h"
 
 #include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "core/GlobalContext.h"
 #include "core/tables/Vocabularies.h"
 #include "scene/HUDAxis.h"
@@ -18,7 +19,10 @@
 #include <osg/Shape>
 #include <osg/ShapeDrawable>
 
+#include <functional>
+
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QOpenGLFunctions>
 
 namespace {
@@ -189,6 +193,68 @@ TEST_F(GLView, ABoxOnAnActorShowsWhereProjectedAndFollowsIt)
     image = frame();
     EXPECT_TRUE(colorNear(averageColor(image, projectToPixel(view(), second)), 255, 0, 255));
     EXPECT_FALSE(colorNear(averageColor(image, projectToPixel(view(), first)), 255, 0, 255, 40));
+}
+
+// The repaint tick draws a frame only after a change: a published pose, a camera move, a floor or
+// background colour, input, a resize, a request. A new pose is in the very next tick's picture.
+TEST_F(GLView, RepaintTicksDrawOnlyAfterAChange)
+{
+    ActorCreateInfo info;
+    info.name = "ticked";
+    osg::ref_ptr<ActorModel> actor = new ActorModel(info);
+    viewer->addActorNode(actor, false);
+    ActorModelCallback* callback = actor->getCallback();
+    ActorModelCallback::Outputs pose = callback->getOutputs();
+    const auto publishAt = [&](float x) {
+        for (auto& bone : pose.bones)
+            bone.position = {x, 0.0f, 1.0f};
+        callback->setOutputs(pose);
+    };
+    publishAt(0.0f);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(viewer->onRepaintTick());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Case cases[] = {
+        {"a new pose", [&] { publishAt(0.5f); }},
+        {"a camera drag", [&] {
+             MCManipulator* camera = viewer->getMainManipulator();
+             camera->setRollMode(true);
+             camera->dragBy(0.1, 0.0);
+             camera->setRollMode(false);
+         }},
+        {"the floor colour", [&] { viewer->getToolkitDraw()->setFloorColor(10, 20, 30); }},
+        {"the background colour", [&] { viewer->getViewManage()->slotResetBackgroundFloorColor(40, 50, 60); }},
+        {"a resize", [&] { window->resize(600, 380); }},
+        {"a key released", [&] {
+             QKeyEvent release(QEvent::KeyRelease, Qt::Key_A, Qt::NoModifier, "a");
+             QCoreApplication::sendEvent(window.get(), &release);
+         }},
+        {"a request", [&] { viewer->requestRedraw(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QCoreApplication::processEvents();
+        const quint64 before = viewer->framesDrawn();
+        EXPECT_FALSE(viewer->onRepaintTick()) << "nothing changed yet";
+        EXPECT_EQ(viewer->framesDrawn(), before);
+        c.change();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(viewer->onRepaintTick());
+        EXPECT_EQ(viewer->framesDrawn(), before + 1);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(viewer->onRepaintTick()) << "drawn once only";
+    }
+
+    // The pose of the next tick is the one drawn.
+    publishAt(-1.0f);
+    ASSERT_TRUE(viewer->onRepaintTick());
+    const osg::Matrixd placed = callback->boneDrawing().segmentNodes().at(0)->getMatrix();
+    EXPECT_EQ(placed.getTrans(), osg::Vec3d(-1.0, 0.0, 1.0));
 }
 
 // Four views: cells, the top view, the way back, and repeated switching without OpenGL errors or
