@@ -24,7 +24,6 @@
 
 const double ExportFileDialog::exportFrameRates[15] = {23.976, 24, 25, 29.97, 29.97, 30, 48, 50,
                                                         59.94, 60, 72, 96, 100, 120, 200};
-const int ExportFileDialog::offeredTypes[4] = {0, 1, 2, 3};
 
 namespace {
 const char* const kTypeTexts[9] = {"Biovision BVH (*.bvh)",     "3Ds Max Biped BVH (*.bvh)", "FBX binary (*.fbx)",
@@ -37,7 +36,9 @@ ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::m
     ui->setupUi(this);
     setWindowIcon(QIcon(WindowIconPath));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    for (int type : offeredTypes)
+    // Every type is offered; those without a writer (encrypted FBX, C3D) are refused with the
+    // exporter's reason when Export is clicked, and nothing is written.
+    for (int type = 0; type < 9; ++type)
         ui->typeBox->addItem(QString::fromLatin1(kTypeTexts[type]), type);
     ui->newNameEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[A-Za-z0-9_]*$")), ui->newNameEdit));

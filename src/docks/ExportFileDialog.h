@@ -28,8 +28,6 @@ class ExportFileDialog : public QDialog
 public:
     /// The 15 export frame rates, by rate combo index (the timeline's fixed rates).
     static const double exportFrameRates[15];
-    /// The types offered: the driver's type numbers of what it writes.
-    static const int offeredTypes[4];
 
     explicit ExportFileDialog(QWidget* parent = nullptr);
     ~ExportFileDialog() override;

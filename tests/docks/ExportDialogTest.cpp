@@ -185,6 +185,54 @@ TEST_F(ExportDialogTest, ExistingFilePolicies)
     EXPECT_EQ(dialog.exportType(), 2);
 }
 
+TEST_F(ExportDialogTest, EveryTypeIsOfferedAndThoseWithoutAWriterAreRefused)
+{
+    ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
+    const struct { const char* text; const char* file; QByteArray head; bool written; } types[] = {
+        {"Biovision BVH (*.bvh)", "t0.bvh", "HIERARCHY", true},
+        {"3Ds Max Biped BVH (*.bvh)", "t1_biped.bvh", "HIERARCHY", true},
+        {"FBX binary (*.fbx)", "t2.fbx", "Kaydara FBX Binary", true},
+        {"FBX ascii (*.fbx)", "t3.fbx", "; FBX 7.4", true},
+        {"FBX encrypted (*.fbx)", "t4.fbx", "", false},
+        {"FBX 6.0 binary (*.fbx)", "t5.fbx", "Kaydara FBX Binary", true},
+        {"FBX 6.0 ascii (*.fbx)", "t6.fbx", "; FBX 6.1", true},
+        {"FBX 6.0 encrypted (*.fbx)", "t7.fbx", "", false},
+        {"C3D(*.c3d)", "t8.c3d", "", false},
+    };
+    ASSERT_EQ(dialog.form()->typeBox->count(), 9);
+    dialog.form()->CBX_existFilePolicy->setCurrentIndex(1);  // overwrite
+    for (int i = 0; i < 9; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dialog.form()->typeBox->itemText(i), QString(types[i].text));
+        dialog.form()->typeBox->setCurrentIndex(i);
+        EXPECT_EQ(dialog.exportType(), i);
+        dialog.setTakePath(walk);
+        dialog.setTakeName(QString("t%1").arg(i));
+        dialog.setWholeTake(1);
+        dialog.setTakeDuration(0.49);
+        boxes.clear();
+        if (types[i].written) {
+            ASSERT_TRUE(exportAndWait(finished)) << boxes.join("|").toStdString();
+            EXPECT_TRUE(finished.last().at(0).toBool()) << finished.last().at(1).toString().toStdString();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(fileBytes(outside + types[i].file).startsWith(types[i].head))
+                << fileBytes(outside + types[i].file).left(40).toStdString();
+            EXPECT_TRUE(boxes.isEmpty()) << boxes.join("|").toStdString();
+        } else {
+            dialog.form()->exportBtn->click();
+            EXPECT_FALSE(h.driver->isExporting());
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_FALSE(boxes[0].isEmpty());
+            EXPECT_FALSE(QFile::exists(outside + types[i].file));
+            EXPECT_TRUE(dialog.form()->exportBtn->isEnabled());
+        }
+    }
+    // Version 6.1 in the binary file of type 5 (little-endian 6100 after the 23-byte magic).
+    const QByteArray binary6 = fileBytes(outside + "t5.fbx");
+    ASSERT_GE(binary6.size(), 27);
+    EXPECT_EQ(quint8(binary6[23]) | quint8(binary6[24]) << 8, 6100);
+}
+
 TEST_F(ExportDialogTest, FrameFieldsUseTheExactRateAndTheDriversStepCount)
 {
     timeline.rate = 29.97;
