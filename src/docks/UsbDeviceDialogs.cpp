@@ -107,10 +107,10 @@ void KD3430ConfigDlg::onWrite()
 {
     if (!m_haveRead || !m_access.usb)
         return;
-    // A list without a selection holds a value read that it cannot show: nothing is guessed.
-    if (ui->CBX_SN->currentIndex() < 0 || ui->CBX_Part->currentIndex() < 0 || ui->CBX_Channel->currentIndex() < 0 ||
-        ui->CBX_UploadFreq->currentIndex() < 0) {
-        setStatus(tr("请选择序列号、身体部位、信道和帧率"), false);
+    // A list of a field written without a selection holds a value read that it cannot show:
+    // nothing is guessed. The frame rate is written back as read, whatever its list shows.
+    if (ui->CBX_SN->currentIndex() < 0 || ui->CBX_Part->currentIndex() < 0 || ui->CBX_Channel->currentIndex() < 0) {
+        setStatus(tr("请选择序列号、身体部位和信道"), false);
         return;
     }
     KD3430Config c = m_read;

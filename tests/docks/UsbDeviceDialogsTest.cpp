@@ -325,13 +325,14 @@ TEST(KD3430ConfigDlg, ValuesTheListsCannotShowBlockTheWrite)
         std::function<void(KD3430Config&)> edit;
         const char* combo;
         bool readOk;
+        bool written;  // the field is not one the write changes: the write goes ahead, value as read
     };
     const Case cases[] = {
-        {"channel 0", [](KD3430Config& c) { c.channel = 0; }, "CBX_Channel", false},
-        {"channel 14", [](KD3430Config& c) { c.channel = 14; }, "CBX_Channel", false},
-        {"frame rate 30", [](KD3430Config& c) { c.uploadFreq = 30; }, "CBX_UploadFreq", true},
-        {"suit outside the list", [](KD3430Config& c) { c.serialNum = 0x15000001; }, "CBX_SN", true},
-        {"body part 20", [](KD3430Config& c) { c.serialNum = 0x14030114; }, "CBX_Part", true},
+        {"channel 0", [](KD3430Config& c) { c.channel = 0; }, "CBX_Channel", false, false},
+        {"channel 14", [](KD3430Config& c) { c.channel = 14; }, "CBX_Channel", false, false},
+        {"frame rate 30", [](KD3430Config& c) { c.uploadFreq = 30; }, "CBX_UploadFreq", true, true},
+        {"suit outside the list", [](KD3430Config& c) { c.serialNum = 0x15000001; }, "CBX_SN", true, false},
+        {"body part 20", [](KD3430Config& c) { c.serialNum = 0x14030114; }, "CBX_Part", true, false},
     };
     for (const Case& c : cases) {
         UsbRig rig;
@@ -343,8 +344,16 @@ TEST(KD3430ConfigDlg, ValuesTheListsCannotShowBlockTheWrite)
         dlg.onRead();
         EXPECT_EQ(child<QComboBox>(dlg, c.combo)->currentIndex(), -1) << c.name;
         EXPECT_EQ(status(dlg).endsWith(QStringLiteral("获取参数成功")), c.readOk) << c.name;
+        if (c.written)
+            child<QComboBox>(dlg, "CBX_Channel")->setCurrentIndex(2);
         dlg.onWrite();
-        EXPECT_EQ(rig.sim->deviceConfigWrites(), 0) << c.name;
+        EXPECT_EQ(rig.sim->deviceConfigWrites(), c.written ? 1 : 0) << c.name;
+        KD3430Config written;
+        if (c.written && rig.sim->deviceConfig(Device, written)) {
+            EXPECT_EQ(written.channel, 3) << c.name;
+            EXPECT_EQ(written.uploadFreq, config.uploadFreq) << c.name;
+            EXPECT_TRUE(status(dlg).endsWith(QStringLiteral("配置成功"))) << c.name;
+        }
     }
 
     // A device that gives nothing leaves the form as it was and offers no write.
