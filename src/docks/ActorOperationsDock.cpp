@@ -156,19 +156,11 @@ void ActorOperationsDock::onAutoStartCalibration()
 {
     if (!m_panels.empty())
         emit startStandarding();
-    m_started.clear();
-    for (const auto& [suit, p] : m_panels) {
-        p->onAutoStartCalibration();
-        if (p->isCalibrating())
-            m_started.push_back(suit);
-    }
+    for (const auto& entry : m_panels)
+        entry.second->onAutoStartCalibration();  // a panel may refuse; the others still start
+    // The check waits for every panel: one that refused keeps it in state 0 (and the button
+    // disabled) until the operator starts it from the panel itself.
     m_checkState = 0;
-    // Only panels that entered their calibration are waited for; with none the button stays usable.
-    if (m_started.empty()) {
-        m_checkTimer.stop();
-        ui->PB_calibrate->setEnabled(true);
-        return;
-    }
     m_checkTimer.start(1000);
     ui->PB_calibrate->setEnabled(false);
 }
@@ -176,15 +168,16 @@ void ActorOperationsDock::onAutoStartCalibration()
 void ActorOperationsDock::onCalibrationCheckTimeout()
 {
     int calibrating = 0;
-    for (uint32_t suit : m_started)
-        if (CalibrationPanel* p = panel(suit); p && p->isCalibrating())
+    for (const auto& entry : m_panels)
+        if (entry.second->isCalibrating())
             ++calibrating;
-    const int n = int(m_started.size());
+    const int n = int(m_panels.size());
     switch (m_checkState) {
     case 0:
-        // Every started panel was seen calibrating when it started.
-        m_checkState = 1;
-        print(QStringLiteral("All in Calibrating\r\n"));
+        if (calibrating == n) {
+            m_checkState = 1;
+            print(QStringLiteral("All in Calibrating\r\n"));
+        }
         break;
     case 1:
         if (n - calibrating == n) {

@@ -1,7 +1,8 @@
 #pragma once
 // The pose-calibration dock: one calibration panel for every live suit selected since start-up,
 // two to a row in order of first selection, and "全部校准" to start them all at once and watch,
-// once a second, until every panel that started has finished. It keeps the current live
+// once a second, until every panel has been seen calibrating at one tick and then all have
+// finished (a panel that refused keeps the button disabled until it is started). It keeps the current live
 // selection for the main window and carries the glove finger angles from the pose thread to the
 // sliders of the suit's panel.
 //
@@ -49,7 +50,9 @@ public:
 
     void getCurrentActor(uint32_t& suitNumber, QString& name, SuitCreatePolity& policy, int& index,
                          int& colorIndex) const;
-    // Enables or disables back-to-origin on every panel, including panels made later.
+    // Enables or disables back-to-origin on every panel, including panels made later (acting on
+    // the latest panel alone would leave an earlier one disabled after recording when a panel
+    // is made while recording).
     void setBackToOriginEnabled(bool enabled);
     bool isBackToOriginEnabled() const { return m_backToOriginEnabled; }
 
@@ -105,7 +108,6 @@ private:
 
     QTimer m_checkTimer;
     int m_checkState = 0;
-    std::vector<uint32_t> m_started;  // panels that entered their calibration at the last start
     bool m_backToOriginEnabled = true;
     std::function<void(const QString&)> m_console;
     std::function<int()> m_pendingWrites;

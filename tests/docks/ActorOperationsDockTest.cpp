@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -132,16 +134,15 @@ TEST(ActorOperationsDock, AnEmptyNameClearsTheSelectionAndTouchesNoPanel)
     EXPECT_EQ(rig.made.size(), 1u);
 }
 
-TEST(ActorOperationsDock, CalibrateAllWaitsOnlyForPanelsThatStarted)
+TEST(ActorOperationsDock, CalibrateAllWaitsUntilEveryPanelCalibratesAtOnce)
 {
     struct Case {
         const char* name;
         std::vector<bool> refuses;
-        bool timerRuns;
     } cases[] = {
-        {"all start", {false, false}, true},
-        {"one refuses", {false, true}, true},
-        {"none start", {true, true}, false},
+        {"all start", {false, false}},
+        {"one refuses", {false, true}},
+        {"none start", {true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -155,13 +156,27 @@ TEST(ActorOperationsDock, CalibrateAllWaitsOnlyForPanelsThatStarted)
         EXPECT_EQ(standard.size(), 1);
         for (FakePanel* p : rig.made)
             EXPECT_EQ(p->starts, 1);
-        EXPECT_EQ(rig.dock.isChecking(), c.timerRuns);
-        EXPECT_EQ(rig.dock.calibrateAllButton()->isEnabled(), !c.timerRuns);
-        if (!c.timerRuns)
-            continue;
+        EXPECT_TRUE(rig.dock.isChecking());
+        EXPECT_FALSE(rig.dock.calibrateAllButton()->isEnabled());
+        const bool allStarted = std::find(c.refuses.begin(), c.refuses.end(), true) == c.refuses.end();
+        if (!allStarted) {
+            // A panel that is not calibrating holds the check in state 0, tick after tick.
+            for (int tick = 0; tick < 3; ++tick)
+                rig.dock.onCalibrationCheckTimeout();
+            EXPECT_EQ(rig.dock.checkState(), 0);
+            EXPECT_TRUE(rig.dock.isChecking());
+            EXPECT_FALSE(rig.dock.calibrateAllButton()->isEnabled());
+            EXPECT_TRUE(rig.console.isEmpty());
+            // The operator starts the missing ones from their panels.
+            for (FakePanel* p : rig.made)
+                p->calibrating = true;
+        }
         rig.dock.onCalibrationCheckTimeout();
         EXPECT_EQ(rig.dock.checkState(), 1);
         rig.dock.onCalibrationCheckTimeout();  // still calibrating
+        EXPECT_EQ(rig.dock.checkState(), 1);
+        rig.made[0]->calibrating = false;
+        rig.dock.onCalibrationCheckTimeout();  // one still calibrating
         EXPECT_EQ(rig.dock.checkState(), 1);
         for (FakePanel* p : rig.made)
             p->calibrating = false;
