@@ -23,10 +23,23 @@
 
 namespace {
 
-// Refuses a second copy: the lock is held for the whole life of the process.
-bool checkSingleInstance(SingleInstanceLock& lock)
+// Refuses a second copy: the lock is held for the whole life of the process. -1 when this copy
+// may run, otherwise its exit code: 0 when another copy runs (it ends silently), 1 when the lock
+// cannot be taken at all (said on the error stream).
+int checkSingleInstance(SingleInstanceLock& lock)
 {
-    return lock.tryAcquire();
+    QString reason;
+    switch (lock.acquire(&reason)) {
+    case SingleInstanceLock::Result::Acquired:
+        return -1;
+    case SingleInstanceLock::Result::HeldElsewhere:
+        return 0;
+    case SingleInstanceLock::Result::Unavailable:
+        break;
+    }
+    std::fprintf(stderr, "Kinovara: cannot start: the instance lock file %s cannot be created: %s\n",
+                 qPrintable(lock.lockFilePath()), qPrintable(reason));
+    return 1;
 }
 
 }  // namespace
@@ -55,8 +68,8 @@ int main(int argc, char** argv)
     }
 
     SingleInstanceLock instanceLock(QString::fromStdWString(InstanceMutexName));
-    if (!checkSingleInstance(instanceLock))
-        return 0;
+    if (const int refused = checkSingleInstance(instanceLock); refused >= 0)
+        return refused;
 
     prepareOpenGLForViews();
     QApplication app(argc, argv);

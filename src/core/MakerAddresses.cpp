@@ -2,6 +2,7 @@
 
 #include "core/ConfigReadWrite.h"
 #include "core/ConfigWriteSession.h"
+#include "core/SoftwareVersion.h"
 
 #include <QSettings>
 
@@ -33,6 +34,18 @@ QString webSite() { return read("MakerAddress/WebSite"); }
 QString youkuVideo() { return read("MakerAddress/YoukuVideo"); }
 QString youTubeVideo() { return read("MakerAddress/YouTubeVideo"); }
 QString onlineHelp() { return read("MakerAddress/OnlineHelp"); }
+
+QUrl onlineHelpPage(const QString& document)
+{
+    QString base = onlineHelp();
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    if (base.isEmpty())
+        return {};
+    const QUrl url(base + QStringLiteral("/v") + QString::fromStdString(versionToString(getSoftwareVersion())) +
+                   document);
+    return url.isValid() && !url.scheme().isEmpty() ? url : QUrl();
+}
 
 QUrl firmwareVersionTextUrl()
 {

@@ -23,6 +23,9 @@ QString youkuVideo();
 QString youTubeVideo();
 /// "MakerAddress/OnlineHelp": base address of the online help pages.
 QString onlineHelp();
+/// A help document of this version: the base address + "/v" + version text ("2.0.0") + document
+/// ("/software/timeline.md"); invalid when no base address is set.
+QUrl onlineHelpPage(const QString& document);
 /// The version text of the node firmware server: "MakerAddress/FirmwareServer" + "/KD3410R2.txt".
 /// Invalid unless the server address is an https address (images are only fetched over https).
 QUrl firmwareVersionTextUrl();

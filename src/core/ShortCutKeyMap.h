@@ -5,9 +5,9 @@
 // "<group>/<action position>" = key text ("Ctrl+O"). The default keys are the built-in table
 // below; they are never read from the file.
 //
-// Nothing is written by this class: whoever stores user keys (the settings dialog) writes
-// mapEntries() together with them, so that the file describes itself. GUI-free; any thread with
-// its own QSettings object.
+// Nothing is written by this class: the main window writes mapEntries() whenever it applies the
+// keys, and the settings dialog writes them together with the user's keys, so that the file
+// describes itself. GUI-free; any thread with its own QSettings object.
 
 #include <QList>
 #include <QPair>

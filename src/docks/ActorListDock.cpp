@@ -16,6 +16,7 @@
 #include "devices/net/llnetcardmonitor.h"
 #include "devices/net/w9SuitMgr.h"
 #include "docks/AnimationManagerDock.h"
+#include "docks/HelpPages.h"
 #include "docks/miniavata.h"
 #include "takes/TakeRecords.h"
 #include "widgets/QTreeViewCustom.h"
@@ -23,7 +24,6 @@
 #include "widgets/deviceinfowidget.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -82,7 +82,7 @@ ActorListDock::ActorListDock(QWidget* mainWindow)
             timer->start();
         return timer->elapsed();
     };
-    m_helpBase = QStringLiteral("https://help.kinovara.org/");
+    setHelpShown(helpPageUrl(QStringLiteral("devicelist.md")).isValid());
     buildView();
     treeModel->setRouterLocator([this](std::uint32_t suit, int* card, int* inCard) {
         return m_routers.findRouterOfSuit && m_routers.findRouterOfSuit(suit, card, inCard);
@@ -475,12 +475,12 @@ void ActorListDock::closeEvent(QCloseEvent* event)
 
 QString ActorListDock::helpAddress() const
 {
-    return m_helpBase + QStringLiteral("%1.%2.%3").arg(2).arg(0).arg(0) + QStringLiteral("/software/devicelist.md");
+    return helpPageUrl(QStringLiteral("devicelist.md")).toString();
 }
 
 void ActorListDock::onClickHelp()
 {
-    QDesktopServices::openUrl(QUrl(helpAddress()));
+    openHelpPage(QStringLiteral("devicelist.md"));
 }
 
 void ActorListDock::sleepMs(int ms)

@@ -103,8 +103,6 @@ public:
     void setSaveFileChooser(SaveFileChooser chooser) { m_saveChooser = std::move(chooser); }
     void setFileOpener(FileOpener opener) { m_fileOpener = std::move(opener); }
     void setWarningBox(WarningBox box) { m_warningBox = std::move(box); }
-    /// The help site's base address.
-    void setHelpBase(const QString& base) { m_helpBase = base; }
     /// Connects every newly discovered router at once (the simulated routers of a demo run).
     void setAutoConnectRouters(bool on) { m_autoConnect = on; }
 
@@ -135,6 +133,7 @@ public:
     std::vector<MenuEntry> menuEntries() const;
     /// The router information list of a router group record.
     static QStringList routerInfoList(std::uint32_t suitNumber, const RemoteKD3440_TypeDef& record);
+    /// The device-list help page; empty when no help address is set.
     QString helpAddress() const;
 
     // --- Plot requests and sensor addressing of the current row ---
@@ -325,6 +324,5 @@ private:
     SaveFileChooser m_saveChooser;
     FileOpener m_fileOpener;
     WarningBox m_warningBox;
-    QString m_helpBase;
     bool m_autoConnect = false;
 };

@@ -28,6 +28,7 @@ AnimationManagerDock::AnimationManagerDock(QWidget* parent)
 {
     qRegisterMetaType<std::vector<QString>>("std::vector<QString>");
     ui->setupUi(this);
+    setHelpShown(helpPageUrl(QStringLiteral("filemgr.md")).isValid());
     m_exportDialog = new ExportFileDialog(this);
     m_exportDialog->hide();
     m_playIcon = QIcon(QString(".") + "/Resources/Images/play.png");
@@ -529,5 +530,5 @@ void AnimationManagerDock::closeEvent(QCloseEvent* event)
 
 void AnimationManagerDock::onClickHelp()
 {
-    openUrlInDesktop(helpPageUrl(QStringLiteral("filemgr.md")));
+    openHelpPage(QStringLiteral("filemgr.md"));
 }

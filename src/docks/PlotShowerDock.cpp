@@ -36,6 +36,7 @@ PlotShowerDock::PlotShowerDock(QWidget* parent)
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("PlotShowerDock"));
     ui->setupUi(this);
+    setHelpShown(helpPageUrl(QStringLiteral("plot.md")).isValid());
     ui->CBX_snapOnFrame->hide();
 
     ui->LBL_currentTime->setText(tr("时间"));
@@ -230,5 +231,5 @@ void PlotShowerDock::closeEvent(QCloseEvent* event)
 
 void PlotShowerDock::onClickHelp()
 {
-    openUrlInDesktop(helpPageUrl(QStringLiteral("plot.md")));
+    openHelpPage(QStringLiteral("plot.md"));
 }

@@ -30,6 +30,7 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
     std::copy(std::begin(kFixedKeyFrameRates), std::end(kFixedKeyFrameRates), m_keyFrameRates);
     m_keyFrameRates[kCustomRateIndex] = 100.0;  // a custom rate before any was confirmed
     ui->setupUi(this);
+    setHelpShown(helpPageUrl(QStringLiteral("timeline.md")).isValid());
     ui->CBX_frameRate->setCurrentIndex(12);
     ui->CBX_frameRate->setLastIndex(12);
     ui->CBX_playSpeed->setCurrentIndex(5);
@@ -78,6 +79,7 @@ void TimeLineDock::connectSceneAnimationManager(SceneAnimationManager* manager)
     manager->setPlaybackControl(this);
     connect(this, &TimeLineDock::stopAnimation, manager, &SceneAnimationManager::stopPlayAnimation);
     connect(this, &TimeLineDock::setPlayTime, manager, &SceneAnimationManager::playAnimationAtTime);
+    connect(this, &TimeLineDock::sigPalyIndex_debug, manager, &SceneAnimationManager::playAnimationAtFrame);
     connect(this, &TimeLineDock::setplayData, manager, &SceneAnimationManager::setPlayData);
     connect(this, &TimeLineDock::setPlayModel, manager, &SceneAnimationManager::setPlayModel);
     connect(manager, &SceneAnimationManager::currentUpdateTime, this, &TimeLineDock::onSetCurrentPlayTime);
@@ -89,6 +91,8 @@ void TimeLineDock::connectReplay(AnimationReplay* replay)
     if (!replay)
         return;
     connect(replay, &AnimationReplay::currentAnimationTotalTime, this, &TimeLineDock::onSetCurAnimationRange);
+    connect(replay, &AnimationReplay::currentAnimationTotalFrames_debug, this,
+            &TimeLineDock::onSetCurAnimationFrames_debug);
     connect(replay, &AnimationReplay::sigAddReplayOffset, this, &TimeLineDock::slotAddReplayOffset);
     connect(replay, &AnimationReplay::sigSubReplayOffset, this, &TimeLineDock::slotSubReplayOffset);
     connect(replay, &AnimationReplay::sigClearReplayOffset, this, &TimeLineDock::slotClearReplayOffset);
@@ -463,5 +467,5 @@ void TimeLineDock::closeEvent(QCloseEvent* event)
 
 void TimeLineDock::onClickHelp()
 {
-    openUrlInDesktop(helpPageUrl(QStringLiteral("timeline.md")));
+    openHelpPage(QStringLiteral("timeline.md"));
 }

@@ -70,6 +70,8 @@ public:
 signals:
     void stopAnimation();
     void setPlayTime(double seconds);
+    /// Plays the current take at a frame index (a debugging aid: no control of the dock emits it).
+    void sigPalyIndex_debug(int frame);
     void setPlayTimeToAmend(float seconds);
     void setplayData(double startS, double endS);
     void setPlayModel(int model);

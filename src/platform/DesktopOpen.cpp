@@ -5,19 +5,37 @@
 #include <QFileInfo>
 #include <QProcess>
 
+namespace {
+DesktopOpenHook& openHook()
+{
+    static DesktopOpenHook hook;
+    return hook;
+}
+
+bool openWithDesktop(const QUrl& url)
+{
+    return openHook() ? openHook()(url) : QDesktopServices::openUrl(url);
+}
+}  // namespace
+
+void setDesktopOpenHook(DesktopOpenHook hook)
+{
+    openHook() = std::move(hook);
+}
+
 bool openFolderInDesktop(const QString& folder)
 {
     const QFileInfo info(folder);
     if (folder.isEmpty() || !info.isDir())
         return false;
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    return openWithDesktop(QUrl::fromLocalFile(info.absoluteFilePath()));
 }
 
 bool openUrlInDesktop(const QUrl& url)
 {
     if (!url.isValid() || url.isEmpty())
         return false;
-    return QDesktopServices::openUrl(url);
+    return openWithDesktop(url);
 }
 
 bool startExternalProgram(const QString& program, const QStringList& arguments,

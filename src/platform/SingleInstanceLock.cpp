@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -51,22 +52,30 @@ SingleInstanceLock::~SingleInstanceLock()
     }
 }
 
-bool SingleInstanceLock::tryAcquire()
+SingleInstanceLock::Result SingleInstanceLock::acquire(QString* reason)
 {
     if (m_fd >= 0)
-        return true;
+        return Result::Acquired;
     const QByteArray path = QFile::encodeName(m_path);
     int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(errno));
+        return Result::Unavailable;
+    }
     int rc;
     do {
         rc = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (rc != 0 && errno == EINTR);
     if (rc != 0) {
+        const int error = errno;
         ::close(fd);
-        return false;
+        if (error == EWOULDBLOCK)
+            return Result::HeldElsewhere;
+        if (reason)
+            *reason = QString::fromLocal8Bit(std::strerror(error));
+        return Result::Unavailable;
     }
     m_fd = fd;
-    return true;
+    return Result::Acquired;
 }

@@ -15,9 +15,16 @@ public:
     SingleInstanceLock(const SingleInstanceLock&) = delete;
     SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
 
+    enum class Result {
+        Acquired,      // this object holds the lock (now or already)
+        HeldElsewhere, // another holder has it: another copy runs
+        Unavailable,   // the lock file cannot be opened or locked; nothing is known of other copies
+    };
+    // reason, when given, receives the system's error text for Unavailable.
+    Result acquire(QString* reason = nullptr);
     // True when this object now holds the lock (or already did); false when another holder has it
     // or the lock file cannot be opened.
-    bool tryAcquire();
+    bool tryAcquire() { return acquire() == Result::Acquired; }
     bool isHeld() const { return m_fd >= 0; }
     QString lockFilePath() const { return m_path; }
 

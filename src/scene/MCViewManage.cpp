@@ -17,6 +17,8 @@
 
 namespace {
 bool validIndex(int index) { return index >= 0 && index < 4; }
+// A key code no key event carries.
+constexpr int NoStatsKey = -1;
 }  // namespace
 
 MCViewManage::MCViewManage(ViewerWidget* host) : m_host(host) {}
@@ -40,7 +42,11 @@ osgViewer::View* MCViewManage::getView(int index)
     if (osgViewer::View* view = findView(index))
         return view;
     osg::ref_ptr<osgViewer::View> view = new osgViewer::View;
-    view->addEventHandler(new osgViewer::StatsHandler);
+    // The statistics handler sees a key before the camera manipulator does; "s" is the
+    // manipulator's (it swallows it), so no key shows the statistics overlay.
+    osg::ref_ptr<osgViewer::StatsHandler> stats = new osgViewer::StatsHandler;
+    stats->setKeyEventTogglesOnScreenStats(NoStatsKey);
+    view->addEventHandler(stats);
     view->setName(ViewportNames[index]);
     m_views.push_back(view);
     return view.get();

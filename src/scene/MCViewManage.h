@@ -5,7 +5,7 @@
 //   top; 3 "RIGHTDOWN_VIEW" (1, 1), side.
 // Each view gets an OpenGL widget with its graphics window, a camera (clear colour from the
 // scene-colour file, alpha 0.8; perspective 30 degrees vertical, near 1, far 10000) and a frame
-// statistics handler. A secondary view shares the host's actor and floor groups under a root of its
+// statistics handler that no key toggles ("s" is the camera manipulator's). A secondary view shares the host's actor and floor groups under a root of its
 // own with its own corner axes and manipulator.
 //
 // Going back to one view releases each secondary view's OpenGL objects in its own context, then

@@ -18,9 +18,12 @@
 #include "docks/CameraCaptureDock.h"
 #include "docks/FaceTrackDock.h"
 #include "docks/KinematicsDock.h"
+#include "docks/NetCardConfigDlg.h"
 #include "docks/PlotShowerDock.h"
 #include "docks/TimeLineDock.h"
 #include "docks/k2glovedock.h"
+#include "docks/kd3440LinkHelpWidget.h"
+#include "docks/repairNetDriver.h"
 #include "platform/DesktopOpen.h"
 #include "settings/ConfigureDialog.h"
 #include "shell/AboutKinovara.h"
@@ -58,9 +61,6 @@ MotionSimple::MotionSimple(const ShellOptions& options, QWidget* parent)
     qRegisterMetaType<std::vector<QString>>("std::vector<QString>");
     createComponents();
     connectComponents();
-    // The keys go to the actions as the user sees them, once all hiding is done, so a stored key
-    // names the same command now and after the settings dialog applies the keys again.
-    applyMenuShortcuts();
     startComponents();
 }
 
@@ -149,18 +149,17 @@ void MotionSimple::onSetCaptureMode_GloveFigure() { switchCaptureMode(1); }
 
 // --- recording and export ------------------------------------------------------------------
 
+// The timeline sets the two actions itself, after the recorder accepted or refused the start.
 void MotionSimple::onStartRecord()
 {
     m_timeLine->setRecordChecked(true);
     m_timeLine->onRecord();
-    updateRecordActions(true);
 }
 
 void MotionSimple::onStopRecord()
 {
     m_timeLine->setRecordChecked(false);
     m_timeLine->onRecord();
-    updateRecordActions(false);
 }
 
 void MotionSimple::onSetRecordBtnStatus(bool recording)
@@ -218,13 +217,12 @@ void MotionSimple::onMagneticCalibration()
 
 void MotionSimple::onSetNetCard()
 {
-    runDialog(createPendingDialog(QStringLiteral("NetCardConfigDlg"), tr("网卡配置"), nullptr), DialogShow::Modal);
+    runDialog(new NetCardConfigDlg(), DialogShow::Modal);
 }
 
 void MotionSimple::onRuntimeInspection()
 {
-    runDialog(createPendingDialog(QStringLiteral("repairNetDriver"), tr("运行环境检测"), nullptr),
-              DialogShow::Modeless);
+    runDialog(new repairNetDriver(), DialogShow::Modeless);
 }
 
 void MotionSimple::onSetOperations()
@@ -276,8 +274,7 @@ void MotionSimple::onUpdateNodes()
 
 void MotionSimple::onNetDeviceConnectHelp()
 {
-    runDialog(createPendingDialog(QStringLiteral("kd3440LinkHelpWidget"), tr("网络设备连接向导"), nullptr),
-              DialogShow::Modeless);
+    runDialog(new kd3440LinkHelpWidget(), DialogShow::Modeless);
 }
 
 void MotionSimple::onAddGloveToListDialogControl()

@@ -131,6 +131,7 @@ void MotionSimple::createComponents()
     m_plot = new PlotShowerDock(this);
 
     m_replay = new AnimationReplay(nullptr);
+    context->setAnimationReplay(m_replay);
     connect(m_replay, &AnimationReplay::sigLoadMovieFile, m_camera, &CameraCaptureDock::slotLoadMovieFile);
     connect(m_recorder, &AnimationRecordManage::onStartMovieRecord, m_camera, &CameraCaptureDock::slotRecordData);
     connect(m_recorder, &AnimationRecordManage::onEndMovieRecord, m_camera, &CameraCaptureDock::slotEndRecordData);
@@ -147,6 +148,7 @@ void MotionSimple::createComponents()
             [this](ActorModel* actor) { addActorToScene(m_centralView, actor, true); });
 
     m_exporter = new exportData(nullptr);
+    context->setExportData(m_exporter);
     m_exporter->moveToThread(&m_exporterThread);
     m_exporterThread.setObjectName(QStringLiteral("exporter"));
     m_exporterThread.start(QThread::InheritPriority);
@@ -211,6 +213,9 @@ void MotionSimple::createComponents()
         action->setChecked(true);
     ui->action_Plot->setChecked(false);
     hideDisplayOptions();
+    // Numbered while the entries hidden later (wiring, default layout) still count: a first run's
+    // keys are the table's. The settings dialog applies them again over the entries then shown.
+    applyMenuShortcuts();
     setCentralWidget(m_centralView);
     onDefaultLayout();
     setWindowTitle(QString::fromStdString(getSoftwareTitle()));
@@ -322,6 +327,7 @@ void MotionSimple::connectComponents()
     connect(ui->statusBar, &QStatusBar::messageChanged, m_statusWidget, &StatusBarWidget::onStatusMsgChanged);
     connect(m_usb, &zkusb::usbPlugedUnpluged, m_statusWidget, &StatusBarWidget::slotDeviceCount);
     connect(m_timeLine, &TimeLineDock::setStartRecord, this, &MotionSimple::onSetRecordBtnStatus);
+    connect(m_timeLine, &TimeLineDock::updateRecordActions, this, &MotionSimple::updateRecordActions);
     connect(m_takeManager, &AnimationManagerDock::sendExportStatus, this, &MotionSimple::onSetExportFileStatus);
     connect(m_operations, &ActorOperationsDock::startStandarding, this, &MotionSimple::onStartStandarding);
 }

@@ -12,6 +12,9 @@
 #include "docks/PlotShowerDock.h"
 #include "docks/TimeLineDock.h"
 #include "docks/k2glovedock.h"
+#include "core/ConfigWriteSession.h"
+#include "core/DebugOutputLog.h"
+#include "core/ShortCutKeyMap.h"
 #include "shell/ShellSettings.h"
 #include "widgets/MenuShortcuts.h"
 
@@ -60,5 +63,13 @@ void MotionSimple::onDefaultLayout()
 
 void MotionSimple::applyMenuShortcuts()
 {
+    // The file names its own key groups and holds the default keys beside the user's.
+    ConfigWriteSession session;
+    for (const auto& [key, value] : ShortCutKeyMap::mapEntries())
+        if (session.value(key).toString() != value)
+            session.setValue(key, value);
+    QString error;
+    if (!session.commit(&error) && m_runLog)
+        m_runLog->appendLine(QStringLiteral("shortcut keys not written: %1").arg(error));
     ::applyMenuShortcuts(ui->menuBar, *openShellSettings());
 }

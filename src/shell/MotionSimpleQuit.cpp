@@ -115,6 +115,8 @@ void MotionSimple::quitApplication()
         context->setUdpSocket(nullptr);
         context->setExportData(nullptr);
         context->setAnimationReplay(nullptr);
+        context->setMainView(nullptr);
+        context->setViewerWidget(nullptr);
         context->setMotionSimple(nullptr);
         context->setDebugOutputLog(nullptr);
     }

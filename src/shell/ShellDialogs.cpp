@@ -1,10 +1,8 @@
 #include "shell/ShellDialogs.h"
 
 #include <QDialog>
-#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 namespace {
 
@@ -49,17 +47,6 @@ void runDialog(QWidget* dialog, DialogShow how)
         delete dialog;
         break;
     }
-}
-
-QDialog* createPendingDialog(const QString& objectName, const QString& title, QWidget* parent)
-{
-    auto* dialog = new QDialog(parent);
-    dialog->setObjectName(objectName);
-    dialog->setWindowTitle(title);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(new QLabel(title, dialog));
-    return dialog;
 }
 
 void setQuestionHook(QuestionHook hook)

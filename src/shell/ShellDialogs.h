@@ -24,9 +24,6 @@ void setDialogRunner(DialogRunner runner);
 /// Shows the dialog through the runner.
 void runDialog(QWidget* dialog, DialogShow how);
 
-/// A dialog of a part not built yet: a titled box saying so. Deletes itself when closed.
-QDialog* createPendingDialog(const QString& objectName, const QString& title, QWidget* parent);
-
 /// The yes/no question of the main window's commands (the runner's counterpart for questions):
 /// tests install an answer. Returns true for Yes.
 using QuestionHook = std::function<bool(const QString& title, const QString& text)>;

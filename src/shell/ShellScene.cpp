@@ -1,6 +1,7 @@
 #include "shell/ShellScene.h"
 
 #include "actor/ActorModel.h"
+#include "core/GlobalContext.h"
 #include "scene/MainView.h"
 #include "scene/ViewerWidget.h"
 
@@ -12,6 +13,9 @@ QWidget* createCentralView(QWidget* parent)
 {
     auto* view = new MainView(parent);
     view->setObjectName(QStringLiteral("MainView"));
+    GlobalContext* context = GlobalContext::instance();
+    context->setMainView(view);
+    context->setViewerWidget(view->getViewerWidget());
     return view;
 }
 

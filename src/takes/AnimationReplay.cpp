@@ -291,8 +291,10 @@ void AnimationReplay::finishLoad(bool IsAddList, const QString& filePath, std::s
         if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = loaded->actor->getAnimationManager())
             scene->registerAnimationManager(m.get());
     emit sigReplayActorAdded(loaded->actor.get());
-    if (m_takes.size() == 1)
+    if (m_takes.size() == 1) {
         emit currentAnimationTotalTime(loaded->duration);
+        emit currentAnimationTotalFrames_debug(int(loaded->contents.frames.size()));
+    }
     emit sigLoadMovieFile(moviePath(filePath), loaded->duration);
     if (IsAddList)
         emit sigAddReplayOffset(filePath, loaded->duration);

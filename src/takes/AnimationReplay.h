@@ -119,6 +119,8 @@ signals:
     void sigClearReplayOffset();
     void sigSubReplayOffset(QString path);
     void currentAnimationTotalTime(double duration);
+    /// The frame count of the take loaded as the only take (with currentAnimationTotalTime).
+    void currentAnimationTotalFrames_debug(int frames);
     /// A replay actor to add to / remove from the scene (connect to the 3D view).
     void sigReplayActorAdded(ActorModel* actor);
     void sigReplayActorRemoved(ActorModel* actor);

@@ -1,8 +1,9 @@
 #pragma once
 // Keyboard shortcuts of a menu bar by menu and action position, from the shortcut key map of the
-// settings file (core/ShortCutKeyMap). The main window applies them once its menus have their
-// final visibility; the settings dialog, which numbers the actions the same way when the user edits
-// keys, applies them again after a change.
+// settings file (core/ShortCutKeyMap). The main window applies them while it builds itself (the
+// display options already hidden, the entries that its wiring and default layout hide still
+// counted); the settings dialog, which numbers the actions the same way when the user edits keys,
+// applies them again after a change.
 //
 // Numbering: menu i is the i-th menu of the bar (hidden menus count); within a menu, action j is
 // the j-th action that is shown, is not a separator and opens no submenu. GUI thread only.

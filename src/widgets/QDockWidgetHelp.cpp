@@ -95,7 +95,7 @@ void QDockWidgetHelp::paintEvent(QPaintEvent* event)
     QDockWidget::paintEvent(event);
     // The mark sits in the repaint square; hovered and pressed states get a light backing.
     const QRect square = repaintRect();
-    if (!event->rect().intersects(square))
+    if (!helpShown || !event->rect().intersects(square))
         return;
     QPainter painter(this);
     if (helpPressed)
@@ -104,6 +104,14 @@ void QDockWidgetHelp::paintEvent(QPaintEvent* event)
         painter.fillRect(square, QColor(229, 243, 255));
     painter.drawPixmap(square.x() + (square.width() - HelpImageSize) / 2,
                        square.y() + (square.height() - HelpImageSize) / 2, helpImage);
+}
+
+void QDockWidgetHelp::setHelpShown(bool shown)
+{
+    if (helpShown == shown)
+        return;
+    helpShown = shown;
+    update(repaintRect());
 }
 
 void QDockWidgetHelp::onClickHelp() {}

@@ -2,6 +2,7 @@
 // Base of the program's dock panels: a dock widget with a 16 by 16 help spot near the end of its
 // title bar. Releasing a mouse button over the spot calls onClickHelp(), which docks override
 // (the base does nothing). The spot consumes no event: every event still reaches QDockWidget.
+// Its mark is drawn only for a dock that says it has a page to open (setHelpShown).
 //
 // A dock whose title bar runs along its top edge passes horizontalTitleBar = true; docks with a
 // vertical title bar (down the left edge) pass false.
@@ -22,6 +23,9 @@ public:
     ~QDockWidgetHelp() override;
 
     bool isHelpHovered() const { return helpHovered; }
+    /// Whether the spot's mark is drawn: set by a dock that has a help page to open (none by default).
+    void setHelpShown(bool shown);
+    bool isHelpShown() const { return helpShown; }
     bool isHelpPressed() const { return helpPressed; }
     bool hasHorizontalTitleBar() const { return horizontalTitleBar; }
 
@@ -41,6 +45,7 @@ private:
 
     bool helpHovered = false;
     bool helpPressed = false;
+    bool helpShown = false;
     const bool horizontalTitleBar;
     QPixmap helpImage;
 };

@@ -2,7 +2,9 @@
 // while the first runs; a new copy after the first was killed.
 #include "AppRun.h"
 
+#include "core/tables/ResourcePaths.h"
 #include "devices/usb/firmware/NodeFirmwareImage.h"
+#include "platform/SingleInstanceLock.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -74,6 +76,25 @@ TEST(Application, OneCopyAtATime)
     ASSERT_TRUE(third.waitForFinished(30000));
     EXPECT_EQ(third.exitCode(), 0);
     EXPECT_GE(valueAfter(third.readAllStandardOutput(), "shown-after-ms"), 0);
+}
+
+// A start whose instance lock cannot be made says why on the error stream and fails; it opens no
+// window.
+TEST(Application, UnusableLockFolderFailsWithAReason)
+{
+    AppRun run;
+    // A folder where the lock file belongs: not even root can open it for writing.
+    const SingleInstanceLock lock(QString::fromStdWString(InstanceMutexName), run.dir.filePath(QStringLiteral("run")));
+    ASSERT_TRUE(QDir().mkpath(lock.lockFilePath()));
+    QProcess app;
+    run.start(app, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("0")});
+    ASSERT_TRUE(app.waitForFinished(30000));
+    const QByteArray err = app.readAllStandardError();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains("instance lock")) << err.toStdString();
+    EXPECT_TRUE(err.contains(QFile::encodeName(lock.lockFilePath()))) << err.toStdString();
+    EXPECT_EQ(valueAfter(app.readAllStandardOutput(), "shown-after-ms"), -1);
 }
 
 // `--check-firmware FILE` judges a node firmware image without opening a window: the verdict and

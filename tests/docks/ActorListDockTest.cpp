@@ -5,6 +5,7 @@
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
 #include "actor/PoseFrameSink.h"
+#include "core/ConfigReadWrite.h"
 #include "core/tables/ActorColors.h"
 #include "devices/net/SuitConfigRecord.h"
 #include "docks/actorColorSelectDialog.h"
@@ -15,6 +16,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QPushButton>
@@ -574,7 +576,16 @@ TEST(ActorList, CameraFollowIsGrantedForALiveSuitsRows)
     rig.select(rig.dock.model()->index(3, 0, rig.topLevel(1)));
     EXPECT_TRUE(rig.dock.onSetFollowCurModel(true));
     EXPECT_EQ(rig.dock.liveActorCount(), 1);
-    EXPECT_TRUE(rig.dock.helpAddress().endsWith(QStringLiteral("2.0.0/software/devicelist.md")));
+    // The device list's help page lies under the configured help address.
+    QTemporaryDir settingsDir;
+    const QString ini = settingsDir.filePath(QStringLiteral("config.ini"));
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[MakerAddress]\nOnlineHelp=https://help.example\n");
+    file.close();
+    ConfigReadWrite::setSettingsFilePath(ini);
+    EXPECT_EQ(rig.dock.helpAddress(), QStringLiteral("https://help.example/v2.0.0/software/devicelist.md"));
+    ConfigReadWrite::setSettingsFilePath(QString());
 }
 
 // What the stream knows of each live actor's colour: the colour stored for its suit as soon as

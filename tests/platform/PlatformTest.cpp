@@ -47,6 +47,29 @@ TEST(SingleInstanceLock, UnusableFolderRefuses)
     EXPECT_FALSE(lock.tryAcquire());
 }
 
+// Another holder and a lock file that cannot be opened are told apart, the latter with the reason.
+TEST(SingleInstanceLock, ResultSaysWhyItIsRefused)
+{
+    QTemporaryDir tmp;
+    SingleInstanceLock first(kName, tmp.path());
+    QString reason;
+    EXPECT_EQ(first.acquire(&reason), SingleInstanceLock::Result::Acquired);
+    SingleInstanceLock second(kName, tmp.path());
+    EXPECT_EQ(second.acquire(&reason), SingleInstanceLock::Result::HeldElsewhere);
+
+    SingleInstanceLock missing(kName, "/nonexistent/folder/for/locks");
+    EXPECT_EQ(missing.acquire(&reason), SingleInstanceLock::Result::Unavailable);
+    EXPECT_FALSE(reason.isEmpty());
+    // A folder in the lock file's place (which even root cannot open for writing).
+    QTemporaryDir blocked;
+    SingleInstanceLock inTheWay(kName, blocked.path());
+    ASSERT_TRUE(QDir().mkpath(inTheWay.lockFilePath()));
+    reason.clear();
+    EXPECT_EQ(inTheWay.acquire(&reason), SingleInstanceLock::Result::Unavailable);
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_FALSE(inTheWay.isHeld());
+}
+
 TEST(SingleInstanceLock, NameCannotLeaveTheFolder)
 {
     QTemporaryDir tmp;

@@ -18,9 +18,11 @@
 #include <osg/Notify>
 #include <osg/Shape>
 #include <osg/ShapeDrawable>
+#include <osgViewer/ViewerEventHandlers>
 
 #include <functional>
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QOpenGLFunctions>
@@ -259,6 +261,33 @@ TEST_F(GLView, RepaintTicksDrawOnlyAfterAChange)
 
 // Four views: cells, the top view, the way back, and repeated switching without OpenGL errors or
 // new context ids.
+// "s" in a view belongs to the camera manipulator, which swallows it: the view's statistics
+// overlay does not come up. (Given the key back, the handler shows it: the press did arrive.)
+TEST_F(GLView, KeySShowsNoStatistics)
+{
+    osgViewer::StatsHandler* stats = nullptr;
+    for (const auto& handler : view()->getEventHandlers())
+        if (auto* found = dynamic_cast<osgViewer::StatsHandler*>(handler.get()))
+            stats = found;
+    ASSERT_NE(stats, nullptr);
+    ViewGLWidget* widget = viewer->getViewManage()->getViewWidget(0);
+    ASSERT_NE(widget, nullptr);
+    auto pressS = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+        QCoreApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+        QCoreApplication::sendEvent(widget, &release);
+        frame();
+    };
+    pressS();
+    EXPECT_EQ(stats->getCamera()->getGraphicsContext(), nullptr);
+    EXPECT_EQ(stats->getCamera()->getNumChildren(), 0u);
+
+    stats->setKeyEventTogglesOnScreenStats('s');
+    pressS();
+    EXPECT_NE(stats->getCamera()->getGraphicsContext(), nullptr);
+}
+
 TEST(GLFourViews, CellsCyclesAndFullWindow)
 {
     REQUIRE_GL();

@@ -7,18 +7,22 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
+#include "calibration/ui/StandPosWidget.h"
 #include "docks/ActorListDock.h"
 #include "docks/ActorOperationsDock.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/CameraCaptureDock.h"
+#include "docks/AddGloveToListDialog.h"
 #include "docks/ExportFileDialog.h"
 #include "docks/FaceTrackDock.h"
 #include "docks/KinematicsDock.h"
 #include "docks/PlotShowerDock.h"
 #include "docks/TimeLineDock.h"
 #include "docks/k2glovedock.h"
+#include "platform/DesktopOpen.h"
 #include "plots/PlotChart.h"
 #include "plots/core/PlotRequests.h"
+#include "scene/MainView.h"
 #include "shell/QuitSequence.h"
 #include "shell/ShellScene.h"
 #include "shell/StatusBarWidget.h"
@@ -27,6 +31,7 @@
 #include "takes/HFileBufferInputStream.h"
 #include "takes/AnimationReplay.h"
 #include "takes/SceneAnimationManager.h"
+#include "core/ConfigWriteSession.h"
 #include "core/GlobalContext.h"
 #include "video/FrameSource.h"
 #include "video/MovieForOpenCV.h"
@@ -51,8 +56,12 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaType>
+#include <QMouseEvent>
 #include <QSet>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
 
 #include <QThread>
 
@@ -82,6 +91,16 @@ bool isWired(QAction* action, MotionSimple& w)
         wired = QObject::disconnect(action, &QAction::triggered, receiver, nullptr) || wired;
     return wired;
 }
+
+// Takes the test's modal-box runner and desktop hook away when the test ends, however it ends.
+struct HooksReset
+{
+    ~HooksReset()
+    {
+        ModalRunner::setDialogRunner({});
+        setDesktopOpenHook({});
+    }
+};
 
 QStringList takeFiles(const QString& folder)
 {
@@ -169,84 +188,202 @@ TEST_F(MainWindow, QuitStepsRunOnceInOrder)
     qApp->setProperty("isQuit", QVariant());
 }
 
-// What each shown menu or tool-bar entry does.
-TEST_F(MainWindow, EveryShownEntryReachesItsHandler)
+// Every shown menu and tool-bar entry, used once as a user uses it: the dialog, dock or action it
+// reaches is the real one (its class and a child its form names). The handlers of the hidden
+// entries and the status bar's monitor open their real dialogs too.
+TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
 {
+    const HooksReset resetHooks;
+    writeIni("[MakerAddress]\nYoukuVideo=https://video.example/youku\nYouTubeVideo=https://video.example/youtube\n");
+    const QString take = takeFolder + QStringLiteral("Walk.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 200));
     MotionSimple& w = build(1);
     w.show();
     Ui::MotionSimpleClass* ui = w.form();
-    for (const auto& [action, dock] : w.dockActions()) {
-        if (!action->isVisible())
-            continue;
-        const bool wasHidden = dock->isHidden();
-        action->trigger();
-        EXPECT_EQ(dock->isHidden(), !wasHidden) << action->objectName().toStdString();
-        EXPECT_EQ(action->isChecked(), wasHidden) << action->objectName().toStdString();
-        action->trigger();
-        EXPECT_EQ(dock->isHidden(), wasHidden) << action->objectName().toStdString();
-    }
+    ASSERT_TRUE(waitFor([&] { return w.actorListDock()->liveActorCount() == 1; })) << "no live actor";
+    ASSERT_NE(w.operationsDock()->latestPanel(), nullptr);
 
-    // Shown entries are triggered; hidden ones (an action hidden is also disabled) run their handler.
-    struct DialogCase
-    {
-        std::function<void()> use;
-        const char* objectName;
-        DialogShow how;
-    };
-    const DialogCase dialogCases[] = {
-        {[&] { ui->nodeCalibrationAction->trigger(); }, "CalibrationNoticeDialog", DialogShow::Modeless},
-        {[&] { ui->action_netCard->trigger(); }, "NetCardConfigDlg", DialogShow::Modal},
-        {[&] { ui->action_runtimeInspection->trigger(); }, "repairNetDriver", DialogShow::Modeless},
-        {[&] { ui->action_Operations->trigger(); }, "ConfigureDialog", DialogShow::Modeless},
-        {[&] { ui->action_About->trigger(); }, "AboutKinovara", DialogShow::Modeless},
-        {[&] { w.onSystemInfo(); }, "systeminfodialog", DialogShow::Modeless},
-        {[&] { w.onActionCheckUpdate(); }, "CheckUpdateVersion", DialogShow::Exec},
-        {[&] { w.onUpdateNodes(); }, "UpdateNodeDialog", DialogShow::Exec},
-        {[&] { w.onNetDeviceConnectHelp(); }, "kd3440LinkHelpWidget", DialogShow::Modeless},
-        {[&] { w.statusBarWidget()->onClickCurrentMs(); }, "algMonitorDialog", DialogShow::Exec},
-    };
-    for (const DialogCase& c : dialogCases) {
-        dialogs.clear();
-        c.use();
-        ASSERT_EQ(dialogs.size(), 1u) << c.objectName;
-        EXPECT_TRUE(dialogs[0].objectName == QLatin1String(c.objectName) ||
-                    dialogs[0].className == QLatin1String(c.objectName))
-            << c.objectName << " got " << dialogs[0].objectName.toStdString();
-        EXPECT_EQ(dialogs[0].how, c.how) << c.objectName;
-    }
-
-    AnimationManagerDock* takes = w.animationManagerDock();
-    QStringList chosen;
+    QStringList boxes;  // modal boxes and file dialogs, by class
     ModalRunner::setDialogRunner([&](QDialog& dialog) {
-        chosen << QString::fromLatin1(dialog.metaObject()->className());
+        boxes << QString::fromLatin1(dialog.metaObject()->className());
         return int(QDialog::Rejected);
     });
-    ui->action_open->trigger();
-    ModalRunner::setDialogRunner({});
-    EXPECT_EQ(chosen, QStringList{QStringLiteral("QFileDialog")});
-    // Export entries wait for an exportable take.
-    EXPECT_FALSE(ui->action_Export->isEnabled());
-    emit takes->sendExportStatus(1);
-    ASSERT_TRUE(ui->action_Export->isEnabled());
-    ASSERT_TRUE(ui->action_ExportTime->isEnabled());
-    // Without a take chosen in the list there is nothing to export yet.
-    ui->action_Export->trigger();
-    ui->action_ExportTime->trigger();
-    EXPECT_TRUE(takes->exportDialog()->isHidden());
-    emit takes->sendExportStatus(0);
-    EXPECT_FALSE(ui->action_Export->isEnabled());
+    QList<QUrl> opened;
+    setDesktopOpenHook([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    auto* recordButton = w.timeLineDock()->findChild<QToolButton*>(QStringLiteral("TB_record"));
+    auto* takeTree = w.animationManagerDock()->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    ASSERT_TRUE(recordButton && takeTree);
 
-    // Language entries ask first; "No" keeps the stored language and its mark.
-    answer = false;
-    questions.clear();
-    ui->actionEnglish->trigger();
-    EXPECT_EQ(questions.size(), 1u);
-    EXPECT_TRUE(ui->actionChinese->isChecked());
-    EXPECT_FALSE(ui->actionEnglish->isChecked());
-    EXPECT_FALSE(w.isQuitting());
+    auto expectDialog = [&](const char* className, const char* child, DialogShow how) {
+        ASSERT_EQ(dialogs.size(), 1u) << className;
+        const CaughtDialog& d = dialogs.front();
+        EXPECT_EQ(d.className, QLatin1String(className));
+        ASSERT_FALSE(d.widget.isNull()) << className;
+        EXPECT_NE(d.widget->findChild<QObject*>(QLatin1String(child)), nullptr) << className << " has no " << child;
+        EXPECT_EQ(d.how, how) << className;
+    };
+    auto expectDock = [&](QAction* action, const char* className, const char* child) {
+        QDockWidget* dock = nullptr;
+        for (const auto& [dockAction, d] : w.dockActions())
+            if (dockAction == action)
+                dock = d;
+        ASSERT_NE(dock, nullptr) << className;
+        EXPECT_EQ(QLatin1String(dock->metaObject()->className()), QLatin1String(className));
+        EXPECT_NE(dock->findChild<QObject*>(QLatin1String(child)), nullptr) << className << " has no " << child;
+        const bool wasHidden = dock->isHidden();
+        action->trigger();
+        EXPECT_EQ(dock->isHidden(), !wasHidden) << className;
+        EXPECT_EQ(action->isChecked(), wasHidden) << className;
+        action->trigger();
+        EXPECT_EQ(dock->isHidden(), wasHidden) << className;
+        EXPECT_EQ(action->isChecked(), !wasHidden) << className;
+    };
+    auto expectLanguageQuestion = [&](QAction* action) {
+        answer = false;
+        action->trigger();
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_TRUE(questions.front().contains(QStringLiteral("语言"))) << questions.front().toStdString();
+        // "No": the stored language keeps its mark alone.
+        EXPECT_TRUE(ui->actionChinese->isChecked());
+        EXPECT_FALSE(ui->actionEnglish->isChecked());
+        EXPECT_FALSE(ui->actionJapanese->isChecked());
+        EXPECT_FALSE(w.isQuitting());
+    };
 
-    // Every shown entry of every menu and of the tool bar is connected.
-    QSet<QAction*> shownActions;
+    // In the order a session might use them; the exit comes last.
+    const std::vector<std::pair<const char*, std::function<void(QAction*)>>> entries = {
+        {"RecordMotionAct",
+         [&](QAction* a) {
+             ASSERT_TRUE(a->isEnabled());
+             a->trigger();
+             EXPECT_TRUE(recordButton->isChecked());
+             EXPECT_FALSE(a->isEnabled());
+             EXPECT_TRUE(ui->EndRecordAct->isEnabled());
+             EXPECT_TRUE(boxes.isEmpty()) << boxes.join(',').toStdString();
+             EXPECT_TRUE(waitFor([&] { return !takeFiles(takeFolder).isEmpty(); }));
+         }},
+        {"EndRecordAct",
+         [&](QAction* a) {
+             a->trigger();
+             EXPECT_FALSE(recordButton->isChecked());
+             EXPECT_FALSE(a->isEnabled());
+             EXPECT_TRUE(ui->RecordMotionAct->isEnabled());
+         }},
+        {"action_open",
+         [&](QAction* a) {
+             a->trigger();
+             EXPECT_EQ(boxes, QStringList{QStringLiteral("QFileDialog")});
+         }},
+        {"action_Export",
+         [&](QAction* a) {
+             // The take opened from the take manager and chosen there can be exported.
+             QTreeWidgetItem* row = nullptr;
+             for (int i = 0; i < takeTree->topLevelItemCount(); ++i)
+                 if (takeTree->topLevelItem(i)->text(1) == QLatin1String("Walk"))
+                     row = takeTree->topLevelItem(i);
+             ASSERT_NE(row, nullptr);
+             takeTree->setCurrentItem(row);
+             w.animationManagerDock()->findChild<QPushButton*>(QStringLiteral("openFileBtn"))->click();
+             ASSERT_EQ(w.replay()->loadedTakes(), QStringList{take});
+             takeTree->setCurrentItem(nullptr);  // chosen again, now a played take
+             takeTree->setCurrentItem(row);
+             ASSERT_TRUE(a->isEnabled());
+             a->trigger();
+             ExportFileDialog* exportDialog = w.animationManagerDock()->exportDialog();
+             EXPECT_TRUE(exportDialog->isVisible());
+             EXPECT_NE(exportDialog->findChild<QObject*>(QStringLiteral("CBX_existFilePolicy")), nullptr);
+             exportDialog->hide();
+         }},
+        {"action_ExportTime",
+         [&](QAction* a) {
+             ASSERT_TRUE(a->isEnabled());
+             a->trigger();
+             EXPECT_TRUE(w.animationManagerDock()->exportDialog()->isVisible());
+             w.animationManagerDock()->exportDialog()->hide();
+         }},
+        {"nodeCalibrationAction",
+         [&](QAction* a) {
+             a->trigger();
+             expectDialog("CalibrationNoticeDialog", "showCalibrationStepsWidget", DialogShow::Modeless);
+         }},
+        {"action_netCard",
+         [&](QAction* a) {
+             a->trigger();
+             expectDialog("NetCardConfigDlg", "TW_adapters", DialogShow::Modal);
+         }},
+        {"action_runtimeInspection",
+         [&](QAction* a) {
+             a->trigger();
+             expectDialog("repairNetDriver", "TW_checks", DialogShow::Modeless);
+         }},
+        {"action_Operations",
+         [&](QAction* a) {
+             a->trigger();
+             expectDialog("ConfigureDialog", "optionTabWidget", DialogShow::Modeless);
+         }},
+        {"actionChinese", expectLanguageQuestion},
+        {"actionEnglish", expectLanguageQuestion},
+        {"actionJapanese", expectLanguageQuestion},
+        {"resetWindowAction",
+         [&](QAction* a) {
+             w.operationsDock()->setFloating(true);
+             w.plotDock()->show();
+             a->trigger();
+             EXPECT_FALSE(w.operationsDock()->isFloating());
+             EXPECT_TRUE(w.plotDock()->isHidden());
+         }},
+        {"actionListAction", [&](QAction* a) { expectDock(a, "ActorListDock", "GL_quickSelect"); }},
+        {"actorDetailAction", [&](QAction* a) { expectDock(a, "ActorOperationsDock", "TBT_listLayout"); }},
+        {"timeControlAction", [&](QAction* a) { expectDock(a, "TimeLineDock", "TB_record"); }},
+        {"action_Plot", [&](QAction* a) { expectDock(a, "PlotShowerDock", "LCD_time"); }},
+        {"action_CameraCap", [&](QAction* a) { expectDock(a, "CameraCaptureDock", "comboBox_dev"); }},
+        {"action_recordManager", [&](QAction* a) { expectDock(a, "AnimationManagerDock", "openFileBtn"); }},
+        {"action_kinematics", [&](QAction* a) { expectDock(a, "KinematicsDock", "labelSelActor"); }},
+        {"action_log",
+         [&](QAction* a) {
+             expectDock(a, "k2glovedock", "TB_LostFrame");
+             // Shown from the menu, the glove dock opens on its log page.
+             auto* pages = w.gloveDock()->findChild<QTabWidget*>(QStringLiteral("TW_pages"));
+             ASSERT_NE(pages, nullptr);
+             pages->setCurrentIndex(1);
+             a->trigger();
+             EXPECT_EQ(pages->currentIndex(), 0);
+             a->trigger();
+         }},
+        {"action_guideLinesAction",
+         [&](QAction* a) {
+             // The offline manual is the folder "help" beside the program; none is installed here.
+             a->trigger();
+             EXPECT_TRUE(opened.isEmpty());
+         }},
+        {"actionYouKuVideo",
+         [&](QAction* a) {
+             a->trigger();
+             EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://video.example/youku"))});
+         }},
+        {"actionYouTubeVideo",
+         [&](QAction* a) {
+             a->trigger();
+             EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://video.example/youtube"))});
+         }},
+        {"action_About",
+         [&](QAction* a) {
+             a->trigger();
+             expectDialog("AboutKinovara", "label_8", DialogShow::Modeless);
+         }},
+        {"exitAction",
+         [&](QAction* a) {
+             a->trigger();
+             EXPECT_TRUE(w.isQuitting());
+             qApp->setProperty("isQuit", QVariant());
+         }},
+    };
+
+    // The shown entries of every menu and of the tool bar are exactly those of the table.
+    QSet<QString> shown;
     for (QAction* menuAction : ui->menuBar->actions()) {
         if (!menuAction->isVisible() || !menuAction->menu())
             continue;
@@ -260,23 +397,254 @@ TEST_F(MainWindow, EveryShownEntryReachesItsHandler)
                         menus.push_back(action->menu());
                     continue;
                 }
-                if (action->isSeparator() || !action->isVisible())
-                    continue;
-                shownActions.insert(action);
+                if (!action->isSeparator() && action->isVisible())
+                    shown.insert(action->objectName());
             }
         }
     }
-    for (QAction* action : ui->toolBar->actions()) {
+    for (QAction* action : ui->toolBar->actions())
         if (!action->isSeparator())
-            shownActions.insert(action);
-    }
-    EXPECT_EQ(shownActions.size(), 26);
-    for (QAction* action : shownActions)
-        EXPECT_TRUE(isWired(action, w)) << action->objectName().toStdString();
+            shown.insert(action->objectName());
+    QSet<QString> listed;
+    for (const auto& entry : entries)
+        listed.insert(QString::fromLatin1(entry.first));
+    EXPECT_EQ(shown, listed);
+    EXPECT_EQ(shown.size(), 26);
 
+    for (const auto& [name, use] : entries) {
+        SCOPED_TRACE(name);
+        auto* action = w.findChild<QAction*>(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr);
+        dialogs.clear();
+        questions.clear();
+        boxes.clear();
+        opened.clear();
+        use(action);
+    }
+    ModalRunner::setDialogRunner({});
+    setDesktopOpenHook({});
+}
+
+// The handlers of the hidden entries, and the status bar's monitor, open the real dialogs.
+TEST_F(MainWindow, HiddenEntriesOpenTheRealDialogs)
+{
+    MotionSimple& w = build(1);
+    struct DialogCase
+    {
+        std::function<void()> use;
+        const char* className;
+        const char* child;
+        DialogShow how;
+    };
+    const DialogCase cases[] = {
+        {[&] { w.onSystemInfo(); }, "systeminfodialog", "TE_sysInfo", DialogShow::Modeless},
+        {[&] { w.onActionCheckUpdate(); }, "CheckUpdateVersion", "label_newVersion", DialogShow::Exec},
+        {[&] { w.onUpdateNodes(); }, "UpdateNodeDialog", "NodeSlotTable", DialogShow::Exec},
+        {[&] { w.onNetDeviceConnectHelp(); }, "kd3440LinkHelpWidget", "TB_steps", DialogShow::Modeless},
+        {[&] { w.statusBarWidget()->onClickCurrentMs(); }, "algMonitorDialog", "TE_main", DialogShow::Exec},
+    };
+    for (const DialogCase& c : cases) {
+        dialogs.clear();
+        c.use();
+        ASSERT_EQ(dialogs.size(), 1u) << c.className;
+        EXPECT_EQ(dialogs[0].className, QLatin1String(c.className));
+        ASSERT_FALSE(dialogs[0].widget.isNull()) << c.className;
+        EXPECT_NE(dialogs[0].widget->findChild<QObject*>(QLatin1String(c.child)), nullptr) << c.className;
+        EXPECT_EQ(dialogs[0].how, c.how) << c.className;
+    }
+    // The hidden entries are hidden; their actions are still wired.
+    for (QAction* action : {w.form()->actionSysInfo, w.form()->actionCheckUpdate, w.form()->action_Update,
+                            w.form()->action_netDeviceConnectHelp}) {
+        EXPECT_FALSE(action->isVisible()) << action->objectName().toStdString();
+        EXPECT_TRUE(isWired(action, w)) << action->objectName().toStdString();
+    }
     // The argument types of queued signals are registered.
     for (const char* type : {"SuitCreatePolity", "uint32_t", "std::vector<QString>"})
         EXPECT_NE(QMetaType::type(type), 0) << type;
+}
+
+// No entry opens the glove binding window; its handler shows it once, modal, and a second request
+// while it is shown does nothing.
+TEST_F(MainWindow, GloveBindingWindowIsShownOnceOnRequest)
+{
+    MotionSimple& w = build(1);
+    AddGloveToListDialog* glove = GlobalContext::instance()->getAddGloveToListDialog();
+    ASSERT_NE(glove, nullptr);
+    EXPECT_TRUE(glove->isHidden());
+    setDialogRunner([&](QWidget* dialog, DialogShow how) {
+        dialogs.push_back({dialog->objectName(), QString::fromLatin1(dialog->metaObject()->className()), how, dialog});
+        dialog->show();
+    });
+    w.onAddGloveToListDialogControl();
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].widget.data(), static_cast<QWidget*>(glove));
+    EXPECT_EQ(dialogs[0].how, DialogShow::Modal);
+    EXPECT_TRUE(glove->isModal());
+    w.onAddGloveToListDialogControl();
+    EXPECT_EQ(dialogs.size(), 1u);
+    glove->close();
+    EXPECT_TRUE(glove->isHidden());
+}
+
+// A recording start the recorder refuses (no actor to record yet: the simulated suit has not been
+// found, no event has run) leaves the start entry on and the stop entry off.
+TEST_F(MainWindow, RefusedRecordingStartLeavesTheRecordEntries)
+{
+    const HooksReset resetHooks;
+    MotionSimple& w = build(1);
+    ASSERT_EQ(w.actorListDock()->liveActorCount(), 0);
+    QStringList boxes;
+    ModalRunner::setDialogRunner([&](QDialog& dialog) {
+        boxes << QString::fromLatin1(dialog.metaObject()->className());
+        return int(QDialog::Rejected);
+    });
+    emit w.operationsDock()->startStandarding();
+    Ui::MotionSimpleClass* ui = w.form();
+    ASSERT_TRUE(ui->RecordMotionAct->isEnabled());
+    ui->RecordMotionAct->trigger();
+    ModalRunner::setDialogRunner({});
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("QMessageBox")});
+    EXPECT_TRUE(ui->RecordMotionAct->isEnabled());
+    EXPECT_FALSE(ui->EndRecordAct->isEnabled());
+    EXPECT_FALSE(w.timeLineDock()->findChild<QToolButton*>(QStringLiteral("TB_record"))->isChecked());
+    EXPECT_TRUE(w.animationManagerDock()->isContentEnabled());
+}
+
+// The replay, the central view and the exporter are in the application context: the view's mode
+// shows a replayed take's avatar in replay mode only, the calibration panel's bone display reaches
+// the replayed avatars in replay mode, and the timeline's frame requests reach the replay clock.
+TEST_F(MainWindow, ReplayedAvatarFollowsTheViewMode)
+{
+    const HooksReset resetHooks;
+    const QString take = takeFolder + QStringLiteral("Walk.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 200));
+    MotionSimple& w = build(1);
+    w.show();
+    GlobalContext* context = GlobalContext::instance();
+    auto* view = qobject_cast<MainView*>(w.centralView());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(context->getMainView(), view);
+    EXPECT_EQ(context->getViewerWidget(), view->getViewerWidget());
+    EXPECT_EQ(context->getAnimationReplay(), w.replay());
+    EXPECT_EQ(context->getExportData(), w.exporter());
+    ASSERT_TRUE(waitFor([&] { return w.actorListDock()->liveActorCount() == 1; })) << "no live actor";
+    auto* panel = dynamic_cast<StandPosWidget*>(w.operationsDock()->latestPanel());
+    ASSERT_NE(panel, nullptr);
+    ActorModel* live = w.actorListDock()->liveActor(w.actorListDock()->liveSuits().front());
+    ASSERT_NE(live, nullptr);
+
+    // Opened from the take manager: replay mode, the take's avatar shown, the live one hidden.
+    QSignalSpy frames(w.replay(), &AnimationReplay::currentAnimationTotalFrames_debug);
+    auto* tree = w.animationManagerDock()->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    ASSERT_NE(tree, nullptr);
+    QTreeWidgetItem* row = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(1) == QLatin1String("Walk"))
+            row = tree->topLevelItem(i);
+    ASSERT_NE(row, nullptr);
+    tree->setCurrentItem(row);
+    w.animationManagerDock()->findChild<QPushButton*>(QStringLiteral("openFileBtn"))->click();
+    ActorModel* replayed = w.replay()->findReplayActor(take.toStdString());
+    ASSERT_NE(replayed, nullptr);
+    EXPECT_EQ(view->getMode(), 1);
+    EXPECT_NE(replayed->getRootNode()->getNodeMask(), 0u);
+    EXPECT_EQ(live->getRootNode()->getNodeMask(), 0u);
+    // The frame count goes to the timeline with the take's length.
+    ASSERT_EQ(frames.size(), 1);
+    EXPECT_EQ(frames.at(0).at(0).toInt(), 200);
+    EXPECT_TRUE(QObject::disconnect(w.replay(), &AnimationReplay::currentAnimationTotalFrames_debug,
+                                    w.timeLineDock(), &TimeLineDock::onSetCurAnimationFrames_debug));
+
+    // The panel's bone display, in replay mode, is the replayed avatars'.
+    panel->onShowBoneChecked(0);
+    EXPECT_FALSE(replayed->isBoneShown());
+    panel->onShowBoneChecked(2);
+    EXPECT_TRUE(replayed->isBoneShown());
+
+    // A frame index from the timeline poses the take there.
+    SceneAnimationManager* scene = sceneAnimationManager(view);
+    ASSERT_NE(scene, nullptr);
+    QSignalSpy times(scene, &SceneAnimationManager::currentUpdateTime);
+    emit w.timeLineDock()->sigPalyIndex_debug(50);
+    emit w.timeLineDock()->sigPalyIndex_debug(100);
+    ASSERT_EQ(times.size(), 2);
+    EXPECT_NEAR(times.at(1).at(0).toDouble() - times.at(0).at(0).toDouble(), 0.5, 1e-6);  // 10 ms frames
+
+    // Back to live from the view's mode menu: the replayed avatar hidden, the live one shown; and
+    // back to replay.
+    auto* liveMode = view->findChild<QAction*>(QStringLiteral("_NormalModelAction"));
+    auto* replayMode = view->findChild<QAction*>(QStringLiteral("_ReplayModelAction"));
+    ASSERT_TRUE(liveMode && replayMode);
+    liveMode->trigger();
+    EXPECT_EQ(view->getMode(), 0);
+    EXPECT_EQ(replayed->getRootNode()->getNodeMask(), 0u);
+    EXPECT_NE(live->getRootNode()->getNodeMask(), 0u);
+    replayMode->trigger();
+    EXPECT_NE(replayed->getRootNode()->getNodeMask(), 0u);
+    // Starting a recording returns to live mode and hides the take.
+    ModalRunner::setDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    w.form()->RecordMotionAct->trigger();
+    EXPECT_EQ(view->getMode(), 0);
+    EXPECT_EQ(replayed->getRootNode()->getNodeMask(), 0u);
+    w.form()->EndRecordAct->trigger();
+    ModalRunner::setDialogRunner({});
+}
+
+// The help spots of the docks lead to the configured online help, of this version; without a help
+// address (the default) no dock shows a help spot and none opens anything.
+TEST_F(MainWindow, HelpSpotsOpenTheConfiguredHelp)
+{
+    const HooksReset resetHooks;
+    struct Case
+    {
+        QByteArray ini;
+        const char* base;  // nullptr: no help
+    };
+    const Case cases[] = {
+        {"", nullptr},
+        {"[MakerAddress]\nOnlineHelp=https://help.example/kino/\n", "https://help.example/kino/v2.0.0/software/"},
+    };
+    QList<QUrl> opened;
+    setDesktopOpenHook([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    for (const Case& c : cases) {
+        useFreshIni();
+        writeIni(c.ini);
+        MotionSimple& w = build(1);
+        w.show();
+        const std::pair<QDockWidgetHelp*, const char*> pages[] = {
+            {w.timeLineDock(), "timeline.md"},
+            {w.plotDock(), "plot.md"},
+            {w.animationManagerDock(), "filemgr.md"},
+            {w.actorListDock(), "devicelist.md"},
+            {w.operationsDock(), nullptr},
+            {w.cameraDock(), nullptr},
+        };
+        for (const auto& [dock, page] : pages) {
+            SCOPED_TRACE(dock->metaObject()->className());
+            const bool hasHelp = c.base && page;
+            EXPECT_EQ(dock->isHelpShown(), hasHelp);
+            // A click on the spot, as the user makes it.
+            opened.clear();
+            const QPoint spot =
+                QDockWidgetHelp::helpRepaintRect(dock->hasHorizontalTitleBar(), dock->width()).center();
+            QHoverEvent hover(QEvent::HoverMove, spot, QPoint(-1, -1));
+            QCoreApplication::sendEvent(dock, &hover);
+            QMouseEvent press(QEvent::MouseButtonPress, spot, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(dock, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, spot, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(dock, &release);
+            if (hasHelp)
+                EXPECT_EQ(opened, QList<QUrl>{QUrl(QString::fromLatin1(c.base) + QString::fromLatin1(page))});
+            else
+                EXPECT_TRUE(opened.isEmpty());
+        }
+        EXPECT_EQ(w.actorListDock()->helpAddress().isEmpty(), c.base == nullptr);
+        window.reset();
+    }
+    setDesktopOpenHook({});
 }
 
 TEST_F(MainWindow, ConfirmedLanguageIsStoredAndQuits)
@@ -346,25 +714,44 @@ TEST_F(MainWindow, ShortcutsFollowTheShownEntries)
     {
         QByteArray ini;
         std::vector<std::pair<const char*, const char*>> keys;  // action, key ("" none)
+        // After the settings dialog applies the keys again over the entries then shown.
+        std::vector<std::pair<const char*, const char*>> keysLater;
     };
     const Case cases[] = {
+        // The first run numbers the entries that the wiring and the default layout hide later.
         {"",
          {{"action_open", "Alt+O"}, {"action_Export", "F11"}, {"action_ExportTime", "F10"}, {"exitAction", "Alt+E"},
-          {"nodeCalibrationAction", "Alt+S"}, {"RecordMotionAct", "F1"}, {"EndRecordAct", "F2"},
-          {"action_netCard", "Alt+N"}, {"action_runtimeInspection", ""}, {"resetWindowAction", "Alt+D"},
-          {"actionListAction", ""}, {"action_About", "Alt+G"}, {"actionDlgDebug", ""}}},
+          {"nodeCalibrationAction", "Alt+S"}, {"actionDataGloveConfig", "F1"}, {"RecordMotionAct", "F2"},
+          {"EndRecordAct", "F3"}, {"Gravity", "F4"}, {"action_netCard", "Alt+N"}, {"action_runtimeInspection", ""},
+          {"resetWindowAction", "Alt+D"}, {"actionListAction", ""}, {"action_Update", "Alt+G"},
+          {"actionCheckUpdate", "Alt+U"}, {"actionSysInfo", "Alt+A"}, {"action_About", ""}, {"actionDlgDebug", ""}},
+         {{"RecordMotionAct", "F1"}, {"EndRecordAct", "F2"}, {"action_About", "Alt+G"}, {"action_open", "Alt+O"}}},
         {"[IndexMenuMap]\n0=File\n[File]\n0=Ctrl+O\n",
-         {{"action_open", "Ctrl+O"}, {"action_Export", ""}, {"RecordMotionAct", ""}, {"action_About", ""}}},
+         {{"action_open", "Ctrl+O"}, {"action_Export", ""}, {"RecordMotionAct", ""}, {"action_About", ""}},
+         {{"action_open", "Ctrl+O"}, {"RecordMotionAct", ""}}},
     };
     for (const Case& c : cases) {
         useFreshIni();
         writeIni(c.ini);
         MotionSimple& w = build(1);
-        for (const auto& [name, key] : c.keys) {
-            auto* action = w.findChild<QAction*>(QString::fromLatin1(name));
-            ASSERT_NE(action, nullptr) << name;
-            EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(key)) << name;
-        }
+        auto expectKeys = [&](const std::vector<std::pair<const char*, const char*>>& keys) {
+            for (const auto& [name, key] : keys) {
+                auto* action = w.findChild<QAction*>(QString::fromLatin1(name));
+                ASSERT_NE(action, nullptr) << name;
+                EXPECT_EQ(action->shortcut().toString(QKeySequence::PortableText), QString::fromLatin1(key)) << name;
+            }
+        };
+        expectKeys(c.keys);
+        // The file holds the key map and the default keys, the user's keys kept.
+        auto settings = ConfigWriteSession::openForReading();
+        EXPECT_EQ(settings->value(QStringLiteral("IndexMenuMap/0")).toString(), QStringLiteral("File"));
+        EXPECT_EQ(settings->value(QStringLiteral("DefaultIndexMenuMap/4")).toString(), QStringLiteral("DefaultHelp"));
+        EXPECT_EQ(settings->value(QStringLiteral("DefaultMotion/1")).toString(), QStringLiteral("F1"));
+        EXPECT_EQ(settings->value(QStringLiteral("DefaultHelp/2")).toString(), QStringLiteral("Alt+A"));
+        if (!c.ini.isEmpty())
+            EXPECT_EQ(settings->value(QStringLiteral("File/0")).toString(), QStringLiteral("Ctrl+O"));
+        w.applyMenuShortcuts();
+        expectKeys(c.keysLater);
         window.reset();
     }
 }

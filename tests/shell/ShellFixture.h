@@ -26,6 +26,7 @@ struct CaughtDialog
     QString objectName;
     QString className;
     DialogShow how;
+    QPointer<QWidget> widget;  // valid until deferred deletes run
 };
 
 class ShellFixture : public SettingsFixture
@@ -44,7 +45,8 @@ protected:
         QDir().mkpath(takeFolder);
         setTakeFolder(takeFolder);
         setDialogRunner([this](QWidget* dialog, DialogShow how) {
-            dialogs.push_back({dialog->objectName(), QString::fromLatin1(dialog->metaObject()->className()), how});
+            dialogs.push_back(
+                {dialog->objectName(), QString::fromLatin1(dialog->metaObject()->className()), how, dialog});
             dialog->deleteLater();
         });
         setQuestionHook([this](const QString&, const QString& text) {

@@ -178,11 +178,9 @@ void CalibrationNoticeDialog::onClickVideo_Calibration()
 
 void CalibrationNoticeDialog::openHelp(const char* document)
 {
-    const QString base = MakerAddresses::onlineHelp();
-    if (base.isEmpty())
-        return;
-    const QString version = QStringList{QString::number(2), QString::number(0), QString::number(0)}.join(QLatin1Char('.'));
-    openUrlInDesktop(QUrl(base + QStringLiteral("/v") + version + QString::fromLatin1(document)));
+    const QUrl url = MakerAddresses::onlineHelpPage(QString::fromLatin1(document));
+    if (url.isValid())
+        openUrlInDesktop(url);
 }
 
 void CalibrationNoticeDialog::onClickHelp_Calibration() { openHelp("/software/sensorcali.md"); }
