@@ -1298,10 +1298,6 @@ QPushButton:pressed{
         <translation>The streaming address %1:%2 is invalid: the port must be a whole number from 1 to 65535.</translation>
     </message>
     <message>
-        <source>每个动作校准等待时长须为 1~99 秒。</source>
-        <translation>The wait time per calibration pose must be 1 to 99 seconds.</translation>
-    </message>
-    <message>
         <source>%1须为 1~65535 的整数（当前为“%2”）。</source>
         <translation>%1 must be a whole number from 1 to 65535 (now &quot;%2&quot;).</translation>
     </message>
@@ -1408,6 +1404,14 @@ QPushButton:pressed{
     <message>
         <source>打开目录</source>
         <translation>Open Folder</translation>
+    </message>
+    <message>
+        <source>每个动作校准等待时长：1~%1 秒</source>
+        <translation>Wait time per calibration pose: 1 to %1 s</translation>
+    </message>
+    <message>
+        <source>每个动作校准等待时长须为 1~%1 秒。</source>
+        <translation>The wait time per calibration pose must be 1 to %1 seconds.</translation>
     </message>
 </context>
 <context>
@@ -2104,16 +2108,16 @@ QPushButton:pressed{
         <translation>Reading the parameters failed</translation>
     </message>
     <message>
-        <source>请选择序列号、身体部位、信道和帧率</source>
-        <translation>Please choose the serial number, body part, channel and frame rate</translation>
-    </message>
-    <message>
         <source>配置成功</source>
         <translation>Configuration succeeded</translation>
     </message>
     <message>
         <source>配置失败</source>
         <translation>Configuration failed</translation>
+    </message>
+    <message>
+        <source>请选择序列号、身体部位和信道</source>
+        <translation>Please choose the serial number, body part and channel</translation>
     </message>
 </context>
 <context>
