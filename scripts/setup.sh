@@ -18,6 +18,7 @@ packages=(
   assimp-utils zlib1g-dev libarchive-dev
   openssl
   fonts-wqy-microhei
+  breeze-icon-theme librsvg2-bin
 )
 
 missing=()

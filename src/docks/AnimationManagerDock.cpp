@@ -15,6 +15,7 @@
 #include "takes/AnimationReplay.h"
 #include "takes/SceneAnimationManager.h"
 #include "widgets/LCDNumber.h"
+#include "widgets/ImageResources.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -27,6 +28,7 @@ AnimationManagerDock::AnimationManagerDock(QWidget* parent)
     : QDockWidgetHelp(true, parent), ui(std::make_unique<Ui::AnimationManagerDock>())
 {
     qRegisterMetaType<std::vector<QString>>("std::vector<QString>");
+    loadImageResources();
     ui->setupUi(this);
     setHelpShown(helpPageUrl(QStringLiteral("filemgr.md")).isValid());
     m_exportDialog = new ExportFileDialog(this);

@@ -14,6 +14,7 @@
 #include "widgets/SliderWidget.h"
 #include "widgets/TimelineMath.h"
 #include "widgets/customFrame.h"
+#include "widgets/ImageResources.h"
 
 #include <QCloseEvent>
 #include <QDebug>
@@ -29,6 +30,7 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
 {
     std::copy(std::begin(kFixedKeyFrameRates), std::end(kFixedKeyFrameRates), m_keyFrameRates);
     m_keyFrameRates[kCustomRateIndex] = 100.0;  // a custom rate before any was confirmed
+    loadImageResources();
     ui->setupUi(this);
     setHelpShown(helpPageUrl(QStringLiteral("timeline.md")).isValid());
     ui->CBX_frameRate->setCurrentIndex(12);

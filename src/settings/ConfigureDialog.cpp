@@ -11,6 +11,7 @@
 #include "trackers/openvrtrack.h"
 #include "ui_ConfigureDialog.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/ImageResources.h"
 
 #include <QFileDialog>
 #include <QHeaderView>
@@ -78,6 +79,7 @@ SettingsTargets SettingsTargets::fromContext()
 ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
     : QDialog(parent), ui(std::make_unique<Ui::ConfigureDialog>()), m_targets(std::move(targets))
 {
+    loadImageResources();
     ui->setupUi(this);
     connectForm();
     setWindowIcon(QIcon(QString(".") + "/Resources/Images/Daktilune.ico"));

@@ -36,6 +36,7 @@
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationReplay.h"
 #include "widgets/UpdateNodeDialog.h"
+#include "widgets/ImageResources.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -55,6 +56,7 @@ MotionSimple::MotionSimple(const ShellOptions& options, QWidget* parent)
     : QMainWindow(parent), ui(std::make_unique<Ui::MotionSimpleClass>()), m_options(options)
 {
     m_constructionStartMs = QDateTime::currentMSecsSinceEpoch();
+    loadImageResources();
     ui->setupUi(this);
     qRegisterMetaType<SuitCreatePolity>("SuitCreatePolity");
     qRegisterMetaType<uint32_t>("uint32_t");

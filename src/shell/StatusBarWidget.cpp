@@ -6,6 +6,7 @@
 #include "devices/net/llnetcardmonitor.h"
 #include "plots/algMonitorDialog.h"
 #include "shell/ShellDialogs.h"
+#include "widgets/ImageResources.h"
 
 #include <QEvent>
 #include <QDialog>
@@ -27,6 +28,7 @@ void setIndicator(QAbstractButton* box, uint32_t count)
 
 StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::StatusBarWidget>())
 {
+    loadImageResources();
     ui->setupUi(this);
     ui->QCB_chargerStatus->hide();
     ui->QCB_unpairSensor->hide();

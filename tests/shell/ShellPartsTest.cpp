@@ -10,11 +10,16 @@
 #include "ui_systeminfodialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QRegularExpression>
 #include <QClipboard>
 #include <QPointer>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include "FormChecks.h"
 
 TEST(ShellOptions, ArgumentsTable)
 {
@@ -154,6 +159,38 @@ TEST(StatusBar, DeviceIndicatorsAndMessages)
     EXPECT_FALSE(ui->QCB_routerStatus->isChecked());
     EXPECT_EQ(ui->QCB_trackerStatus->text(), QStringLiteral("2"));
     EXPECT_TRUE(ui->QCB_trackerStatus->isChecked());
+}
+
+TEST(StatusBar, IndicatorsShowTheirPicturesAtTheirSizes)
+{
+    StatusBarWidget bar;
+    EXPECT_EQ(bar.minimumHeight(), 22);
+    EXPECT_EQ(bar.maximumHeight(), 22);
+    checkForm(bar, {{"MsgLable", "就绪"},
+                    {"CK_leftGlove", "tip:Left Data Glove", {-1, 24}, "url(:/images/leftHandOnline24px)"},
+                    {"CK_rightGlove", "tip:Right Data Glove", {-1, 24}, "url(:/images/rightHandOffline24px)"},
+                    {"QCB_chargerStatus", "", {-1, 22}, "background-color:rgb(0,64,115);border-radius:3px;"},
+                    {"QCB_routerStatus", "tip:Router Connected", {-1, 22}, "url(:/images/routerNotLinked)"},
+                    {"QCB_unpairSensor", "tip:Unpaired Sensor", {-1, 22}, "url(:/images/kd3410Linked)"},
+                    {"QCB_trackerStatus", "tip:Vive Tracker", {-1, 21}, "url(:/images/viveOnline24x24)"}});
+    const struct
+    {
+        const char* name;
+        QSize icon;
+    } icons[] = {{"CK_leftGlove", {24, 24}}, {"QCB_routerStatus", {30, 25}}, {"QCB_unpairSensor", {30, 25}},
+                 {"QCB_trackerStatus", {30, 24}}};
+    for (const auto& i : icons)
+        EXPECT_EQ(bar.findChild<QCheckBox*>(i.name)->iconSize(), i.icon) << i.name;
+    // Each indicator's pictures are compiled in.
+    for (QCheckBox* box : bar.findChildren<QCheckBox*>()) {
+        QRegularExpression url(QStringLiteral("url\\((:/[^)]+)\\)"));
+        int count = 0;
+        for (auto m = url.globalMatch(box->styleSheet()); m.hasNext(); ++count) {
+            const QString path = m.next().captured(1);
+            EXPECT_FALSE(QImage(path).isNull()) << path.toStdString();
+        }
+        EXPECT_EQ(count, 2) << box->objectName().toStdString();
+    }
 }
 
 TEST(SystemInfo, ReportChunksAreCountedAcrossDialogsAndCopied)

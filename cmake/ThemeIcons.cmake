@@ -1,0 +1,86 @@
+# Pictures of common actions (play, record, open, add, remove, settings, ...) come from Debian's
+# breeze-icon-theme (LGPL-3+, see README.md). At build time the few we use are drawn into PNGs with
+# rsvg-convert, so nothing at run time depends on an SVG renderer:
+#   - "qrc" entries are compiled into the resource file kino_images.qrc under the prefix /images;
+#     our own pictures from Resources/Images (device states, calibration poses) can join them there;
+#   - "file" entries are written into <build>/Resources/Images, which the program reads at run time.
+#
+# kino_theme_images(<target> <name> ENTRIES <entry>...)
+#   entry: "qrc|<alias>|<source>[|mirror]" or "file|<file name>|<source>[|mirror]"
+#   source: "theme:<theme folder>/<path>" (under /usr/share/icons) or "art:<file in Resources/Images>"
+#   mirror: flip the picture left to right (a "play backwards" from "play").
+# Q_INIT_RESOURCE(<name>) makes the compiled resources available.
+
+set(KINO_ICON_THEME_ROOT /usr/share/icons CACHE PATH "Folder holding the breeze icon themes")
+find_program(KINO_RSVG_CONVERT rsvg-convert)
+
+function(kino_theme_images target name)
+  cmake_parse_arguments(A "" "" "ENTRIES" ${ARGN})
+  if(NOT KINO_RSVG_CONVERT)
+    message(FATAL_ERROR "rsvg-convert not found: run scripts/setup.sh (Debian package librsvg2-bin)")
+  endif()
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${name})
+  set(runtime ${CMAKE_BINARY_DIR}/Resources/Images)
+  file(MAKE_DIRECTORY ${work} ${runtime})
+  set(qrc_lines)
+  set(outputs)
+  foreach(entry ${A_ENTRIES})
+    string(REPLACE "|" ";" parts "${entry}")
+    list(GET parts 0 kind)
+    list(GET parts 1 alias)
+    list(GET parts 2 source)
+    list(LENGTH parts count)
+    set(mirror OFF)
+    if(count GREATER 3)
+      set(mirror ON)
+    endif()
+    if(source MATCHES "^art:(.*)$")
+      set(art ${CMAKE_SOURCE_DIR}/Resources/Images/${CMAKE_MATCH_1})
+      if(NOT EXISTS ${art})
+        message(FATAL_ERROR "missing picture ${art}")
+      endif()
+      if(kind STREQUAL "qrc")
+        string(APPEND qrc_lines "    <file alias=\"${alias}\">${art}</file>\n")
+      endif()
+      continue()
+    endif()
+    string(REGEX REPLACE "^theme:" "" rel "${source}")
+    set(svg ${KINO_ICON_THEME_ROOT}/${rel})
+    if(NOT EXISTS ${svg})
+      message(FATAL_ERROR "missing ${svg}: run scripts/setup.sh (Debian package breeze-icon-theme)")
+    endif()
+    if(mirror)
+      # Wrap the drawing in a left-right flip across the picture's width.
+      file(READ ${svg} text)
+      string(REGEX MATCH "viewBox=\"0 0 ([0-9.]+)" box "${text}")
+      set(width ${CMAKE_MATCH_1})
+      string(REGEX REPLACE "(<svg[^>]*>)" "\\1<g transform=\"matrix(-1 0 0 1 ${width} 0)\">" text "${text}")
+      string(REPLACE "</svg>" "</g></svg>" text "${text}")
+      string(MAKE_C_IDENTIFIER "${alias}" id)
+      set(svg ${work}/${id}-mirrored.svg)
+      file(WRITE ${svg} "${text}")
+    endif()
+    string(MAKE_C_IDENTIFIER "${alias}" id)
+    if(kind STREQUAL "qrc")
+      set(png ${work}/${id}.png)
+      string(APPEND qrc_lines "    <file alias=\"${alias}\">${png}</file>\n")
+    else()
+      set(png ${runtime}/${alias})
+    endif()
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${KINO_RSVG_CONVERT} --width 48 --height 48 --keep-aspect-ratio --output ${png} ${svg}
+      DEPENDS ${svg} VERBATIM)
+    list(APPEND outputs ${png})
+  endforeach()
+  set(qrc ${work}/${name}.qrc)
+  set(text "<RCC>\n  <qresource prefix=\"/images\">\n${qrc_lines}  </qresource>\n</RCC>\n")
+  if(EXISTS ${qrc})
+    file(READ ${qrc} old)
+  endif()
+  if(NOT "${old}" STREQUAL "${text}")
+    file(WRITE ${qrc} "${text}")
+  endif()
+  qt5_add_resources(compiled ${qrc})
+  set_source_files_properties(${compiled} PROPERTIES SKIP_AUTOGEN ON)
+  target_sources(${target} PRIVATE ${compiled} ${outputs})
+endfunction()
