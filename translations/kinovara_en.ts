@@ -4194,11 +4194,23 @@ Sensors with a low battery:<byte value="xd"/>
 <context>
     <name>customFrame</name>
     <message>
-        <source>确定</source>
+        <source>设置帧频率</source>
+        <translation>Set Frame Rate</translation>
+    </message>
+    <message>
+        <source>帧率：</source>
+        <translation>Frame rate:</translation>
+    </message>
+    <message>
+        <source>【10~200】</source>
+        <translation>[10–200]</translation>
+    </message>
+    <message>
+        <source>确  定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <source>取消</source>
+        <source>取  消</source>
         <translation>Cancel</translation>
     </message>
 </context>
@@ -4233,6 +4245,10 @@ Sensors with a low battery:<byte value="xd"/>
     </message>
     <message>
         <source>设备信息</source>
+        <translation>Device Information</translation>
+    </message>
+    <message>
+        <source>deviceinfowidget</source>
         <translation>Device Information</translation>
     </message>
 </context>

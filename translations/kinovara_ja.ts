@@ -4194,11 +4194,23 @@ border-radius:2px;</translation>
 <context>
     <name>customFrame</name>
     <message>
-        <source>确定</source>
+        <source>设置帧频率</source>
+        <translation>フレームレートの設定</translation>
+    </message>
+    <message>
+        <source>帧率：</source>
+        <translation>フレームレート：</translation>
+    </message>
+    <message>
+        <source>【10~200】</source>
+        <translation>【10～200】</translation>
+    </message>
+    <message>
+        <source>确  定</source>
         <translation>OK</translation>
     </message>
     <message>
-        <source>取消</source>
+        <source>取  消</source>
         <translation>キャンセル</translation>
     </message>
 </context>
@@ -4233,6 +4245,10 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>设备信息</source>
+        <translation>デバイス情報</translation>
+    </message>
+    <message>
+        <source>deviceinfowidget</source>
         <translation>デバイス情報</translation>
     </message>
 </context>

@@ -19,11 +19,18 @@ public:
     customFrame(const QString& text, float initialValue, QWidget* parent = nullptr);
     ~customFrame() override;
 
-    float value() const { return m_value; }
+    /// The value after the dialog ran: the confirmed number, or the initial value.
+    float value() const { return inputValue; }
+
+public slots:
+    void onConfirm();
+    void onCancle();
+
+protected:
+    /// A language change puts the form's own texts back (also its title and label text).
+    bool event(QEvent* e) override;
 
 private:
-    void onOk();
-
     std::unique_ptr<Ui::customFrame> ui;
-    float m_value;
+    float inputValue;
 };

@@ -1,44 +1,44 @@
 #include "widgets/deviceinfowidget.h"
 
-#include <QHeaderView>
-#include <QLabel>
-#include <QStackedWidget>
-#include <QTreeWidget>
-#include <QVBoxLayout>
+#include "ui_deviceinfowidget.h"
 
-deviceinfowidget::deviceinfowidget(QWidget* parent) : QWidget(parent)
+#include <QDebug>
+#include <QHeaderView>
+
+deviceinfowidget::deviceinfowidget(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::deviceinfowidget>())
 {
-    setObjectName(QStringLiteral("deviceinfowidget"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
-    m_tree = new QTreeWidget(m_pages);
-    m_tree->setColumnCount(2);
-    m_tree->header()->hide();
-    m_empty = new QLabel(tr("无设备信息"), m_pages);
-    m_empty->setAlignment(Qt::AlignCenter);
-    m_pages->addWidget(m_tree);
-    m_pages->addWidget(m_empty);
-    m_pages->setCurrentWidget(m_empty);
-    layout->addWidget(m_pages);
+    ui->setupUi(this);
+    setStyleSheet(QStringLiteral("background-color:rgb(240,240,240);"));
+    ui->stackedWidget->setCurrentIndex(1);
 }
+
+deviceinfowidget::~deviceinfowidget() = default;
 
 void deviceinfowidget::setDeviceInfo(const QStringList& pairs)
 {
-    m_pairs = pairs;
-    m_tree->clear();
+    ui->treeWidget->clear();
     if (pairs.isEmpty()) {
-        m_pages->setCurrentWidget(m_empty);
+        ui->stackedWidget->setCurrentIndex(1);
         return;
     }
-    auto* root = new QTreeWidgetItem(m_tree, QStringList{tr("设备信息")});
-    for (int i = 0; i < pairs.size(); i += 2)
-        new QTreeWidgetItem(root, QStringList{pairs[i], i + 1 < pairs.size() ? pairs[i + 1] : QString()});
-    m_tree->expandAll();
-    m_pages->setCurrentWidget(m_tree);
+    ui->stackedWidget->setCurrentIndex(0);
+    ui->treeWidget->setColumnCount(2);
+    auto* root = new QTreeWidgetItem(ui->treeWidget, QStringList{tr("设备信息"), QStringLiteral(" ")});
+    if (pairs.size() % 2 != 0)
+        qDebug() << "err";
+    for (int i = 0; i + 1 < pairs.size(); i += 2)
+        new QTreeWidgetItem(root, QStringList{pairs[i], pairs[i + 1]});
+    ui->treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->treeWidget->expandAll();
 }
 
-bool deviceinfowidget::showsNoInfoPage() const
+bool deviceinfowidget::showsNoInfoPage() const { return ui->stackedWidget->currentIndex() == 1; }
+
+QStringList deviceinfowidget::shownPairs() const
 {
-    return m_pages->currentWidget() == m_empty;
+    QStringList shown;
+    if (const QTreeWidgetItem* root = ui->treeWidget->topLevelItem(0))
+        for (int i = 0; i < root->childCount(); ++i)
+            shown << root->child(i)->text(0) << root->child(i)->text(1);
+    return shown;
 }

@@ -5,26 +5,28 @@
 #include <QStringList>
 #include <QWidget>
 
-class QStackedWidget;
-class QTreeWidget;
-class QLabel;
+#include <memory>
+
+namespace Ui {
+class deviceinfowidget;
+}
 
 class deviceinfowidget : public QWidget
 {
     Q_OBJECT
 public:
     explicit deviceinfowidget(QWidget* parent = nullptr);
+    ~deviceinfowidget() override;
 
-    // Alternating key and value texts (a last key without value gets an empty value); an empty
-    // list shows the no-information page.
+    // Alternating key and value texts; an empty list shows the no-information page. A last key
+    // without its value is left out (and "err" logged).
     void setDeviceInfo(const QStringList& pairs);
 
     bool showsNoInfoPage() const;
-    QStringList shownPairs() const { return m_pairs; }
+    // The key and value texts the tree shows, in order.
+    QStringList shownPairs() const;
+    Ui::deviceinfowidget* form() const { return ui.get(); }
 
 private:
-    QStackedWidget* m_pages = nullptr;
-    QTreeWidget* m_tree = nullptr;
-    QLabel* m_empty = nullptr;
-    QStringList m_pairs;
+    std::unique_ptr<Ui::deviceinfowidget> ui;
 };

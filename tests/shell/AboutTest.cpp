@@ -42,3 +42,27 @@ TEST_F(About, TextsAndSiteLink)
     EXPECT_EQ(AboutKinovara::readmeFileForLanguage(1), QStringLiteral("/Resources/readme_en.txt"));
     EXPECT_TRUE(AboutKinovara::readmeFileForLanguage(7).isEmpty());
 }
+
+TEST_F(About, ProductTextOfEachLanguageAndThePicture)
+{
+    struct Case
+    {
+        int language;
+        const char* says;  // a phrase of the product text
+    };
+    const Case cases[] = {{0, "惯性动作捕捉"}, {1, "inertial motion capture"}, {2, "モーションキャプチャ"}};
+    GlobalContext* context = GlobalContext::instance();
+    const int before = context->getLanguage();
+    for (const Case& c : cases) {
+        context->setLanguage(c.language);
+        QPointer<AboutKinovara> about = new AboutKinovara;
+        const QString text = about->form()->showTextEdit->toPlainText();
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << c.language;
+        for (const char* library : {"Qt 5", "OpenSceneGraph", "QCustomPlot", "GPL"})
+            EXPECT_TRUE(text.contains(QLatin1String(library))) << c.language << " " << library;
+        EXPECT_FALSE(about->form()->label->pixmap(Qt::ReturnByValue).isNull());
+        about->onClose();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    context->setLanguage(before);
+}

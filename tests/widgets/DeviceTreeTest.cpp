@@ -5,6 +5,11 @@
 #include "widgets/deviceTreeModel.h"
 #include "widgets/deviceinfowidget.h"
 
+#include "ui_deviceinfowidget.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QCoreApplication>
@@ -112,11 +117,31 @@ TEST(DeviceInfo, PairsUnderARootRowOrTheNoInformationPage)
 {
     deviceinfowidget panel;
     EXPECT_TRUE(panel.showsNoInfoPage());
-    panel.setDeviceInfo({QStringLiteral("序列号："), QStringLiteral("14033E")});
-    EXPECT_FALSE(panel.showsNoInfoPage());
-    EXPECT_EQ(panel.shownPairs().size(), 2);
-    panel.setDeviceInfo({});
-    EXPECT_TRUE(panel.showsNoInfoPage());
+    EXPECT_EQ(panel.styleSheet(), QStringLiteral("background-color:rgb(240,240,240);"));
+    EXPECT_EQ(panel.form()->label->text(), QStringLiteral("无设备信息"));
+    struct Case
+    {
+        QStringList given;
+        QStringList shown;  // empty: the no-information page
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{"序列号：", "14033E", "IP：", "10.0.0.2"}, {"序列号：", "14033E", "IP：", "10.0.0.2"}},
+        {{"序列号：", "14033E", "IP：", "10.0.0.2", "unpaired"}, {"序列号：", "14033E", "IP：", "10.0.0.2"}},
+    };
+    for (const Case& c : cases) {
+        panel.setDeviceInfo(c.given);
+        EXPECT_EQ(panel.showsNoInfoPage(), c.shown.isEmpty());
+        EXPECT_EQ(panel.shownPairs(), c.shown);
+        if (c.shown.isEmpty())
+            continue;
+        const QTreeWidget* tree = panel.form()->treeWidget;
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        EXPECT_EQ(tree->topLevelItem(0)->text(0), QStringLiteral("设备信息"));
+        EXPECT_EQ(tree->topLevelItem(0)->text(1), QStringLiteral(" "));
+        EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
+        EXPECT_EQ(tree->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
+    }
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include "ui_OffsetSettingControl.h"
 
 #include <QApplication>
+
+#include "FormChecks.h"
 #include <QLCDNumber>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -118,7 +120,7 @@ TEST(NumericInput, ClampsOkAndKeepsTheInitialValueOnCancel)
         ASSERT_TRUE(edit);
         EXPECT_EQ(edit->text(), QString(c.shown));
         edit->setText(c.typed);
-        f.findChild<QPushButton*>(c.ok ? "okButton" : "cancelButton")->click();
+        f.findChild<QPushButton*>(c.ok ? "_confirmBtn" : "_cancleBtn")->click();
         EXPECT_EQ(f.result(), c.ok ? QDialog::Accepted : QDialog::Rejected);
         EXPECT_FLOAT_EQ(f.value(), c.value) << c.typed;
     }
@@ -163,3 +165,18 @@ TEST(ModalRunnerHook, RunsTheInstalledRunner)
 }
 
 }  // namespace
+
+TEST(NumericInput, FormShowsItsLabelsRangeAndButtons)
+{
+    customFrame f("自定义播放速度", 60);
+    EXPECT_EQ(f.size(), QSize(358, 119));
+    checkForm(f, {{"insertLabel", "自定义播放速度"},
+                  {"lineEdit", "60", {}, "border:1px solid rgb(173,173,173)"},
+                  {"label", "【10~200】", {-1, 24}},
+                  {"_confirmBtn", "确  定", {87, 27}, "border:1px solid rgb(0,120,215)"},
+                  {"_cancleBtn", "取  消", {87, 27}}});
+    QEvent change(QEvent::LanguageChange);
+    QApplication::sendEvent(&f, &change);
+    EXPECT_EQ(f.windowTitle(), QString("设置帧频率"));
+    checkForm(f, {{"insertLabel", "帧率："}});
+}
