@@ -2108,16 +2108,16 @@ QPushButton:pressed{
         <translation>パラメーターを取得できませんでした</translation>
     </message>
     <message>
-        <source>请选择序列号、身体部位、信道和帧率</source>
-        <translation>シリアル番号、装着部位、チャンネル、フレームレートを選択してください</translation>
-    </message>
-    <message>
         <source>配置成功</source>
         <translation>設定に成功しました</translation>
     </message>
     <message>
         <source>配置失败</source>
         <translation>設定に失敗しました</translation>
+    </message>
+    <message>
+        <source>请选择序列号、身体部位和信道</source>
+        <translation>シリアル番号、装着部位、チャンネルを選択してください</translation>
     </message>
 </context>
 <context>
@@ -2260,18 +2260,6 @@ border-radius:2px;</translation>
     <message>
         <source>提示</source>
         <translation>お知らせ</translation>
-    </message>
-    <message>
-        <source>网卡配置</source>
-        <translation>ネットワークアダプター設定</translation>
-    </message>
-    <message>
-        <source>运行环境检测</source>
-        <translation>動作環境チェック</translation>
-    </message>
-    <message>
-        <source>网络设备连接向导</source>
-        <translation>ネットワーク機器接続ウィザード</translation>
     </message>
     <message>
         <source>错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。</source>
