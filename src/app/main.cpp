@@ -3,6 +3,7 @@
 #include "devices/net/EnvironmentCheck.h"
 #include "devices/usb/firmware/NodeFirmwareImage.h"
 #include "platform/SingleInstanceLock.h"
+#include "platform/TerminationSignals.h"
 #include "scene/OpenGLSetup.h"
 #include "shell/MotionSimple.h"
 #include "shell/ShellOptions.h"
@@ -107,6 +108,9 @@ int main(int argc, char** argv)
                              });
                          });
     }
+    // A logout, kill or Ctrl+C closes the window: the same ordered quit as the close button.
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), &QWidget::close);
     window->show();
     // The splash waits for the window to be exposed and runs events meanwhile: a quit can complete
     // in there (a very short --quit-after-ms, an early close), before the event loop that its exit

@@ -352,6 +352,32 @@ TEST(SuitSettingsFile, RepairedValues)
     EXPECT_EQ(back.records.at(2).m_sensorBodyCaliQuat.value("Head"), kIdentityPair);
 }
 
+// Zeros written with a far exponent or a long fraction read as zero with their sign; the same
+// text inside a string stays as it is, and a broken number is still an error at its offset.
+TEST(SuitSettingsFile, ZerosWithAFarExponentReadAsZero)
+{
+    const auto parsed = suitsettings::parse(suitFile(R"([{"suitNumber": 1, "bodyFowardAngle": 0e109,
+        "hipBindHTCTrackerSN": "0e109", "gloveLeftCaliParam": [-0.000E-400, 0.0000000000000000000000000000, 12e1]}])"));
+    ASSERT_TRUE(parsed.usable) << parsed.problems.join('\n').toStdString();
+    const SuitConfigRecord& r = parsed.records.at(1);
+    EXPECT_EQ(r.bodyFowardAngle, 0.0f);
+    EXPECT_FALSE(std::signbit(r.bodyFowardAngle));
+    EXPECT_EQ(r.hipBindHTCTrackerSN, QStringLiteral("0e109"));
+    ASSERT_EQ(r.gloveLeftCaliParam.size(), 3u);
+    EXPECT_EQ(r.gloveLeftCaliParam[0], 0.0f);
+    EXPECT_TRUE(std::signbit(r.gloveLeftCaliParam[0]));
+    EXPECT_EQ(r.gloveLeftCaliParam[1], 0.0f);
+    EXPECT_EQ(r.gloveLeftCaliParam[2], 120.0f);
+
+    for (const char* number : {"0.e109", "0e0e109", "00e109"}) {
+        const auto refused =
+            suitsettings::parse(suitFile(R"([{"suitNumber": 1, "bodyFowardAngle": )" + QByteArray(number) + "}]"));
+        EXPECT_FALSE(refused.usable) << number;
+        ASSERT_EQ(refused.problems.size(), 1) << number;
+        EXPECT_TRUE(refused.problems.first().startsWith(QStringLiteral("not JSON"))) << number;
+    }
+}
+
 TEST(w9SuitMgr, WritesOnlyPendingChangesAndKeepsThemAcrossALoad)
 {
     ManagerRig rig;

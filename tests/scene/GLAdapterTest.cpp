@@ -1,6 +1,7 @@
 #include "SceneTestSupport.h"
 
 #include <osg/GraphicsContext>
+#include <osg/observer_ptr>
 #include <osg/State>
 #include <osgGA/EventQueue>
 
@@ -109,7 +110,9 @@ TEST(GLAdapter, ContextLossReleasesAndANewContextGetsAFreshState)
         QTest::qWait(10);
     ASSERT_TRUE(window->valid());
     EXPECT_EQ(window->getTraits()->width, 64);
-    const osg::State* first = window->getState();
+    // The first state is watched, not remembered by its address: once released, its memory may
+    // hold the next state.
+    osg::observer_ptr<osg::State> first(window->getState());
     const unsigned maxId = osg::GraphicsContext::getMaxContextID();
     ASSERT_TRUE(window->makeCurrent());
     EXPECT_EQ(QOpenGLContext::currentContext(), widget->context());
@@ -124,7 +127,12 @@ TEST(GLAdapter, ContextLossReleasesAndANewContextGetsAFreshState)
     widget->initializeGL();  // what Qt runs for a new context
     widget->doneCurrent();
     ASSERT_NE(window->getState(), nullptr);
-    EXPECT_NE(window->getState(), first);
+    // A fresh state: the window had none in between, and the first one, if anything still holds it,
+    // is another object.
+    osg::ref_ptr<osg::State> firstAlive;
+    if (first.lock(firstAlive)) {
+        EXPECT_NE(window->getState(), firstAlive.get());
+    }
     EXPECT_TRUE(window->valid());
     EXPECT_LE(osg::GraphicsContext::getMaxContextID(), maxId) << "the id given back is used again";
 

@@ -22,6 +22,7 @@
 #include "platform/DesktopOpen.h"
 #include "plots/PlotChart.h"
 #include "plots/core/PlotRequests.h"
+#include "platform/TerminationSignals.h"
 #include "scene/MainView.h"
 #include "shell/QuitSequence.h"
 #include "shell/ShellScene.h"
@@ -66,6 +67,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <csignal>
 #include <cmath>
 
 namespace {
@@ -152,6 +154,32 @@ TEST_F(MainWindow, SimulatedSuitsMoveRecordAndCloseInOrder)
     window.reset();
     EXPECT_TRUE(waitFor([&] { return threadCount() <= threadsBefore; }, 3000))
         << threadCount() << " threads, " << threadsBefore << " before";
+}
+
+// A logout or kill while recording takes the window's ordered quit: every take gets its trailer.
+TEST_F(MainWindow, TerminationSignalWhileRecordingClosesInOrder)
+{
+    MotionSimple& w = build(2);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.actorListDock()->liveActorCount() == 2; })) << "no live actors";
+    ASSERT_TRUE(waitFor([&] { return w.form()->RecordMotionAct->isEnabled(); }));
+    w.form()->RecordMotionAct->trigger();
+    ASSERT_TRUE(waitFor([&] { return takeFiles(takeFolder).size() == 2; }));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::received, &w, &QWidget::close);
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    ASSERT_TRUE(waitFor([&] { return w.isQuitting(); })) << "the signal did not close the window";
+    qApp->setProperty("isQuit", QVariant());
+    for (const QString& name : takeFiles(takeFolder)) {
+        QString error;
+        bool recovered = true;
+        const AnimationDetail detail =
+            HFileBufferInputStream::readAnimationDetail(takeFolder + name, &error, &recovered);
+        EXPECT_FALSE(recovered) << name.toStdString() << ": " << error.toStdString();
+        EXPECT_GT(detail.duration, 0.0) << name.toStdString();
+    }
 }
 
 TEST_F(MainWindow, ClosingDuringAnExportLeavesNoFile)

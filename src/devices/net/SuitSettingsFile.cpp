@@ -10,6 +10,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace suitsettings {
@@ -222,14 +223,88 @@ void readBodyCali(const Value& o, SuitConfigRecord& r, QStringList& problems)
         r.m_sensorBodyCaliQuat.insert(QString::fromStdString(bone), std::vector<float>(pair.begin(), pair.end()));
 }
 
+bool isDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The JSON reader's full-precision number parser normalises a zero significand with clz(0), which
+// is undefined, when the exponent takes it off its fast path ("0e109", "0.0000000000000000000000000").
+// Such a number is zero whatever its exponent: it is rewritten in place as "0.0" or "-0.0" padded
+// with spaces (the fast path), so values, errors and their byte offsets stay as they were. Only
+// whole number tokens outside strings are touched.
+QByteArray withPlainZeros(const QByteArray& bytes)
+{
+    QByteArray out;
+    const int n = bytes.size();
+    const char* b = bytes.constData();
+    int i = 0;
+    bool inString = false;
+    while (i < n) {
+        const char c = b[i];
+        if (inString) {
+            i += c == '\\' ? 2 : 1;
+            inString = c != '"';
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+            ++i;
+            continue;
+        }
+        if (c != '-' && !isDigit(c)) {
+            ++i;
+            continue;
+        }
+        const int start = i;
+        const bool minus = c == '-';
+        if (minus)
+            ++i;
+        const int intStart = i;
+        bool zero = true;
+        for (; i < n && isDigit(b[i]); ++i)
+            zero = zero && b[i] == '0';
+        bool valid = i - intStart == 1 || (i - intStart > 1 && b[intStart] != '0');
+        bool scaled = false;
+        if (i < n && b[i] == '.') {
+            scaled = true;
+            const int fracStart = ++i;
+            for (; i < n && isDigit(b[i]); ++i)
+                zero = zero && b[i] == '0';
+            valid = valid && i > fracStart;
+        }
+        if (i < n && (b[i] == 'e' || b[i] == 'E')) {
+            scaled = true;
+            ++i;
+            if (i < n && (b[i] == '+' || b[i] == '-'))
+                ++i;
+            const int expStart = i;
+            while (i < n && isDigit(b[i]))
+                ++i;
+            valid = valid && i > expStart;
+        }
+        // A number ends where a value may end; "0e0e109" is left to the reader's error.
+        valid = valid && (i == n || (b[i] != 0 && std::strchr(" \t\r\n,]}", b[i]) != nullptr));
+        const QByteArray plain = minus ? QByteArrayLiteral("-0.0") : QByteArrayLiteral("0.0");
+        if (valid && zero && scaled && i - start >= plain.size()) {
+            if (out.isNull())
+                out = bytes;
+            out.replace(start, i - start, plain + QByteArray(i - start - plain.size(), ' '));
+            b = out.constData();
+        }
+    }
+    return out.isNull() ? bytes : out;
+}
+
 }  // namespace
 
 ParseResult parse(const QByteArray& bytes)
 {
     ParseResult result;
     rapidjson::Document doc;
-    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag>(bytes.constData(),
-                                                                                  static_cast<std::size_t>(bytes.size()));
+    const QByteArray text = withPlainZeros(bytes);
+    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag>(text.constData(),
+                                                                                  static_cast<std::size_t>(text.size()));
     if (doc.HasParseError()) {
         result.problems << QStringLiteral("not JSON (%1 at byte %2)")
                                .arg(QString::fromUtf8(rapidjson::GetParseError_En(doc.GetParseError())))

@@ -1,0 +1,269 @@
+// ThreadSanitizer build only: makes Qt's locks visible to the sanitizer.
+//
+// Debian's Qt is not built with ThreadSanitizer, so the hand-overs its mutexes, wait conditions,
+// semaphores, read-write locks and thread joins make are invisible to it, and data handed over
+// under them is reported as a race. Every call of ours (and of Qt's other libraries) to one of these
+// functions comes here first: the real function is called, and the hand-over it makes is told to
+// the sanitizer as a release (before letting go) and an acquire (after taking). Calls inside Qt's
+// core library itself are bound within it and stay invisible.
+
+#include <QDeadlineTimer>
+#include <QMutex>
+#include <QReadWriteLock>
+#include <QSemaphore>
+#include <QThread>
+#include <QVariant>
+#include <QWaitCondition>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+extern "C" {
+void __tsan_acquire(void* addr);
+void __tsan_release(void* addr);
+}
+
+namespace {
+
+template <typename F>
+F realFunction(const char* mangled)
+{
+    void* p = dlsym(RTLD_NEXT, mangled);
+    if (!p) {
+        std::fprintf(stderr, "QtLockAnnotations: %s not found\n", mangled);
+        std::abort();
+    }
+    return reinterpret_cast<F>(p);
+}
+
+#define KINO_REAL(type, mangled) static const auto real = realFunction<type>(mangled)
+
+}  // namespace
+
+// ---- QMutex (out of line) and QBasicMutex's slow path (its fast path is inline atomics, which the
+// sanitizer sees in our own code: both use the mutex's address, so they pair up).
+void QMutex::lock() QT_MUTEX_LOCK_NOEXCEPT
+{
+    KINO_REAL(void (*)(QMutex*), "_ZN6QMutex4lockEv");
+    real(this);
+    __tsan_acquire(this);
+}
+
+bool QMutex::tryLock(int timeout) QT_MUTEX_LOCK_NOEXCEPT
+{
+    KINO_REAL(bool (*)(QMutex*, int), "_ZN6QMutex7tryLockEi");
+    const bool taken = real(this, timeout);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+void QMutex::unlock() noexcept
+{
+    KINO_REAL(void (*)(QMutex*), "_ZN6QMutex6unlockEv");
+    __tsan_release(this);
+    real(this);
+}
+
+void QBasicMutex::lockInternal() QT_MUTEX_LOCK_NOEXCEPT
+{
+    KINO_REAL(void (*)(QBasicMutex*), "_ZN11QBasicMutex12lockInternalEv");
+    real(this);
+    __tsan_acquire(this);
+}
+
+bool QBasicMutex::lockInternal(int timeout) QT_MUTEX_LOCK_NOEXCEPT
+{
+    KINO_REAL(bool (*)(QBasicMutex*, int), "_ZN11QBasicMutex12lockInternalEi");
+    const bool taken = real(this, timeout);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+void QBasicMutex::unlockInternal() noexcept
+{
+    KINO_REAL(void (*)(QBasicMutex*), "_ZN11QBasicMutex14unlockInternalEv");
+    __tsan_release(this);
+    real(this);
+}
+
+// ---- QWaitCondition: waiting lets go of the lock and takes it again inside Qt.
+bool QWaitCondition::wait(QMutex* lockedMutex, QDeadlineTimer deadline)
+{
+    KINO_REAL(bool (*)(QWaitCondition*, QMutex*, QDeadlineTimer), "_ZN14QWaitCondition4waitEP6QMutex14QDeadlineTimer");
+    __tsan_release(lockedMutex);
+    const bool woken = real(this, lockedMutex, deadline);
+    __tsan_acquire(lockedMutex);
+    __tsan_acquire(this);
+    return woken;
+}
+
+bool QWaitCondition::wait(QMutex* lockedMutex, unsigned long time)
+{
+    KINO_REAL(bool (*)(QWaitCondition*, QMutex*, unsigned long), "_ZN14QWaitCondition4waitEP6QMutexm");
+    __tsan_release(lockedMutex);
+    const bool woken = real(this, lockedMutex, time);
+    __tsan_acquire(lockedMutex);
+    __tsan_acquire(this);
+    return woken;
+}
+
+bool QWaitCondition::wait(QReadWriteLock* lockedReadWriteLock, QDeadlineTimer deadline)
+{
+    KINO_REAL(bool (*)(QWaitCondition*, QReadWriteLock*, QDeadlineTimer),
+              "_ZN14QWaitCondition4waitEP14QReadWriteLock14QDeadlineTimer");
+    __tsan_release(lockedReadWriteLock);
+    const bool woken = real(this, lockedReadWriteLock, deadline);
+    __tsan_acquire(lockedReadWriteLock);
+    __tsan_acquire(this);
+    return woken;
+}
+
+bool QWaitCondition::wait(QReadWriteLock* lockedReadWriteLock, unsigned long time)
+{
+    KINO_REAL(bool (*)(QWaitCondition*, QReadWriteLock*, unsigned long), "_ZN14QWaitCondition4waitEP14QReadWriteLockm");
+    __tsan_release(lockedReadWriteLock);
+    const bool woken = real(this, lockedReadWriteLock, time);
+    __tsan_acquire(lockedReadWriteLock);
+    __tsan_acquire(this);
+    return woken;
+}
+
+void QWaitCondition::wakeOne()
+{
+    KINO_REAL(void (*)(QWaitCondition*), "_ZN14QWaitCondition7wakeOneEv");
+    __tsan_release(this);
+    real(this);
+}
+
+void QWaitCondition::wakeAll()
+{
+    KINO_REAL(void (*)(QWaitCondition*), "_ZN14QWaitCondition7wakeAllEv");
+    __tsan_release(this);
+    real(this);
+}
+
+// ---- QSemaphore
+void QSemaphore::acquire(int n)
+{
+    KINO_REAL(void (*)(QSemaphore*, int), "_ZN10QSemaphore7acquireEi");
+    real(this, n);
+    __tsan_acquire(this);
+}
+
+bool QSemaphore::tryAcquire(int n)
+{
+    KINO_REAL(bool (*)(QSemaphore*, int), "_ZN10QSemaphore10tryAcquireEi");
+    const bool taken = real(this, n);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+bool QSemaphore::tryAcquire(int n, int timeout)
+{
+    KINO_REAL(bool (*)(QSemaphore*, int, int), "_ZN10QSemaphore10tryAcquireEii");
+    const bool taken = real(this, n, timeout);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+void QSemaphore::release(int n)
+{
+    KINO_REAL(void (*)(QSemaphore*, int), "_ZN10QSemaphore7releaseEi");
+    __tsan_release(this);
+    real(this, n);
+}
+
+// ---- QReadWriteLock
+void QReadWriteLock::lockForRead()
+{
+    KINO_REAL(void (*)(QReadWriteLock*), "_ZN14QReadWriteLock11lockForReadEv");
+    real(this);
+    __tsan_acquire(this);
+}
+
+bool QReadWriteLock::tryLockForRead()
+{
+    KINO_REAL(bool (*)(QReadWriteLock*), "_ZN14QReadWriteLock14tryLockForReadEv");
+    const bool taken = real(this);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+bool QReadWriteLock::tryLockForRead(int timeout)
+{
+    KINO_REAL(bool (*)(QReadWriteLock*, int), "_ZN14QReadWriteLock14tryLockForReadEi");
+    const bool taken = real(this, timeout);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+void QReadWriteLock::lockForWrite()
+{
+    KINO_REAL(void (*)(QReadWriteLock*), "_ZN14QReadWriteLock12lockForWriteEv");
+    real(this);
+    __tsan_acquire(this);
+}
+
+bool QReadWriteLock::tryLockForWrite()
+{
+    KINO_REAL(bool (*)(QReadWriteLock*), "_ZN14QReadWriteLock15tryLockForWriteEv");
+    const bool taken = real(this);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+bool QReadWriteLock::tryLockForWrite(int timeout)
+{
+    KINO_REAL(bool (*)(QReadWriteLock*, int), "_ZN14QReadWriteLock15tryLockForWriteEi");
+    const bool taken = real(this, timeout);
+    if (taken)
+        __tsan_acquire(this);
+    return taken;
+}
+
+void QReadWriteLock::unlock()
+{
+    KINO_REAL(void (*)(QReadWriteLock*), "_ZN14QReadWriteLock6unlockEv");
+    __tsan_release(this);
+    real(this);
+}
+
+// ---- QThread: a thread's end reaches whoever waited for it. The thread releases in its last
+// act (its finished() signal, emitted in it); a wait that saw it end acquires.
+void QThread::start(Priority priority)
+{
+    KINO_REAL(void (*)(QThread*, Priority), "_ZN7QThread5startENS_8PriorityE");
+    if (!property("kinoTsanFinishRelease").toBool()) {
+        setProperty("kinoTsanFinishRelease", true);
+        QObject::connect(this, &QThread::finished, this, [this] { __tsan_release(this); }, Qt::DirectConnection);
+    }
+    __tsan_release(this);
+    real(this, priority);
+}
+
+bool QThread::wait(QDeadlineTimer deadline)
+{
+    KINO_REAL(bool (*)(QThread*, QDeadlineTimer), "_ZN7QThread4waitE14QDeadlineTimer");
+    const bool ended = real(this, deadline);
+    if (ended)
+        __tsan_acquire(this);
+    return ended;
+}
+
+bool QThread::wait(unsigned long time)
+{
+    KINO_REAL(bool (*)(QThread*, unsigned long), "_ZN7QThread4waitEm");
+    const bool ended = real(this, time);
+    if (ended)
+        __tsan_acquire(this);
+    return ended;
+}
