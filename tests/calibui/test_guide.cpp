@@ -6,8 +6,10 @@
 #include "calibration/ui/CalibrationNoticeDialog.h"
 #include "calibration/ui/w9SuitMagCali.h"
 #include "devices/net/sim/SimulatedSource.h"
+#include "widgets/sensorCaliStatus.h"
 
 #include <QButtonGroup>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -154,7 +156,7 @@ TEST(MagneticGuide, CountdownClearsOrTimesOut)
     w9SuitMagCali panel;
     panel.setDevices(&devices);
     panel.setCurrentActor(5, QStringLiteral("A"), 1, -1, 2);
-    EXPECT_EQ(panel.sensorPicture(0), QStringLiteral(":/images/Resources/Images/magnetno.png"));
+    EXPECT_EQ(panel.sensorPicture(0), QStringLiteral("./Resources/Images/magnetno.png"));
     ConsoleCapture console;
 
     panel.onClearAllSensorMag();  // first tick at once
@@ -171,8 +173,16 @@ TEST(MagneticGuide, CountdownClearsOrTimesOut)
     // A sensor that stays disturbed: one command per tick until the 4 ticks are spent.
     suit.setSensorStatusVec(statuses(1, 4));
     panel.onSensorStatus(suit.getSensorStatusVec());
-    EXPECT_EQ(panel.sensorPicture(4), QStringLiteral(":/images/Resources/Images/magnetdisurb.png"));
-    EXPECT_EQ(panel.sensorPicture(5), QStringLiteral(":/images/Resources/Images/magnetyes.png"));
+    EXPECT_EQ(panel.sensorPicture(4), QStringLiteral("./Resources/Images/magnetdisurb.png"));
+    EXPECT_EQ(panel.sensorPicture(5), QStringLiteral("./Resources/Images/magnetyes.png"));
+    // Each sensor's state is shown by a sensorCaliStatus: full bar once calibrated, empty otherwise.
+    const QList<sensorCaliStatus*> widgets = panel.findChildren<sensorCaliStatus*>();
+    ASSERT_EQ(widgets.size(), w9SuitMagCali::SensorCount);
+    for (int i : {4, 5}) {
+        auto* w = panel.findChild<sensorCaliStatus*>(QStringLiteral("sensorCaliStatus_%1").arg(i));
+        ASSERT_TRUE(w) << i;
+        EXPECT_EQ(w->findChild<QProgressBar*>(QStringLiteral("PB_main"))->value(), i == 5 ? 100 : 0) << i;
+    }
     panel.onClearAllSensorMag();
     for (int i = 0; i < 4; ++i)
         panel.onMagCaliTick();

@@ -5,21 +5,21 @@
 #include "calibration/CalibrationDevices.h"
 #include "calibration/ui/StandPosWidget.h"
 #include "core/tables/SensorTables.h"
+#include "widgets/sensorCaliStatus.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QPixmap>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-const char* const kYes = ":/images/Resources/Images/magnetyes.png";
-const char* const kNo = ":/images/Resources/Images/magnetno.png";
-const char* const kDisturbed = ":/images/Resources/Images/magnetdisurb.png";
+// The pictures sensorCaliStatus shows (read from the working folder).
+const char* const kYes = "./Resources/Images/magnetyes.png";
+const char* const kNo = "./Resources/Images/magnetno.png";
+const char* const kDisturbed = "./Resources/Images/magnetdisurb.png";
 
 bool needsClearing(const MotionCaptureSuit::ZKR5SensorStatus& s)
 {
@@ -33,26 +33,20 @@ w9SuitMagCali::w9SuitMagCali(QWidget* parent) : QWidget(parent), ui(std::make_un
     ui->setupUi(this);
     for (int i = 0; i < SensorCount; ++i) {
         auto* column = new QWidget(ui->WD_sensors);
-        column->setObjectName(QStringLiteral("sensorCaliStatus_%1").arg(i));
+        column->setObjectName(QStringLiteral("sensorColumn_%1").arg(i));
         auto* layout = new QVBoxLayout(column);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
         Column& c = m_columns[static_cast<std::size_t>(i)];
         auto* index = new QLabel(QString::number(i), column);
         index->setAlignment(Qt::AlignCenter);
-        c.picture = new QLabel(column);
-        c.picture->setFixedSize(32, 32);
-        c.picture->setScaledContents(true);
-        c.progress = new QProgressBar(column);
-        c.progress->setRange(0, 100);
-        c.progress->setValue(0);
-        c.progress->setTextVisible(false);
-        c.progress->setFixedHeight(8);
+        c.status = new sensorCaliStatus(column);
+        c.status->setObjectName(QStringLiteral("sensorCaliStatus_%1").arg(i));
+        c.status->clearStatusPicture();  // nothing is known before the suit's first status
         c.button = new QPushButton(tr("校准"), column);
         c.button->setObjectName(QStringLiteral("PB_clearSensor_%1").arg(i));
         layout->addWidget(index);
-        layout->addWidget(c.picture, 0, Qt::AlignHCenter);
-        layout->addWidget(c.progress);
+        layout->addWidget(c.status, 0, Qt::AlignHCenter);
         layout->addWidget(c.button);
         ui->HL_sensors->addWidget(column);
         connect(c.button, &QPushButton::clicked, this, [this, i] { clearSensor(i); });
@@ -121,9 +115,16 @@ void w9SuitMagCali::onSensorStatus(const std::vector<MotionCaptureSuit::ZKR5Sens
             file = QString::fromLatin1(kYes);
         if (file != c.pictureFile) {
             c.pictureFile = file;
-            c.picture->setPixmap(file.isEmpty() ? QPixmap() : QPixmap(file));
+            if (file == QLatin1String(kDisturbed))
+                c.status->showMagDisturb();
+            else if (file == QLatin1String(kNo))
+                c.status->showMagNo();
+            else if (file == QLatin1String(kYes))
+                c.status->showMagYes();
+            else
+                c.status->clearStatusPicture();
         }
-        c.progress->setValue(file == QLatin1String(kYes) ? 100 : 0);
+        c.status->setProgress(file == QLatin1String(kYes) ? 100 : 0);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The magnetometer calibration panel of one suit: a title in the actor's colour and one status
-// column per body sensor (0..16: picture, progress bar and a "校准" button that clears that
+// column per body sensor (0..16: its sensorCaliStatus and a "校准" button that clears that
 // sensor's magnetometer calibration). Clearing all sensors runs a countdown of 4 one-second ticks:
 // each tick finds the first sensor still showing a magnetometer calibration (state 3) or a
 // magnetic disturbance and sends the suit {"stacmd":"magcali -start"} for all its sensors; the
@@ -20,8 +20,7 @@
 #include <vector>
 
 class CalibrationDevices;
-class QLabel;
-class QProgressBar;
+class sensorCaliStatus;
 class QPushButton;
 class QTimer;
 
@@ -48,7 +47,7 @@ public:
     std::uint32_t suitNumber() const { return m_suitNumber; }
     bool isCountingDown() const;
     int countdown() const { return m_countdown; }
-    // The picture file each sensor column shows now (":/images/Resources/Images/magnet....png").
+    // The picture file each sensor column shows now ("./Resources/Images/magnet....png"; empty: none).
     QString sensorPicture(int sensor) const;
 
     // The command text for all sensors (empty name) or one named sensor.
@@ -62,8 +61,7 @@ public slots:
 private:
     struct Column
     {
-        QLabel* picture = nullptr;
-        QProgressBar* progress = nullptr;
+        sensorCaliStatus* status = nullptr;
         QPushButton* button = nullptr;
         QString pictureFile;
     };
