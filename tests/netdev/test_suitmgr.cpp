@@ -369,7 +369,7 @@ TEST(SuitSettingsFile, ZerosWithAFarExponentReadAsZero)
     EXPECT_EQ(r.gloveLeftCaliParam[1], 0.0f);
     EXPECT_EQ(r.gloveLeftCaliParam[2], 120.0f);
 
-    for (const char* number : {"0.e109", "0e0e109", "00e109"}) {
+    for (const char* number : {"0.e109", "0e0e109", "0e90e", "-0e90e", "00e109"}) {
         const auto refused =
             suitsettings::parse(suitFile(R"([{"suitNumber": 1, "bodyFowardAngle": )" + QByteArray(number) + "}]"));
         EXPECT_FALSE(refused.usable) << number;

@@ -283,9 +283,11 @@ QByteArray withPlainZeros(const QByteArray& bytes)
                 ++i;
             valid = valid && i > expStart;
         }
-        // A number ends where a value may end; "0e0e109" is left to the reader's error.
-        valid = valid && (i == n || (b[i] != 0 && std::strchr(" \t\r\n,]}", b[i]) != nullptr));
-        const QByteArray plain = minus ? QByteArrayLiteral("-0.0") : QByteArrayLiteral("0.0");
+        // A number that does not end where a value may end ("0e0e109") is an error either way: it
+        // becomes a bare "0", which the reader cannot run into what follows.
+        const bool ends = i == n || (b[i] != 0 && std::strchr(" \t\r\n,]}", b[i]) != nullptr);
+        const QByteArray plain = !ends ? QByteArrayLiteral("0")
+                                       : minus ? QByteArrayLiteral("-0.0") : QByteArrayLiteral("0.0");
         if (valid && zero && scaled && i - start >= plain.size()) {
             if (out.isNull())
                 out = bytes;
