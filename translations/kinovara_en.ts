@@ -2262,18 +2262,6 @@ border-radius:2px;</translation>
         <translation>Notice</translation>
     </message>
     <message>
-        <source>网卡配置</source>
-        <translation>Network Adapters</translation>
-    </message>
-    <message>
-        <source>运行环境检测</source>
-        <translation>Environment Check</translation>
-    </message>
-    <message>
-        <source>网络设备连接向导</source>
-        <translation>Network Connection Wizard</translation>
-    </message>
-    <message>
         <source>错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。</source>
         <translation>Error: the Kinovara folder contains Chinese characters; please reinstall the software in a folder with a Latin name.</translation>
     </message>
