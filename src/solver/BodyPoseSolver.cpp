@@ -294,7 +294,8 @@ void BodyPoseSolver::takeSegmentInput(const std::vector<SegmentDefinition> &inpu
     for (int i = 0; i < kSolverSegmentCount; ++i) {
         const SegmentDefinition &in = inputs[static_cast<size_t>(i)];
         SegmentState &s = segments[static_cast<size_t>(i)];
-        s.name = in.name;
+        if (s.name != in.name)  // the same names every frame: no string copy in the steady state
+            s.name = in.name;
         s.length = in.length;
         s.orientation = in.orientation;
         s.footReport = in.footReport;
@@ -533,7 +534,8 @@ void BodyPoseSolver::writeOutput(const std::vector<SegmentDefinition> &, std::ve
     for (int i = 0; i < kSolverSegmentCount; ++i) {
         const SegmentState &s = segments[static_cast<size_t>(i)];
         boneOutput &o = outputs[static_cast<size_t>(i)];
-        o.name = s.name;
+        if (o.name != s.name)
+            o.name = s.name;
         o.length = s.length;
         o.position = s.worldPosition;
         o.localBoneOffset = rotate(conj(standardPose[static_cast<size_t>(i)]), s.referenceBone);
