@@ -48,8 +48,8 @@ shot() {
   convert "$run/$name.png" -resize '1000x>' -colors 192 "PNG8:$out/$name.png"
   echo "screenshots: $out/$name.png"
 }
-# The first window whose title matches, once it shows.
-window_named() { xdotool search --sync --onlyvisible --name "$1" | head -n1; }
+# The first window whose title matches, once it shows (empty after 30 s).
+window_named() { timeout 30 xdotool search --sync --onlyvisible --name "$1" | head -n1 || true; }
 click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep "${3:-1}"; }
 # Keys go to the focused window: Qt ignores keys sent to a window that has no focus.
 keys() { xdotool windowfocus --sync "$main"; xdotool key --delay 200 "$@"; sleep 1; }
@@ -70,6 +70,7 @@ shot "$main" take-manager
 # Settings dialog: the tool bar's options button.
 click "${KINO_SHOT_OPTIONS_X:-120}" "${KINO_SHOT_OPTIONS_Y:-60}" 3
 settings=$(window_named '^选项$')
+[ -n "$settings" ] || { echo "screenshots: the settings dialog did not open" >&2; exit 1; }
 sleep 2
 shot "$settings" settings
 xdotool windowclose "$settings" 2>/dev/null || true
@@ -78,5 +79,4 @@ sleep 1
 # About window (F12).
 keys F12
 about=$(window_named '^关于')
-sleep 2
-shot "$about" about
+if [ -n "$about" ]; then sleep 2; shot "$about" about; else echo "screenshots: the About window did not open" >&2; fi
