@@ -7,16 +7,20 @@
 #include "actor/ActorModel.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/AnimationRename.h"
+#include "docks/SameFileCopyToTipsDlg.h"
 #include "takes/AnimationReplay.h"
 #include "widgets/ModalRunner.h"
 
 #include "ui_AnimationManagerDock.h"
 #include "ui_AnimationRename.h"
+#include "ui_SameFileCopyToTipsDlg.h"
 
 #include <QDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QLabel>
 #include <QSignalSpy>
 
 namespace {
@@ -196,4 +200,85 @@ TEST_F(TakeManagerDockTest, FolderChangesAreGatheredIntoOneRescan)
     dock->runPendingRefresh();
     EXPECT_FALSE(dock->refreshPending());
     EXPECT_EQ(rowNames(), (QStringList{"jump", "walk"}));
+}
+
+// A take opened from another folder is copied in. A name already taken asks what to do, again
+// while the new name is taken too: cancel keeps everything, rename copies under the new name,
+// overwrite replaces the take, reloading it when it is in the play list. A take already in the
+// folder is opened without a copy.
+TEST_F(TakeManagerDockTest, CopyInAsksOnAClashAndOverwritesALoadedTake)
+{
+    ASSERT_TRUE(writeSampleTake(folder + "walk.RAW", 20));    // 0.19 s
+    ASSERT_TRUE(writeSampleTake(outside + "walk.RAW", 40));   // 0.39 s
+    ASSERT_TRUE(writeSampleTake(outside + "run.RAW", 30));    // no clash
+    const QByteArray inFolder = fileBytes(folder + "walk.RAW");
+    const QByteArray fromOutside = fileBytes(outside + "walk.RAW");
+    ASSERT_NE(inFolder, fromOutside);
+    openDock();
+    select("walk");
+    dock->form()->openFileBtn->click();
+    ASSERT_EQ(replay.loadedTakes(), QStringList{folder + "walk.RAW"});
+
+    // The answers to the clash dialog, in turn: {action, new name}; action 0 cancel, 1
+    // overwrite, 2 rename; a null name rejects the dialog (closed by its title bar).
+    std::vector<std::pair<int, QString>> answers;
+    QStringList asked;
+    onDialog = [&](QDialog& d) {
+        auto* ask = qobject_cast<SameFileCopyToTipsDlg*>(&d);
+        if (!ask || answers.empty())
+            return int(QDialog::Rejected);
+        asked << ask->form()->label_title->text();
+        const auto [action, name] = answers.front();
+        answers.erase(answers.begin());
+        if (name.isNull() && action == 0)
+            return int(QDialog::Rejected);
+        QRadioButton* choice[] = {ask->form()->radioButton_cancel, ask->form()->radioButton_cover,
+                                  ask->form()->radioButton_rename};
+        choice[action]->click();
+        ask->form()->lineEdit_newName->setText(name);
+        ask->form()->pushButton_OK->click();
+        return ask->result();
+    };
+
+    // Closed, then cancelled: nothing copied, the loaded take untouched.
+    for (const auto& answer : {std::make_pair(0, QString()), std::make_pair(0, QString(""))}) {
+        answers = {answer};
+        asked.clear();
+        dock->onOpenAction(outside + "walk.RAW");
+        EXPECT_EQ(asked, QStringList{QString::fromUtf8("同名文件：walk.RAW")});
+        EXPECT_EQ(fileBytes(folder + "walk.RAW"), inFolder);
+        EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "walk.RAW"});
+    }
+
+    // Overwritten while in the play list: the take is replaced and replayed from its new bytes.
+    answers = {{1, QString("")}};
+    asked.clear();
+    dock->onOpenAction(outside + "walk.RAW");
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(fileBytes(folder + "walk.RAW"), fromOutside);
+    EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "walk.RAW"});
+    ASSERT_NE(row("walk"), nullptr);
+    EXPECT_EQ(row("walk")->text(2), QString("0.39"));
+    EXPECT_EQ(QDir(folder).entryList({"*.RAW"}, QDir::Files).size(), 1) << "no temporary file left";
+
+    // Renamed to a name that is taken too (asked again), then to a free one.
+    answers = {{2, "walk"}, {2, "walk_2"}};
+    asked.clear();
+    dock->onOpenAction(outside + "walk.RAW");
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(fileBytes(folder + "walk_2.RAW"), fromOutside);
+    EXPECT_EQ(fileBytes(folder + "walk.RAW"), fromOutside);
+    ASSERT_NE(row("walk_2"), nullptr);
+    EXPECT_EQ(row("walk_2")->text(2), QString("0.39"));
+
+    // No clash: copied without a question; a take of the folder itself is only opened.
+    asked.clear();
+    dock->onOpenAction(outside + "run.RAW");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(fileBytes(folder + "run.RAW"), fileBytes(outside + "run.RAW"));
+    EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "run.RAW"});
+    dock->onOpenAction(folder + "walk_2.RAW");
+    EXPECT_TRUE(asked.isEmpty());
+    EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "walk_2.RAW"});
+    EXPECT_EQ(QDir(folder).entryList({"*.RAW"}, QDir::Files).size(), 3);
 }
