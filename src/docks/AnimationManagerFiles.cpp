@@ -120,6 +120,9 @@ void AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
     QTreeWidget* tree = ui->treeWidget;
     QTreeWidgetItem* row = rowOf(e.detail.name);
     if (alreadyListed && row && takefiles::sameFile(pathOfRow(row), path)) {
+        // The file may have been overwritten: its row shows the duration it has now.
+        row->setData(2, kDataRole, e.detail.duration);
+        row->setText(2, takelist::durationText(e.detail.duration));
         tree->setCurrentItem(row);
         if (isInPlayList(e.detail.name)) {
             if (refuseWhileExporting())

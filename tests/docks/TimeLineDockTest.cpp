@@ -221,8 +221,8 @@ TEST_F(TransportTest, RecordWithoutAQualifyingActorUnchecksTheButton)
     EXPECT_FALSE(started.last().at(0).toBool());
 }
 
-// The replay offset panel follows the take manager's play list: one control per loaded take in
-// loading order, gone when its take leaves; a control's slider shifts its take's replay actor and
+// The replay offset panel follows the take manager's play list: one control per take added to it,
+// in loading order, gone when its take leaves or a take is loaded alone; a control's slider shifts its take's replay actor and
 // poses the scene again at the dock's position. Collapsed, the panel still keeps the controls.
 TEST_F(TransportTest, TheOffsetPanelFollowsThePlayListAndShiftsATake)
 {
@@ -254,12 +254,14 @@ TEST_F(TransportTest, TheOffsetPanelFollowsThePlayListAndShiftsATake)
     dock.form()->addTolistBtn->click();
     select("b");
     dock.form()->addTolistBtn->click();
-    EXPECT_EQ(panelRows(), (QStringList{"c.RAW", "a.RAW", "b.RAW"}));
+    select("d");
+    dock.form()->addTolistBtn->click();
+    EXPECT_EQ(panelRows(), (QStringList{"a.RAW", "b.RAW", "d.RAW"}));
     EXPECT_EQ(timeline.offsetControls().size(), 3u);
 
     select("a");
     dock.form()->takeFromListBtn->click();
-    EXPECT_EQ(panelRows(), (QStringList{"c.RAW", "b.RAW"}));
+    EXPECT_EQ(panelRows(), (QStringList{"b.RAW", "d.RAW"}));
 
     // 40 % of take b (1.49 s): its actor is shifted, the scene posed again at the dock's position.
     OffsetSettingControl* control = timeline.offsetControls().at(folder + "b.RAW");
@@ -272,10 +274,11 @@ TEST_F(TransportTest, TheOffsetPanelFollowsThePlayListAndShiftsATake)
     ASSERT_EQ(played.size(), 1);
     EXPECT_DOUBLE_EQ(played.at(0).at(0).toDouble(), timeline.currentTime());
 
-    // A take loaded alone clears the panel and gets a control of its own.
-    select("d");
+    // A take loaded alone clears the panel.
+    select("a");
     dock.form()->openFileBtn->click();
-    EXPECT_EQ(panelRows(), QStringList{"d.RAW"});
+    EXPECT_TRUE(panelRows().isEmpty());
+    EXPECT_TRUE(timeline.offsetControls().empty());
 
     // The toggle opens and closes the panel.
     ASSERT_TRUE(t().pushButton_offset->isCheckable());
