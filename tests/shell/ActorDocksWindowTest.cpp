@@ -2,6 +2,7 @@
 // list, its actor moves and gets its calibration panel, and a calibration request naming it runs
 // the calibration there, down to the router, the list, the suit settings file and a restart.
 #include "CalibrateDatagram.h"
+#include "TakeFileTestSupport.h"
 #include "LogCapture.h"
 #include "ShellFixture.h"
 
@@ -17,6 +18,10 @@
 #include "calibration/ui/StandPosWidget.h"
 #include "devices/net/SuitConfigRecord.h"
 #include "devices/net/w9SuitMgr.h"
+#include "docks/TimeLineDock.h"
+#include "core/tables/ActorColors.h"
+#include "takes/AnimationReplay.h"
+#include "widgets/SliderWidget.h"
 #include "streaming/udpsocket.h"
 #include "widgets/deviceTreeModel.h"
 
@@ -24,6 +29,11 @@
 #include "actor/ModelConnection.h"
 
 #include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkDatagram>
+#include <QUdpSocket>
 #include <QHostAddress>
 #include <QLabel>
 #include <QTreeView>
@@ -67,6 +77,45 @@ struct ConsoleCapture
     ~ConsoleCapture() { CalibrationConsole::setSink(previous); }
     ConsoleCapture(const ConsoleCapture&) = delete;
     ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+};
+
+// A program on this computer receiving the pose stream as JSON text: the last frame of each actor.
+struct JsonStreamReceiver
+{
+    QUdpSocket socket;
+    QMap<QString, QJsonObject> latest;
+
+    // Binds a loopback port and points the window's stream at it, in JSON text.
+    bool listenTo(UdpSocket& stream)
+    {
+        if (!socket.bind(QHostAddress(QHostAddress::LocalHost), 0))
+            return false;
+        stream.setAddressList({UdpTarget::fromStrings(QStringLiteral("127.0.0.1"), QString::number(socket.localPort()))});
+        UdpTxRule rule;
+        rule.kind = UdpTxRule::UserDef;
+        rule.text = true;
+        rule.bonePosition.enabled = true;
+        stream.applyTxRule(rule);
+        return true;
+    }
+    void read()
+    {
+        while (socket.hasPendingDatagrams()) {
+            const QJsonObject frame = QJsonDocument::fromJson(socket.receiveDatagram().data()).object();
+            if (!frame.isEmpty())
+                latest[frame.value(QStringLiteral("ActorName")).toString()] = frame;
+        }
+    }
+    void forget()
+    {
+        read();
+        latest.clear();
+    }
+    std::array<int, 3> colour(const QString& actor) const
+    {
+        const QJsonArray rgb = latest.value(actor).value(QStringLiteral("idColorRGB")).toArray();
+        return {rgb.at(0).toInt(-1), rgb.at(1).toInt(-1), rgb.at(2).toInt(-1)};
+    }
 };
 
 QString statusText(StandPosWidget& panel)
@@ -237,4 +286,34 @@ TEST_F(ActorDocksWindow, ASimulatedUsbSuitIsListedWithItsSensorsAndBatteryAndMov
         dock->slotFromScenceUpdatePlot();
         return area->chart()->graphCount() > 0 && area->chart()->graph(0)->dataCount() > 10;
     })) << "no USB frames reach the plot";
+}
+
+// A replayed take streams too: its actor's buffer is registered under the take's name, and every
+// frame the timeline shows reaches a receiver, numbered by its play time in hundredths.
+TEST_F(ActorDocksWindow, ReplayedTakesAreStreamed)
+{
+    const QString take = takeFolder + QStringLiteral("Walk.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 200));
+    MotionSimple& w = build(1);
+    w.show();
+    JsonStreamReceiver receiver;
+    ASSERT_TRUE(receiver.listenTo(*w.udpSocket()));
+    w.replay()->setSelectAnimation(false, take);
+    ASSERT_EQ(w.replay()->loadedTakes(), QStringList{take});
+    EXPECT_NE(w.udpSocket()->replayPosBuffer(QStringLiteral("Walk")), nullptr);
+
+    for (int frame : {50, 120}) {
+        receiver.forget();
+        emit w.timeLineDock()->getSliderWidget()->setLCDnum(float(frame));
+        ASSERT_TRUE(waitFor([&] {
+            receiver.read();
+            return receiver.latest.contains(QStringLiteral("Walk"));
+        })) << "frame " << frame << " not streamed";
+        const QJsonObject f = receiver.latest.value(QStringLiteral("Walk"));
+        EXPECT_NEAR(f.value(QStringLiteral("FrameNumber")).toInt(), frame, 1);
+        EXPECT_EQ(f.value(QStringLiteral("streamVer")).toString(), QStringLiteral("V1003"));
+        EXPECT_EQ(f.value(QStringLiteral("SkeletonCount")).toInt(), 53);
+    }
+    w.replay()->removeAnimation(take.toStdString());
+    EXPECT_EQ(w.udpSocket()->replayPosBuffer(QStringLiteral("Walk")), nullptr);
 }
