@@ -369,6 +369,7 @@ osgAnimation::Channel* ActorModel::createChannel(ChannelKind kind, const std::st
     channel->setName(ChannelKindNames[kind]);
     channel->setTargetName(target);
     m_channels[kind][target] = channel;
+    m_channelGeneration.fetch_add(1);
     m_animation->addChannel(channel.get());
     m_sensorIndex[kind][key] = channel.get();
     return channel.get();
@@ -399,6 +400,7 @@ void ActorModel::createSensorChannels(const QSharedPointer<ModelConnection>& con
         c->setName(ChannelKindNames[KindQuaternion]);
         c->setTargetName(target);
         m_channels[KindQuaternion][target] = c;
+        m_channelGeneration.fetch_add(1);
         m_animation->addChannel(c.get());
         std::printf("%s ", target.c_str());
     }
@@ -435,6 +437,7 @@ void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
         } else if (connection) {
             for (auto& m : m_channels)
                 m.clear();
+            m_channelGeneration.fetch_add(1);
             for (auto& m : m_sensorIndex)
                 m.clear();
             createSensorChannels(connection);

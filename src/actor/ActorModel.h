@@ -144,15 +144,25 @@ public:
     // Left thumb..pinky are 0..4, right thumb..pinky 5..9.
     FingerSolver* getFingerSolver(int index) const;
 
-    // Sample channels (read under the channel mutex).
-    ChannelMap& getQuaternionChannels() { return m_channels[KindQuaternion]; }
-    ChannelMap& getFrameNumberChannels() { return m_channels[KindFrameNumber]; }
-    ChannelMap& getRawQuaternionChannels() { return m_channels[KindRawQuaternion]; }
-    ChannelMap& getAccelChannels() { return m_channels[KindAccel]; }
-    ChannelMap& getLinearAccelChannels() { return m_channels[KindLinearAccel]; }
-    ChannelMap& getMagChannels() { return m_channels[KindMag]; }
-    ChannelMap& getGyroChannels() { return m_channels[KindGyro]; }
-    ChannelMap& getChannels(ChannelKind kind) { return m_channels[kind]; }
+    // Sample channels (read under the channel mutex). The mutable accessors count as a change of
+    // the channel set (channelGeneration): whoever holds a map may add or remove channels.
+    ChannelMap& getQuaternionChannels() { return getChannels(KindQuaternion); }
+    ChannelMap& getFrameNumberChannels() { return getChannels(KindFrameNumber); }
+    ChannelMap& getRawQuaternionChannels() { return getChannels(KindRawQuaternion); }
+    ChannelMap& getAccelChannels() { return getChannels(KindAccel); }
+    ChannelMap& getLinearAccelChannels() { return getChannels(KindLinearAccel); }
+    ChannelMap& getMagChannels() { return getChannels(KindMag); }
+    ChannelMap& getGyroChannels() { return getChannels(KindGyro); }
+    ChannelMap& getChannels(ChannelKind kind)
+    {
+        m_channelGeneration.fetch_add(1);
+        return m_channels[kind];
+    }
+    // Read-only view of a channel map (under the channel mutex); not a change.
+    const ChannelMap& channels(ChannelKind kind) const { return m_channels[kind]; }
+    // Changes whenever channels may have been added, removed or replaced; readers that keep
+    // channel pointers look them up again when it differs from the value they resolved at.
+    std::uint64_t channelGeneration() const { return m_channelGeneration.load(); }
     std::mutex& getChannelMutex() { return m_channelMutex; }
     osg::Timer_t getClockStartTick() const { return m_clockStartTick.load(); }
     // Seconds from the channel clock's start to now.
@@ -332,6 +342,7 @@ private:
     std::mutex m_channelMutex;
     bool m_channelsCreated = false;
     std::array<ChannelMap, KindCount> m_channels;
+    std::atomic<std::uint64_t> m_channelGeneration{1};
     std::array<std::map<std::uint32_t, osgAnimation::Channel*>, KindCount> m_sensorIndex;
     std::map<std::uint32_t, SampleTiming> m_timing;
     std::atomic<osg::Timer_t> m_clockStartTick{0};

@@ -51,15 +51,14 @@ std::atomic<int> g_mainViewMode{0};
 // End of the previous working step of any actor (timer thread only); 0 before the first.
 osg::Timer_t g_previousStepEnd = 0;
 
-// Samples the channel of `key` in `map` at t into out; false (out untouched) when absent.
+// Samples `channel` (of type ChannelT, or null) at t into out; false (out untouched) when absent
+// or empty.
 template <typename ChannelT>
-bool sampleChannel(const ActorModel::ChannelMap& map, const std::string& key, double t,
-                   typename ChannelT::UsingType& out)
+bool sampleChannel(osgAnimation::Channel* channel, double t, typename ChannelT::UsingType& out)
 {
-    const auto it = map.find(key);
-    if (it == map.end() || !it->second)
+    if (!channel)
         return false;
-    auto* sampler = static_cast<ChannelT*>(it->second.get())->getSamplerTyped();
+    auto* sampler = static_cast<ChannelT*>(channel)->getSamplerTyped();
     if (!sampler || !sampler->getKeyframeContainerTyped() || sampler->getKeyframeContainerTyped()->empty())
         return false;
     sampler->getValueAt(t, out);
@@ -255,7 +254,7 @@ void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
     const std::array<std::string, 15>& leftNames = fingerNames(true);
     const std::array<std::string, 15>& rightNames = fingerNames(false);
     std::lock_guard<std::mutex> lock(actor->getChannelMutex());
-    for (auto& entry : actor->getQuaternionChannels()) {
+    for (const auto& entry : actor->channels(ActorModel::KindQuaternion)) {
         osgAnimation::Channel* channel = entry.second.get();
         auto* target = channel ? dynamic_cast<osgAnimation::QuatTarget*>(channel->getTarget()) : nullptr;
         if (!target)
@@ -480,6 +479,7 @@ void ActorModelCallback::rebuildSegments(ActorModel* actor)
     for (std::size_t i = 0; i < m_segmentKeys.size(); ++i)
         m_segmentKeys[i] = i < m_segments.size() ? actor->mapBoneName(m_segments[i].name) : std::string();
     m_itemConnection.clear();  // keys may have changed: look the items up again
+    m_resolvedGeneration = 0;  // and their channels
 }
 
 void ActorModelCallback::refreshConnectionItems(const QSharedPointer<ModelConnection>& connection)
@@ -493,24 +493,51 @@ void ActorModelCallback::refreshConnectionItems(const QSharedPointer<ModelConnec
     m_itemConnection = connection.toWeakRef();
 }
 
+void ActorModelCallback::resolveChannels(ActorModel* actor)
+{
+    static_assert(std::tuple_size<ResolvedChannels>::value == ActorModel::KindCount, "one pointer per channel kind");
+    const std::uint64_t generation = actor->channelGeneration();
+    if (generation == m_resolvedGeneration)
+        return;
+    auto resolve = [actor](const std::string& key, ResolvedChannels& out) {
+        for (int k = 0; k < ActorModel::KindCount; ++k) {
+            out[static_cast<std::size_t>(k)] = nullptr;
+            if (key.empty())
+                continue;
+            const ActorModel::ChannelMap& map = actor->channels(static_cast<ActorModel::ChannelKind>(k));
+            const auto it = map.find(key);
+            if (it != map.end())
+                out[static_cast<std::size_t>(k)] = it->second.get();
+        }
+    };
+    for (std::size_t i = 0; i < m_segmentKeys.size(); ++i)
+        resolve(m_segmentKeys[i], m_segmentChannels[i]);
+    for (std::size_t j = 0; j < 15; ++j) {
+        resolve(fingerNames(true)[j], m_fingerChannels[j]);
+        resolve(fingerNames(false)[j], m_fingerChannels[15 + j]);
+    }
+    m_resolvedGeneration = generation;
+}
+
 void ActorModelCallback::sampleSegments(ActorModel* actor, double t)
 {
     std::mutex& channelMutex = actor->getChannelMutex();
     for (std::size_t i = 0; i < m_workInputs.size() && i < m_segmentKeys.size(); ++i) {
         SegmentDefinition& d = m_workInputs[i];
-        const std::string& key = m_segmentKeys[i];
         float frameNumber = 0.0f;
         osg::Quat q, raw;
         osg::Vec3f accel, linearAccel, mag, gyro;
-        if (!key.empty()) {
+        if (!m_segmentKeys[i].empty()) {
             std::lock_guard<std::mutex> lock(channelMutex);
-            sampleChannel<FloatChannel>(actor->getFrameNumberChannels(), key, t, frameNumber);
-            sampleChannel<QuatChannel>(actor->getQuaternionChannels(), key, t, q);
-            sampleChannel<QuatChannel>(actor->getRawQuaternionChannels(), key, t, raw);
-            sampleChannel<Vec3Channel>(actor->getAccelChannels(), key, t, accel);
-            sampleChannel<Vec3Channel>(actor->getLinearAccelChannels(), key, t, linearAccel);
-            sampleChannel<Vec3Channel>(actor->getMagChannels(), key, t, mag);
-            sampleChannel<Vec3Channel>(actor->getGyroChannels(), key, t, gyro);
+            resolveChannels(actor);
+            const ResolvedChannels& c = m_segmentChannels[i];
+            sampleChannel<FloatChannel>(c[ActorModel::KindFrameNumber], t, frameNumber);
+            sampleChannel<QuatChannel>(c[ActorModel::KindQuaternion], t, q);
+            sampleChannel<QuatChannel>(c[ActorModel::KindRawQuaternion], t, raw);
+            sampleChannel<Vec3Channel>(c[ActorModel::KindAccel], t, accel);
+            sampleChannel<Vec3Channel>(c[ActorModel::KindLinearAccel], t, linearAccel);
+            sampleChannel<Vec3Channel>(c[ActorModel::KindMag], t, mag);
+            sampleChannel<Vec3Channel>(c[ActorModel::KindGyro], t, gyro);
         }
         d.frameNumber = (std::isfinite(frameNumber) && frameNumber >= 0.0f && frameNumber < 4294967296.0f)
                             ? static_cast<std::uint32_t>(frameNumber)
@@ -726,12 +753,13 @@ ActorModelCallback::FingerSample ActorModelCallback::sampleFingerJoint(ActorMode
     FingerSample s;
     if (index < 0 || index >= 15)
         return s;
-    const std::string& key = fingerNames(left)[static_cast<std::size_t>(index)];
     std::lock_guard<std::mutex> lock(actor->getChannelMutex());
-    sampleChannel<QuatChannel>(actor->getRawQuaternionChannels(), key, t, s.raw);
-    s.hasCalibrated = sampleChannel<QuatChannel>(actor->getQuaternionChannels(), key, t, s.calibrated);
-    sampleChannel<Vec3Channel>(actor->getAccelChannels(), key, t, s.accel);
-    sampleChannel<Vec3Channel>(actor->getGyroChannels(), key, t, s.gyro);
+    resolveChannels(actor);
+    const ResolvedChannels& c = m_fingerChannels[static_cast<std::size_t>((left ? 0 : 15) + index)];
+    sampleChannel<QuatChannel>(c[ActorModel::KindRawQuaternion], t, s.raw);
+    s.hasCalibrated = sampleChannel<QuatChannel>(c[ActorModel::KindQuaternion], t, s.calibrated);
+    sampleChannel<Vec3Channel>(c[ActorModel::KindAccel], t, s.accel);
+    sampleChannel<Vec3Channel>(c[ActorModel::KindGyro], t, s.gyro);
     return s;
 }
 

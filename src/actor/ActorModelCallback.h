@@ -44,6 +44,9 @@
 
 class ActorModel;
 class FingerSolver;
+namespace osgAnimation {
+class Channel;
+}
 class ModelConnection;
 class ModelConnectionItem;
 
@@ -234,6 +237,11 @@ private:
         osg::Vec3f gyro;
     };
     FingerSample sampleFingerJoint(ActorModel* actor, bool left, int index, double t);
+    // The sampled channels of one segment or finger joint, by channel kind (null when absent).
+    using ResolvedChannels = std::array<osgAnimation::Channel*, 7>;
+    // Looks the channels of the segments and finger joints up again when the actor's channel set
+    // or the segment keys changed since the last look-up. Called with the channel mutex held.
+    void resolveChannels(ActorModel* actor);
     void rebuildSegments(ActorModel* actor);
     void refreshConnectionItems(const QSharedPointer<ModelConnection>& connection);
     void sampleSegments(ActorModel* actor, double t);
@@ -291,6 +299,11 @@ private:
     std::array<std::string, 23> m_segmentKeys;    // channel target of each segment
     std::array<ModelConnectionItem*, 23> m_segmentItems{};
     QWeakPointer<ModelConnection> m_itemConnection;  // whose items m_segmentItems are
+    // Channels of the segment keys and of the 30 finger joints (left 0..14, right 15..29), valid
+    // while the actor's channel generation equals m_resolvedGeneration (0: not resolved).
+    std::array<ResolvedChannels, 23> m_segmentChannels{};
+    std::array<ResolvedChannels, 30> m_fingerChannels{};
+    std::uint64_t m_resolvedGeneration = 0;
     bool m_leftGloveValid = false;
     bool m_rightGloveValid = false;
     bool m_leftFingerCaliLoaded = false;

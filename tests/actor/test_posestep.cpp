@@ -26,6 +26,7 @@
 #include <thread>
 
 #include <osg/FrameStamp>
+#include <osgAnimation/Channel>
 #include <osgUtil/UpdateVisitor>
 
 namespace {
@@ -626,4 +627,36 @@ TEST(PoseStep, FootReportsLandInTheToeRecords)
     EXPECT_EQ(k.member7[1], 1);
     for (float v : k.member6)
         EXPECT_EQ(v, 0.0f);
+}
+
+// The step keeps the channels it looked up; channels replaced between steps are sampled from the
+// next step on (the old ones stay alive in the actor's animation).
+TEST(PoseStep, ReplacedChannelsAreSampledFromTheNextStep)
+{
+    StepActor a(5);
+    for (int i = 0; i < 30; ++i)
+        a.tickBody(osg::Quat());
+    const auto& standard = standardPoseQuats();
+    ASSERT_EQ(a.callback()->getBoneOutputs().size(), 23u);
+    expectSameRotation(toOsg(a.callback()->getBoneOutputs()[Seg::Pelvis].globalRotation), toOsg(standard[Seg::Pelvis]));
+
+    const osg::Quat yaw(osg::DegreesToRadians(90.0), osg::Vec3d(0, 0, 1));
+    {
+        std::lock_guard<std::mutex> lock(a.actor->getChannelMutex());
+        for (auto& entry : a.actor->getQuaternionChannels()) {
+            osg::ref_ptr<osgAnimation::QuatSphericalLinearChannel> c = new osgAnimation::QuatSphericalLinearChannel;
+            c->setName("MCQuaternion");
+            c->setTargetName(entry.first);
+            auto* keys = c->getOrCreateSampler()->getOrCreateKeyframeContainer();
+            keys->push_back(osgAnimation::QuatKeyframe(0.0, yaw));
+            keys->push_back(osgAnimation::QuatKeyframe(1e6, yaw));
+            entry.second = c;
+        }
+    }
+    for (int i = 0; i < 60; ++i)
+        a.tickBody(osg::Quat());
+    const std::vector<boneOutput> out = a.callback()->getBoneOutputs();
+    ASSERT_EQ(out.size(), 23u);
+    for (std::size_t i = 0; i < 23; ++i)
+        expectSameRotation(toOsg(out[i].globalRotation), hamilton(yaw, toOsg(standard[i])));
 }
