@@ -123,25 +123,29 @@ bool TreFile::index(const QString& path, uint64_t takeSize, double takeDuration,
         return false;
     };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    if (!f.open(QIODevice::ReadOnly))
         return failWith(QStringLiteral("cannot be opened (%1)").arg(f.errorString()));
     const uint64_t fileSize = uint64_t(f.size());
-    uint8_t head[kTreHeaderSize];
-    if (fileSize < uint64_t(kTreHeaderSize) || f.read(reinterpret_cast<char*>(head), kTreHeaderSize) != kTreHeaderSize)
+    if (fileSize < uint64_t(kTreHeaderSize))
         return failWith(QStringLiteral("not a frame-amendment file"));
+    // The counts of every entry are read from a map of the file: one read call per entry would
+    // cost a system call each (tens of thousands for a long take).
+    const uchar* mapped = f.map(0, qint64(fileSize));
+    if (!mapped)
+        return failWith(QStringLiteral("cannot be read (%1)").arg(f.errorString()));
+    const uint8_t* file = reinterpret_cast<const uint8_t*>(mapped);
     uint32_t count = 0;
     QString why;
-    if (!checkHeader(head, takeSize, takeDuration, count, why))
+    if (!checkHeader(file, takeSize, takeDuration, count, why))
         return failWith(why);
     if (uint64_t(count) * 23 > fileSize - kTreHeaderSize)
         return failWith(QStringLiteral("entry count %1 runs past the end of the file").arg(count));
     offsets.reserve(count);
     uint64_t at = kTreHeaderSize;
     for (uint32_t i = 0; i < count; ++i) {
-        uint8_t counts[8];
-        if (at + 8 > fileSize || !f.seek(qint64(at)) || f.read(reinterpret_cast<char*>(counts), 8) != 8)
+        if (at + 8 > fileSize)
             return failWith(QStringLiteral("entry %1 is damaged").arg(i));
-        const int32_t nf = loadI32(counts), nb = loadI32(counts + 4);
+        const int32_t nf = loadI32(file + at), nb = loadI32(file + at + 4);
         if (nf < 0 || nb < 0 || at + 8 + entryBodySize(nf, nb) > fileSize)
             return failWith(QStringLiteral("entry %1 is damaged").arg(i));
         offsets.push_back(at);
