@@ -16,6 +16,35 @@ namespace jsonnumber {
 
 inline constexpr int kMaxTextBytes = 48;
 
+// The two digits of 0..99, pair by pair.
+inline constexpr char kDigitPairs[201] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+// Writes exactly `count` decimal digits of v at out, leading zeros included (v < 10^count).
+template <typename Unsigned>
+inline void writeDigits(char* out, Unsigned v, int count)
+{
+    while (count >= 2) {
+        const Unsigned q = v / 100;
+        const unsigned r = unsigned(v - q * 100);
+        count -= 2;
+        std::memcpy(out + count, kDigitPairs + 2 * r, 2);
+        v = q;
+    }
+    if (count == 1)
+        out[0] = char('0' + unsigned(v));
+}
+
+inline void writeFixedDigits(char* out, uint64_t v, int count)
+{
+    if (v <= 0xFFFFFFFFull)
+        writeDigits<uint32_t>(out, uint32_t(v), count);
+    else
+        writeDigits<uint64_t>(out, v, count);
+}
+
 // Writes the text of value at out (no terminator) and returns its end, or nullptr when value
 // is outside the fast path and must go through the writer. out must hold kMaxTextBytes.
 inline char* writeDecimal(char* out, double value, int maxDecimalPlaces)
@@ -79,24 +108,29 @@ inline char* writeDecimal(char* out, double value, int maxDecimalPlaces)
     // (An integer below 1e9 is its own shortest digits: "<digits>.0".)
     if (negative)
         *p++ = '-';
-    char digits[24];
-    int n = 0;
-    do {
-        digits[n++] = char('0' + integral % 10);
-        integral /= 10;
-    } while (integral != 0);
-    while (n > 0)
-        *p++ = digits[--n];
+    // integral < 1e9 fits 32 bits.
+    const uint32_t whole = uint32_t(integral);
+    int wholeDigits = 1;
+    while (wholeDigits < 10 && whole >= uint32_t(kPow10[wholeDigits]))
+        ++wholeDigits;
+    writeFixedDigits(p, whole, wholeDigits);
+    p += wholeDigits;
     *p++ = '.';
+    // The decimals without their trailing zeros (one decimal kept).
     int places = maxDecimalPlaces;
-    while (places > 1 && decimals % 10 == 0) {  // trailing zeros, one decimal kept
-        decimals /= 10;
-        --places;
+    if (decimals == 0) {
+        places = 1;
+    } else {
+        while (places > 2 && decimals % 100 == 0) {
+            decimals /= 100;
+            places -= 2;
+        }
+        if (places > 1 && decimals % 10 == 0) {
+            decimals /= 10;
+            --places;
+        }
     }
-    for (int i = places - 1; i >= 0; --i) {
-        p[i] = char('0' + decimals % 10);
-        decimals /= 10;
-    }
+    writeFixedDigits(p, decimals, places);
     return p + places;
 }
 
