@@ -109,6 +109,14 @@ QStringList takeFiles(const QString& folder)
     return QDir(folder).entryList({QStringLiteral("*.raw"), QStringLiteral("*.RAW")}, QDir::Files);
 }
 
+// Waits until the timeline's record clock shows a whole recorded second. A wait on the event
+// queue alone ends as soon as the queue is empty, which without a drawing view is at once.
+bool waitForARecordedSecond(MotionSimple& w)
+{
+    auto* clock = w.timeLineDock()->findChild<QLCDNumber*>(QStringLiteral("recordTimeShower"));
+    return clock && ShellFixture::waitFor([clock] { return clock->intValue() >= 1; });
+}
+
 }  // namespace
 
 using MainWindow = ShellFixture;
@@ -136,9 +144,12 @@ TEST_F(MainWindow, SimulatedSuitsMoveRecordAndCloseInOrder)
     EXPECT_FALSE(w.animationManagerDock()->isContentEnabled());
     EXPECT_FALSE(w.cameraDock()->captureControlsEnabled());
     ASSERT_TRUE(waitFor([&] { return takeFiles(takeFolder).size() == 2; })) << takeFiles(takeFolder).join(',').toStdString();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    // What the view draws does not matter: a minimised window (or one without OpenGL) records.
+    w.showMinimized();
+    ASSERT_TRUE(waitForARecordedSecond(w)) << "the recording time does not advance";
 
-    // Closing while recording: every take gets its trailer.
+    // Closing while recording: every take gets its trailer and most of the second recorded (the
+    // takes of one recording start when each actor's next pose step comes).
     w.close();
     EXPECT_TRUE(w.isQuitting());
     EXPECT_TRUE(qApp->property("isQuit").toBool());
@@ -149,7 +160,8 @@ TEST_F(MainWindow, SimulatedSuitsMoveRecordAndCloseInOrder)
         const AnimationDetail detail =
             HFileBufferInputStream::readAnimationDetail(takeFolder + name, &error, &recovered);
         EXPECT_FALSE(recovered) << name.toStdString() << ": " << error.toStdString();
-        EXPECT_GT(detail.duration, 0.0) << name.toStdString();
+        EXPECT_GT(detail.duration, 0.5) << name.toStdString();
+        EXPECT_GT(detail.frameCount, 50u) << name.toStdString();
     }
     window.reset();
     EXPECT_TRUE(waitFor([&] { return threadCount() <= threadsBefore; }, 3000))
@@ -165,7 +177,7 @@ TEST_F(MainWindow, TerminationSignalWhileRecordingClosesInOrder)
     ASSERT_TRUE(waitFor([&] { return w.form()->RecordMotionAct->isEnabled(); }));
     w.form()->RecordMotionAct->trigger();
     ASSERT_TRUE(waitFor([&] { return takeFiles(takeFolder).size() == 2; }));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    ASSERT_TRUE(waitForARecordedSecond(w)) << "the recording time does not advance";
 
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::received, &w, &QWidget::close);
@@ -178,7 +190,7 @@ TEST_F(MainWindow, TerminationSignalWhileRecordingClosesInOrder)
         const AnimationDetail detail =
             HFileBufferInputStream::readAnimationDetail(takeFolder + name, &error, &recovered);
         EXPECT_FALSE(recovered) << name.toStdString() << ": " << error.toStdString();
-        EXPECT_GT(detail.duration, 0.0) << name.toStdString();
+        EXPECT_GT(detail.duration, 0.5) << name.toStdString();
     }
 }
 
