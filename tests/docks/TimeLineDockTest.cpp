@@ -225,8 +225,84 @@ TEST_F(TransportTest, RecordWithoutAQualifyingActorUnchecksTheButton)
 }
 
 // The replay offset panel follows the take manager's play list: one control per take added to it,
-// in loading order, gone when its take leaves or a take is loaded alone; a control's slider shifts its take's replay actor and
-// poses the scene again at the dock's position. Collapsed, the panel still keeps the controls.
+// in loading order, gone when its take leaves or a take is loaded alone; a control's slider shifts
+// its take's replay actor and poses the scene again at the dock's position. Collapsed, the panel
+// still keeps the controls.
+TEST_F(TransportTest, TheOffsetPanelFollowsThePlayListAndShiftsATake)
+{
+    const char* names[] = {"a", "b", "c", "d"};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(writeSampleTake(folder + names[i] + QStringLiteral(".RAW"), 100 + 50 * i));
+    dock.form()->refreshTreeBtn->click();
+    auto select = [this](const char* name) {
+        QTreeWidget* tree = dock.form()->treeWidget;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(1) == QLatin1String(name))
+                tree->setCurrentItem(tree->topLevelItem(i));
+    };
+    // The controls as the panel stacks them, by file name.
+    auto panelRows = [this] {
+        QStringList rows;
+        QLayout* layout = t().offsetControlsLayout;
+        for (int i = 0; i < layout->count(); ++i)
+            if (auto* c = qobject_cast<OffsetSettingControl*>(layout->itemAt(i)->widget()))
+                rows << c->findChild<QLabel*>(QStringLiteral("label_fileName"))->text();
+        return rows;
+    };
+    EXPECT_FALSE(t().widget_offset->isVisible());
+    EXPECT_EQ(timeline.maximumHeight(), 100);
+
+    select("c");
+    dock.form()->openFileBtn->click();
+    select("a");
+    dock.form()->addTolistBtn->click();
+    select("b");
+    dock.form()->addTolistBtn->click();
+    select("d");
+    dock.form()->addTolistBtn->click();
+    EXPECT_EQ(panelRows(), (QStringList{"a.RAW", "b.RAW", "d.RAW"}));
+    EXPECT_EQ(timeline.offsetControls().size(), 3u);
+
+    select("a");
+    dock.form()->takeFromListBtn->click();
+    EXPECT_EQ(panelRows(), (QStringList{"b.RAW", "d.RAW"}));
+
+    // 40 % of take b: its actor is shifted, the scene posed again at the dock's position. The
+    // control's duration is the replay's: the last frame's time truncated to whole milliseconds,
+    // so 150 frames 10 ms apart give 1.49 s or, as the sum falls in binary, 1.489 s.
+    OffsetSettingControl* control = timeline.offsetControls().at(folder + "b.RAW");
+    ActorModel* actorB = replay.findReplayActor((folder + "b.RAW").toStdString());
+    ASSERT_NE(actorB, nullptr);
+    const double durationB = actorB->getTakeDuration();
+    EXPECT_NEAR(durationB, 1.49, 0.0011);
+    EXPECT_EQ(control->findChild<QLabel*>(QStringLiteral("label_total"))->text(), QString("1.49"));
+    QSignalSpy played(&timeline, &TimeLineDock::setPlayTime);
+    emit control->findChild<QSlider*>(QStringLiteral("horizontalSlider"))->sliderMoved(400);
+    EXPECT_NEAR(actorB->getReplayTimeOffset(), 0.4 * durationB, 1e-9);
+    EXPECT_NEAR(replay.findReplayActor((folder + "c.RAW").toStdString())->getReplayTimeOffset(), 0.0, 1e-9);
+    EXPECT_EQ(control->findChild<QLabel*>(QStringLiteral("label_offset"))->text(), QString("0.60"));
+    ASSERT_EQ(played.size(), 1);
+    EXPECT_DOUBLE_EQ(played.at(0).at(0).toDouble(), timeline.currentTime());
+
+    // A take loaded alone clears the panel.
+    select("a");
+    dock.form()->openFileBtn->click();
+    EXPECT_TRUE(panelRows().isEmpty());
+    EXPECT_TRUE(timeline.offsetControls().empty());
+
+    // The toggle opens and closes the panel.
+    ASSERT_TRUE(t().pushButton_offset->isCheckable());
+    t().pushButton_offset->click();
+    EXPECT_FALSE(t().widget_offset->isHidden());
+    EXPECT_EQ(timeline.minimumHeight(), 150);
+    EXPECT_EQ(timeline.maximumHeight(), 600);
+    t().pushButton_offset->click();
+    EXPECT_TRUE(t().widget_offset->isHidden());
+    EXPECT_EQ(timeline.maximumHeight(), 100);
+}
+
+// Key-frame rates and play speeds as the combos offer them; the custom rate starts at 100 and a
+// cancelled custom entry returns to the rate chosen before.
 TEST(TimeLineCombos, RatesSpeedsAndTheCustomEntries)
 {
     TimeLineDock timeline;
