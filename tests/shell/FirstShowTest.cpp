@@ -1,0 +1,113 @@
+// The window's first showing: the update check started and released, the question about the
+// take file handler (asked before the command line's take is opened) and its answer, then the
+// take named on the command line copied into the take folder.
+#include "ShellFixture.h"
+#include "TakeFileTestSupport.h"
+
+#include "platform/FileAssociation.h"
+
+#include <QTimer>
+
+namespace {
+
+// The association goes to XDG folders inside the test's own folder.
+struct XdgFolders
+{
+    explicit XdgFolders(const QString& root)
+        : oldData(qgetenv("XDG_DATA_HOME")), oldConfig(qgetenv("XDG_CONFIG_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", (root + QStringLiteral("/data")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (root + QStringLiteral("/config")).toUtf8());
+    }
+    ~XdgFolders()
+    {
+        restore("XDG_DATA_HOME", oldData);
+        restore("XDG_CONFIG_HOME", oldConfig);
+    }
+    static void restore(const char* name, const QByteArray& value)
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    QByteArray oldData, oldConfig;
+};
+
+QStringList takesIn(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.RAW")}, QDir::Files);
+}
+
+}  // namespace
+
+using FirstShow = ShellFixture;
+
+TEST_F(FirstShow, AsksForTheHandlerThenOpensTheCommandLinesTake)
+{
+    for (const bool yes : {true, false}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        QTemporaryDir xdgRoot;
+        XdgFolders xdg(xdgRoot.path());
+        useFreshIni();
+        writeIni("[SoftSetting]\nSuffixCheck=true\nAutoUpdateSoft=true\n");
+        const QString outside = dir.filePath(QStringLiteral("outside/"));
+        QDir().mkpath(outside);
+        QFile::remove(outside + QStringLiteral("Walk.RAW"));  // the take writer never overwrites
+        ASSERT_TRUE(writeSampleTake(outside + QStringLiteral("Walk.RAW"), 40));
+        for (const QString& name : takesIn(takeFolder))
+            QFile::remove(takeFolder + name);
+
+        ShellOptions options;
+        options.simulatedSuits = 1;
+        options.takePath = outside + QStringLiteral("Walk.RAW");
+        answer = yes;
+        questions.clear();
+        QStringList takesWhenAsked{QStringLiteral("<not asked>")};
+        bool checkRunningWhenAsked = false;
+        setQuestionHook([&](const QString&, const QString& text) {
+            questions.push_back(text);
+            takesWhenAsked = takesIn(takeFolder);
+            checkRunningWhenAsked = window && window->runningUpdateCheck() != nullptr;
+            return answer;
+        });
+        MotionSimple& w = build(options);
+        w.show();
+        ASSERT_TRUE(w.firstShowTimer().isActive());
+        EXPECT_TRUE(takesIn(takeFolder).isEmpty());
+        // The first showing's step, now rather than after its half second.
+        w.firstShowTimer().start(0);
+        ASSERT_TRUE(waitFor([&] { return !w.firstShowTimer().isActive() && !questions.empty(); }));
+        EXPECT_FALSE(w.firstShowTimer().isActive()) << "runs once";
+
+        ASSERT_EQ(questions.size(), 1u);
+        EXPECT_EQ(questions[0], QStringLiteral("发现系统默认（.RAW）文件打开方式不是本程序，是否设为默认？"));
+        EXPECT_TRUE(takesWhenAsked.isEmpty()) << "the question comes before the take";
+        const AssociationPlaces places = AssociationPlaces::fromEnvironment();
+        EXPECT_EQ(FileAssociation::isAssociated(QCoreApplication::applicationFilePath(), places), yes);
+
+        ASSERT_TRUE(waitFor([&] { return takesIn(takeFolder).contains(QStringLiteral("Walk.RAW")); }))
+            << takesIn(takeFolder).join(',').toStdString();
+        EXPECT_EQ(fileBytes(takeFolder + QStringLiteral("Walk.RAW")), fileBytes(options.takePath));
+
+        // The update check (no download page configured) finishes, is released and offers nothing.
+        EXPECT_TRUE(checkRunningWhenAsked);
+        ASSERT_TRUE(waitFor([&] { return w.runningUpdateCheck() == nullptr; }));
+        for (const CaughtDialog& d : dialogs)
+            EXPECT_NE(d.className, QStringLiteral("CheckUpdateVersion"));
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Without the two settings the first showing asks nothing and starts no check.
+TEST_F(FirstShow, WithoutTheSettingsNothingIsAskedOrChecked)
+{
+    MotionSimple& w = build(1);
+    w.show();
+    w.firstShowTimer().start(0);
+    ASSERT_TRUE(waitFor([&] { return !w.firstShowTimer().isActive(); }));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(questions.empty());
+    EXPECT_EQ(w.runningUpdateCheck(), nullptr);
+}
