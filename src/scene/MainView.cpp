@@ -51,6 +51,8 @@ MainView::MainView(QWidget* parent) : QWidget(parent), ui(new Ui::MainView)
     showerLayout->addWidget(m_viewer);
 
     buildMenus();
+    // The view starts live, and so do the actors' pose steps, whatever an earlier view left.
+    ActorModelCallback::setMainViewMode(m_mode);
     setViewCount(1);
     ui->toolButton_5->hide();
     connectControls();

@@ -124,6 +124,20 @@ TEST_F(MainViewTest, LiveReplayTable)
     }
 }
 
+// A view built after another one was left in replay mode (a second window of the same process)
+// starts live, and so do the live actors' pose steps.
+TEST_F(MainViewTest, ANewViewStartsLiveWhateverAnEarlierOneLeft)
+{
+    {
+        MainView earlier;
+        earlier.setReplayMode(true);
+        ASSERT_EQ(ActorModelCallback::mainViewMode(), 1);
+    }
+    MainView view;
+    EXPECT_EQ(view.getMode(), 0);
+    EXPECT_EQ(ActorModelCallback::mainViewMode(), 0) << "the live actors' pose steps would stand still";
+}
+
 TEST_F(MainViewTest, RecordingForcesLiveLocksTheModeAndBlinks)
 {
     MainView view;
