@@ -10,17 +10,20 @@
 #include "actor/ActorModelCallback.h"
 #include "docks/ActorListDock.h"
 #include "docks/ActorOperationsDock.h"
+#include "docks/actorColorSelectDialog.h"
 #include "docks/PlotShowerDock.h"
 #include "plots/PlotAreaMgr.h"
 #include "plots/PlotChart.h"
 #include "plots/core/PlotRequests.h"
 #include "calibration/CalibrationConsole.h"
 #include "calibration/ui/StandPosWidget.h"
+#include "devices/net/NetworkServices.h"
 #include "devices/net/SuitConfigRecord.h"
 #include "devices/net/w9SuitMgr.h"
 #include "docks/TimeLineDock.h"
 #include "core/tables/ActorColors.h"
 #include "takes/AnimationReplay.h"
+#include "widgets/ModalRunner.h"
 #include "widgets/SliderWidget.h"
 #include "streaming/udpsocket.h"
 #include "widgets/deviceTreeModel.h"
@@ -28,6 +31,8 @@
 #include "actor/ActorItem.h"
 #include "actor/ModelConnection.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -36,6 +41,7 @@
 #include <QUdpSocket>
 #include <QHostAddress>
 #include <QLabel>
+#include <QPushButton>
 #include <QTreeView>
 
 namespace {
@@ -316,4 +322,87 @@ TEST_F(ActorDocksWindow, ReplayedTakesAreStreamed)
     }
     w.replay()->removeAnimation(take.toStdString());
     EXPECT_EQ(w.udpSocket()->replayPosBuffer(QStringLiteral("Walk")), nullptr);
+}
+
+// Each live actor's JSON frames name the colour stored for its suit from the first frame on, and
+// the colour the user then picks for it in the actor list; the other actor keeps its own.
+TEST_F(ActorDocksWindow, LiveStreamsCarryTheStoredColoursAndFollowAColourChoice)
+{
+    const uint32_t suits[2] = {0x00140300, 0x00140301};  // the simulated router's two suits
+    const int storedColour[2] = {3, 5};
+    const int chosenColour = 9;
+    ShellOptions options;
+    options.simulatedSuits = 2;
+    options.suitSettingsFile = dir.filePath(QStringLiteral("w9suitmgr.json"));
+    {
+        // Written as the program writes it: read first (nothing is written over a file not read).
+        w9SuitMgr stored;
+        stored.setFilePath(options.suitSettingsFile);
+        ASSERT_TRUE(stored.loadSuitFile());
+        for (int i = 0; i < 2; ++i) {
+            SuitConfigRecord record;
+            record.suitNumber = suits[i];
+            record.suitId = suits[i] * 256u + 62u;
+            record.colorIndex = storedColour[i];
+            const ActorColorEntry& rgb = actorColorTable[std::size_t(storedColour[i])];
+            record.colorRGB = {rgb[0], rgb[1], rgb[2]};
+            stored.setSuitConfig(record);
+        }
+        ASSERT_TRUE(stored.serializeSuitFile());
+        ASSERT_TRUE(QFile::exists(options.suitSettingsFile));
+    }
+    auto rgbOf = [](int index) {
+        const ActorColorEntry& c = actorColorTable[std::size_t(index)];
+        return std::array<int, 3>{c[0], c[1], c[2]};
+    };
+
+    MotionSimple& w = build(options);
+    JsonStreamReceiver receiver;
+    ASSERT_TRUE(receiver.listenTo(*w.udpSocket()));
+    w.show();
+    ActorListDock* list = w.actorListDock();
+    ASSERT_TRUE(waitFor([&] { return list->liveActorCount() == 2; })) << "the simulated suits are not connected";
+    QString names[2];
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NE(list->liveActor(suits[i]), nullptr) << i;
+        names[i] = list->liveActor(suits[i])->getActorName();
+    }
+    auto bothStreamed = [&] {
+        return waitFor([&] {
+            receiver.read();
+            return receiver.latest.contains(names[0]) && receiver.latest.contains(names[1]);
+        });
+    };
+    ASSERT_TRUE(bothStreamed()) << "the live actors are not streamed";
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(receiver.colour(names[i]), rgbOf(storedColour[i])) << names[i].toStdString();
+
+    // The first actor's row, its colour entry, the colour dialog answered with another colour.
+    deviceTreeModel* model = list->model();
+    for (int r = 0; r < model->rowCount(); ++r)
+        if (model->getItem(model->index(r, 0))->deviceId == suits[0])
+            list->view()->setCurrentIndex(model->index(r, 0));
+    struct RunnerReset
+    {
+        ~RunnerReset() { ModalRunner::setDialogRunner({}); }
+    } runnerReset;
+    int dialogs = 0;
+    ModalRunner::setDialogRunner([&](QDialog& dialog) {
+        ++dialogs;
+        auto* chooser = qobject_cast<actorColorSelectDialog*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        chooser->buttons()->button(chosenColour)->click();
+        chooser->findChild<QPushButton*>(QStringLiteral("PB_OK"))->click();
+        return chooser->result();
+    });
+    list->onActorColorSelect();
+    EXPECT_EQ(dialogs, 1);
+    receiver.forget();
+    ASSERT_TRUE(bothStreamed());
+    EXPECT_EQ(receiver.colour(names[0]), rgbOf(chosenColour));
+    EXPECT_EQ(receiver.colour(names[1]), rgbOf(storedColour[1]));
+    int kept = -1;
+    w.network()->suitManager()->getColorIndex(suits[0], &kept, nullptr);
+    EXPECT_EQ(kept, chosenColour) << "the choice is stored for the suit";
 }
