@@ -206,9 +206,7 @@ TEST_F(TakeManagerDockTest, FolderChangesAreGatheredIntoOneRescan)
 // while the new name is taken too: cancel keeps everything, rename copies under the new name,
 // overwrite replaces the take, reloading it when it is in the play list. A take already in the
 // folder is opened without a copy.
-// Held back: on the merged tree the overwritten take's row still shows its old duration (0.19
-// where the new file has 0.39); the cause is not found yet.
-TEST_F(TakeManagerDockTest, DISABLED_CopyInAsksOnAClashAndOverwritesALoadedTake)
+TEST_F(TakeManagerDockTest, CopyInAsksOnAClashAndOverwritesALoadedTake)
 {
     ASSERT_TRUE(writeSampleTake(folder + "walk.RAW", 20));    // 0.19 s
     ASSERT_TRUE(writeSampleTake(outside + "walk.RAW", 40));   // 0.39 s
