@@ -954,14 +954,16 @@ TEST_F(MainWindow, ReplayPlotCursorFollowsTheTimeline)
     timeline->onPlayBackwardToStart();
     expectCursorAt(0.0);
 
-    // Playing: the play time of every advance (one per rendered frame) reaches the plot.
+    // Playing: the play time of every advance (one per rendered frame) reaches the plot. The
+    // start is shown at 0 first; an advance that comes later than the take is long (a loaded
+    // machine) wraps to 0 again, so the wait is for an advance past the start.
     SceneAnimationManager* scene = sceneAnimationManager(w.centralView());
     ASSERT_NE(scene, nullptr);
     QSignalSpy played(scene, &SceneAnimationManager::currentUpdateTime);
     timeline->onPlayForward();
     ASSERT_TRUE(waitFor([&] {
         scene->update();
-        return played.size() >= 3;
+        return played.size() >= 3 && played.constLast().at(0).toDouble() > 0.0;
     })) << "the take does not play";
     timeline->onStopPlay();
     const double last = played.constLast().at(0).toDouble();
