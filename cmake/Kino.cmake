@@ -63,6 +63,11 @@ function(kino_add_executable target)
   endif()
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
   add_executable(${target} ${srcs})
+  if(KINO_TSAN)
+    # Qt's locks made visible to ThreadSanitizer in the program too (the TSan build only), so the
+    # program run by the application tests reports only what the test programs would.
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/QtLockAnnotations.cpp)
+  endif()
   target_compile_options(${target} PRIVATE ${KINO_WARNINGS})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
   kino_precompile(${target})

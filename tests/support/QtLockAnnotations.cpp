@@ -5,7 +5,8 @@
 // under them is reported as a race. Every call of ours (and of Qt's other libraries) to one of these
 // functions comes here first: the real function is called, and the hand-over it makes is told to
 // the sanitizer as a release (before letting go) and an acquire (after taking). Calls inside Qt's
-// core library itself are bound within it and stay invisible.
+// core library itself are bound within it and stay invisible. Linked into the test programs and,
+// in that build, into the program itself (which the application tests run).
 
 #include <QDeadlineTimer>
 #include <QMutex>
@@ -266,4 +267,45 @@ bool QThread::wait(unsigned long time)
     if (ended)
         __tsan_acquire(this);
     return ended;
+}
+
+// ---- QThread's destructor. An ended thread's last act is to wake its waiters through a wait
+// condition of QThread's own, under a mutex of Qt's that is locked only inside Qt's core library;
+// wait() returns once the thread has let go of that mutex, so the destructor's freeing of the wait
+// condition is ordered after the wake, but the sanitizer cannot see it. The destructor's own writes
+// (Qt's private state of the thread) are therefore hidden from it. A thread still running when it
+// is destroyed is a fatal error of Qt's, so no real misuse hides here; derived classes' members
+// are destroyed before this runs and stay visible.
+extern "C" {
+void AnnotateIgnoreWritesBegin(const char* file, int line);
+void AnnotateIgnoreWritesEnd(const char* file, int line);
+}
+
+namespace {
+
+void destroyQThread(QThread* thread, bool completeObject)
+{
+    using Destructor = void (*)(QThread*);
+    static const auto realD1 = realFunction<Destructor>("_ZN7QThreadD1Ev");
+    static const auto realD2 = realFunction<Destructor>("_ZN7QThreadD2Ev");
+    AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    (completeObject ? realD1 : realD2)(thread);
+    AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+}
+
+}  // namespace
+
+// The destructors by their linker names: a C++ destructor written here would destroy the base
+// class a second time.
+extern "C" void kinoQThreadDestructorD1(QThread* thread) __asm__("_ZN7QThreadD1Ev");
+extern "C" void kinoQThreadDestructorD2(QThread* thread) __asm__("_ZN7QThreadD2Ev");
+
+void kinoQThreadDestructorD1(QThread* thread)
+{
+    destroyQThread(thread, true);
+}
+
+void kinoQThreadDestructorD2(QThread* thread)
+{
+    destroyQThread(thread, false);
 }
