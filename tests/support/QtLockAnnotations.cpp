@@ -269,6 +269,49 @@ bool QThread::wait(unsigned long time)
     return ended;
 }
 
+// ---- Signal connections: connect() publishes the new connection (and the slot object the caller
+// filled in) in the sender's connection list under a lock of Qt's own; an emission in another
+// thread reads it there. Connecting releases on the sender, emitting acquires, on an address of its
+// own within the sender (the sender's own address is a thread's or a lock's for the code above).
+namespace {
+
+void* connectionsOf(const QObject* sender)
+{
+    return const_cast<char*>(reinterpret_cast<const char*>(sender)) + 1;
+}
+
+}  // namespace
+
+QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signal, const QObject* receiver,
+                                             void** slotPtr, QtPrivate::QSlotObjectBase* slot,
+                                             Qt::ConnectionType type, const int* types,
+                                             const QMetaObject* senderMetaObject)
+{
+    KINO_REAL(QMetaObject::Connection(*)(const QObject*, void**, const QObject*, void**,
+                                         QtPrivate::QSlotObjectBase*, Qt::ConnectionType, const int*,
+                                         const QMetaObject*),
+              "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
+    if (sender)
+        __tsan_release(connectionsOf(sender));
+    return real(sender, signal, receiver, slotPtr, slot, type, types, senderMetaObject);
+}
+
+void QMetaObject::activate(QObject* sender, const QMetaObject* m, int localSignalIndex, void** argv)
+{
+    KINO_REAL(void (*)(QObject*, const QMetaObject*, int, void**), "_ZN11QMetaObject8activateEP7QObjectPKS_iPPv");
+    if (sender)
+        __tsan_acquire(connectionsOf(sender));
+    real(sender, m, localSignalIndex, argv);
+}
+
+void QMetaObject::activate(QObject* sender, int signalOffset, int localSignalIndex, void** argv)
+{
+    KINO_REAL(void (*)(QObject*, int, int, void**), "_ZN11QMetaObject8activateEP7QObjectiiPPv");
+    if (sender)
+        __tsan_acquire(connectionsOf(sender));
+    real(sender, signalOffset, localSignalIndex, argv);
+}
+
 // ---- QThread's destructor. An ended thread's last act is to wake its waiters through a wait
 // condition of QThread's own, under a mutex of Qt's that is locked only inside Qt's core library;
 // wait() returns once the thread has let go of that mutex, so the destructor's freeing of the wait
