@@ -1005,10 +1005,35 @@ void ActorModel::setTakeSolverState(std::vector<float> floats, std::vector<bool>
 
 void ActorModel::createGlobalPoseChannels(bool useGloveHands)
 {
+    buildGlobalPoseChannels(
+        m_takeFrames.size(),
+        [this](std::size_t i) {
+            const TakePoseFrame& f = m_takeFrames[i];
+            return TakePoseView{f.time, &f.segmentRotations, &f.segmentPositions, &f.handRotations,
+                                &f.fingerPositions};
+        },
+        useGloveHands);
+}
+
+void ActorModel::createGlobalPoseChannels(const std::vector<KeyFrameData>& frames, bool useGloveHands)
+{
+    buildGlobalPoseChannels(
+        frames.size(),
+        [&frames](std::size_t i) {
+            const KeyFrameData& f = frames[i];
+            return TakePoseView{f.time, &f.member2, &f.member4, &f.member31, &f.member32};
+        },
+        useGloveHands);
+}
+
+void ActorModel::buildGlobalPoseChannels(std::size_t frameCount,
+                                         const std::function<TakePoseView(std::size_t)>& frameAt,
+                                         bool useGloveHands)
+{
     using PosChannel = osgAnimation::Vec3LinearChannel;
     m_globalQuatChannels.clear();
     m_globalPosChannels.clear();
-    if (m_takeFrames.empty() || m_takeFrames.front().segmentRotations.empty())
+    if (frameCount == 0 || frameAt(0).segmentRotations->empty())
         return;
 
     auto make = [this](const std::string& target, osgAnimation::QuatKeyframeContainer*& q,
@@ -1036,7 +1061,6 @@ void ActorModel::createGlobalPoseChannels(bool useGloveHands)
     }
 
     // One key per frame in every list: reserve once instead of growing 106 lists frame by frame.
-    const std::size_t frameCount = m_takeFrames.size();
     for (std::size_t i = 0; i < kSolverSegmentCount; ++i) {
         segQ[i]->reserve(frameCount);
         segP[i]->reserve(frameCount);
@@ -1055,27 +1079,28 @@ void ActorModel::createGlobalPoseChannels(bool useGloveHands)
     };
     auto vecAt = [](const std::vector<float>& v, std::size_t at) { return osg::Vec3(v[at], v[at + 1], v[at + 2]); };
 
-    for (const TakePoseFrame& f : m_takeFrames) {
+    for (std::size_t n = 0; n < frameCount; ++n) {
+        const TakePoseView f = frameAt(n);
         // Frames whose members are shorter than what is read are skipped.
-        if (f.segmentRotations.size() < 4u * kSolverSegmentCount || f.segmentPositions.size() < 3u * kSolverSegmentCount)
+        if (f.segmentRotations->size() < 4u * kSolverSegmentCount || f.segmentPositions->size() < 3u * kSolverSegmentCount)
             continue;
-        const bool hasHands = f.handRotations.size() >= 128u;
-        const bool hasFingers = hasHands && f.fingerPositions.size() >= 90u;
+        const bool hasHands = f.handRotations->size() >= 128u;
+        const bool hasFingers = hasHands && f.fingerPositions->size() >= 90u;
         const double t = f.time;
         osg::Quat qL, qR;
         osg::Vec3f pL, pR;
         for (std::size_t i = 0; i < ActorSegmentTable.size(); ++i) {
-            osg::Quat q = quatAt(f.segmentRotations, 4 * i);
+            osg::Quat q = quatAt(*f.segmentRotations, 4 * i);
             if (useGloveHands && hasHands && i == 14)
-                q = quatAt(f.handRotations, 0);
+                q = quatAt(*f.handRotations, 0);
             if (useGloveHands && hasHands && i == 10)
-                q = quatAt(f.handRotations, 64);
+                q = quatAt(*f.handRotations, 64);
             if (i == 14)
                 qL = q;
             if (i == 10)
                 qR = q;
             segQ[i]->push_back(osgAnimation::QuatKeyframe(t, q));
-            const osg::Vec3 p = vecAt(f.segmentPositions, 3 * i);
+            const osg::Vec3 p = vecAt(*f.segmentPositions, 3 * i);
             if (i == 14)
                 pL = p;
             if (i == 10)
@@ -1084,10 +1109,10 @@ void ActorModel::createGlobalPoseChannels(bool useGloveHands)
         }
         if (hasFingers) {
             for (std::size_t j = 0; j < 15; ++j) {
-                leftQ[j]->push_back(osgAnimation::QuatKeyframe(t, quatAt(f.handRotations, 4 * j + 4)));
-                rightQ[j]->push_back(osgAnimation::QuatKeyframe(t, quatAt(f.handRotations, 4 * j + 68)));
-                leftP[j]->push_back(osgAnimation::Vec3Keyframe(t, vecAt(f.fingerPositions, 3 * j)));
-                rightP[j]->push_back(osgAnimation::Vec3Keyframe(t, vecAt(f.fingerPositions, 3 * j + 45)));
+                leftQ[j]->push_back(osgAnimation::QuatKeyframe(t, quatAt(*f.handRotations, 4 * j + 4)));
+                rightQ[j]->push_back(osgAnimation::QuatKeyframe(t, quatAt(*f.handRotations, 4 * j + 68)));
+                leftP[j]->push_back(osgAnimation::Vec3Keyframe(t, vecAt(*f.fingerPositions, 3 * j)));
+                rightP[j]->push_back(osgAnimation::Vec3Keyframe(t, vecAt(*f.fingerPositions, 3 * j + 45)));
             }
         } else {
             // No finger data: straight fingers that follow the hands.

@@ -20,6 +20,7 @@
 //  - Finger values are atomics (written by the capture thread, read whole by the pose thread).
 
 #include "actor/ActorTypes.h"
+#include "actor/KeyFrameData.h"
 #include "solver/BoneLengths.h"
 #include "platform/SensorFrame.h"
 #include "solver/SegmentRecords.h"
@@ -257,6 +258,9 @@ public:
     // Builds one global orientation and one global position channel per segment and finger
     // joint (53 + 53) from the take frames. Frames too short for what is read are skipped.
     void createGlobalPoseChannels(bool useGloveHands);
+    // The same from a take's own frames (their members 2, 4, 31 and 32), read in place: the take
+    // frames need not be copied into the actor first.
+    void createGlobalPoseChannels(const std::vector<KeyFrameData>& frames, bool useGloveHands);
     ChannelMap& getGlobalQuaternionChannels() { return m_globalQuatChannels; }
     ChannelMap& getGlobalPositionChannels() { return m_globalPosChannels; }
     // Puts the take's stored solver state into the replay solver and switches it to replay.
@@ -357,6 +361,17 @@ private:
 
     // Take data (GUI thread).
     std::vector<TakePoseFrame> m_takeFrames;
+    // What the global pose channels read of one take frame.
+    struct TakePoseView
+    {
+        double time = 0.0;
+        const std::vector<float>* segmentRotations = nullptr;
+        const std::vector<float>* segmentPositions = nullptr;
+        const std::vector<float>* handRotations = nullptr;
+        const std::vector<float>* fingerPositions = nullptr;
+    };
+    void buildGlobalPoseChannels(std::size_t frameCount, const std::function<TakePoseView(std::size_t)>& frameAt,
+                                 bool useGloveHands);
     bool m_takeLeftGlove = false;
     bool m_takeRightGlove = false;
     std::uint32_t m_takeSoftwareVersion = 0;

@@ -178,21 +178,10 @@ void AnimationReplay::attachActor(LoadedTake& take)
     actor.restoreSolverState();
     actor.setTakeGloveInfo(h.suitInfo.leftGlove != 0, h.suitInfo.rightGlove != 0, h.suitInfo.softwareVersion);
 
-    std::vector<ActorModel::TakePoseFrame> poseFrames;
-    poseFrames.reserve(take.contents.frames.size());
-    for (const KeyFrameData& k : take.contents.frames) {
-        ActorModel::TakePoseFrame f;
-        f.time = k.time;
-        f.segmentRotations = k.member2;
-        f.segmentPositions = k.member4;
-        f.handRotations = k.member31;
-        f.fingerPositions = k.member32;
-        poseFrames.push_back(std::move(f));
-    }
-    actor.setTakeFrames(std::move(poseFrames));
     const bool gloveHands = !take.contents.frames.empty() && take.contents.frames.front().member30.size() == 128 &&
                             (h.suitInfo.leftGlove != 0 || h.suitInfo.rightGlove != 0);
-    actor.createGlobalPoseChannels(gloveHands);
+    // Built from the take's frames in place (the take keeps them).
+    actor.createGlobalPoseChannels(take.contents.frames, gloveHands);
     collectAnimation(take);
     actor.setTakeDuration(take.duration);
     if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = actor.getAnimationManager())

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include <cmath>
 
 namespace {
@@ -468,6 +470,36 @@ TEST(ActorModel, ReplayChannelsFromTakeFrames)
     EXPECT_EQ((*finger)[1].getValue(), osg::Vec3(0.5f, 0.5f, 0.5f));
     // Without finger data the fingers follow the hand.
     expectQuatNear((*keys("LeftHandIndex2"))[0].getValue(), osg::Quat());
+
+    // Read from the take's own frames (members 2, 4, 31, 32): the same channels, key for key.
+    std::vector<KeyFrameData> takeFrames(frames.size());
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+        takeFrames[k].time = frames[k].time;
+        takeFrames[k].member2 = frames[k].segmentRotations;
+        takeFrames[k].member4 = frames[k].segmentPositions;
+        takeFrames[k].member31 = frames[k].handRotations;
+        takeFrames[k].member32 = frames[k].fingerPositions;
+    }
+    osg::ref_ptr<ActorModel> b = new ActorModel(info);
+    b->createGlobalPoseChannels(takeFrames, true);
+    ASSERT_EQ(b->getGlobalQuaternionChannels().size(), 53u);
+    ASSERT_EQ(b->getGlobalPositionChannels().size(), 53u);
+    auto sameKeys = [](auto* type, ActorModel::ChannelMap& want, ActorModel::ChannelMap& got) {
+        using Channel = std::remove_pointer_t<decltype(type)>;
+        for (const auto& entry : want) {
+            const auto* w = static_cast<Channel*>(entry.second.get())->getSamplerTyped()->getKeyframeContainerTyped();
+            const auto* g = static_cast<Channel*>(got.at(entry.first).get())->getSamplerTyped()->getKeyframeContainerTyped();
+            ASSERT_EQ(g->size(), w->size()) << entry.first;
+            for (std::size_t k = 0; k < w->size(); ++k) {
+                EXPECT_EQ((*g)[k].getTime(), (*w)[k].getTime()) << entry.first;
+                EXPECT_EQ((*g)[k].getValue(), (*w)[k].getValue()) << entry.first;
+            }
+        }
+    };
+    sameKeys(static_cast<osgAnimation::QuatSphericalLinearChannel*>(nullptr), a->getGlobalQuaternionChannels(),
+             b->getGlobalQuaternionChannels());
+    sameKeys(static_cast<osgAnimation::Vec3LinearChannel*>(nullptr), a->getGlobalPositionChannels(),
+             b->getGlobalPositionChannels());
 
     a->setTakeFrames({});
     a->createGlobalPoseChannels(true);
