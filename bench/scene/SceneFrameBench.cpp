@@ -4,7 +4,8 @@
 // steps are paused and every frame publishes a new pose, as the pose thread would. Run under
 // xvfb-run, for example:
 //   xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_scene
-// The counter median_ms is the median frame time.
+// The counter median_ms is the median frame time. The case without actors is what the empty view
+// costs (clearing, floor and grid, Qt composing the window): the part of a frame no avatar adds.
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "core/GlobalContext.h"
@@ -150,6 +151,7 @@ BENCHMARK(BM_SceneFrame)
     ->Args({8, 1, 0})
     ->Args({8, 4, 0})
     ->Args({8, 1, 4})
+    ->Args({0, 1, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);

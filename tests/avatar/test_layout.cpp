@@ -1,7 +1,10 @@
 // Vertex, normal and colour counts and primitive sets of every segment and phalanx mesh.
 
 #include "avatar_test_support.h"
+#include "scene/avatar/AvatarNodes.h"
 #include "scene/avatar/SegmentMeshes.h"
+
+#include <osg/Geode>
 
 namespace {
 
@@ -136,4 +139,29 @@ TEST(AvatarLayout, IndexesOutsideTheirRangeGiveTheEmptyResults)
         ASSERT_TRUE(g.valid());
         EXPECT_EQ(g->getVertexArray(), nullptr);
     }
+}
+
+TEST(AvatarNodes, SpheresOfRadiusZeroAreLeftToTheCullAndSegmentGeodesShareOneState)
+{
+    const osg::Vec4f colour(255.0f, 85.0f, 0.0f, 0.0f);
+    for (int s = 0; s < avatar::kSegmentCount; ++s) {
+        osg::ref_ptr<osg::ShapeDrawable> sphere = avatar::jointSphere(avatar::segmentSphereRadius(s), colour);
+        EXPECT_EQ(sphere->getNodeMask() == 0u, avatar::segmentSphereRadius(s) == 0.0f) << s;
+        EXPECT_EQ(sphere->getColor(), osg::Vec4f(1.0f, 85.0f / 255.0f, 0.0f, 0.0f));
+    }
+    for (int a = 0; a < avatar::kPhalanxCount; ++a)
+        EXPECT_NE(avatar::jointSphere(avatar::phalanxSphereRadius(a), colour)->getNodeMask(), 0u) << a;
+
+    // Two segment nodes hold one state with both normalisation modes; a phalanx geode has none.
+    auto geodeOf = [](const osg::MatrixTransform& node) { return const_cast<osg::Node*>(node.getChild(0))->asGeode(); };
+    osg::ref_ptr<osg::MatrixTransform> a = avatar::boneNode("a", avatar::jointSphere(0.0f, colour).get(), nullptr, true, {}, {});
+    osg::ref_ptr<osg::MatrixTransform> b = avatar::boneNode("b", avatar::jointSphere(0.02f, colour).get(), nullptr, true, {}, {});
+    osg::ref_ptr<osg::MatrixTransform> c = avatar::boneNode("c", avatar::jointSphere(0.005f, colour).get(), nullptr, false, {}, {});
+    const osg::StateSet* state = geodeOf(*a)->getStateSet();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(geodeOf(*b)->getStateSet(), state);
+    EXPECT_EQ(state->getMode(GL_NORMALIZE), osg::StateAttribute::ON);
+    EXPECT_EQ(state->getMode(GL_RESCALE_NORMAL), osg::StateAttribute::ON);
+    EXPECT_EQ(geodeOf(*c)->getStateSet(), nullptr);
+    EXPECT_EQ(geodeOf(*a)->getNumDrawables(), 1u);
 }

@@ -8,6 +8,24 @@
 
 namespace avatar {
 
+namespace {
+
+// One state for every body segment's geode of every avatar: the renderer groups all segments
+// under one state and switches the normalisation modes once per frame, not once per segment.
+osg::StateSet* normalizingState()
+{
+    static const osg::ref_ptr<osg::StateSet> state = [] {
+        osg::ref_ptr<osg::StateSet> s = new osg::StateSet;
+        s->setMode(GL_RESCALE_NORMAL, osg::StateAttribute::ON);
+        s->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
+        s->setDataVariance(osg::Object::STATIC);
+        return s;
+    }();
+    return state.get();
+}
+
+}  // namespace
+
 float segmentSphereRadius(int s)
 {
     return s >= 0 && s < kSegmentCount ? tables::kSegmentSphereRadius[s] : 0.0f;
@@ -25,6 +43,10 @@ osg::ref_ptr<osg::ShapeDrawable> jointSphere(float radius, const osg::Vec4f& joi
     osg::ref_ptr<osg::ShapeDrawable> sphere =
         new osg::ShapeDrawable(new osg::Sphere(osg::Vec3f(0.0f, 0.0f, 0.0f), radius), hints.get());
     sphere->setColor(detail::sceneColor(jointColor, jointColor.a()));
+    // A sphere of radius 0 covers no pixel: the cull traversal skips it instead of handing the
+    // renderer its degenerate triangles (eleven such spheres per body).
+    if (radius <= 0.0f)
+        sphere->setNodeMask(0u);
     return sphere;
 }
 
@@ -37,11 +59,8 @@ osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawab
                                             bool normalize, const osg::Quat& q, const osg::Vec3f& p)
 {
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    if (normalize) {
-        osg::StateSet* state = geode->getOrCreateStateSet();
-        state->setMode(GL_RESCALE_NORMAL, osg::StateAttribute::ON);
-        state->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
-    }
+    if (normalize)
+        geode->setStateSet(normalizingState());
     geode->addDrawable(sphere);
     if (mesh)
         geode->addDrawable(mesh);
