@@ -14,11 +14,14 @@
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/AnimationReplay.h"
 #include "takes/SceneAnimationManager.h"
+#include "widgets/DlgWait.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/ImageResources.h"
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -414,8 +417,8 @@ void AnimationManagerDock::onOpenAnimation()
         m_playPaths.push_back(path);
     }
     emit setReplayMode(true);
-    if (m_replay)
-        m_replay->setSelectAnimation(false, path);
+    if (!loadTake(false, path))
+        return;
     resetTimeline(0.0f);
     emitPlayList();
     refreshRowState();
@@ -443,8 +446,8 @@ void AnimationManagerDock::onAddPlayList()
     m_playPaths.push_back(path);
     if (m_scene)
         m_scene->stopPlayAnimation();
-    if (m_replay)
-        m_replay->setSelectAnimation(m_playList.size() >= 2, path);
+    if (!loadTake(m_playList.size() >= 2, path))
+        return;
     emitPlayList();
     refreshRowState();
 }
@@ -465,6 +468,31 @@ void AnimationManagerDock::onRemoveFromList()
         resetTimeline(0.0f);
     emitPlayList();
     refreshRowState();
+}
+
+bool AnimationManagerDock::loadTake(bool addToList, const QString& path)
+{
+    if (!m_replay)
+        return true;
+    QPointer<AnimationManagerDock> self(this);
+    QPointer<AnimationReplay> replay = m_replay;
+    DlgWait wait(tr("加载中，请稍后..."));
+    wait.setModal(false);
+    wait.show();
+    bool done = false;
+    QObject watcher;
+    connect(replay, &AnimationReplay::sigLoadingFinished, &watcher, [&done] { done = true; });
+    connect(replay, &QObject::destroyed, &watcher, [&done] { done = true; });
+    if (!replay->setSelectAnimationAsync(addToList, path)) {
+        replay->setSelectAnimation(addToList, path);  // another load runs: read here instead
+        done = true;
+    }
+    // The window goes on drawing; user input is held back until the take is in, so no second
+    // load or unload starts meanwhile. (Events are processed one by one rather than by a local
+    // event loop, which would return at once once the application has been asked to quit.)
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    return !self.isNull();
 }
 
 void AnimationManagerDock::onItemClicked(QTreeWidgetItem*, int) {}
@@ -490,8 +518,8 @@ void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem* item, int)
         setRowIcon(item, true);
         m_playList.push_back(name);
         m_playPaths.push_back(path);
-        if (m_replay)
-            m_replay->setSelectAnimation(false, path);
+        if (!loadTake(false, path))
+            return;
         resetTimeline(1.0f);
         changed = true;
     }

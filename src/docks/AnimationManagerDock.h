@@ -131,6 +131,9 @@ private:
     /// The loaded path of a play-list take; empty when it is not in the play list.
     QString playedPath(const QString& name) const;
     void unloadTake(const QString& name);
+    /// Loads a take onto the replay owner: read in a worker behind a wait box, while the window
+    /// keeps drawing and user input waits. False when the dock was destroyed meanwhile.
+    bool loadTake(bool addToList, const QString& path);
     void unloadVanishedTakes();
     bool exportBusy() const;
     void wireExportGuard();

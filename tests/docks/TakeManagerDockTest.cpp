@@ -1,6 +1,6 @@
 // The take manager on a temporary take folder with the real replay owner: which takes are listed,
 // the play list (open, add, remove, double click, its limit), takes that vanish, and the rename
-// and delete buttons.
+// and delete buttons, and the wait box while a take loads.
 #include "TakeFolderFixture.h"
 
 #include "core/tables/ResourcePaths.h"
@@ -9,6 +9,7 @@
 #include "docks/AnimationRename.h"
 #include "docks/SameFileCopyToTipsDlg.h"
 #include "takes/AnimationReplay.h"
+#include "widgets/DlgWait.h"
 #include "widgets/ModalRunner.h"
 
 #include "ui_AnimationManagerDock.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
+#include <QApplication>
+#include <QPointer>
 #include <QSignalSpy>
 
 namespace {
@@ -200,6 +203,41 @@ TEST_F(TakeManagerDockTest, FolderChangesAreGatheredIntoOneRescan)
     dock->runPendingRefresh();
     EXPECT_FALSE(dock->refreshPending());
     EXPECT_EQ(rowNames(), (QStringList{"jump", "walk"}));
+}
+
+// Opening a take shows the wait box, not modal, for as long as the take is read; it is gone once
+// the take is in.
+TEST_F(TakeManagerDockTest, AWaitBoxShowsWhileATakeLoads)
+{
+    ASSERT_TRUE(writeSampleTake(folder + "walk.RAW", 20));
+    openDock();
+    struct ShowSpy : QObject
+    {
+        QList<QPointer<DlgWait>> shown;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Show)
+                if (auto* box = qobject_cast<DlgWait*>(watched))
+                    shown << box;
+            return false;
+        }
+    } spy;
+    QStringList upWhenLoaded;  // the texts of the wait boxes on screen when the load ends
+    QObject::connect(&replay, &AnimationReplay::sigLoadingFinished, &spy, [&upWhenLoaded] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<DlgWait*>(w); box && box->isVisible() && !box->isModal())
+                upWhenLoaded << box->text();
+    });
+    qApp->installEventFilter(&spy);
+    select("walk");
+    dock->form()->openFileBtn->click();
+    qApp->removeEventFilter(&spy);
+
+    EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "walk.RAW"});
+    ASSERT_EQ(spy.shown.size(), 1);
+    EXPECT_EQ(upWhenLoaded, QStringList{"加载中，请稍后..."});
+    EXPECT_TRUE(spy.shown.front().isNull());
+    EXPECT_FALSE(replay.isLoading());
 }
 
 // A take opened from another folder is copied in. A name already taken asks what to do, again
