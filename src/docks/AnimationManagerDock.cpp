@@ -234,6 +234,10 @@ void AnimationManagerDock::selectCurrentOrFirst()
 void AnimationManagerDock::onRefreshList()
 {
     m_refreshTimer.stop();
+    if (m_loadingTake) {
+        m_refreshDeferred = true;  // the rows are in use until the take is in
+        return;
+    }
     m_currentItem = nullptr;
     {
         const QSignalBlocker quiet(ui->treeWidget);
@@ -476,6 +480,9 @@ bool AnimationManagerDock::loadTake(bool addToList, const QString& path)
         return true;
     QPointer<AnimationManagerDock> self(this);
     QPointer<AnimationReplay> replay = m_replay;
+    // A change of the take folder meanwhile (the load writes the take's companion files) rebuilds
+    // the list only afterwards: the caller still holds its row.
+    m_loadingTake = true;
     DlgWait wait(tr("加载中，请稍后..."));
     wait.setModal(false);
     wait.show();
@@ -492,7 +499,14 @@ bool AnimationManagerDock::loadTake(bool addToList, const QString& path)
     // event loop, which would return at once once the application has been asked to quit.)
     while (!done)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    return !self.isNull();
+    if (self.isNull())
+        return false;
+    m_loadingTake = false;
+    if (m_refreshDeferred) {
+        m_refreshDeferred = false;
+        m_refreshTimer.start();
+    }
+    return true;
 }
 
 void AnimationManagerDock::onItemClicked(QTreeWidgetItem*, int) {}

@@ -154,6 +154,8 @@ private:
     ExportFileDialog* m_exportDialog = nullptr;
     QFileSystemWatcher m_folderWatcher;
     QTimer m_refreshTimer;
+    bool m_loadingTake = false;     // a take is being read (loadTake): the list is not rebuilt
+    bool m_refreshDeferred = false;  // a rebuild waits for the end of that load
     QIcon m_playIcon;
     QIcon m_stopIcon;
     QPointer<AnimationReplay> m_replay;

@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QSignalSpy>
 
+#include <functional>
+
 namespace {
 
 class TakeManagerDockTest : public TakeFolderTest
@@ -205,39 +207,79 @@ TEST_F(TakeManagerDockTest, FolderChangesAreGatheredIntoOneRescan)
     EXPECT_EQ(rowNames(), (QStringList{"jump", "walk"}));
 }
 
+namespace {
+// Notes every wait box that shows and runs `onShow` then (while the take loads).
+class WaitBoxSpy : public QObject
+{
+public:
+    explicit WaitBoxSpy(std::function<void()> onShow = {}) : m_onShow(std::move(onShow))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~WaitBoxSpy() override { qApp->removeEventFilter(this); }
+    QList<QPointer<DlgWait>> shown;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<DlgWait*>(watched)) {
+                shown << box;
+                if (m_onShow)
+                    m_onShow();
+            }
+        return false;
+    }
+
+private:
+    std::function<void()> m_onShow;
+};
+}  // namespace
+
 // Opening a take shows the wait box, not modal, for as long as the take is read; it is gone once
 // the take is in.
 TEST_F(TakeManagerDockTest, AWaitBoxShowsWhileATakeLoads)
 {
     ASSERT_TRUE(writeSampleTake(folder + "walk.RAW", 20));
     openDock();
-    struct ShowSpy : QObject
-    {
-        QList<QPointer<DlgWait>> shown;
-        bool eventFilter(QObject* watched, QEvent* event) override
-        {
-            if (event->type() == QEvent::Show)
-                if (auto* box = qobject_cast<DlgWait*>(watched))
-                    shown << box;
-            return false;
-        }
-    } spy;
     QStringList upWhenLoaded;  // the texts of the wait boxes on screen when the load ends
-    QObject::connect(&replay, &AnimationReplay::sigLoadingFinished, &spy, [&upWhenLoaded] {
+    QObject::connect(&replay, &AnimationReplay::sigLoadingFinished, dock.get(), [&upWhenLoaded] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* box = qobject_cast<DlgWait*>(w); box && box->isVisible() && !box->isModal())
                 upWhenLoaded << box->text();
     });
-    qApp->installEventFilter(&spy);
+    WaitBoxSpy spy;
     select("walk");
     dock->form()->openFileBtn->click();
-    qApp->removeEventFilter(&spy);
 
     EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "walk.RAW"});
     ASSERT_EQ(spy.shown.size(), 1);
     EXPECT_EQ(upWhenLoaded, QStringList{"加载中，请稍后..."});
     EXPECT_TRUE(spy.shown.front().isNull());
     EXPECT_FALSE(replay.isLoading());
+}
+
+// The take folder changes while a take loads: the list is rebuilt only once the take is in, so the
+// row being opened stays valid.
+TEST_F(TakeManagerDockTest, AFolderChangeDuringALoadRebuildsTheListAfterIt)
+{
+    ASSERT_TRUE(writeSampleTake(folder + "walk.RAW", 20));
+    openDock();
+    select("walk");
+    QTreeWidgetItem* opened = row("walk");
+    WaitBoxSpy spy([this] {
+        dock->onDirectoryChanged(folder);
+        dock->runPendingRefresh();
+    });
+    dock->form()->openFileBtn->click();
+    ASSERT_EQ(spy.shown.size(), 1);
+    EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "walk.RAW"});
+    EXPECT_EQ(row("walk"), opened);
+    EXPECT_EQ(dock->form()->treeWidget->currentItem(), opened);
+    EXPECT_TRUE(dock->refreshPending());
+    dock->runPendingRefresh();
+    EXPECT_EQ(rowNames(), QStringList{"walk"});
+    EXPECT_FALSE(dock->refreshPending());
 }
 
 // A take opened from another folder is copied in. A name already taken asks what to do, again
