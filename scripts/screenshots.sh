@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Takes the README's pictures (docs/images/*.png): starts the program with --simulate under Xvfb on
-# a fresh run folder, drives it with the keyboard and the mouse (xdotool) and saves the main window,
-# the calibration panel, the take manager with a recorded take, the settings dialog and the About
-# window (imagemagick).
+# a fresh run folder, drives it with the keyboard and the mouse (xdotool) as a user would and saves
+# the main window, the take manager with a recorded take, the settings dialog, the About window, a
+# plot of a finger sensor and the calibration panel of both actors (imagemagick).
+# There is no window manager: a dialog is closed with its own button, never by destroying its
+# window (the program would go on waiting for the modal dialog and take no more input).
 #   scripts/screenshots.sh [build-dir]      (default: build; built by scripts/setup.sh when missing)
 # Needs the Debian packages xvfb, xauth, xdotool and imagemagick.
 set -euo pipefail
@@ -17,7 +19,7 @@ if [ "${KINO_SHOTS_INSIDE:-}" != 1 ]; then
   done
   [ -x "$build/Kinovara" ] || scripts/setup.sh "$build" -DKINO_BUILD_TESTS=OFF
   mkdir -p "$out"
-  exec env KINO_SHOTS_INSIDE=1 xvfb-run -a -s "-screen 0 1600x1200x24" "$0" "$build"
+  exec env KINO_SHOTS_INSIDE=1 xvfb-run -a -s "-screen 0 1920x1200x24" "$0" "$build"
 fi
 
 run=$(mktemp -d)
@@ -36,8 +38,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-main=$(xdotool search --sync --onlyvisible --name '^Daktilune' | head -n1)
-xdotool windowmove "$main" 0 0 windowsize "$main" 1600 1150
+# The main window (a window of that title seen early may still be replaced: tried again).
+for _ in $(seq 30); do
+  main=$(xdotool search --sync --onlyvisible --name '^Daktilune' | head -n1)
+  xdotool windowmove "$main" 0 0 windowsize "$main" 1600 1150 2>/dev/null && break
+  sleep 1
+done
 sleep "${KINO_SHOT_SETTLE:-20}"  # the simulated suits are found and connected
 
 # Saves a window (or the part given as WxH+X+Y) as a compact PNG, at most 1000 pixels wide.
@@ -53,16 +59,25 @@ window_named() { timeout 30 xdotool search --sync --onlyvisible --name "$1" | he
 click() { xdotool mousemove --window "$main" "$1" "$2" click 1; sleep "${3:-1}"; }
 # Keys go to the focused window: Qt ignores keys sent to a window that has no focus.
 keys() { xdotool windowfocus --sync "$main"; xdotool key --delay 200 "$@"; sleep 1; }
+# Closes a dialog with the button at (x, y) in it and waits until it is gone.
+dismiss() {
+  local window=$1 title=$2
+  xdotool mousemove --window "$window" "$3" "$4" click 1
+  for _ in $(seq 20); do
+    xdotool search --onlyvisible --name "$title" >/dev/null 2>&1 || return 0
+    sleep 0.5
+  done
+  echo "screenshots: the window '$title' did not close" >&2
+  exit 1
+}
 
 shot "$main" main-window
 
-# The calibration panel is the right dock's first page and shows from the start.
-shot "$main" calibration "${KINO_SHOT_CALIBRATION:-520x940+1090+90}"
-
-# A take: record four seconds (F1 starts, F2 ends), then the right dock's take page (its tab).
-keys F1
-sleep 4
+# A take: record four seconds (F2 starts, F3 ends: the motion menu's first-run keys), then the
+# right dock's take page (its tab).
 keys F2
+sleep 4
+keys F3
 sleep 2
 click "${KINO_SHOT_TAKES_X:-1279}" "${KINO_SHOT_TAKES_Y:-1000}" 2
 shot "$main" take-manager
@@ -73,10 +88,41 @@ settings=$(window_named '^选项$')
 [ -n "$settings" ] || { echo "screenshots: the settings dialog did not open" >&2; exit 1; }
 sleep 2
 shot "$settings" settings
-xdotool windowclose "$settings" 2>/dev/null || true
-sleep 1
+dismiss "$settings" '^选项$' 738 691  # 取 消
 
-# About window (F12).
-keys F12
+# About window: the help menu (Alt+H), its entry 关于软件(&A).
+keys alt+h
+keys a
 about=$(window_named '^关于')
-if [ -n "$about" ]; then sleep 2; shot "$about" about; else echo "screenshots: the About window did not open" >&2; fi
+[ -n "$about" ] || { echo "screenshots: the About window did not open" >&2; exit 1; }
+sleep 2
+shot "$about" about
+dismiss "$about" '^关于' 705 525  # 确  定
+
+# The calibration panels of both actors, side by side: two panels need about 930 pixels, so the
+# window grows to the screen's width (the central view takes the extra width) and the right dock's
+# edge is dragged to the 3D view's narrowest, as a user would.
+click "${KINO_SHOT_CALIB_TAB_X:-1135}" "${KINO_SHOT_CALIB_TAB_Y:-1000}" 2
+xdotool windowsize "$main" 1920 1150
+sleep 2
+edge=${KINO_SHOT_DOCK_EDGE:-1415}  # the dock's edge once the window is 1920 wide
+xdotool mousemove "$edge" 300 mousedown 1 sleep 0.3 mousemove $((edge - 100)) 300 sleep 0.3 \
+  mousemove 0 300 sleep 0.3 mouseup 1
+sleep 2
+shot "$main" calibration "${KINO_SHOT_CALIBRATION:-1015x925+905+85}"
+
+# A plot: the first actor's left glove (a click on its row, Right opens it), its third finger
+# sensor (three times Down), the context menu (Menu key) and its fifth entry, the quaternion. The
+# window is narrowed again and the bottom docks are given the height of the 3D view (its lower
+# edge dragged up), so that the curves read well in the picture of the whole window.
+xdotool windowsize "$main" 1280 1150
+sleep 2
+click "${KINO_SHOT_GLOVE_X:-80}" "${KINO_SHOT_GLOVE_Y:-234}" 1
+keys Right Down Down Down Menu
+xdotool key --delay 200 Down Down Down Down Down Return
+sleep 2
+edge=${KINO_SHOT_VIEW_EDGE:-763}  # the 3D view's lower edge once the plot dock shows
+xdotool mousemove 800 "$edge" mousedown 1 sleep 0.3 mousemove 800 $((edge - 60)) sleep 0.3 \
+  mousemove 800 0 sleep 0.3 mouseup 1
+sleep 8  # eight seconds of curves
+shot "$main" plots
