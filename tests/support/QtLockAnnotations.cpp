@@ -17,9 +17,11 @@
 #include <QWaitCondition>
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 extern "C" {
 void __tsan_acquire(void* addr);
@@ -351,4 +353,17 @@ void kinoQThreadDestructorD1(QThread* thread)
 void kinoQThreadDestructorD2(QThread* thread)
 {
     destroyQThread(thread, false);
+}
+
+// ---- Mesa's OpenGL driver stays loaded. scripts/tsan.supp ignores the driver's own C library calls
+// (called_from_lib), and the sanitizer ends the program when such a library is unloaded, which
+// happens as the last OpenGL context goes away.
+extern "C" int dlclose(void* handle)
+{
+    static const auto real = realFunction<int (*)(void*)>("dlclose");
+    link_map* map = nullptr;
+    if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name &&
+        std::strstr(map->l_name, "_dri.so"))
+        return 0;
+    return real(handle);
 }
