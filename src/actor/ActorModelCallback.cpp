@@ -445,11 +445,9 @@ void ActorModelCallback::detachActor()
     }
     if (m_connected) {
         if (GlobalContext* ctx = GlobalContext::existingInstance()) {
-            timerMainThread* timer = ctx->getTimerMainThread();
-            QObject::disconnect(timer, nullptr, this, nullptr);
-            // A pass that read the connection before the disconnect may still enter the slot.
-            if (timer)
-                timer->waitForEmission();
+            // No pass enters the slot once this returns.
+            if (timerMainThread* timer = ctx->getTimerMainThread())
+                timer->disconnectReceiver(this);
         }
         m_connected = false;
     }

@@ -78,6 +78,12 @@ void timerMainThread::waitForEmission()
     std::lock_guard<std::recursive_mutex> wait(m_emitMutex);
 }
 
+void timerMainThread::disconnectReceiver(const QObject* receiver)
+{
+    std::lock_guard<std::recursive_mutex> idle(m_emitMutex);
+    QObject::disconnect(this, nullptr, receiver, nullptr);
+}
+
 void timerMainThread::runPass()
 {
     m_currentTick = readCounter();

@@ -19,8 +19,9 @@
 //  - The active list is owned by the timer thread (or, before start, by whoever calls runPass).
 //  - stopThread is called from the owning thread; it clears the run flag and joins the thread.
 //  - A handler connected directly to arrival may still be entered once after disconnect() returns
-//    (the emission had already read the connection). waitForEmission() returns only when no
-//    emission is under way, so a receiver calls it after disconnecting and before it is destroyed.
+//    (the emission had already read the connection). A receiver leaves with disconnectReceiver(),
+//    which disconnects while no emission is under way; waitForEmission() returns only when no
+//    emission is under way.
 //
 // Time comes from a clock in milliseconds (double); by default the platform performance counter.
 // Tests inject their own clock and call runPass() directly, one pass at a time.
@@ -53,6 +54,10 @@ public:
     bool isStopped() const { return m_stopped.load() != 0; }
     // Waits until the emission under way, if any, has returned (at once inside a handler).
     void waitForEmission();
+    // Takes every connection from this timer's signals to `receiver` while no emission is under
+    // way: no pass enters the receiver's slots afterwards, and the slot objects Qt frees here were
+    // last used by an emission that has returned.
+    void disconnectReceiver(const QObject* receiver);
 
 signals:
     void arrival(int id);
