@@ -543,6 +543,10 @@ QPushButton:pressed{
         <source>请先将该文件加入播放列表再导出</source>
         <translation>Add this take to the playlist before exporting it.</translation>
     </message>
+    <message>
+        <source>加载中，请稍后...</source>
+        <translation>Loading, please wait...</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRename</name>

@@ -543,6 +543,10 @@ QPushButton:pressed{
         <source>请先将该文件加入播放列表再导出</source>
         <translation>エクスポートする前に、このファイルを再生リストに追加してください</translation>
     </message>
+    <message>
+        <source>加载中，请稍后...</source>
+        <translation>読み込み中です。しばらくお待ちください...</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRename</name>
