@@ -173,6 +173,7 @@ private:
     // Euler angles of the last frame's skeleton and sensor rotations, per bone (producer thread).
     std::array<FrameEulerMemo, kStreamBoneCount> m_skeletonEuler;
     std::array<FrameEulerMemo, kStreamBoneCount> m_sensorEuler;
+    FrameEulerCache m_frameEuler;  // the current frame's conversions, shared by all slots
     std::atomic<quint64> m_nonFiniteCount{0};
     std::atomic<quint64> m_droppedFrames{0};
     RateLimitedLog m_oversizeLog;

@@ -14,6 +14,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr float kQuatScale = 8192.0f;
@@ -35,6 +39,25 @@ int32_t truncToInt32(double product)
     if (!(product > -2147483649.0 && product < 2147483648.0))
         return std::numeric_limits<int32_t>::min();
     return int32_t(product);
+}
+
+// truncToInt32(double(v[i] * factor)) of four finite values: the single-precision products,
+// truncated, with the lowest 32-bit integer for those out of range (what the processor's
+// conversion gives).
+void truncatedProducts4(const float v[4], float factor, int32_t out[4])
+{
+#if defined(__SSE2__)
+    const __m128i r = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(factor)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
+#else
+    for (int i = 0; i < 4; ++i)
+        out[i] = truncToInt32(double(v[i] * factor));
+#endif
+}
+
+bool allFinite(const float v[4])
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
 }
 
 // Euler angles in degrees (X, Y, Z) of R = Rz(Z) Ry(Y) Rx(X), whatever the rule's order: global
@@ -119,18 +142,38 @@ struct BinaryFrameWriter {
     void s16(double value, float factor) { u16(uint32_t(scaled(value, factor))); }
     void s32(double value, float factor) { u32(uint32_t(scaled(value, factor))); }
 
+    // A block of n values (two or four bytes each) at once when it fits and every value is
+    // finite; false leaves it to the value-by-value path, which replaces and counts what is not
+    // finite and stops exactly where the buffer ends.
+    bool block(const float v[4], int n, float factor, int bytes)
+    {
+        if (overflow || pos + size_t(n * bytes) > capacity || !allFinite(v))
+            return false;
+        int32_t r[4];
+        truncatedProducts4(v, factor, r);
+        for (int i = 0; i < n; ++i) {
+            if (bytes == 2)
+                le::storeU16(base + pos, uint16_t(uint32_t(r[i])));
+            else
+                le::storeU32(base + pos, uint32_t(r[i]));
+            pos += size_t(bytes);
+        }
+        return true;
+    }
+
     void position(const osg::Vec3f& p)
     {
         if (std::fabs(p.x()) > 10000.0f || std::fabs(p.y()) > 10000.0f || std::fabs(p.z()) > 10000.0f) {
             zeros(12);
             return;
         }
-        s32(p.x(), kPositionScale);
-        s32(p.y(), kPositionScale);
-        s32(p.z(), kPositionScale);
+        vec32(p, kPositionScale);
     }
     void quat(const osg::Quat& q)
     {
+        const float v[4] = {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
+        if (block(v, 4, kQuatScale, 2))
+            return;
         s16(q.x(), kQuatScale);
         s16(q.y(), kQuatScale);
         s16(q.z(), kQuatScale);
@@ -144,12 +187,18 @@ struct BinaryFrameWriter {
     }
     void vec16(const osg::Vec3f& v, float factor)
     {
+        const float values[4] = {v.x(), v.y(), v.z(), 0.0f};
+        if (block(values, 3, factor, 2))
+            return;
         s16(v.x(), factor);
         s16(v.y(), factor);
         s16(v.z(), factor);
     }
     void vec32(const osg::Vec3f& v, float factor)
     {
+        const float values[4] = {v.x(), v.y(), v.z(), 0.0f};
+        if (block(values, 3, factor, 4))
+            return;
         s32(v.x(), factor);
         s32(v.y(), factor);
         s32(v.z(), factor);
@@ -158,6 +207,7 @@ struct BinaryFrameWriter {
 
 quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, const uint8_t colour[3])
 {
+    m_frameEuler.nextFrame();
     const ActorStreamInfo info = streamInfo();
     const PoseTables& t = m_tables;
     std::memset(m_output.data(), 0, kFrameHeaderBytes);
@@ -223,7 +273,7 @@ quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, co
     };
     // Euler angles of the skeleton rotation of bone s in the 1003 and template layouts.
     auto layoutEuler = [&](int s) {
-        return rule.relativeRotation ? m_skeletonEuler[size_t(s)](t.localRotation[size_t(s)], order)
+        return rule.relativeRotation ? m_skeletonEuler[size_t(s)](t.localRotation[size_t(s)], order, m_frameEuler)
                                      : fixedOrderEulerDegrees(t.globalRotation[size_t(s)]);
     };
     auto bodyBlocks = [&](int s) {
@@ -248,11 +298,11 @@ quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, co
                 if (rule.skeletonQuat.enabled)
                     w.quat(skeletonRotation(s));
                 if (rule.skeletonEuler.enabled)
-                    w.vec16(m_skeletonEuler[size_t(s)](skeletonRotation(s), order), kEulerScale);
+                    w.vec16(m_skeletonEuler[size_t(s)](skeletonRotation(s), order, m_frameEuler), kEulerScale);
                 if (rule.sensorQuat.enabled)
                     w.quat(t.sensorRotation[size_t(s)]);
                 if (rule.sensorEuler.enabled)
-                    w.vec16(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order), kEulerScale);
+                    w.vec16(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order, m_frameEuler), kEulerScale);
                 if (rule.sensorAccel.enabled)
                     w.vec16(t.sensorAccel[size_t(s)], kVectorScale);
                 if (rule.sensorLinearAccel.enabled)
@@ -275,7 +325,7 @@ quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, co
             if (rule.bonePosition.enabled)
                 text(t.position[size_t(s)], rule.bonePosition.precision);
             if (rule.sensorEuler.enabled)
-                text(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order), rule.sensorEuler.precision);
+                text(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order, m_frameEuler), rule.sensorEuler.precision);
             if (rule.sensorAccel.enabled)
                 text(t.sensorAccel[size_t(s)], rule.sensorAccel.precision);
             if (rule.sensorLinearAccel.enabled)

@@ -47,6 +47,7 @@ struct BoneText {
 
 quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
 {
+    m_frameEuler.nextFrame();
     const ActorStreamInfo info = streamInfo();
     const QByteArray name = info.actorName.toUtf8();
     const int* color = isActorColorIndex(info.colorIndex) ? actorColorTable[std::size_t(info.colorIndex)].data() : kNeutralColor;
@@ -173,7 +174,7 @@ quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
             quat4(rotation, member("KQ", rule.skeletonQuat));
         if (rule.skeletonEuler.enabled) {
             const int places = member("KE", rule.skeletonEuler);
-            array3(m_skeletonEuler[size_t(s)](rotation, order), places);
+            array3(m_skeletonEuler[size_t(s)](rotation, order, m_frameEuler), places);
         }
         if (kBoneHasSensor53[size_t(s)]) {
             if (rule.sensorQuat.enabled) {
@@ -182,7 +183,7 @@ quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
             }
             if (rule.sensorEuler.enabled) {
                 const int places = member("SE", rule.sensorEuler);
-                array3(m_sensorEuler[size_t(s)](m_tables.sensorRotation[size_t(s)], order), places);
+                array3(m_sensorEuler[size_t(s)](m_tables.sensorRotation[size_t(s)], order, m_frameEuler), places);
             }
             if (rule.sensorAccel.enabled) {
                 const int places = member("A", rule.sensorAccel);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -260,3 +261,108 @@ TEST(FastFormat, RememberedEulerAnglesFollowChangedRotations)
 }
 
 }  // namespace
+
+// The frame's shared conversions: many slots, duplicates within a frame (bitwise, -0.0 apart
+// from 0.0), more distinct rotations than the cache holds, orders changing between frames.
+TEST(FastFormat, FrameCacheAnswersOnlyTheSameRotationOfTheSameFrame)
+{
+    std::vector<osg::Quat> quats = eulerTestQuats();
+    quats.resize(3000);
+    std::mt19937 random(23);
+    std::uniform_int_distribution<size_t> pick(0, quats.size() - 1);
+    FrameEulerCache cache;
+    std::array<FrameEulerMemo, 8> memos;
+    size_t mismatches = 0;
+    for (int frame = 0; frame < 200; ++frame) {
+        cache.nextFrame();
+        const unsigned order = unsigned(frame / 10) % 7;
+        // A frame of 300 conversions drawn from a pool small enough to repeat within it.
+        const size_t first = pick(random) % (quats.size() - 40);
+        for (int i = 0; i < 300; ++i) {
+            osg::Quat q = quats[first + size_t(random() % 40)];
+            if (i % 7 == 0)
+                q.x() = -q.x();  // also turns 0.0 into -0.0
+            const osg::Vec3f want = QuatConvert::quatToEuler(q, order);
+            const osg::Vec3f got = i % 2 ? cache(q, order) : memos[size_t(i) % memos.size()](q, order, cache);
+            if (std::memcmp(want.ptr(), got.ptr(), sizeof(float) * 3) != 0)
+                ++mismatches;
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+}
+
+// The binary writer's blocks (three or four values scaled and truncated at once) against the
+// value-by-value rule: single-precision product, truncated, the lowest 32-bit integer when out of
+// range, 16-bit fields keeping the low half; non-finite values 0 and counted.
+TEST(FastFormat, BinaryBlocksMatchTheValueByValueRule)
+{
+    ActorPosBuffer buffer(liveActorInfo(), nullptr);
+    fillFixedPose(buffer, false);
+    const UdpTxRule rule = allBinaryUserRule();
+    std::mt19937 random(29);
+    std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+    std::uniform_int_distribution<int> exponent(-30, 40);
+    const float specials[] = {2147483648.0f / 1024.0f, -2147483648.0f / 1024.0f, 2097151.9f, -2097152.1f,
+                              32.0f,   -0.0f, 1e30f, -1e30f, 65536.0f, 32767.99f, 4.0f, -4.0f};
+    auto value = [&](int i) {
+        if (i % 11 == 0)
+            return specials[size_t(i / 11) % (sizeof specials / sizeof *specials)];
+        return unit(random) * std::ldexp(1.0f, exponent(random));
+    };
+    auto scaled = [](double v, float factor) -> int32_t {
+        const float f = float(v);
+        if (!std::isfinite(f))
+            return 0;
+        const double p = double(f * factor);
+        return p > -2147483649.0 && p < 2147483648.0 ? int32_t(p) : std::numeric_limits<int32_t>::min();
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    int n = 0;
+    quint64 nonFinite = 0;
+    for (int frame = 0; frame < 60; ++frame) {
+        PoseTables& t = buffer.tables();
+        for (int s = 0; s < kStreamBoneCount; ++s) {
+            auto vec = [&] {
+                osg::Vec3f v(value(n), value(n + 1), value(n + 2));
+                n += 3;
+                return v;
+            };
+            t.position[size_t(s)] = osg::Vec3f(unit(random) * 10000.0f, unit(random) * 100.0f, unit(random));
+            t.sensorAccel[size_t(s)] = vec();
+            t.sensorLinearAccel[size_t(s)] = vec();
+            t.sensorGyro[size_t(s)] = vec();
+            t.sensorMag[size_t(s)] = vec();
+            t.sensorRotation[size_t(s)].set(value(n), value(n + 1), unit(random), 1e4 * unit(random));
+            n += 2;
+        }
+        if (frame % 3 == 0) {  // a non-finite value in some blocks
+            t.sensorAccel[size_t(frame % kStreamBoneCount)][frame % 3] = nan;
+            t.sensorGyro[size_t((frame + 7) % kStreamBoneCount)][(frame + 1) % 3] = -inf;
+            t.position[size_t((frame + 9) % kStreamBoneCount)][2] = nan;
+            t.sensorRotation[size_t((frame + 3) % kStreamBoneCount)].x() = 1e39;  // infinite as float
+            nonFinite += 4;
+        }
+        const std::vector<uint8_t> f = frameBytes(buffer, buffer.DataSerialize(rule, 0.94f, kTestColour()));
+        ASSERT_EQ(f.size(), 3838u);
+        for (int s = 0; s < kStreamBoneCount; ++s) {
+            LeReader r{f, 128 + 70 * size_t(s)};
+            auto expect3 = [&](const osg::Vec3f& v, float factor, bool wide, const char* what) {
+                for (int k = 0; k < 3; ++k) {
+                    const int32_t want = wide ? scaled(v[k], factor) : int16_t(uint16_t(uint32_t(scaled(v[k], factor))));
+                    EXPECT_EQ(wide ? r.s32() : r.s16(), want) << what << " bone " << s << " frame " << frame;
+                }
+            };
+            expect3(t.position[size_t(s)], 65536.0f, true, "position");
+            r.pos += 8 + 6;
+            const osg::Quat& q = t.sensorRotation[size_t(s)];
+            for (double c : {q.x(), q.y(), q.z(), q.w()})
+                EXPECT_EQ(r.s16(), int16_t(uint16_t(uint32_t(scaled(c, 8192.0f))))) << "sensor quat bone " << s;
+            r.pos += 6;
+            expect3(t.sensorAccel[size_t(s)], 1024.0f, false, "accel");
+            expect3(t.sensorLinearAccel[size_t(s)], 1024.0f, false, "linear accel");
+            expect3(t.sensorGyro[size_t(s)], 1024.0f, true, "gyro");
+            expect3(t.sensorMag[size_t(s)], 1024.0f, false, "mag");
+        }
+    }
+    EXPECT_EQ(buffer.nonFiniteValueCount(), nonFinite);
+}
