@@ -3,6 +3,8 @@
 #include "solver/SolverVector.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 using namespace solvervec;
 
@@ -15,30 +17,40 @@ float degToRad(float degrees)
     return static_cast<float>(degrees / 180.0f * kPi);
 }
 
+// Finite with a squared norm in (1e-6, 1e6). An infinite or NaN component makes the sum of squares
+// infinite or NaN, which fails the range test, so that test alone decides.
 bool usableQuat(const QuatWXYZ &q)
 {
-    if (!finite(q))
-        return false;
     const float n = q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3];
     return n > 1e-6f && n < 1e6f;
 }
 
+// Every component finite and below limit in magnitude (NaN and infinities fail the comparison).
 bool usableVec(const Vec3F &v, float limit)
 {
-    return finite(v) && std::fabs(v[0]) < limit && std::fabs(v[1]) < limit && std::fabs(v[2]) < limit;
+    return std::fabs(v[0]) < limit && std::fabs(v[1]) < limit && std::fabs(v[2]) < limit;
+}
+
+// No infinity or NaN among n floats: tested on the exponent bits without branches, so the loop
+// runs several values at a time.
+bool allFinite(const float *v, size_t n)
+{
+    uint32_t bad = 0;
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, v + i, sizeof bits);
+        bad |= uint32_t((bits & 0x7F800000u) == 0x7F800000u);
+    }
+    return bad == 0;
 }
 
 bool finiteOutput(const boneOutput &o)
 {
-    auto ok3 = [](const Vec3F &v) { return finite(v); };
-    if (!ok3(o.position) || !ok3(o.boneVector) || !ok3(o.endPosition) || !ok3(o.eulerAngles) ||
-        !finite(o.globalRotation) || !finite(o.localRotation) || !ok3(o.leftHip) || !ok3(o.rightHip) ||
-        !std::isfinite(o.length))
-        return false;
-    for (const Vec3F &p : o.footPoints)
-        if (!ok3(p))
-            return false;
-    return true;
+    return allFinite(o.position.data(), 3) && allFinite(o.boneVector.data(), 3) &&
+           allFinite(o.endPosition.data(), 3) && allFinite(o.eulerAngles.data(), 3) &&
+           allFinite(o.globalRotation.data(), 4) && allFinite(o.localRotation.data(), 4) &&
+           allFinite(o.leftHip.data(), 3) && allFinite(o.rightHip.data(), 3) && allFinite(&o.length, 1) &&
+           allFinite(o.footPoints[0].data(), 3 * o.footPoints.size());
 }
 
 // Parent of every segment for the local rotations (-1: the pelvis).

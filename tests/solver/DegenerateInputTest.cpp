@@ -92,6 +92,16 @@ INSTANTIATE_TEST_SUITE_P(
                        for (int i : {Seg::Pelvis, Seg::LeftFoot, Seg::RightUpperArm, Seg::LeftUpperLeg})
                            in[static_cast<size_t>(i)].orientation = {kNaN, kNaN, kNaN, kNaN};
                    }},
+        Corruption{"OneNonFiniteComponent",
+                   [](auto &in) {
+                       in[Seg::Head].orientation = {kInf, 0, 0, 0};
+                       in[Seg::Pelvis].rawOrientation = {1, kNaN, 0, 0};
+                       in[Seg::LeftUpperLeg].inverseMounting = {1, 0, -kInf, 0};
+                       in[Seg::RightForeArm].orientation = {0.5f, 0.5f, 0.5f, kNaN};
+                       in[Seg::RightFoot].accel = {0, kInf, 0};
+                       in[Seg::LeftToe].footReport = {0, 0, -kInf};
+                       in[Seg::LeftLowerLeg].offset = {0, kNaN, 0.4f};
+                   }},
         Corruption{"MissingSensor",
                    [](auto &in) {
                        SegmentDefinition &d = in[Seg::RightLowerLeg];
