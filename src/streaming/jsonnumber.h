@@ -110,7 +110,11 @@ inline char* writeDecimal(char* out, double value, int maxDecimalPlaces)
                 const uint64_t scaled = fracBits * scale;  // below 2^24 * 10^11 < 2^61
                 const uint64_t rest = scaled & (one - 1);
                 const uint64_t limit = scale >> 29;
-                if (rest <= limit || one - rest <= limit)
+                // rest 0: the value is a decimal of at most that many places; with at most 15
+                // significant digits no other decimal that short reads back as the same
+                // double, so its shortest digits are its own and the cut is exact.
+                const bool exactDecimal = rest == 0 && integral < kPow10[15 - maxDecimalPlaces];
+                if (!exactDecimal && (rest <= limit || one - rest <= limit))
                     return nullptr;
                 decimals = scaled >> e;
             }
@@ -160,6 +164,21 @@ inline char* writeDecimal(char* out, double value, int maxDecimalPlaces)
     }
     writeFixedDigits(p, decimals, places);
     return p + places;
+}
+
+// The writer's text of a value too small to show with at most 5 decimals: "0.0", or "-0.0" for
+// a negative one. Below 1e-5 the writer's digits stay below 1e-5 too, and its cut after 5 or
+// fewer decimals leaves only zeros, of which it keeps one. Returns the end of the text, or
+// nullptr when the value is not such a value (zero, 1e-5 or more, not finite, more places).
+inline char* writeBelowPlaces(char* out, double value, int maxDecimalPlaces)
+{
+    if (maxDecimalPlaces < 1 || maxDecimalPlaces > 5 || !(value != 0.0 && value > -1e-5 && value < 1e-5))
+        return nullptr;
+    char* p = out;
+    *p = '-';
+    p += value < 0.0 ? 1 : 0;
+    std::memcpy(p, "0.0", 3);
+    return p + 3;
 }
 
 }  // namespace jsonnumber

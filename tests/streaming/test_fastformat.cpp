@@ -128,6 +128,72 @@ TEST(FastFormat, JsonNumberMatchesRapidJsonWriter)
     EXPECT_GT(double(fast) / double(compared), 0.75) << fast << " of " << compared;
 }
 
+// Values that are themselves short decimals (n + k / 2^j): the cut is exact, with no rounding
+// left to the shortest digits, up to the 15 significant digits where that holds.
+TEST(FastFormat, JsonNumberExactDecimalsMatchRapidJsonWriter)
+{
+    WriterText reference;
+    std::mt19937_64 random(37);
+    size_t fast = 0, mismatches = 0;
+    for (int i = 0; i < 400000; ++i) {
+        const int j = int(random() % 18);
+        const double magnitude = std::pow(10.0, double(random() % 10));
+        double v = std::floor(double(random() % 1000000000ull) / 1e9 * magnitude) +
+                   double(random() % (uint64_t(1) << j)) / double(uint64_t(1) << j);
+        if (i % 3 == 0)
+            v = double(float(v));
+        if (i % 2)
+            v = -v;
+        const int places = 1 + int(random() % 17);
+        char out[jsonnumber::kMaxTextBytes];
+        const char* end = jsonnumber::writeDecimal(out, v, places);
+        if (!end)
+            continue;
+        ++fast;
+        const std::string got(out, size_t(end - out));
+        const std::string want = reference(v, places);
+        if (got != want && ++mismatches <= 20)
+            ADD_FAILURE() << "value " << v << " places " << places << ": fast \"" << got << "\" writer \"" << want << "\"";
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(fast, 200000u);
+}
+
+// Values too small to show with at most 5 decimals: the writer's "0.0" or "-0.0", from the
+// smallest subnormal up to the neighbours of 1e-5; anything else is declined.
+TEST(FastFormat, JsonNumberBelowPlacesMatchesRapidJsonWriter)
+{
+    std::vector<double> values = jsonTestValues();
+    std::mt19937_64 random(31);
+    std::uniform_real_distribution<double> exponent(-330.0, -4.9);
+    for (int i = 0; i < 200000; ++i)
+        values.push_back((i % 2 ? -1.0 : 1.0) * std::pow(10.0, exponent(random)));
+    for (double edge : {1e-5, 1e-6, 5e-6, 1e-7, 4.9406564584124654e-324, 2.2250738585072014e-308})
+        for (double v : {edge, std::nextafter(edge, 0.0), std::nextafter(edge, 1.0), std::nextafter(edge, 0.0) * 2})
+            for (double sign : {1.0, -1.0})
+                values.push_back(sign * v);
+    values.push_back(double(std::nextafter(1e-5f, 0.0f)));
+    WriterText reference;
+    size_t taken = 0, mismatches = 0;
+    for (double v : values) {
+        for (int places = 1; places <= 6; ++places) {
+            char out[jsonnumber::kMaxTextBytes];
+            const char* end = jsonnumber::writeBelowPlaces(out, v, places);
+            const bool small = v != 0.0 && std::fabs(v) < 1e-5 && places <= 5;
+            EXPECT_EQ(end != nullptr, small) << v << " places " << places;
+            if (!end)
+                continue;
+            ++taken;
+            const std::string got(out, size_t(end - out));
+            const std::string want = reference(v, places);
+            if (got != want && ++mismatches <= 20)
+                ADD_FAILURE() << "value " << v << " places " << places << ": \"" << got << "\" writer \"" << want << "\"";
+        }
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(taken, 500000u);
+}
+
 TEST(FastFormat, JsonNumberDeclinesNonFiniteAndOutOfRange)
 {
     char out[jsonnumber::kMaxTextBytes];
