@@ -43,21 +43,18 @@ int32_t truncToInt32(double product)
 
 // truncToInt32(double(v[i] * factor)) of four finite values: the single-precision products,
 // truncated, with the lowest 32-bit integer for those out of range (what the processor's
-// conversion gives).
-void truncatedProducts4(const float v[4], float factor, int32_t out[4])
+// conversion gives). The values are taken one by one, not as an array: a 16-byte load of
+// values just stored one by one would wait for the stores.
+void truncatedProducts4(float a, float b, float c, float d, float factor, int32_t out[4])
 {
 #if defined(__SSE2__)
-    const __m128i r = _mm_cvttps_epi32(_mm_mul_ps(_mm_loadu_ps(v), _mm_set1_ps(factor)));
+    const __m128i r = _mm_cvttps_epi32(_mm_mul_ps(_mm_setr_ps(a, b, c, d), _mm_set1_ps(factor)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), r);
 #else
+    const float v[4] = {a, b, c, d};
     for (int i = 0; i < 4; ++i)
         out[i] = truncToInt32(double(v[i] * factor));
 #endif
-}
-
-bool allFinite(const float v[4])
-{
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]) && std::isfinite(v[3]);
 }
 
 // Euler angles in degrees (X, Y, Z) of R = Rz(Z) Ry(Y) Rx(X), whatever the rule's order: global
@@ -142,15 +139,16 @@ struct BinaryFrameWriter {
     void s16(double value, float factor) { u16(uint32_t(scaled(value, factor))); }
     void s32(double value, float factor) { u32(uint32_t(scaled(value, factor))); }
 
-    // A block of n values (two or four bytes each) at once when it fits and every value is
-    // finite; false leaves it to the value-by-value path, which replaces and counts what is not
-    // finite and stops exactly where the buffer ends.
-    bool block(const float v[4], int n, float factor, int bytes)
+    // A block of three or four values (two or four bytes each) at once when it fits and every
+    // value is finite; false leaves it to the value-by-value path, which replaces and counts what
+    // is not finite and stops exactly where the buffer ends.
+    bool block(float a, float b, float c, float d, int n, float factor, int bytes)
     {
-        if (overflow || pos + size_t(n * bytes) > capacity || !allFinite(v))
+        if (overflow || pos + size_t(n * bytes) > capacity ||
+            !(std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d)))
             return false;
         int32_t r[4];
-        truncatedProducts4(v, factor, r);
+        truncatedProducts4(a, b, c, d, factor, r);
         for (int i = 0; i < n; ++i) {
             if (bytes == 2)
                 le::storeU16(base + pos, uint16_t(uint32_t(r[i])));
@@ -171,8 +169,7 @@ struct BinaryFrameWriter {
     }
     void quat(const osg::Quat& q)
     {
-        const float v[4] = {float(q.x()), float(q.y()), float(q.z()), float(q.w())};
-        if (block(v, 4, kQuatScale, 2))
+        if (block(float(q.x()), float(q.y()), float(q.z()), float(q.w()), 4, kQuatScale, 2))
             return;
         s16(q.x(), kQuatScale);
         s16(q.y(), kQuatScale);
@@ -187,8 +184,7 @@ struct BinaryFrameWriter {
     }
     void vec16(const osg::Vec3f& v, float factor)
     {
-        const float values[4] = {v.x(), v.y(), v.z(), 0.0f};
-        if (block(values, 3, factor, 2))
+        if (block(v.x(), v.y(), v.z(), 0.0f, 3, factor, 2))
             return;
         s16(v.x(), factor);
         s16(v.y(), factor);
@@ -196,8 +192,7 @@ struct BinaryFrameWriter {
     }
     void vec32(const osg::Vec3f& v, float factor)
     {
-        const float values[4] = {v.x(), v.y(), v.z(), 0.0f};
-        if (block(values, 3, factor, 4))
+        if (block(v.x(), v.y(), v.z(), 0.0f, 3, factor, 4))
             return;
         s32(v.x(), factor);
         s32(v.y(), factor);
