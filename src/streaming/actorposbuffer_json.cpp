@@ -105,16 +105,13 @@ quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
 
     // Each bone's member is composed here as text and appended to the writer's buffer: the keys
     // are plain ASCII and the numbers are written as the writer's Double with the channel's
-    // decimal places would (the fast exact formatter, then the one for values too small to show,
-    // else RapidJSON's own dtoa).
+    // decimal places would (the fast exact formatter, else RapidJSON's own dtoa).
     BoneText bone;
     size_t objectStart = 0;  // where the current bone's members begin
     auto real = [&](double value, int places) {
         const double v = finiteOrZero(double(float(value)));
         char* const out = bone.at();
         char* end = jsonnumber::writeDecimal(out, v, places);
-        if (!end)
-            end = jsonnumber::writeBelowPlaces(out, v, places);
         if (!end)
             end = rapidjson::internal::dtoa(v, out, places);
         bone.advance(end);

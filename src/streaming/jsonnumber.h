@@ -91,60 +91,28 @@ inline char* writeDecimal(char* out, double value, int maxDecimalPlaces)
     if (magnitude < 1e-5 || magnitude >= 1e9)
         return nullptr;
     const uint64_t scale = kPow10[maxDecimalPlaces];
-    uint64_t integral;
+    // Integral part and the binary fraction fracBits / 2^shift.
+    uint64_t integral = shift < 64 ? mantissa >> shift : 0;
+    const uint64_t fracBits = shift < 64 ? mantissa & ((uint64_t(1) << shift) - 1) : mantissa;
     uint64_t decimals = 0;
-    if ((mantissa & ((uint64_t(1) << 29) - 1)) == 0 && maxDecimalPlaces <= 11) {
-        // The double of a float (every value the frames carry): value = m / 2^e with m below
-        // 2^24 and e = shift - 29 in -6..41, so the same cut fits 64 bits. The unit in the last
-        // place scale / 2^shift becomes limit / 2^e: rest * 2^29 <= scale exactly when
-        // rest <= scale >> 29.
-        const uint64_t m = mantissa >> 29;
-        const int e = shift - 29;
-        if (e <= 0) {
-            integral = m << -e;
-        } else {
-            integral = m >> e;
-            const uint64_t one = uint64_t(1) << e;
-            const uint64_t fracBits = m & (one - 1);
-            if (fracBits != 0) {
-                const uint64_t scaled = fracBits * scale;  // below 2^24 * 10^11 < 2^61
-                const uint64_t rest = scaled & (one - 1);
-                const uint64_t limit = scale >> 29;
-                // rest 0: the value is a decimal of at most that many places; with at most 15
-                // significant digits no other decimal that short reads back as the same
-                // double, so its shortest digits are its own and the cut is exact.
-                const bool exactDecimal = rest == 0 && integral < kPow10[15 - maxDecimalPlaces];
-                if (!exactDecimal && (rest <= limit || one - rest <= limit))
-                    return nullptr;
-                decimals = scaled >> e;
-            }
-        }
-    } else {
-        // Integral part and the binary fraction fracBits / 2^shift.
-        integral = shift < 64 ? mantissa >> shift : 0;
-        const uint64_t fracBits = shift < 64 ? mantissa & ((uint64_t(1) << shift) - 1) : mantissa;
-        if (fracBits != 0) {
-            // fraction * 10^places = scaled / 2^shift exactly; one unit in the last place of the
-            // value is scale / 2^shift.
-            const unsigned __int128 scaled = static_cast<unsigned __int128>(fracBits) * scale;
-            const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
-            const unsigned __int128 rest = scaled & (one - 1);
-            if (rest <= scale || one - rest <= scale)
-                return nullptr;
-            decimals = uint64_t(scaled >> shift);
-        }
+    if (fracBits != 0) {
+        // fraction * 10^places = scaled / 2^shift exactly; one unit in the last place of the value
+        // is scale / 2^shift.
+        const unsigned __int128 scaled = static_cast<unsigned __int128>(fracBits) * scale;
+        const unsigned __int128 one = static_cast<unsigned __int128>(1) << shift;
+        const unsigned __int128 rest = scaled & (one - 1);
+        if (rest <= scale || one - rest <= scale)
+            return nullptr;
+        decimals = uint64_t(scaled >> shift);
     }
     // (An integer below 1e9 is its own shortest digits: "<digits>.0".)
-    // Sign and digit count without branches: signs and magnitudes of consecutive values vary
-    // at random.
-    *p = '-';
-    p += negative ? 1 : 0;
-    // integral < 1e9 fits 32 bits. Its digit count from its bit length: 1233 / 4096 is just
-    // above log10(2), then one correction.
+    if (negative)
+        *p++ = '-';
+    // integral < 1e9 fits 32 bits.
     const uint32_t whole = uint32_t(integral);
-    const int bitLength = 32 - __builtin_clz(whole | 1);
-    int wholeDigits = (bitLength * 1233) >> 12;
-    wholeDigits += (whole | 1) >= uint32_t(kPow10[wholeDigits]) ? 1 : 0;  // 0 has one digit too
+    int wholeDigits = 1;
+    while (wholeDigits < 10 && whole >= uint32_t(kPow10[wholeDigits]))
+        ++wholeDigits;
     writeFixedDigits(p, whole, wholeDigits);
     p += wholeDigits;
     *p++ = '.';
@@ -164,21 +132,6 @@ inline char* writeDecimal(char* out, double value, int maxDecimalPlaces)
     }
     writeFixedDigits(p, decimals, places);
     return p + places;
-}
-
-// The writer's text of a value too small to show with at most 5 decimals: "0.0", or "-0.0" for
-// a negative one. Below 1e-5 the writer's digits stay below 1e-5 too, and its cut after 5 or
-// fewer decimals leaves only zeros, of which it keeps one. Returns the end of the text, or
-// nullptr when the value is not such a value (zero, 1e-5 or more, not finite, more places).
-inline char* writeBelowPlaces(char* out, double value, int maxDecimalPlaces)
-{
-    if (maxDecimalPlaces < 1 || maxDecimalPlaces > 5 || !(value != 0.0 && value > -1e-5 && value < 1e-5))
-        return nullptr;
-    char* p = out;
-    *p = '-';
-    p += value < 0.0 ? 1 : 0;
-    std::memcpy(p, "0.0", 3);
-    return p + 3;
 }
 
 }  // namespace jsonnumber
