@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 using namespace takebytes;
 
@@ -123,29 +125,45 @@ bool TreFile::index(const QString& path, uint64_t takeSize, double takeDuration,
         return false;
     };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return failWith(QStringLiteral("cannot be opened (%1)").arg(f.errorString()));
     const uint64_t fileSize = uint64_t(f.size());
     if (fileSize < uint64_t(kTreHeaderSize))
         return failWith(QStringLiteral("not a frame-amendment file"));
-    // The counts of every entry are read from a map of the file: one read call per entry would
-    // cost a system call each (tens of thousands for a long take).
-    const uchar* mapped = f.map(0, qint64(fileSize));
-    if (!mapped)
+    // The counts of every entry are read from blocks of the file read in turn: one read call per
+    // entry would cost a system call each (tens of thousands for a long take), and first touches
+    // of a map of the file cost more than reading it.
+    constexpr uint64_t kBlock = uint64_t(256) << 10;
+    std::vector<uint8_t> block;
+    uint64_t blockStart = 0;
+    auto bytesAt = [&](uint64_t at, std::size_t n) -> const uint8_t* {
+        if (at < blockStart || at + n > blockStart + block.size()) {
+            block.resize(std::size_t(std::min(std::max<uint64_t>(kBlock, n), fileSize - at)));
+            blockStart = at;
+            if (!f.seek(qint64(at)) || f.read(reinterpret_cast<char*>(block.data()), qint64(block.size())) !=
+                                            qint64(block.size())) {
+                block.clear();
+                return nullptr;
+            }
+        }
+        return block.data() + (at - blockStart);
+    };
+    const uint8_t* head = bytesAt(0, kTreHeaderSize);
+    if (!head)
         return failWith(QStringLiteral("cannot be read (%1)").arg(f.errorString()));
-    const uint8_t* file = reinterpret_cast<const uint8_t*>(mapped);
     uint32_t count = 0;
     QString why;
-    if (!checkHeader(file, takeSize, takeDuration, count, why))
+    if (!checkHeader(head, takeSize, takeDuration, count, why))
         return failWith(why);
     if (uint64_t(count) * 23 > fileSize - kTreHeaderSize)
         return failWith(QStringLiteral("entry count %1 runs past the end of the file").arg(count));
     offsets.reserve(count);
     uint64_t at = kTreHeaderSize;
     for (uint32_t i = 0; i < count; ++i) {
-        if (at + 8 > fileSize)
+        const uint8_t* counts = at + 8 > fileSize ? nullptr : bytesAt(at, 8);
+        if (!counts)
             return failWith(QStringLiteral("entry %1 is damaged").arg(i));
-        const int32_t nf = loadI32(file + at), nb = loadI32(file + at + 4);
+        const int32_t nf = loadI32(counts), nb = loadI32(counts + 4);
         if (nf < 0 || nb < 0 || at + 8 + entryBodySize(nf, nb) > fileSize)
             return failWith(QStringLiteral("entry %1 is damaged").arg(i));
         offsets.push_back(at);
