@@ -1005,6 +1005,7 @@ void ActorModel::setTakeSolverState(std::vector<float> floats, std::vector<bool>
 
 void ActorModel::createGlobalPoseChannels(bool useGloveHands)
 {
+    m_globalPoseReader = nullptr;
     buildGlobalPoseChannels(
         m_takeFrames.size(),
         [this](std::size_t i) {
@@ -1017,6 +1018,7 @@ void ActorModel::createGlobalPoseChannels(bool useGloveHands)
 
 void ActorModel::createGlobalPoseChannels(const std::vector<KeyFrameData>& frames, bool useGloveHands)
 {
+    m_globalPoseReader = nullptr;
     buildGlobalPoseChannels(
         frames.size(),
         [&frames](std::size_t i) {
@@ -1024,6 +1026,34 @@ void ActorModel::createGlobalPoseChannels(const std::vector<KeyFrameData>& frame
             return TakePoseView{f.time, &f.member2, &f.member4, &f.member31, &f.member32};
         },
         useGloveHands);
+}
+
+void ActorModel::setGlobalPoseSource(std::size_t frameCount, TakeFrameReader read, bool useGloveHands)
+{
+    m_globalQuatChannels.clear();
+    m_globalPosChannels.clear();
+    m_globalPoseReader = std::move(read);
+    m_globalPoseFrames = m_globalPoseReader ? frameCount : 0;
+    m_globalPoseGloveHands = useGloveHands;
+}
+
+void ActorModel::buildDeferredGlobalPose()
+{
+    if (!m_globalPoseReader)
+        return;
+    const TakeFrameReader read = std::move(m_globalPoseReader);
+    m_globalPoseReader = nullptr;
+    // One frame at a time through a reused record; a frame that cannot be read is seen empty
+    // (and skipped like any frame too short for what is read).
+    KeyFrameData frame;
+    const KeyFrameData empty;
+    buildGlobalPoseChannels(
+        m_globalPoseFrames,
+        [&](std::size_t i) {
+            const KeyFrameData& f = read(i, frame) ? frame : empty;
+            return TakePoseView{f.time, &f.member2, &f.member4, &f.member31, &f.member32};
+        },
+        m_globalPoseGloveHands);
 }
 
 void ActorModel::buildGlobalPoseChannels(std::size_t frameCount,

@@ -261,8 +261,22 @@ public:
     // The same from a take's own frames (their members 2, 4, 31 and 32), read in place: the take
     // frames need not be copied into the actor first.
     void createGlobalPoseChannels(const std::vector<KeyFrameData>& frames, bool useGloveHands);
-    ChannelMap& getGlobalQuaternionChannels() { return m_globalQuatChannels; }
-    ChannelMap& getGlobalPositionChannels() { return m_globalPosChannels; }
+    /// Reads take frame `index` into `into` (at least members 2, 4, 31 and 32); false when it
+    /// cannot be read (the frame is then skipped).
+    using TakeFrameReader = std::function<bool(std::size_t index, KeyFrameData& into)>;
+    // The same, deferred: the channels are built from `frameCount` frames read one at a time
+    // through `read` when they are first asked for (not at all when nobody asks).
+    void setGlobalPoseSource(std::size_t frameCount, TakeFrameReader read, bool useGloveHands);
+    ChannelMap& getGlobalQuaternionChannels()
+    {
+        buildDeferredGlobalPose();
+        return m_globalQuatChannels;
+    }
+    ChannelMap& getGlobalPositionChannels()
+    {
+        buildDeferredGlobalPose();
+        return m_globalPosChannels;
+    }
     // Puts the take's stored solver state into the replay solver and switches it to replay.
     void restoreSolverState();
     double getTakeDuration() const { return m_takeDuration; }
@@ -372,6 +386,11 @@ private:
     };
     void buildGlobalPoseChannels(std::size_t frameCount, const std::function<TakePoseView(std::size_t)>& frameAt,
                                  bool useGloveHands);
+    void buildDeferredGlobalPose();
+    // The deferred source of the global pose channels (setGlobalPoseSource); empty once built.
+    TakeFrameReader m_globalPoseReader;
+    std::size_t m_globalPoseFrames = 0;
+    bool m_globalPoseGloveHands = false;
     bool m_takeLeftGlove = false;
     bool m_takeRightGlove = false;
     std::uint32_t m_takeSoftwareVersion = 0;

@@ -17,13 +17,20 @@
 
 #include <algorithm>
 #include <cmath>
-#include <future>
-#include <system_error>
 
 struct AnimationReplay::LoadedTake
 {
     QString path;
+    // The take's header, duration and recovery flag; its frames only once all of them were
+    // needed (a re-run, the plots: framesDecoded), else none.
     TakeContents contents;
+    bool framesDecoded = false;
+    // The take's frames, decoded one at a time when asked for (shared with the actor's pose
+    // channels); `shown` is the one last posed (frame shownIndex).
+    std::shared_ptr<TakeFrameIndex> frames;
+    KeyFrameData shown;
+    std::size_t shownIndex = std::size_t(-1);
+    uint64_t unreadableFrames = 0;  // asked for but no longer readable (the file changed)
     osg::ref_ptr<ActorModel> actor;
     osg::ref_ptr<osgAnimation::Animation> animation;
     JointPositionTable restJoints;
@@ -35,11 +42,6 @@ struct AnimationReplay::LoadedTake
     std::vector<uint64_t> stateOffsets;
     double duration = 0.0;
     double offset = 0.0;
-    // The animation while it is built in its own thread (reading `contents` only, writing
-    // pendingDuration); declared last, so a take dropped before it is collected waits for the
-    // thread before its frames go.
-    double pendingDuration = 0.0;
-    std::future<osg::ref_ptr<osgAnimation::Animation>> pendingAnimation;
 };
 
 AnimationReplay::AnimationReplay(QObject* parent) : QObject(parent)
@@ -105,26 +107,65 @@ constexpr uint64_t replayMembers()
 }
 constexpr uint64_t kReplayMembers = replayMembers();
 
+// What the global pose channels read of a frame: members 2, 4, 30, 31 and 32.
+constexpr uint64_t kPoseChannelMembers =
+    (uint64_t(1) << 2) | (uint64_t(1) << 4) | (uint64_t(1) << 30) | (uint64_t(1) << 31) | (uint64_t(1) << 32);
+
+// The frame shown at take time t (see AnimationReplay::frameIndexAt), by the frames' times.
+std::size_t frameIndexAtTime(const std::vector<double>& times, double t)
+{
+    const auto it = std::upper_bound(times.begin(), times.end(), t);
+    return it == times.begin() ? 0 : std::size_t(it - times.begin()) - 1;
+}
+
 }  // namespace
+
+const KeyFrameData* AnimationReplay::frameOf(LoadedTake& take, std::size_t index)
+{
+    if (take.shownIndex == index)
+        return &take.shown;
+    take.shownIndex = std::size_t(-1);
+    if (!take.frames || !take.frames->read(index, take.shown, kReplayMembers)) {
+        // The file was cut or changed after it was opened: nothing to show for this frame.
+        if (take.unreadableFrames++ == 0)
+            qWarning("Take file \"%s\": frame %zu can no longer be read", qPrintable(take.path), index);
+        return nullptr;
+    }
+    take.shownIndex = index;
+    return &take.shown;
+}
+
+bool AnimationReplay::decodeAllFrames(LoadedTake& take)
+{
+    if (take.framesDecoded)
+        return true;
+    take.framesDecoded = true;
+    if (take.frames && take.frames->readAll(take.contents.frames, kReplayMembers))
+        return true;
+    take.unreadableFrames += (take.frames ? take.frames->size() : 0) - take.contents.frames.size();
+    qWarning("Take file \"%s\": only %zu of its frames can still be read", qPrintable(take.path),
+             take.contents.frames.size());
+    return false;
+}
 
 std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QString& path, QString* error)
 {
     auto take = std::make_shared<LoadedTake>();
     take->path = path;
-    if (path.isEmpty() || !HFileBufferInputStream::readTake(path, take->contents, error, kReplayMembers))
+    // The frames are checked and indexed here, but decoded only when they are asked for.
+    // The animation is built in the same pass over the file.
+    take->frames = std::make_shared<TakeFrameIndex>();
+    takeanimation::AnimationBuilder animation;
+    if (path.isEmpty() || !HFileBufferInputStream::indexTake(path, *take->frames, error, &animation))
         return nullptr;
+    double lastKey = 0.0;
+    take->animation = animation.finish(&lastKey);
+    // The take's duration in whole milliseconds, as the trailer gives it.
+    take->duration = std::floor(lastKey * 1000.0) / 1000.0;
+    take->contents.header = take->frames->header();
+    take->contents.duration = take->frames->duration();
+    take->contents.recovered = take->frames->recovered();
     const TakeFileHeader& h = take->contents.header;
-    // The animation is built alongside the rest of the loading (the amendment file's index or the
-    // re-run, and the replay actor); collectAnimation waits for it.
-    LoadedTake* raw = take.get();
-    try {
-        take->pendingAnimation = std::async(std::launch::async, [raw] {
-            return takeanimation::buildAnimation(raw->contents, &raw->pendingDuration);
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: built here instead.
-        take->animation = takeanimation::buildAnimation(take->contents, &take->pendingDuration);
-    }
     takererun::restJoints(h, take->restJoints);
     // The solver states of every frame: a frame-amendment file that belongs to the take is only
     // indexed here (poseAtFrame reads the one state it needs); otherwise the take is re-run now
@@ -133,10 +174,16 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
     std::vector<uint64_t> offsets;
     take->takeSize = uint64_t(QFileInfo(path).size());
     if (!tre.isEmpty() && TreFile::index(tre, take->takeSize, take->contents.duration, offsets) &&
-        offsets.size() == take->contents.frames.size() + 1) {
+        offsets.size() == take->frames->size() + 1) {
         take->statesFile = tre;
         take->stateOffsets = std::move(offsets);
         return take;
+    }
+    // A re-run needs every frame.
+    if (!decodeAllFrames(*take)) {
+        if (error)
+            *error = QStringLiteral("Take file \"%1\": changed while it was read").arg(path);
+        return nullptr;
     }
     QString rerunError;
     if (!takererun::loadOrRerun(path, take->contents, take->states, nullptr, &rerunError))
@@ -146,16 +193,9 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
     return take;
 }
 
-void AnimationReplay::collectAnimation(LoadedTake& take)
-{
-    if (take.pendingAnimation.valid())
-        take.animation = take.pendingAnimation.get();
-    // The take's duration in whole milliseconds, as the trailer gives it.
-    take.duration = std::floor(take.pendingDuration * 1000.0) / 1000.0;
-}
-
 void AnimationReplay::attachActor(LoadedTake& take)
 {
+    const TakeFrameIndex& frames = *take.frames;
     const TakeFileHeader& h = take.contents.header;
     ActorCreateInfo info;
     info.name = QFileInfo(take.path).completeBaseName();
@@ -178,11 +218,19 @@ void AnimationReplay::attachActor(LoadedTake& take)
     actor.restoreSolverState();
     actor.setTakeGloveInfo(h.suitInfo.leftGlove != 0, h.suitInfo.rightGlove != 0, h.suitInfo.softwareVersion);
 
-    const bool gloveHands = !take.contents.frames.empty() && take.contents.frames.front().member30.size() == 128 &&
-                            (h.suitInfo.leftGlove != 0 || h.suitInfo.rightGlove != 0);
-    // Built from the take's frames in place (the take keeps them).
-    actor.createGlobalPoseChannels(take.contents.frames, gloveHands);
-    collectAnimation(take);
+    KeyFrameData first;
+    const bool gloveHands = (h.suitInfo.leftGlove != 0 || h.suitInfo.rightGlove != 0) && frames.size() > 0 &&
+                            frames.read(0, first, uint64_t(1) << 30) && first.member30.size() == 128;
+    // Built from the take's frames when first asked for; the actor may outlive the take, whose
+    // frames it then no longer reads.
+    const std::weak_ptr<const TakeFrameIndex> source = take.frames;
+    actor.setGlobalPoseSource(
+        frames.size(),
+        [source](std::size_t i, KeyFrameData& into) {
+            const std::shared_ptr<const TakeFrameIndex> f = source.lock();
+            return f && f->read(i, into, kPoseChannelMembers);
+        },
+        gloveHands);
     actor.setTakeDuration(take.duration);
     if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = actor.getAnimationManager())
         m->registerAnimation(take.animation.get());
@@ -236,8 +284,6 @@ bool AnimationReplay::setSelectAnimationAsync(bool IsAddList, QString filePath)
     m_worker = std::thread([this, IsAddList, filePath] {
         QString error;
         std::shared_ptr<LoadedTake> take = prepare(filePath, &error);
-        if (take)
-            collectAnimation(*take);  // the GUI thread does not wait for it
         // Back in the GUI thread; dropped (and the take freed) if the replay is gone by then.
         QMetaObject::invokeMethod(
             this,
@@ -282,7 +328,7 @@ void AnimationReplay::finishLoad(bool IsAddList, const QString& filePath, std::s
     emit sigReplayActorAdded(loaded->actor.get());
     if (m_takes.size() == 1) {
         emit currentAnimationTotalTime(loaded->duration);
-        emit currentAnimationTotalFrames_debug(int(loaded->contents.frames.size()));
+        emit currentAnimationTotalFrames_debug(int(loaded->frames->size()));
     }
     emit sigLoadMovieFile(moviePath(filePath), loaded->duration);
     if (IsAddList)
@@ -341,6 +387,7 @@ const std::vector<KeyFrameData>* AnimationReplay::takeFramesByName(const QString
             *leftGlove = take->actor && take->actor->takeHasLeftGlove();
         if (rightGlove)
             *rightGlove = take->actor && take->actor->takeHasRightGlove();
+        decodeAllFrames(*take);  // the first time: what can still be read
         return &take->contents.frames;
     }
     return nullptr;
@@ -380,12 +427,15 @@ std::size_t AnimationReplay::frameIndexAt(const std::vector<KeyFrameData>& frame
 void AnimationReplay::poseAtTime(double playTimeS)
 {
     for (const auto& take : m_takes) {
-        const std::vector<KeyFrameData>& frames = take->contents.frames;
+        const std::vector<double>& times = take->frames->times();
         ActorModelCallback* callback = take->actor->getCallback();
-        if (frames.empty() || !callback)
+        if (times.empty() || !callback)
             continue;
         const double t = std::max(0.0, playTimeS + take->offset);
-        const KeyFrameData& k = frames[frameIndexAt(frames, t)];
+        const KeyFrameData* shown = frameOf(*take, frameIndexAtTime(times, t));
+        if (!shown)
+            continue;
+        const KeyFrameData& k = *shown;
         ActorModelCallback::Outputs out;
         out.bones.reserve(SegmentCount);
         for (int s = 0; s < SegmentCount; ++s) {
@@ -428,22 +478,26 @@ void AnimationReplay::poseAtTime(double playTimeS)
 
 double AnimationReplay::poseAtFrame(int index)
 {
-    const LoadedTake* take = m_current ? m_current : (m_takes.empty() ? nullptr : m_takes.front().get());
-    if (!take || take->contents.frames.empty())
+    LoadedTake* take = m_current ? m_current : (m_takes.empty() ? nullptr : m_takes.front().get());
+    if (!take || take->frames->size() == 0)
         return -1.0;
-    const int last = int(take->contents.frames.size()) - 1;
+    const std::size_t count = take->frames->size();
+    const int last = int(count) - 1;
     const int i = std::clamp(index, 0, last);
-    const KeyFrameData& frame = take->contents.frames[std::size_t(i)];
-    const double playTime = frame.time - take->offset;
+    const double playTime = take->frames->times()[std::size_t(i)] - take->offset;
     poseAtTime(playTime);
+    const KeyFrameData* shown = frameOf(*take, std::size_t(i));
+    if (!shown)
+        return playTime;
+    const KeyFrameData& frame = *shown;
     // Re-run the frame from the state kept before it, so the shown pose is the solver's.
     BodyPoseSolver* solver = take->actor->getReplaySolver();
     ActorModelCallback* callback = take->actor->getCallback();
     SolverStateRecord fromFile;
     const SolverStateRecord* state = nullptr;
-    if (take->states.size() == take->contents.frames.size() + 1)
+    if (take->states.size() == count + 1)
         state = &take->states[std::size_t(i)];
-    else if (take->stateOffsets.size() == take->contents.frames.size() + 1 &&
+    else if (take->stateOffsets.size() == count + 1 &&
              TreFile::readEntry(take->statesFile, take->takeSize, take->contents.duration,
                                 take->stateOffsets[std::size_t(i)], fromFile))
         state = &fromFile;

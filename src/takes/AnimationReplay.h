@@ -4,14 +4,15 @@
 // A QObject living in the GUI thread; every member is used by the GUI thread only, except the
 // export source, whose exportFrameAtTime the export thread calls (see TakeExportSource), and the
 // load worker, which touches nothing of the object but hands its result back by a queued call.
-// While a take loads, a short-lived thread builds its animation from the frames read (reading
-// them only); it is waited for before the take is used.
 //
-// Loading reads the take (in the caller's thread, or in a worker with the Async variant; only the
-// frame members the replay uses are kept) and finds the solver state of every frame in the take's
-// frame-amendment file, read entry by entry when a frame is re-solved, re-running the take when
-// that file is missing or stale;
-// a take that cannot be read is not loaded and reported through sigLoadFailed.
+// Loading checks and indexes the take's frames without decoding them (in the caller's thread, or
+// in a worker with the Async variant), building the replay animation in the same pass over the
+// file. A frame is decoded from the file when it is posed; every frame (the members the replay
+// uses) only when all are needed (a re-run, the plots). The solver state of every frame is found
+// in the take's frame-amendment file, read entry by entry when a frame is re-solved; the take is
+// re-run when that file is missing or stale. A take that cannot be read is not loaded and is
+// reported through sigLoadFailed; a frame that can no longer be read when it is asked for (the
+// file was cut after loading) is not shown, and counted.
 
 #include "takes/HFileBufferInputStream.h"
 #include "takes/TakeExportSource.h"
@@ -73,9 +74,9 @@ public:
     osg::ref_ptr<ActorModel> getAnimationActor(QString path) const;
     ActorModel* findReplayActor(std::string path) const;
     ActorModel* getReplayActor() const;
-    /// The frames of the loaded take listed under `name` (its file's base name), in place: valid
-    /// until that take is unloaded; null when no loaded take has that name. The gloves the take
-    /// was recorded with go to the two flags.
+    /// The frames of the loaded take listed under `name` (its file's base name), decoded on the
+    /// first call and kept: valid until that take is unloaded; null when no loaded take has that
+    /// name. The gloves the take was recorded with go to the two flags.
     const std::vector<KeyFrameData>* takeFramesByName(const QString& name, bool* leftGlove = nullptr,
                                                       bool* rightGlove = nullptr) const;
     /// The export pass over the current take (set by setCurrentAnimation).
@@ -131,12 +132,15 @@ signals:
 private:
     struct LoadedTake;
     LoadedTake* find(const QString& path) const;
-    /// Reads the take, starts building its animation and finds its solver states (any thread; no
-    /// shared state).
+    /// Indexes the take, builds its animation and finds its solver states (any thread; no shared
+    /// state).
     static std::shared_ptr<LoadedTake> prepare(const QString& path, QString* error);
-    /// Waits for a prepared take's animation and sets its duration (the thread that prepared it
-    /// or, after it, the GUI thread; a second call changes nothing).
-    static void collectAnimation(LoadedTake& take);
+    /// Frame `index` of a loaded take, decoded (kept until another frame of the take is asked
+    /// for); null, counted and reported once, when it can no longer be read.
+    static const KeyFrameData* frameOf(LoadedTake& take, std::size_t index);
+    /// Decodes every frame of the take into its contents, once; false when not all of them could
+    /// still be read (the contents then hold those before the first that could not).
+    static bool decodeAllFrames(LoadedTake& take);
     /// Builds the replay actor of a prepared take (GUI thread).
     void attachActor(LoadedTake& take);
     void finishLoad(bool IsAddList, const QString& filePath, std::shared_ptr<LoadedTake> take, const QString& error);

@@ -45,9 +45,12 @@ public:
         m_pos += n;
         return p;
     }
+    /// Why `next` gave null.
+    QString failure() const { return QStringLiteral("read failed (%1)").arg(m_file.errorString()); }
 
 private:
-    static constexpr std::size_t kBlock = std::size_t(4) << 20;
+    // Small enough to stay in the cache while its frames are decoded (larger blocks read slower).
+    static constexpr std::size_t kBlock = std::size_t(256) << 10;
 
     bool fill(std::size_t n)
     {
@@ -186,39 +189,45 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
     return detail;
 }
 
-bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QString* error, uint64_t keepMembers)
-{
-    out = TakeContents();
-    auto failWith = [&](const QString& why) {
-        if (error)
-            *error = fileError(path, why);
-        return false;
-    };
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return failWith(QStringLiteral("cannot be opened (%1)").arg(f.errorString()));
-    const uint64_t fileSize = uint64_t(f.size());
+namespace {
 
+// Opens a take and reads its header (`headerBytes`: its length) and, when the take ends with a
+// trailer, the trailer's frame count bounded by what the file can hold (else 0); false with `why`.
+bool readTakeHeader(QFile& f, TakeFileHeader& header, uint64_t& headerBytes, uint64_t& frameHint, QString& why)
+{
+    frameHint = 0;
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        why = QStringLiteral("cannot be opened (%1)").arg(f.errorString());
+        return false;
+    }
+    const uint64_t fileSize = uint64_t(f.size());
+    const QString readFailed = QStringLiteral("read failed (%1)");
     std::vector<uint8_t> head(std::size_t(std::min<uint64_t>(fileSize, takefile::kFixedHeaderSize + 8)));
-    if (!head.empty() && !readExactly(f, head.data(), qint64(head.size())))
-        return failWith(QStringLiteral("read failed (%1)").arg(f.errorString()));
+    if (!head.empty() && !readExactly(f, head.data(), qint64(head.size()))) {
+        why = readFailed.arg(f.errorString());
+        return false;
+    }
     takefile::HeaderPart reached = takefile::HeaderPart::None;
-    uint64_t headerBytes = 0;
-    QString why;
-    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, out.header, reached, headerBytes, why))
-        return failWith(why);
-    if (reached < takefile::HeaderPart::Fixed)
-        return failWith(QStringLiteral("the take header is incomplete"));
+    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why))
+        return false;
+    if (reached < takefile::HeaderPart::Fixed) {
+        why = QStringLiteral("the take header is incomplete");
+        return false;
+    }
     // The state block's size is bounded by the file size (checked by decodeHeader).
     head.resize(std::size_t(headerBytes));
-    if (!f.seek(0) || !readExactly(f, head.data(), qint64(headerBytes)))
-        return failWith(QStringLiteral("read failed (%1)").arg(f.errorString()));
-    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, out.header, reached, headerBytes, why) ||
-        reached != takefile::HeaderPart::Complete)
-        return failWith(why.isEmpty() ? QStringLiteral("the take header is incomplete") : why);
-
+    if (!f.seek(0) || !readExactly(f, head.data(), qint64(headerBytes))) {
+        why = readFailed.arg(f.errorString());
+        return false;
+    }
+    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why) ||
+        reached != takefile::HeaderPart::Complete) {
+        if (why.isEmpty())
+            why = QStringLiteral("the take header is incomplete");
+        return false;
+    }
     // Room for every frame the file can hold, by the trailer's count when it has one (bounded by
-    // the smallest frame), so the frame list is not regrown while reading.
+    // the smallest frame), so frame lists are not regrown while reading.
     const uint64_t frameRoom = (fileSize - headerBytes) / (4 + uint64_t(takefile::kMinFramePayload));
     if (fileSize >= headerBytes + takefile::kTrailerSize) {
         uint8_t tail[takefile::kTrailerSize];
@@ -226,20 +235,44 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
         double duration = 0.0;
         if (f.seek(qint64(fileSize - takefile::kTrailerSize)) && readExactly(f, tail, sizeof tail) &&
             takefile::decodeTrailer(tail, frames, duration))
-            out.frames.reserve(std::size_t(std::min<uint64_t>(frames, frameRoom)));
+            frameHint = std::min<uint64_t>(frames, frameRoom);
     }
-    if (!f.seek(qint64(headerBytes)))
-        return failWith(QStringLiteral("read failed (%1)").arg(f.errorString()));
+    return true;
+}
 
-    // The frames are read in large blocks and decoded in place.
-    ChunkReader in(f, headerBytes, fileSize);
-    uint64_t offset = headerBytes;
+// What a walk over the frames of a take found.
+struct FrameWalk
+{
+    uint64_t frames = 0;     // complete frames handed out
+    bool recovered = false;  // no (valid) trailer: the frames end at the last complete one
+    double duration = 0.0;   // the trailer's, or the last complete frame's time when recovered
+};
+
+// Reads the frames of an open take from `offset` (the end of its header) in blocks, up to the
+// trailer or the last complete frame, checking each and handing it to onFrame(payload, length,
+// offset of the payload, layout, why), which returns false with `why` for a frame it finds
+// corrupt. False with `why` (naming the fault) for a take that cannot be read.
+template <typename OnFrame>
+bool walkPayloads(QFile& f, uint64_t offset, FrameWalk& walk, QString& why, OnFrame&& onFrame)
+{
+    walk = FrameWalk();
+    const uint64_t fileSize = uint64_t(f.size());
+    if (!f.seek(qint64(offset))) {
+        why = QStringLiteral("read failed (%1)").arg(f.errorString());
+        return false;
+    }
+    ChunkReader in(f, offset, fileSize);
+    takefile::FrameLayout layout;
+    double lastTime = 0.0;
+    auto recovered = [&] {
+        walk.recovered = true;
+        walk.duration = walk.frames == 0 ? 0.0 : takefile::roundToMs(lastTime);
+        return true;
+    };
     for (;;) {
         const uint8_t* lengthBytes = offset + 4 > fileSize ? nullptr : in.next(4);
-        if (!lengthBytes) {
-            out.recovered = true;  // cut before or inside a frame's length
-            break;
-        }
+        if (!lengthBytes)
+            return recovered();  // cut before or inside a frame's length
         const uint32_t length = takebytes::loadU32(lengthBytes);
         offset += 4;
         if (length == 0) {
@@ -249,44 +282,188 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
             const uint8_t* trailer = offset + takefile::kTrailerSize - 4 > fileSize
                                          ? nullptr
                                          : in.next(takefile::kTrailerSize - 4);
-            if (!trailer) {
-                out.recovered = true;  // cut mid-trailer
-                break;
-            }
+            if (!trailer)
+                return recovered();  // cut mid-trailer
             std::memcpy(rest + 4, trailer, takefile::kTrailerSize - 4);
             uint32_t frames = 0;
             double duration = 0.0;
-            if (!takefile::decodeTrailer(rest, frames, duration)) {
-                out.recovered = true;  // damaged trailer: keep the frames
-                break;
+            if (!takefile::decodeTrailer(rest, frames, duration))
+                return recovered();  // damaged trailer: keep the frames
+            if (frames != walk.frames) {
+                why = QStringLiteral("the trailer counts %1 frames, the file holds %2").arg(frames).arg(walk.frames);
+                return false;
             }
-            if (frames != out.frames.size())
-                return failWith(QStringLiteral("the trailer counts %1 frames, the file holds %2")
-                                    .arg(frames).arg(out.frames.size()));
-            if (offset + takefile::kTrailerSize - 4 != fileSize)
-                return failWith(QStringLiteral("unexpected bytes after the trailer"));
-            out.duration = duration;
-            break;
+            if (offset + takefile::kTrailerSize - 4 != fileSize) {
+                why = QStringLiteral("unexpected bytes after the trailer");
+                return false;
+            }
+            walk.duration = duration;
+            return true;
         }
-        if (length > takefile::kMaxFramePayload || length < takefile::kMinFramePayload)
-            return failWith(QStringLiteral("frame %1 has an impossible length (%2 bytes)")
-                                .arg(out.frames.size()).arg(length));
-        if (offset + length > fileSize) {
-            out.recovered = true;  // cut mid-frame
-            break;
+        if (length > takefile::kMaxFramePayload || length < takefile::kMinFramePayload) {
+            why = QStringLiteral("frame %1 has an impossible length (%2 bytes)").arg(walk.frames).arg(length);
+            return false;
         }
+        if (offset + length > fileSize)
+            return recovered();  // cut mid-frame
         const uint8_t* payload = in.next(length);
-        if (!payload)
-            return failWith(QStringLiteral("read failed (%1)").arg(f.errorString()));
-        out.frames.emplace_back();
-        if (!takefile::decodeFramePayload(payload, length, out.frames.back(), why, keepMembers)) {
-            out.frames.pop_back();
-            return failWith(QStringLiteral("frame %1 is corrupt: %2").arg(out.frames.size()).arg(why));
+        if (!payload) {
+            why = in.failure();
+            return false;
         }
+        QString corrupt;
+        if (!takefile::scanFramePayload(payload, length, layout, corrupt) ||
+            !onFrame(payload, length, offset, layout, corrupt)) {
+            why = QStringLiteral("frame %1 is corrupt: %2").arg(walk.frames).arg(corrupt);
+            return false;
+        }
+        lastTime = layout.time;
+        ++walk.frames;
         offset += length;
     }
-    if (out.recovered)
-        out.duration = out.frames.empty() ? 0.0 : takefile::roundToMs(out.frames.back().time);
+}
+
+}  // namespace
+
+bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QString* error, uint64_t keepMembers)
+{
+    out = TakeContents();
+    auto failWith = [&](const QString& why) {
+        if (error)
+            *error = fileError(path, why);
+        return false;
+    };
+    QFile f(path);
+    uint64_t headerBytes = 0, frameHint = 0;
+    QString why;
+    if (!readTakeHeader(f, out.header, headerBytes, frameHint, why))
+        return failWith(why);
+    out.frames.reserve(std::size_t(frameHint));
+    // The frames are read in blocks and decoded in place.
+    FrameWalk walk;
+    const bool ok = walkPayloads(f, headerBytes, walk, why,
+                                 [&](const uint8_t* payload, uint32_t length, uint64_t, const takefile::FrameLayout&,
+                                     QString& corrupt) {
+                                     out.frames.emplace_back();
+                                     if (takefile::decodeFramePayload(payload, length, out.frames.back(), corrupt,
+                                                                      keepMembers))
+                                         return true;
+                                     out.frames.pop_back();
+                                     return false;
+                                 });
+    if (!ok)
+        return failWith(why);
+    out.recovered = walk.recovered;
+    out.duration = walk.duration;
+    if (error)
+        error->clear();
+    return true;
+}
+
+TakeFrameIndex::TakeFrameIndex() = default;
+
+TakeFrameIndex::~TakeFrameIndex() = default;
+
+bool TakeFrameIndex::readBytes(uint64_t offset, uint8_t* into, std::size_t n) const
+{
+    std::lock_guard<std::mutex> lock(m_fileMutex);
+    return m_file && m_file->seek(qint64(offset)) && readExactly(*m_file, into, qint64(n));
+}
+
+bool TakeFrameIndex::read(std::size_t index, KeyFrameData& into, uint64_t keep) const
+{
+    if (index >= m_offsets.size())
+        return false;
+    // Frames are at most kMaxFramePayload bytes; one buffer per thread, reused.
+    thread_local std::vector<uint8_t> bytes;
+    bytes.resize(m_lengths[index]);
+    QString why;
+    return readBytes(m_offsets[index], bytes.data(), bytes.size()) &&
+           takefile::decodeFramePayload(bytes.data(), bytes.size(), into, why, keep) && into.time == m_times[index];
+}
+
+bool TakeFrameIndex::readAll(std::vector<KeyFrameData>& out, uint64_t keep) const
+{
+    out.clear();
+    out.reserve(m_offsets.size());
+    // Runs of consecutive frames are read in blocks of about 256 KB (or one larger frame).
+    constexpr uint64_t kBlock = uint64_t(256) << 10;
+    std::vector<uint8_t> block;
+    uint64_t blockStart = 0, blockEnd = 0;
+    QString why;
+    for (std::size_t i = 0; i < m_offsets.size(); ++i) {
+        const uint64_t at = m_offsets[i], end = at + m_lengths[i];
+        if (at < blockStart || end > blockEnd) {
+            // From this payload to the end of the last frame that fits in the block.
+            std::size_t last = i;
+            while (last + 1 < m_offsets.size() && m_offsets[last + 1] + m_lengths[last + 1] - at <= kBlock)
+                ++last;
+            blockStart = at;
+            blockEnd = m_offsets[last] + m_lengths[last];
+            block.resize(std::size_t(blockEnd - blockStart));
+            if (!readBytes(blockStart, block.data(), block.size())) {
+                // Cut short since it was opened: the frames still there, one by one.
+                for (; i < m_offsets.size(); ++i) {
+                    out.emplace_back();
+                    if (!read(i, out.back(), keep)) {
+                        out.pop_back();
+                        return false;
+                    }
+                }
+                return true;
+            }
+        }
+        out.emplace_back();
+        if (!takefile::decodeFramePayload(block.data() + (at - blockStart), m_lengths[i], out.back(), why, keep) ||
+            out.back().time != m_times[i]) {
+            out.pop_back();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HFileBufferInputStream::indexTake(const QString& path, TakeFrameIndex& out, QString* error,
+                                       TakeFrameVisitor* visitor)
+{
+    out.m_header = TakeFileHeader();
+    out.m_duration = 0.0;
+    out.m_recovered = false;
+    out.m_times.clear();
+    out.m_offsets.clear();
+    out.m_lengths.clear();
+    auto failWith = [&](const QString& why) {
+        if (error)
+            *error = fileError(path, why);
+        return false;
+    };
+    out.m_file = std::make_unique<QFile>(path);
+    QFile& f = *out.m_file;
+    uint64_t headerBytes = 0, frameHint = 0;
+    QString why;
+    if (!readTakeHeader(f, out.m_header, headerBytes, frameHint, why))
+        return failWith(why);
+    out.m_times.reserve(std::size_t(frameHint));
+    out.m_offsets.reserve(std::size_t(frameHint));
+    out.m_lengths.reserve(std::size_t(frameHint));
+    if (visitor)
+        visitor->takeHeader(out.m_header, std::size_t(frameHint));
+    // The frames are read in blocks and checked in place; none is decoded.
+    FrameWalk walk;
+    const bool ok = walkPayloads(f, headerBytes, walk, why,
+                                 [&](const uint8_t* payload, uint32_t length, uint64_t offset,
+                                     const takefile::FrameLayout& layout, QString&) {
+                                     out.m_times.push_back(layout.time);
+                                     out.m_offsets.push_back(offset);
+                                     out.m_lengths.push_back(length);
+                                     if (visitor)
+                                         visitor->takeFrame(payload, layout);
+                                     return true;
+                                 });
+    if (!ok)
+        return failWith(why);
+    out.m_recovered = walk.recovered;
+    out.m_duration = walk.duration;
     if (error)
         error->clear();
     return true;

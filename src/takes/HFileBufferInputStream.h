@@ -14,7 +14,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
+
+class QFile;
 
 /// A whole take as read from its file.
 struct TakeContents
@@ -23,6 +27,58 @@ struct TakeContents
     std::vector<KeyFrameData> frames;
     double duration = 0.0;    // seconds: the trailer's, or the last frame's when recovered
     bool recovered = false;   // no (valid) trailer: the frames end at the last complete one
+};
+
+/// A take opened without decoding its frames: its header, the time and place of each frame, and
+/// the file kept open, from which a frame is decoded when it is asked for. Filled by
+/// HFileBufferInputStream::indexTake, which checks every frame as readTake does.
+/// read and readAll may be called from any thread.
+class TakeFrameIndex
+{
+public:
+    TakeFrameIndex();
+    ~TakeFrameIndex();
+    TakeFrameIndex(const TakeFrameIndex&) = delete;
+    TakeFrameIndex& operator=(const TakeFrameIndex&) = delete;
+
+    const TakeFileHeader& header() const { return m_header; }
+    double duration() const { return m_duration; }  // as TakeContents::duration
+    bool recovered() const { return m_recovered; }  // as TakeContents::recovered
+    std::size_t size() const { return m_times.size(); }
+    /// The frames' time stamps, in file order.
+    const std::vector<double>& times() const { return m_times; }
+
+    /// Decodes frame `index` into `into` (members whose bit is clear in `keep` left empty; `into`
+    /// keeps the capacity of its lists). False when the frame cannot be read any more (the file
+    /// was cut or changed since it was opened); `into` is then unspecified.
+    bool read(std::size_t index, KeyFrameData& into, uint64_t keep = takefile::kAllFrameMembers) const;
+    /// Every frame in order, read in large blocks. False when not all of them can be read any
+    /// more; `out` then holds those before the first that could not.
+    bool readAll(std::vector<KeyFrameData>& out, uint64_t keep = takefile::kAllFrameMembers) const;
+
+private:
+    friend class HFileBufferInputStream;
+    bool readBytes(uint64_t offset, uint8_t* into, std::size_t n) const;
+
+    TakeFileHeader m_header;
+    double m_duration = 0.0;
+    bool m_recovered = false;
+    std::vector<double> m_times;
+    std::vector<uint64_t> m_offsets;  // of each payload in the file
+    std::vector<uint32_t> m_lengths;  // of each payload
+    std::unique_ptr<QFile> m_file;
+    mutable std::mutex m_fileMutex;  // one positioned read at a time
+};
+
+/// Sees the frames of a take while HFileBufferInputStream::indexTake checks them.
+class TakeFrameVisitor
+{
+public:
+    virtual ~TakeFrameVisitor() = default;
+    /// The take's header, before any frame; `expectedFrames` is the trailer's count (0 without).
+    virtual void takeHeader(const TakeFileHeader& header, std::size_t expectedFrames) = 0;
+    /// One checked frame payload (valid during the call only) and where its members lie.
+    virtual void takeFrame(const uint8_t* payload, const takefile::FrameLayout& layout) = 0;
 };
 
 class HFileBufferInputStream
@@ -42,4 +98,11 @@ public:
     /// (0..32, 33 the extra values) is clear in `keepMembers` are checked but left empty.
     static bool readTake(const QString& path, TakeContents& out, QString* error = nullptr,
                          uint64_t keepMembers = takefile::kAllFrameMembers);
+
+    /// Opens a take for reading its frames one by one: reads the header and checks every frame
+    /// as readTake does (the same takes fail, with the same errors) without decoding them, and
+    /// keeps the file open (see TakeFrameIndex). Each frame is shown to `visitor` (if any) as it
+    /// is checked, so that one pass over the file serves both. False with `error` otherwise.
+    static bool indexTake(const QString& path, TakeFrameIndex& out, QString* error = nullptr,
+                          TakeFrameVisitor* visitor = nullptr);
 };

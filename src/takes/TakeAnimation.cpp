@@ -2,6 +2,7 @@
 
 #include "core/tables/JointTables.h"
 #include "core/tables/SegmentTables.h"
+#include "platform/LittleEndian.h"
 
 #include <algorithm>
 #include <type_traits>
@@ -66,13 +67,16 @@ const std::array<int, kBoneCount>& boneParents()
     return parents;
 }
 
-std::array<osg::Quat, kBoneCount> localRotations(const KeyFrameData& frame)
+namespace {
+
+// Local rotations from a frame's member 22 (`count` floats at `m22`).
+std::array<osg::Quat, kBoneCount> localRotationsOf(const float* m22, std::size_t count)
 {
     std::array<osg::Quat, kBoneCount> global;
     for (int k = 0; k < kBoneCount; ++k) {
         const std::size_t at = std::size_t(k) * 4;
-        if (at + 3 < frame.member22.size()) {
-            const float* q = &frame.member22[at];
+        if (at + 3 < count) {
+            const float* q = m22 + at;
             // Stored in single precision, so a little off unit length; normalised, so that the
             // local rotations chained down the hierarchy give back the stored global ones.
             osg::Quat g(q[1], q[2], q[3], q[0]);
@@ -92,52 +96,88 @@ std::array<osg::Quat, kBoneCount> localRotations(const KeyFrameData& frame)
     return local;
 }
 
-osg::ref_ptr<osgAnimation::Animation> buildAnimation(const TakeContents& take, double* duration)
-{
-    osg::ref_ptr<osgAnimation::Animation> animation = new osgAnimation::Animation;
-    animation->setName("newAnimation");
-    animation->setPlayMode(osgAnimation::Animation::STAY);
+}  // namespace
 
-    osg::ref_ptr<osgAnimation::Vec3LinearChannel> hips = new osgAnimation::Vec3LinearChannel;
-    hips->setName("MCTranslate");
-    hips->setTargetName("Hips");
-    auto* hipKeys = hips->getOrCreateSampler()->getOrCreateKeyframeContainer();
-    std::vector<osg::ref_ptr<osgAnimation::QuatSphericalLinearChannel>> bones;
-    std::vector<osgAnimation::QuatKeyframeContainer*> boneKeys;
+std::array<osg::Quat, kBoneCount> localRotations(const KeyFrameData& frame)
+{
+    return localRotationsOf(frame.member22.data(), frame.member22.size());
+}
+
+void AnimationBuilder::takeHeader(const TakeFileHeader& header, std::size_t expectedFrames)
+{
+    m_animation = new osgAnimation::Animation;
+    m_animation->setName("newAnimation");
+    m_animation->setPlayMode(osgAnimation::Animation::STAY);
+    m_hips = new osgAnimation::Vec3LinearChannel;
+    m_hips->setName("MCTranslate");
+    m_hips->setTargetName("Hips");
+    m_hipKeys = m_hips->getOrCreateSampler()->getOrCreateKeyframeContainer();
+    m_bones.clear();
+    m_boneKeys.clear();
     for (const std::string& name : boneNames()) {
         osg::ref_ptr<osgAnimation::QuatSphericalLinearChannel> c = new osgAnimation::QuatSphericalLinearChannel;
         c->setName("MCQuaternion");
         c->setTargetName(name);
-        boneKeys.push_back(c->getOrCreateSampler()->getOrCreateKeyframeContainer());
-        bones.push_back(c);
+        m_boneKeys.push_back(c->getOrCreateSampler()->getOrCreateKeyframeContainer());
+        m_bones.push_back(c);
     }
+    m_hipKeys->reserve(expectedFrames);
+    for (auto* keys : m_boneKeys)
+        keys->reserve(expectedFrames);
+    const std::array<float, 3> ref = header.segmentTable.rootReference();
+    m_reference.set(ref[0], ref[1], ref[2]);
+    m_last = 0.0;
+    m_any = false;
+}
 
-    hipKeys->reserve(take.frames.size());
-    for (auto* keys : boneKeys)
-        keys->reserve(take.frames.size());
+void AnimationBuilder::takeFrame(const uint8_t* payload, const takefile::FrameLayout& layout)
+{
+    // Only the values used are copied, into fixed buffers.
+    std::array<float, 3> pelvis{};
+    std::array<float, 4 * kBoneCount> rotations{};
+    const std::size_t n4 = layout.count[4], n22 = std::min<std::size_t>(layout.count[22], rotations.size());
+    le::loadArray(payload + layout.at[4], pelvis.data(), std::min(n4, pelvis.size()));
+    le::loadArray(payload + layout.at[22], rotations.data(), n22);
+    add(layout.time, pelvis.data(), n4, rotations.data(), n22);
+}
 
-    const std::array<float, 3> ref = take.header.segmentTable.rootReference();
-    double last = 0.0;
-    bool any = false;
-    for (const KeyFrameData& frame : take.frames) {
-        if (any && !(frame.time > last))
-            continue;
-        last = frame.time;
-        any = true;
-        osg::Vec3f pelvis;
-        if (frame.member4.size() >= 3)
-            pelvis.set(frame.member4[0], frame.member4[1], frame.member4[2]);
-        hipKeys->push_back(osgAnimation::Vec3Keyframe(frame.time, pelvis - osg::Vec3f(ref[0], ref[1], ref[2])));
-        const std::array<osg::Quat, kBoneCount> local = localRotations(frame);
-        for (int k = 0; k < kBoneCount; ++k)
-            boneKeys[std::size_t(k)]->push_back(osgAnimation::QuatKeyframe(frame.time, local[std::size_t(k)]));
-    }
-    animation->addChannel(hips.get());
-    for (const auto& c : bones)
-        animation->addChannel(c.get());
+void AnimationBuilder::add(double time, const float* m4, std::size_t n4, const float* m22, std::size_t n22)
+{
+    if (m_any && !(time > m_last))
+        return;
+    m_last = time;
+    m_any = true;
+    osg::Vec3f pelvis;
+    if (n4 >= 3)
+        pelvis.set(m4[0], m4[1], m4[2]);
+    m_hipKeys->push_back(osgAnimation::Vec3Keyframe(time, pelvis - m_reference));
+    const std::array<osg::Quat, kBoneCount> local = localRotationsOf(m22, n22);
+    for (int k = 0; k < kBoneCount; ++k)
+        m_boneKeys[std::size_t(k)]->push_back(osgAnimation::QuatKeyframe(time, local[std::size_t(k)]));
+}
+
+osg::ref_ptr<osgAnimation::Animation> AnimationBuilder::finish(double* duration)
+{
+    if (!m_animation)
+        takeHeader(TakeFileHeader(), 0);
+    m_animation->addChannel(m_hips.get());
+    for (const auto& c : m_bones)
+        m_animation->addChannel(c.get());
     if (duration)
-        *duration = any ? last : 0.0;
-    return animation;
+        *duration = m_any ? m_last : 0.0;
+    osg::ref_ptr<osgAnimation::Animation> done = m_animation;
+    m_animation = nullptr;
+    return done;
+}
+
+osg::ref_ptr<osgAnimation::Animation> buildAnimation(const TakeContents& take, double* duration)
+{
+    AnimationBuilder builder;
+    builder.takeHeader(take.header, take.frames.size());
+    for (const KeyFrameData& frame : take.frames)
+        builder.add(frame.time, frame.member4.data(), frame.member4.size(), frame.member22.data(),
+                    frame.member22.size());
+    return builder.finish(duration);
 }
 
 namespace {

@@ -45,6 +45,30 @@ std::array<osg::Quat, kBoneCount> localRotations(const KeyFrameData& frame);
 /// The animation of a take (see the file comment). `duration` receives the last key time.
 osg::ref_ptr<osgAnimation::Animation> buildAnimation(const TakeContents& take, double* duration = nullptr);
 
+/// Builds the same animation frame by frame: from the payloads of a take being opened (as a
+/// visitor of HFileBufferInputStream::indexTake, which reads the file once for both), or from
+/// decoded frames (takeHeader, then add per frame). finish hands the animation over.
+class AnimationBuilder : public TakeFrameVisitor
+{
+public:
+    void takeHeader(const TakeFileHeader& header, std::size_t expectedFrames) override;
+    void takeFrame(const uint8_t* payload, const takefile::FrameLayout& layout) override;
+    /// One frame: its time, member 4 (`n4` floats) and member 22 (`n22` floats).
+    void add(double time, const float* m4, std::size_t n4, const float* m22, std::size_t n22);
+    /// The animation (see the file comment); `duration` receives the last key time.
+    osg::ref_ptr<osgAnimation::Animation> finish(double* duration = nullptr);
+
+private:
+    osg::ref_ptr<osgAnimation::Animation> m_animation;
+    osg::ref_ptr<osgAnimation::Vec3LinearChannel> m_hips;
+    osgAnimation::Vec3KeyframeContainer* m_hipKeys = nullptr;
+    std::vector<osg::ref_ptr<osgAnimation::QuatSphericalLinearChannel>> m_bones;
+    std::vector<osgAnimation::QuatKeyframeContainer*> m_boneKeys;
+    osg::Vec3f m_reference;
+    double m_last = 0.0;
+    bool m_any = false;
+};
+
 /// Read-only sampling, clamped at the first and last key; identity / zero without keys.
 osg::Quat sampleQuat(const osgAnimation::QuatSphericalLinearChannel& channel, double t);
 osg::Vec3f sampleVec3(const osgAnimation::Vec3LinearChannel& channel, double t);

@@ -140,14 +140,14 @@ void encodeFrame(const KeyFrameData& k, double time, std::vector<uint8_t>& out)
     storeU32(out.data() + lengthAt, uint32_t(out.size() - lengthAt - 4));
 }
 
-bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& k, QString& why, uint64_t keep)
+bool scanFramePayload(const uint8_t* data, std::size_t size, FrameLayout& layout, QString& why)
 {
     Reader r(data, size);
-    if (!r.f64(k.time)) {
+    if (!r.f64(layout.time)) {
         why = QStringLiteral("frame too short for its time stamp");
         return false;
     }
-    if (!std::isfinite(k.time)) {
+    if (!std::isfinite(layout.time)) {
         why = QStringLiteral("frame time stamp is not a number");
         return false;
     }
@@ -162,26 +162,37 @@ bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& k, 
             why = QStringLiteral("member %1 count %2 points past the end of the frame").arg(m).arg(count);
             return false;
         }
-        if (!(keep & (uint64_t(1) << m))) {
-            r.skip(std::size_t(count) * valueSize);
-        } else if (m == 7) {
-            k.member7.resize(count);
-            for (uint8_t& v : k.member7)
-                r.u8(v);
-        } else if (m == 8 || m == 9) {
-            std::vector<int16_t>& dst = m == 8 ? k.member8 : k.member9;
-            dst.resize(count);
-            for (int16_t& v : dst)
-                r.i16(v);
-        } else {
-            std::vector<float>& dst = m < KeyFrameData::kMemberCount ? *k.floatMember(m) : k.extraValues;
-            dst.resize(count);
-            r.f32Array(dst.data(), dst.size());
-        }
+        layout.at[std::size_t(m)] = uint32_t(r.position());
+        layout.count[std::size_t(m)] = count;
+        r.skip(std::size_t(count) * valueSize);
     }
     if (r.remaining() != 0) {
         why = QStringLiteral("frame has %1 bytes after its last member").arg(r.remaining());
         return false;
+    }
+    return true;
+}
+
+bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& k, QString& why, uint64_t keep)
+{
+    FrameLayout layout;
+    if (!scanFramePayload(data, size, layout, why))
+        return false;
+    k.time = layout.time;
+    for (int m = 0; m <= KeyFrameData::kMemberCount; ++m) {
+        const std::size_t count = keep & (uint64_t(1) << m) ? layout.count[std::size_t(m)] : 0;
+        const uint8_t* p = data + layout.at[std::size_t(m)];
+        if (m == 7) {
+            k.member7.assign(p, p + count);
+        } else if (m == 8 || m == 9) {
+            std::vector<int16_t>& dst = m == 8 ? k.member8 : k.member9;
+            dst.resize(count);
+            le::loadArray(p, dst.data(), count);
+        } else {
+            std::vector<float>& dst = m < KeyFrameData::kMemberCount ? *k.floatMember(m) : k.extraValues;
+            dst.resize(count);
+            le::loadArray(p, dst.data(), count);
+        }
     }
     return true;
 }

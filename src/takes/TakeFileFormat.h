@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,17 @@ bool decodeHeader(const uint8_t* data, std::size_t size, uint64_t fileSize, Take
 void encodeFrame(const KeyFrameData& frame, double time, std::vector<uint8_t>& out);
 /// Every member (bits 0..32) and the extra values (bit 33).
 inline constexpr uint64_t kAllFrameMembers = (uint64_t(1) << 34) - 1;
+/// Where the members of one frame payload lie: its time stamp and, for members 0..32 and the
+/// extra values (33), the byte offset of the first value in the payload and the value count.
+struct FrameLayout
+{
+    double time = 0.0;
+    std::array<uint32_t, KeyFrameData::kMemberCount + 1> at{};
+    std::array<uint32_t, KeyFrameData::kMemberCount + 1> count{};
+};
+/// Checks one payload without copying it; false with `why` when a count points past its end or
+/// bytes are left over.
+bool scanFramePayload(const uint8_t* data, std::size_t size, FrameLayout& layout, QString& why);
 /// Decodes one payload; false with `why` when a count points past its end or bytes are left over.
 /// Members whose bit is clear in `keep` are checked the same way but left empty.
 bool decodeFramePayload(const uint8_t* data, std::size_t size, KeyFrameData& frame, QString& why,

@@ -28,6 +28,23 @@ protected:
     AnimationReplay replay;
 };
 
+// A take of `frames` frames, 10 ms apart from 0, whose stored start state a fresh solver accepts
+// (so that it can be re-run).
+bool writeSolvableTake(const QString& path, int frames)
+{
+    TakeFileHeader h = makeSampleHeader();
+    BodyPoseSolver fresh;
+    h.basicDataFloats.clear();
+    h.basicDataBools.clear();
+    fresh.saveBasicDataLatest(h.basicDataFloats, h.basicDataBools);
+    TakeFileWriter w;
+    if (!w.open(path, h))
+        return false;
+    for (int i = 0; i < frames; ++i)
+        w.appendFrame(makeSampleFrame(0.01 * i, uint32_t(i + 1)));
+    return w.finish();
+}
+
 }  // namespace
 
 TEST_F(ReplayTest, LoadingAloneAndIntoThePlayList)
@@ -193,19 +210,8 @@ TEST(AnimationReplayFrames, FrameIndexAt)
 TEST(ReplayRerun, LoadingKeepsTheStatesAndFramesAreReSolved)
 {
     QTemporaryDir dir;
-    TakeFileHeader h = makeSampleHeader();
-    BodyPoseSolver fresh;
-    h.basicDataFloats.clear();
-    h.basicDataBools.clear();
-    fresh.saveBasicDataLatest(h.basicDataFloats, h.basicDataBools);
     const QString path = dir.filePath("solved.RAW");
-    {
-        TakeFileWriter w;
-        ASSERT_TRUE(w.open(path, h));
-        for (int i = 0; i < 6; ++i)
-            w.appendFrame(makeSampleFrame(0.01 * i, uint32_t(i + 1)));
-        ASSERT_TRUE(w.finish());
-    }
+    ASSERT_TRUE(writeSolvableTake(path, 6));
     AnimationReplay replay;
     osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager([] { return 0.0; });
     replay.setSceneAnimationManager(scene.get());
@@ -233,6 +239,44 @@ TEST(ReplayRerun, LoadingKeepsTheStatesAndFramesAreReSolved)
             EXPECT_EQ(a[s].position, b[s].position) << i << " " << s;
         }
     }
+}
+
+// A take cut after it was loaded (its solver states cached, so no frame was decoded while
+// loading): the frames it lost are not shown, the others still play.
+TEST(ReplayLazyFrames, ATakeCutAfterLoadingShowsTheFramesItStillHolds)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("cut.RAW"), ten = dir.filePath("ten.RAW");
+    ASSERT_TRUE(writeSolvableTake(path, 20));
+    ASSERT_TRUE(writeSolvableTake(ten, 10));
+    {
+        AnimationReplay first;  // re-runs the take and caches its states
+        first.setSelectAnimation(false, path);
+    }
+    ASSERT_TRUE(QFileInfo::exists(dir.filePath("cut.TRE")));
+    AnimationReplay replay;
+    osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager([] { return 0.0; });
+    replay.setSceneAnimationManager(scene.get());
+    replay.setSelectAnimation(false, path);
+    osg::ref_ptr<ActorModel> actor = replay.getAnimationActor(path);
+    ASSERT_TRUE(actor.valid());
+    // Cut after frame 9 (all frames are the same size).
+    ASSERT_TRUE(QFile::resize(path, QFileInfo(ten).size() - takefile::kTrailerSize));
+
+    auto shownRotation = [&] { return actor->getCallback()->getOutputs().bones.at(0).globalRotation[0]; };
+    scene->playAnimationAtTime(0.05);  // frame 5 (seed 6)
+    EXPECT_EQ(shownRotation(), makeSampleFrame(0, 6).member2[0]);
+    scene->playAnimationAtTime(0.15);  // frame 15: gone, the pose stays
+    EXPECT_EQ(shownRotation(), makeSampleFrame(0, 6).member2[0]);
+    EXPECT_NEAR(replay.poseAtFrame(17), 0.17, 1e-9);
+    EXPECT_EQ(shownRotation(), makeSampleFrame(0, 6).member2[0]);
+    replay.poseAtFrame(9);  // re-solved from its cached state
+    EXPECT_EQ(actor->getCallback()->getOutputs().bones.size(), 23u);
+    const std::vector<KeyFrameData>* frames = replay.takeFramesByName("cut");
+    ASSERT_NE(frames, nullptr);
+    EXPECT_EQ(frames->size(), 10u);
+    EXPECT_EQ(actor->getGlobalQuaternionChannels().size(), 53u);  // built from the frames left
+    replay.removeAnimation(path.toStdString());
 }
 
 TEST_F(ReplayTest, LoadingInAWorkerThread)

@@ -3,6 +3,7 @@
 #include "takes/TakeAnimation.h"
 #include "takes/TakeExportSource.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -117,6 +118,62 @@ TEST(TakeAnimation, FramesOutOfOrderAreLeftOut)
     osg::ref_ptr<osgAnimation::Animation> anim = takeanimation::buildAnimation(take);
     const auto* hips = dynamic_cast<const osgAnimation::Vec3LinearChannel*>(anim->getChannels()[0].get());
     EXPECT_EQ(hips->getSamplerTyped()->getKeyframeContainerTyped()->size(), 3u);
+}
+
+// The animation built while a take file is indexed is the one built from its frames read whole,
+// key for key (frames out of order and frames short of rotations included).
+TEST(TakeAnimation, BuiltWhileIndexingAsFromTheFramesRead)
+{
+    TakeContents take = turningTake(6);
+    take.frames.push_back(take.frames[2]);  // time goes back
+    take.frames.push_back(take.frames[5]);
+    take.frames.back().time = 0.7;
+    take.frames.back().member22.resize(37);  // a few bones only
+    take.frames.back().member4.clear();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("turning.RAW");
+    {
+        TakeFileWriter w;
+        ASSERT_TRUE(w.open(path, take.header));
+        w.setTimeOrigin(0.0);
+        for (const KeyFrameData& f : take.frames)
+            ASSERT_TRUE(w.appendFrame(f));
+        ASSERT_TRUE(w.finish());
+    }
+    TakeContents read;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(path, read));
+    double readDuration = 0, indexDuration = 0;
+    osg::ref_ptr<osgAnimation::Animation> want = takeanimation::buildAnimation(read, &readDuration);
+    TakeFrameIndex index;
+    takeanimation::AnimationBuilder builder;
+    ASSERT_TRUE(HFileBufferInputStream::indexTake(path, index, nullptr, &builder));
+    osg::ref_ptr<osgAnimation::Animation> got = builder.finish(&indexDuration);
+    EXPECT_EQ(indexDuration, readDuration);
+    EXPECT_EQ(got->getName(), want->getName());
+    ASSERT_EQ(got->getChannels().size(), want->getChannels().size());
+    for (std::size_t c = 0; c < want->getChannels().size(); ++c) {
+        const osgAnimation::Channel& w = *want->getChannels()[c];
+        const osgAnimation::Channel& g = *got->getChannels()[c];
+        EXPECT_EQ(g.getName(), w.getName());
+        EXPECT_EQ(g.getTargetName(), w.getTargetName());
+        auto sameKeys = [&](const auto* wc, const auto* gc) {
+            ASSERT_NE(wc, nullptr);
+            ASSERT_NE(gc, nullptr);
+            const auto& wk = *wc->getSamplerTyped()->getKeyframeContainerTyped();
+            const auto& gk = *gc->getSamplerTyped()->getKeyframeContainerTyped();
+            ASSERT_EQ(gk.size(), wk.size());
+            for (std::size_t k = 0; k < wk.size(); ++k) {
+                EXPECT_EQ(gk[k].getTime(), wk[k].getTime());
+                EXPECT_EQ(gk[k].getValue(), wk[k].getValue()) << c << " " << k;
+            }
+        };
+        if (c == 0)
+            sameKeys(dynamic_cast<const osgAnimation::Vec3LinearChannel*>(&w),
+                     dynamic_cast<const osgAnimation::Vec3LinearChannel*>(&g));
+        else
+            sameKeys(dynamic_cast<const osgAnimation::QuatSphericalLinearChannel*>(&w),
+                     dynamic_cast<const osgAnimation::QuatSphericalLinearChannel*>(&g));
+    }
 }
 
 TEST(TakeExportSource, AnnouncesAndSamplesTheTake)

@@ -25,6 +25,30 @@ protected:
     QTemporaryDir m_dir;
 };
 
+// A copy of a good take with random damage: a few bytes flipped, cut short, a random 32-bit value
+// over a count or length after the prefix, or a random range dropped.
+QByteArray damaged(QByteArray b, std::mt19937& rng)
+{
+    switch (rng() % 4) {
+    case 0:  // flip a few bytes anywhere
+        for (int i = 0, n = 1 + int(rng() % 8); i < n; ++i)
+            b[int(rng() % uint32_t(b.size()))] = char(rng());
+        break;
+    case 1:  // truncate
+        b.truncate(int(rng() % uint32_t(b.size())));
+        break;
+    case 2: {  // a random 32-bit value over a count or length after the prefix
+        const int at = 2860 + int(rng() % uint32_t(b.size() - 2864));
+        b = withU32(b, at, uint32_t(rng()));
+        break;
+    }
+    default:  // splice: drop a random range
+        b.remove(int(rng() % uint32_t(b.size())), 1 + int(rng() % 64));
+        break;
+    }
+    return b;
+}
+
 }  // namespace
 
 TEST_F(TakeFileTest, WrittenTakeReadsBack)
@@ -277,24 +301,7 @@ TEST_F(TakeFileTest, FuzzReaders)
     std::mt19937 rng(20240611u);
     const QString file = path("fuzz.RAW");
     for (int iteration = 0; iteration < 400; ++iteration) {
-        QByteArray b = g;
-        switch (rng() % 4) {
-        case 0:  // flip a few bytes anywhere
-            for (int i = 0, n = 1 + int(rng() % 8); i < n; ++i)
-                b[int(rng() % uint32_t(b.size()))] = char(rng());
-            break;
-        case 1:  // truncate
-            b.truncate(int(rng() % uint32_t(b.size())));
-            break;
-        case 2: {  // a random 32-bit value over a count or length after the prefix
-            const int at = 2860 + int(rng() % uint32_t(b.size() - 2864));
-            b = withU32(b, at, uint32_t(rng()));
-            break;
-        }
-        default:  // splice: drop a random range
-            b.remove(int(rng() % uint32_t(b.size())), 1 + int(rng() % 64));
-            break;
-        }
+        const QByteArray b = damaged(g, rng);
         ASSERT_TRUE(writeBytesTo(file, b));
         TakeContents c;
         QString error;
@@ -307,6 +314,67 @@ TEST_F(TakeFileTest, FuzzReaders)
         EXPECT_FALSE(std::isnan(d.duration));
         ASSERT_EQ(fileBytes(file), b) << "iteration " << iteration;
     }
+}
+
+// Opening a take for replay checks it as reading it whole does: on damaged takes both accept the
+// same frames, decoded alike one by one or all together, or fail with the same error.
+TEST_F(TakeFileTest, IndexingAgreesWithReadingOnDamagedTakes)
+{
+    const QString good = path("index_good.RAW");
+    ASSERT_TRUE(writeSampleTake(good, 4, 0.0));
+    const QByteArray g = fileBytes(good);
+    std::mt19937 rng(20261214u);
+    const QString file = path("index.RAW");
+    for (int iteration = 0; iteration < 300; ++iteration) {
+        const QByteArray b = iteration == 0 ? g : damaged(g, rng);
+        SCOPED_TRACE(iteration);
+        ASSERT_TRUE(writeBytesTo(file, b));
+        TakeContents whole;
+        QString readError;
+        const bool read = HFileBufferInputStream::readTake(file, whole, &readError);
+        TakeFrameIndex index;
+        QString indexError;
+        ASSERT_EQ(HFileBufferInputStream::indexTake(file, index, &indexError), read);
+        EXPECT_EQ(indexError, readError);
+        if (!read)
+            continue;
+        EXPECT_EQ(index.recovered(), whole.recovered);
+        EXPECT_EQ(index.duration(), whole.duration);
+        EXPECT_TRUE(index.header().basicDataFloats == whole.header.basicDataFloats);
+        ASSERT_EQ(index.size(), whole.frames.size());
+        std::vector<KeyFrameData> all;
+        EXPECT_TRUE(index.readAll(all));
+        EXPECT_TRUE(all == whole.frames);
+        KeyFrameData one;
+        for (std::size_t i = 0; i < index.size(); ++i) {
+            EXPECT_EQ(index.times()[i], whole.frames[i].time);
+            ASSERT_TRUE(index.read(i, one));
+            EXPECT_TRUE(one == whole.frames[i]) << i;
+        }
+        ASSERT_EQ(fileBytes(file), b);  // opening never changes the file
+    }
+}
+
+// A take cut after it was opened: the frames it lost can no longer be read, the others still can.
+TEST_F(TakeFileTest, FramesCutAfterOpeningAreNotRead)
+{
+    const QString take = path("cut.RAW"), three = path("three.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 6, 0.0));
+    ASSERT_TRUE(writeSampleTake(three, 3, 0.0));
+    TakeFrameIndex index;
+    ASSERT_TRUE(HFileBufferInputStream::indexTake(take, index));
+    ASSERT_EQ(index.size(), 6u);
+    // Cut in the middle of frame 3 (all frames are the same size).
+    ASSERT_TRUE(QFile::resize(take, QFileInfo(three).size() - takefile::kTrailerSize + 40));
+    KeyFrameData frame;
+    EXPECT_TRUE(index.read(2, frame));
+    EXPECT_EQ(frame.time, index.times()[2]);
+    EXPECT_FALSE(index.read(3, frame));
+    EXPECT_FALSE(index.read(5, frame));
+    EXPECT_FALSE(index.read(6, frame));  // past the last frame
+    std::vector<KeyFrameData> all;
+    EXPECT_FALSE(index.readAll(all));
+    EXPECT_EQ(all.size(), 3u);
 }
 
 TEST_F(TakeFileTest, CompanionFilesAreFoundWhateverTheCaseOfTheirSuffix)
