@@ -248,8 +248,9 @@ static void BM_OpenTenMinuteTakeCached(benchmark::State& state)
 }
 BENCHMARK(BM_OpenTenMinuteTakeCached)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-// The parts of the cached opening: reading the take whole, reading its amendment file, building
-// the replay animation.
+// The parts of the cached opening: indexing the take with its replay animation built in the same
+// pass (what the replay does), indexing its amendment file; and, for comparison, reading the take
+// whole, reading its amendment file whole, building the animation from the frames read.
 static void BM_TenMinuteTakeParts(benchmark::State& state)
 {
     ensureApplication();
@@ -264,8 +265,22 @@ static void BM_TenMinuteTakeParts(benchmark::State& state)
     }
     const QString tre = companionFilePath(path, QString::fromStdString(AmendmentFileSuffix));
     using Clock = std::chrono::steady_clock;
-    double readS = 0, treS = 0, animationS = 0;
+    double indexS = 0, treIndexS = 0, readS = 0, treS = 0, animationS = 0;
     for (auto _ : state) {
+        const auto i0 = Clock::now();
+        {
+            TakeFrameIndex index;
+            takeanimation::AnimationBuilder builder;
+            HFileBufferInputStream::indexTake(path, index, nullptr, &builder);
+            benchmark::DoNotOptimize(builder.finish().get());
+        }
+        const auto i1 = Clock::now();
+        std::vector<uint64_t> offsets;
+        TreFile::index(tre, uint64_t(QFileInfo(path).size()), HFileBufferInputStream::readAnimationDetail(path).duration,
+                       offsets);
+        const auto i2 = Clock::now();
+        indexS += std::chrono::duration<double>(i1 - i0).count();
+        treIndexS += std::chrono::duration<double>(i2 - i1).count();
         const auto t0 = Clock::now();
         TakeContents take;
         HFileBufferInputStream::readTake(path, take, nullptr, uint64_t(state.range(0)));
@@ -280,6 +295,8 @@ static void BM_TenMinuteTakeParts(benchmark::State& state)
         animationS += std::chrono::duration<double>(t3 - t2).count();
     }
     const double n = double(state.iterations());
+    state.counters["indexTakeAndAnimationMs"] = 1000.0 * indexS / n;
+    state.counters["indexTreMs"] = 1000.0 * treIndexS / n;
     state.counters["readTakeMs"] = 1000.0 * readS / n;
     state.counters["readTreMs"] = 1000.0 * treS / n;
     state.counters["buildAnimationMs"] = 1000.0 * animationS / n;
