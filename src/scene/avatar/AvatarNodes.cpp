@@ -2,7 +2,9 @@
 
 #include "scene/avatar/AvatarTables.h"
 #include "scene/avatar/MeshAssembly.h"
+#include "scene/avatar/Winding.h"
 
+#include <osg/CullFace>
 #include <osg/Geode>
 #include <osg/Shape>
 
@@ -18,6 +20,20 @@ osg::StateSet* normalizingState()
         osg::ref_ptr<osg::StateSet> s = new osg::StateSet;
         s->setMode(GL_RESCALE_NORMAL, osg::StateAttribute::ON);
         s->setMode(GL_NORMALIZE, osg::StateAttribute::ON);
+        s->setDataVariance(osg::Object::STATIC);
+        return s;
+    }();
+    return state.get();
+}
+
+// One state for every mesh of every avatar: back faces culled. The meshes are wound outward
+// (orientOutward), so only the side facing away from the viewer is skipped, which the front
+// side hides anyway.
+osg::StateSet* backFacesCulled()
+{
+    static const osg::ref_ptr<osg::StateSet> state = [] {
+        osg::ref_ptr<osg::StateSet> s = new osg::StateSet;
+        s->setAttributeAndModes(new osg::CullFace(osg::CullFace::BACK), osg::StateAttribute::ON);
         s->setDataVariance(osg::Object::STATIC);
         return s;
     }();
@@ -62,8 +78,12 @@ osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawab
     if (normalize)
         geode->setStateSet(normalizingState());
     geode->addDrawable(sphere);
-    if (mesh)
+    if (mesh) {
+        orientOutward(*mesh);
+        if (mesh->getNumPrimitiveSets() > 0)
+            mesh->setStateSet(backFacesCulled());
         geode->addDrawable(mesh);
+    }
     osg::ref_ptr<osg::MatrixTransform> node = new osg::MatrixTransform(bonePlacement(q, p));
     node->setName(name);
     node->addChild(geode.get());
