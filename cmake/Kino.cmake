@@ -66,7 +66,8 @@ function(kino_add_executable target)
   if(KINO_TSAN)
     # Qt's locks made visible to ThreadSanitizer in the program too (the TSan build only), so the
     # program run by the application tests reports only what the test programs would.
-    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/QtLockAnnotations.cpp)
+    target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/QtLockAnnotations.cpp
+                                     ${CMAKE_SOURCE_DIR}/tests/support/InLibraryHooks.cpp)
   endif()
   target_compile_options(${target} PRIVATE ${KINO_WARNINGS})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
@@ -125,7 +126,8 @@ function(kino_test_entry kind)
   add_library(${lib} OBJECT ${CMAKE_SOURCE_DIR}/tests/support/test_main.cpp)
   if(KINO_TSAN)
     # Qt's locks made visible to ThreadSanitizer (the TSan build only).
-    target_sources(${lib} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/QtLockAnnotations.cpp)
+    target_sources(${lib} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support/QtLockAnnotations.cpp
+                                  ${CMAKE_SOURCE_DIR}/tests/support/InLibraryHooks.cpp)
   endif()
   set_target_properties(${lib} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
   target_compile_options(${lib} PRIVATE ${KINO_WARNINGS})

@@ -4,15 +4,19 @@
 // semaphores, read-write locks and thread joins make are invisible to it, and data handed over
 // under them is reported as a race. Every call of ours (and of Qt's other libraries) to one of these
 // functions comes here first: the real function is called, and the hand-over it makes is told to
-// the sanitizer as a release (before letting go) and an acquire (after taking). Calls inside Qt's
-// core library itself are bound within it and stay invisible. Linked into the test programs and,
-// in that build, into the program itself (which the application tests run).
+// the sanitizer as a release (before letting go) and an acquire (after taking). Qt's core library
+// binds its own calls to its lock functions within itself, so those would never come here (posted
+// events, queued and blocking calls, connection lists are all handed over under such locks): the
+// lock functions' entries in the loaded library are redirected here as well (InLibraryHooks.cpp).
+// Linked into the test programs and, in that build, into the program itself (which the
+// application tests run).
 
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QReadWriteLock>
 #include <QSemaphore>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 #include <QWaitCondition>
 
@@ -28,12 +32,24 @@ void __tsan_acquire(void* addr);
 void __tsan_release(void* addr);
 }
 
+// InLibraryHooks.cpp: redirects the lock functions inside Qt's core library to the definitions here.
+namespace kino_tsan {
+void installInLibraryHooks();
+void* inLibraryOriginal(const char* mangled);
+}  // namespace kino_tsan
+
 namespace {
+
+using kino_tsan::inLibraryOriginal;
+using kino_tsan::installInLibraryHooks;
 
 template <typename F>
 F realFunction(const char* mangled)
 {
-    void* p = dlsym(RTLD_NEXT, mangled);
+    installInLibraryHooks();
+    void* p = inLibraryOriginal(mangled);
+    if (!p)
+        p = dlsym(RTLD_NEXT, mangled);
     if (!p) {
         std::fprintf(stderr, "QtLockAnnotations: %s not found\n", mangled);
         std::abort();
@@ -284,6 +300,70 @@ void* connectionsOf(const QObject* sender)
 
 }  // namespace
 
+// ---- Slot objects (a functor or lambda given to connect, invokeMethod or a single-shot timer) are
+// shared by reference count between the caller, the connection and each queued call's event, and
+// whoever lets go last destroys them, often in another thread than the one that ran them. The count
+// is kept in Qt's code where the sanitizer cannot see it, so each slot object is wrapped: running
+// it releases, destroying it acquires (the destruction follows every run that came before the
+// count reached zero).
+namespace {
+
+class WatchedSlot : public QtPrivate::QSlotObjectBase {
+public:
+    explicit WatchedSlot(QtPrivate::QSlotObjectBase* inner) : QSlotObjectBase(&impl), inner_(inner)
+    {
+        __tsan_release(this);
+    }
+
+private:
+    static void impl(int which, QSlotObjectBase* self, QObject* receiver, void** args, bool* ret)
+    {
+        auto* watched = static_cast<WatchedSlot*>(self);
+        switch (which) {
+        case Destroy:
+            __tsan_acquire(watched);
+            watched->inner_->destroyIfLastRef();
+            delete watched;
+            break;
+        case Call:
+            __tsan_acquire(watched);
+            watched->inner_->call(receiver, args);
+            __tsan_release(watched);
+            break;
+        case Compare:
+            *ret = watched->inner_->compare(args);
+            break;
+        default:
+            break;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase* inner_;
+};
+
+QtPrivate::QSlotObjectBase* watched(QtPrivate::QSlotObjectBase* slot)
+{
+    return slot ? new WatchedSlot(slot) : nullptr;
+}
+
+}  // namespace
+
+bool QMetaObject::invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, Qt::ConnectionType type,
+                                   void* ret)
+{
+    KINO_REAL(bool (*)(QObject*, QtPrivate::QSlotObjectBase*, Qt::ConnectionType, void*),
+              "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    return real(object, watched(slot), type, ret);
+}
+
+void QTimer::singleShotImpl(int msec, Qt::TimerType timerType, const QObject* receiver,
+                            QtPrivate::QSlotObjectBase* slotObj)
+{
+    KINO_REAL(void (*)(int, Qt::TimerType, const QObject*, QtPrivate::QSlotObjectBase*),
+              "_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
+    real(msec, timerType, receiver, watched(slotObj));
+}
+
 QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signal, const QObject* receiver,
                                              void** slotPtr, QtPrivate::QSlotObjectBase* slot,
                                              Qt::ConnectionType type, const int* types,
@@ -295,7 +375,7 @@ QMetaObject::Connection QObject::connectImpl(const QObject* sender, void** signa
               "_ZN7QObject11connectImplEPKS_PPvS1_S3_PN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPKiPK11QMetaObject");
     if (sender)
         __tsan_release(connectionsOf(sender));
-    return real(sender, signal, receiver, slotPtr, slot, type, types, senderMetaObject);
+    return real(sender, signal, receiver, slotPtr, watched(slot), type, types, senderMetaObject);
 }
 
 void QMetaObject::activate(QObject* sender, const QMetaObject* m, int localSignalIndex, void** argv)
@@ -366,4 +446,26 @@ extern "C" int dlclose(void* handle)
         std::strstr(map->l_name, "_dri.so"))
         return 0;
     return real(handle);
+}
+
+// ---- glib's main loop contexts. A thread's event loop makes its context (and the eventfd that
+// wakes it) in that thread; other threads wake it after reading the thread's event dispatcher,
+// which Qt publishes with atomics the sanitizer cannot see.
+extern "C" {
+struct _GMainContext;
+
+_GMainContext* g_main_context_new()
+{
+    static const auto real = realFunction<_GMainContext* (*)()>("g_main_context_new");
+    _GMainContext* context = real();
+    __tsan_release(context);
+    return context;
+}
+
+void g_main_context_wakeup(_GMainContext* context)
+{
+    static const auto real = realFunction<void (*)(_GMainContext*)>("g_main_context_wakeup");
+    __tsan_acquire(context);
+    real(context);
+}
 }
