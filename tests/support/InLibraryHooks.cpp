@@ -199,17 +199,17 @@ bool installAll()
         std::fprintf(stderr, "InLibraryHooks: Qt's core library not found, its inner locks stay invisible\n");
         return true;
     }
-    std::uint8_t* slots = slotsNear(info.dli_fbase, count * kSlotSize);
-    if (!slots) {
+    std::uint8_t* area = slotsNear(info.dli_fbase, count * kSlotSize);
+    if (!area) {
         std::fprintf(stderr, "InLibraryHooks: no memory near Qt's core library, its inner locks stay invisible\n");
         return true;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        if (!redirect(hooks[i], slots + i * kSlotSize))
+        if (!redirect(hooks[i], area + i * kSlotSize))
             std::fprintf(stderr, "InLibraryHooks: %s left alone (its first instructions are not plain)\n",
                          hooks[i].mangled);
     }
-    mprotect(slots, count * kSlotSize, PROT_READ | PROT_EXEC);
+    mprotect(area, count * kSlotSize, PROT_READ | PROT_EXEC);
     return true;
 }
 
