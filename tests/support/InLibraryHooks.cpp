@@ -35,6 +35,7 @@ extern "C" void kinoReadWriteLockForWrite() __asm__("_ZN14QReadWriteLock12lockFo
 extern "C" void kinoReadWriteUnlock() __asm__("_ZN14QReadWriteLock6unlockEv");
 extern "C" void kinoReadWriteTryLockForRead() __asm__("_ZN14QReadWriteLock14tryLockForReadEi");
 extern "C" void kinoReadWriteTryLockForWrite() __asm__("_ZN14QReadWriteLock15tryLockForWriteEi");
+extern "C" void kinoArrayDataDeallocate() __asm__("_ZN10QArrayData10deallocateEPS_mm");
 
 namespace kino_tsan {
 
@@ -64,6 +65,7 @@ Hook hooks[] = {
     {"_ZN14QReadWriteLock6unlockEv", kinoReadWriteUnlock},
     {"_ZN14QReadWriteLock14tryLockForReadEi", kinoReadWriteTryLockForRead},
     {"_ZN14QReadWriteLock15tryLockForWriteEi", kinoReadWriteTryLockForWrite},
+    {"_ZN10QArrayData10deallocateEPS_mm", kinoArrayDataDeallocate},
 };
 
 // The library's code and the slots lie outside the memory the sanitizer watches: everything that
@@ -82,10 +84,19 @@ constexpr int kJumpSize = 5;     // jmp rel32
 constexpr int kSlotSize = 64;    // per hook: copied instructions + jump back, then the far jump
 constexpr int kFarJumpAt = 32;
 
+// A 64-bit address load relative to the instruction pointer (lea disp32(%rip), %reg): 7 bytes whose
+// last four are the displacement, moved with the instruction.
+KINO_UNWATCHED bool isRipRelativeLea(const std::uint8_t* p)
+{
+    return (p[0] == 0x48 || p[0] == 0x4c) && p[1] == 0x8d && (p[2] & 0xc7) == 0x05;
+}
+
 // Length of one instruction that runs the same at any address, or 0 if it is not one of the plain
 // forms we accept.
 KINO_UNWATCHED int plainInstructionLength(const std::uint8_t* p)
 {
+    if (isRipRelativeLea(p))
+        return 7;
     if (p[0] == 0xf3 && p[1] == 0x0f && p[2] == 0x1e && p[3] == 0xfa)
         return 4;  // endbr64
     int rex = 0;
@@ -172,6 +183,21 @@ KINO_UNWATCHED bool redirect(Hook& hook, std::uint8_t* slot)
     // The slot: the displaced instructions, a jump back behind them; further on, the far jump to our
     // definition that the entry's new jump lands on.
     copyBytes(slot, entry, copied);
+    for (int at = 0; at < copied; at += plainInstructionLength(entry + at)) {
+        if (!isRipRelativeLea(entry + at))
+            continue;
+        std::int32_t displacement = 0;
+        for (int i = 0; i < 4; ++i)
+            displacement |= static_cast<std::int32_t>(static_cast<std::uint32_t>(entry[at + 3 + i]) << (8 * i));
+        const std::uint8_t* target = entry + at + 7 + displacement;
+        if (!withinReach(slot + at + 7, target))
+            return false;
+        const auto moved = static_cast<std::uint32_t>(target - (slot + at + 7));
+        std::uint8_t bytes[4];
+        for (int i = 0; i < 4; ++i)
+            bytes[i] = static_cast<std::uint8_t>(moved >> (8 * i));
+        copyBytes(slot + at + 3, bytes, 4);
+    }
     writeJump(slot + copied, entry + copied);
     std::uint8_t far[14] = {0xff, 0x25, 0, 0, 0, 0};  // jmp *0(%rip), then the address
     const auto target = reinterpret_cast<std::uintptr_t>(hook.replacement);

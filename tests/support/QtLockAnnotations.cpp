@@ -11,6 +11,7 @@
 // Linked into the test programs and, in that build, into the program itself (which the
 // application tests run).
 
+#include <QArrayData>
 #include <QDeadlineTimer>
 #include <QMutex>
 #include <QReadWriteLock>
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 extern "C" {
 void __tsan_acquire(void* addr);
@@ -468,4 +471,47 @@ void g_main_context_wakeup(_GMainContext* context)
     __tsan_acquire(context);
     real(context);
 }
+}
+
+// ---- Implicitly shared data (QString, QByteArray, QVector): its reference count is counted down
+// with atomics, in our code (which the sanitizer sees) and in Qt's (which it does not); whoever counts
+// it down to zero frees it. Freeing acquires what the count's atomics released.
+void QArrayData::deallocate(QArrayData* data, size_t objectSize, size_t alignment) noexcept
+{
+    KINO_REAL(void (*)(QArrayData*, size_t, size_t), "_ZN10QArrayData10deallocateEPS_mm");
+    if (data)
+        __tsan_acquire(data);
+    real(data, objectSize, alignment);
+}
+
+// ---- The C library's time zone state. Qt re-reads the time zone (tzset) before each local-time
+// conversion, in whichever thread converts; the C library guards that state with a lock of its own
+// that the sanitizer does not see. The same calls are ordered here by a lock it does see.
+namespace {
+std::mutex& timeZoneLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+}  // namespace
+
+extern "C" void tzset() noexcept
+{
+    static const auto real = realFunction<void (*)()>("tzset");
+    std::lock_guard<std::mutex> lock(timeZoneLock());
+    real();
+}
+
+extern "C" time_t mktime(struct tm* time) noexcept
+{
+    static const auto real = realFunction<time_t (*)(struct tm*)>("mktime");
+    std::lock_guard<std::mutex> lock(timeZoneLock());
+    return real(time);
+}
+
+extern "C" struct tm* localtime_r(const time_t* time, struct tm* result) noexcept
+{
+    static const auto real = realFunction<struct tm* (*)(const time_t*, struct tm*)>("localtime_r");
+    std::lock_guard<std::mutex> lock(timeZoneLock());
+    return real(time, result);
 }

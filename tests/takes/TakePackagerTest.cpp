@@ -4,11 +4,14 @@
 
 #include "takes/TakePackager.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRegularExpression>
-#include <QSignalSpy>
 
 #include <archive.h>
 #include <archive_entry.h>
+
+#include <vector>
 
 namespace {
 
@@ -117,17 +120,29 @@ TEST_F(TakePackagerTest, FailuresAndCancelLeaveNoArchiveAndKeepAnOldOne)
 TEST_F(TakePackagerTest, TheJobPacksInItsWorkerAndReportsRisingProgress)
 {
     TakePackJob job;
-    QSignalSpy progress(&job, &TakePackJob::progress);
-    QSignalSpy finished(&job, &TakePackJob::finished);
+    // The job's signals come from its worker thread; received here in the test's thread (queued),
+    // as the take manager receives them.
+    QObject receiver;
+    std::vector<int> progress;
+    int result = -1;
+    bool finished = false;
+    QObject::connect(&job, &TakePackJob::progress, &receiver, [&](int percent) { progress.push_back(percent); });
+    QObject::connect(&job, &TakePackJob::finished, &receiver, [&](int r, const QString&) {
+        result = r;
+        finished = true;
+    });
     const QString zip = outside + "job.zip";
     ASSERT_TRUE(job.start(zip, {walk}));
-    ASSERT_TRUE(finished.wait(10000));
-    EXPECT_EQ(finished.at(0).at(0).toInt(), int(Result::Ok));
-    ASSERT_GE(progress.size(), 1);
+    QDeadlineTimer deadline(10000);
+    while (!finished && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(result, int(Result::Ok));
+    ASSERT_GE(progress.size(), 1u);
     int last = -1;
-    for (const auto& args : progress) {
-        EXPECT_GT(args.at(0).toInt(), last);
-        last = args.at(0).toInt();
+    for (int percent : progress) {
+        EXPECT_GT(percent, last);
+        last = percent;
     }
     EXPECT_EQ(last, 100);
     EXPECT_EQ(readZip(zip).size(), 1u);
