@@ -1,3 +1,4 @@
+#include "SolvableTake.h"
 #include "TakeFileTestSupport.h"
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
@@ -27,23 +28,6 @@ protected:
     QString walk, jump;
     AnimationReplay replay;
 };
-
-// A take of `frames` frames, 10 ms apart from 0, whose stored start state a fresh solver accepts
-// (so that it can be re-run).
-bool writeSolvableTake(const QString& path, int frames)
-{
-    TakeFileHeader h = makeSampleHeader();
-    BodyPoseSolver fresh;
-    h.basicDataFloats.clear();
-    h.basicDataBools.clear();
-    fresh.saveBasicDataLatest(h.basicDataFloats, h.basicDataBools);
-    TakeFileWriter w;
-    if (!w.open(path, h))
-        return false;
-    for (int i = 0; i < frames; ++i)
-        w.appendFrame(makeSampleFrame(0.01 * i, uint32_t(i + 1)));
-    return w.finish();
-}
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include "SolvableTake.h"
 #include "TakeFileTestSupport.h"
 #include "solver/BodyPoseSolver.h"
 #include "takes/HFileBufferInputStream.h"
@@ -12,19 +13,8 @@ namespace {
 // A take whose start state is a fresh solver's, as recording stores it.
 QString writeRerunTake(const QTemporaryDir& dir, int frames)
 {
-    TakeFileHeader h = makeSampleHeader();
-    BodyPoseSolver solver;
-    h.basicDataFloats.clear();
-    h.basicDataBools.clear();
-    solver.saveBasicDataLatest(h.basicDataFloats, h.basicDataBools);
     const QString path = dir.filePath("rerun.RAW");
-    TakeFileWriter w;
-    if (!w.open(path, h))
-        return QString();
-    for (int i = 0; i < frames; ++i)
-        w.appendFrame(makeSampleFrame(0.01 * i, uint32_t(i + 1)));
-    w.finish();
-    return path;
+    return writeSolvableTake(path, frames) ? path : QString();
 }
 
 }  // namespace
