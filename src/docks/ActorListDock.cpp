@@ -226,6 +226,13 @@ ActorItem* ActorListDock::addLiveSuit(std::uint32_t suitNumber)
     actor->setupSensorChannels(connection);
     actor->setCalibrated();
     connection->setMode(2);
+    // The actor has its colour before it is wired: the stream may send its first frame at once and
+    // takes the colour the actor has then. A stored colour holds; a new suit takes its place's.
+    int stored = -1;
+    bool found = false;
+    if (m_suitMgr)
+        m_suitMgr->getColorIndex(suitNumber, &stored, &found);
+    actor->setColorIndex(colorOrZero(found ? stored : n));
     if (m_wiring)
         m_wiring(actor, connection);
 
@@ -242,13 +249,8 @@ ActorItem* ActorListDock::addLiveSuit(std::uint32_t suitNumber)
 
     const QModelIndex row = treeModel->addDevice(suitNumber, actorName, SuitPolicyLiveSuit);
     deviceTreeItem* node = treeModel->getItem(row);
-    if (m_suitMgr) {
-        int stored = -1;
-        bool found = false;
-        m_suitMgr->getColorIndex(suitNumber, &stored, &found);
-        if (found)
-            node->setColorIndex(stored);
-    }
+    if (found)
+        node->setColorIndex(stored);
     const int c = colorOrZero(node->colorIndex);
     const ActorColorEntry& rgb = actorColorTable[std::size_t(c)];
     SuitConfigRecord record;

@@ -605,7 +605,9 @@ TEST(ActorList, TheStreamLearnsEachLiveActorsColour)
     };
     ListRig rig;
     std::map<ActorModel*, std::shared_ptr<ColourSink>> sinks;
+    std::map<ActorModel*, int> colourWhenWired;  // what a stream made at wiring starts with
     rig.dock.setLiveActorWiring([&](ActorModel* actor, QSharedPointer<ModelConnection>) {
+        colourWhenWired[actor] = actor->getColorIndex();
         sinks[actor] = std::make_shared<ColourSink>();
         actor->setPoseFrameSink(sinks[actor]);
     });
@@ -618,8 +620,15 @@ TEST(ActorList, TheStreamLearnsEachLiveActorsColour)
         rig.suits.setSuitConfig(record);
         rig.dock.onNewSuitCreated(FullSuit, suits[i]);
     }
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(sinks.at(rig.dock.liveActor(suits[i]))->colour, stored[i]) << i;
+        EXPECT_EQ(colourWhenWired.at(rig.dock.liveActor(suits[i])), stored[i]) << i;
+    }
+    // A suit with no stored colour takes its place among the live suits, from the first frame on.
+    const std::uint32_t newcomer = 0x1405;
+    rig.dock.onNewSuitCreated(FullSuit, newcomer);
+    EXPECT_EQ(colourWhenWired.at(rig.dock.liveActor(newcomer)), 2);
+    EXPECT_EQ(sinks.at(rig.dock.liveActor(newcomer))->colour, 2);
 
     for (int r = 0; r < rig.dock.model()->rowCount(); ++r)
         if (rig.dock.model()->getItem(rig.topLevel(r))->deviceId == suits[0])
