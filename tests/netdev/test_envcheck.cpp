@@ -184,6 +184,12 @@ TEST(AdapterConfigFile, WriteReadAndBrokenFiles)
         {"{\"adapters\": [{\"name\": \"eth0\"}, {\"name\": \"wlan0\", \"enabled\": false}, {\"name\": \" eth0 \"},"
          " {\"name\": 5}, 7, {\"name\": \"eth1\"}]}",
          true, {"eth0", "eth1"}},
+        // A key given twice: the later value holds, also where the earlier one was a list or object.
+        {"{\"adapters\": {\"x\": [1]}, \"adapters\": [{\"name\": {}, \"name\": \"eth2\"}]}", true, {"eth2"}},
+        {"{\"adapters\": [{\"name\": \"eth0\"}], \"adapters\": 3}", false, {}},
+        {"\xEF\xBB\xBF{\"adapters\": [{\"name\": \"eth3\"}]}", true, {"eth3"}},  // byte-order mark
+        {"{\"adapters\": [{\"name\": \"eth\xFF\"}]}", false, {}},                   // not UTF-8
+        {"{} {}", false, {}},
     };
     for (const Case& c : cases) {
         QFile f(file);

@@ -8,9 +8,25 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+#include <cstring>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
 namespace {
 
 constexpr qint64 MaxFileBytes = 64 * 1024;
+
+// The value of the last member called key, as a JSON object with a key given twice is read: the
+// later one holds. Null when there is none.
+const rapidjson::Value* lastMember(const rapidjson::Value& object, const char* key)
+{
+    const rapidjson::Value* found = nullptr;
+    for (auto m = object.MemberBegin(); m != object.MemberEnd(); ++m)
+        if (std::strcmp(m->name.GetString(), key) == 0 && m->name.GetStringLength() == std::strlen(key))
+            found = &m->value;
+    return found;
+}
 
 }  // namespace
 
@@ -29,26 +45,42 @@ AdapterConfig readAdapterConfig(const QString& path)
         config.error = file.errorString();
         return config;
     }
-    QJsonParseError parseError;
-    const QJsonDocument doc = QJsonDocument::fromJson(file.readAll(), &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        config.error = QStringLiteral("not JSON (%1)").arg(parseError.errorString());
+    // Read with the same JSON library as the suit file: Qt's reader keeps the memory of a nested
+    // value that a later duplicate key replaces, and this file is edited by hand.
+    QByteArray text = file.readAll();
+    if (text.startsWith("\xEF\xBB\xBF"))  // a byte-order mark some editors put first
+        text.remove(0, 3);
+    rapidjson::Document doc;
+    doc.Parse<rapidjson::kParseValidateEncodingFlag>(text.constData(), static_cast<std::size_t>(text.size()));
+    if (doc.HasParseError()) {
+        config.error = QStringLiteral("not JSON (%1 at byte %2)")
+                           .arg(QString::fromUtf8(rapidjson::GetParseError_En(doc.GetParseError())))
+                           .arg(doc.GetErrorOffset());
         return config;
     }
-    if (!doc.isObject()) {
+    if (!doc.IsObject()) {
         config.error = QStringLiteral("the root is not an object");
         return config;
     }
-    const QJsonValue adapters = doc.object().value(QStringLiteral("adapters"));
-    if (!adapters.isUndefined() && !adapters.isArray()) {
+    const rapidjson::Value* adapters = lastMember(doc, "adapters");
+    if (adapters && !adapters->IsArray()) {
         config.error = QStringLiteral("\"adapters\" is not a list");
         return config;
     }
-    for (const QJsonValue& v : adapters.toArray()) {
-        const QJsonObject a = v.toObject();
-        const QString name = a.value(QStringLiteral("name")).toString().trimmed();
-        if (!name.isEmpty() && a.value(QStringLiteral("enabled")).toBool(true) && !config.names.contains(name))
-            config.names << name;
+    if (adapters) {
+        for (const rapidjson::Value& a : adapters->GetArray()) {
+            if (!a.IsObject())
+                continue;
+            const rapidjson::Value* name = lastMember(a, "name");
+            const rapidjson::Value* enabled = lastMember(a, "enabled");
+            if (!name || !name->IsString())
+                continue;
+            const QString trimmed =
+                QString::fromUtf8(name->GetString(), static_cast<int>(name->GetStringLength())).trimmed();
+            const bool on = !enabled || !enabled->IsBool() || enabled->GetBool();
+            if (!trimmed.isEmpty() && on && !config.names.contains(trimmed))
+                config.names << trimmed;
+        }
     }
     config.valid = true;
     return config;
