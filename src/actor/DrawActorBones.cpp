@@ -157,7 +157,7 @@ osg::ref_ptr<osg::ShapeDrawable> DrawActorBones::createSegmentJointSphere(int s)
 
 osg::ref_ptr<osg::ShapeDrawable> DrawActorBones::createFingerJointSphere(int a) const
 {
-    return avatar::jointSphere(avatar::phalanxSphereRadius(a), m_jointColor);
+    return avatar::jointSphere(avatar::phalanxSphereRadius(a), m_jointColor, avatar::kPhalanxSphereDetail);
 }
 
 osg::ref_ptr<osg::MatrixTransform> DrawActorBones::createSegmentNode(const osg::Vec3f& position, int s,

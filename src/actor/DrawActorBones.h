@@ -70,8 +70,8 @@ public:
     osg::ref_ptr<osg::ShapeDrawable> createFingerJointSphere(int a) const;
     // Mesh of segment s (empty reference outside 0-22) or phalanx a (empty geometry outside 0-14).
     osg::ref_ptr<osg::Geometry> createSegmentMesh(int s) const { return avatar::segmentMesh(source(), s); }
-    osg::ref_ptr<osg::Geometry> createLeftFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Left, a); }
-    osg::ref_ptr<osg::Geometry> createRightFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Right, a); }
+    osg::ref_ptr<osg::Geometry> createLeftFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Left, a, avatar::kDrawnPhalanxRingPoints); }
+    osg::ref_ptr<osg::Geometry> createRightFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Right, a, avatar::kDrawnPhalanxRingPoints); }
 
     // The builders of the single bones.
     osg::ref_ptr<osg::Geometry> createPelvisMesh() const { return createSegmentMesh(0); }

@@ -160,11 +160,12 @@ TEST_F(AvatarDrawing, AtRestEveryFarEndLandsOnItsChildJoint)
             EXPECT_NEAR(world(*seg.at(s), vertices(*seg.at(s))[i]).z(), 0.0f, 1e-6f) << s;
     expectAt(world(*seg.at(18), vertices(*seg.at(18))[15]), joints[25], "right toe");
     expectAt(world(*seg.at(22), vertices(*seg.at(22))[15]), joints[20], "left toe");
-    // Phalanx tips (vertex 226) on the next joint.
+    // Phalanx tips (the far disc's centre, vertex 11 n / 2 + 6 of n-point rings) on the next joint.
+    const std::size_t tip = 11 * std::size_t(avatar::kDrawnPhalanxRingPoints) / 2 + 6;
     for (int a = 0; a < 15; ++a) {
         const std::size_t next = std::size_t(26 + 4 * (a / 3) + a % 3 + 1);
-        expectAt(world(*drawing.leftFingerNodes().at(a), vertices(*drawing.leftFingerNodes().at(a))[226]), joints[next], "left phalanx");
-        expectAt(world(*drawing.rightFingerNodes().at(a), vertices(*drawing.rightFingerNodes().at(a))[226]), joints[next + 20],
+        expectAt(world(*drawing.leftFingerNodes().at(a), vertices(*drawing.leftFingerNodes().at(a))[tip]), joints[next], "left phalanx");
+        expectAt(world(*drawing.rightFingerNodes().at(a), vertices(*drawing.rightFingerNodes().at(a))[tip]), joints[next + 20],
                  "right phalanx");
     }
     // The label floats 0.2 above the head's end.

@@ -6,6 +6,8 @@
 
 #include <osg/Geode>
 
+#include <algorithm>
+
 namespace {
 
 using avatar::Side;
@@ -112,6 +114,30 @@ TEST(AvatarLayout, ZeroLengthBonesKeepTheFullCountsAndCollapseOntoTheOrigin)
     osg::ref_ptr<osg::Geometry> finger = avatar::phalanxMesh(t.source(), Side::Right, 7);
     for (const osg::Vec3f& v : verticesOf(*finger))
         ASSERT_EQ(v, osg::Vec3f());
+}
+
+// The drawn phalanx takes every fourth point of the same rings: its corners are corners of the
+// full tube, so its outline stays inside the one of forty points.
+TEST(AvatarLayout, TheDrawnPhalanxIsMadeOfPointsOfTheFullRings)
+{
+    TestSource t;
+    t.joints = standingFigure();
+    for (Side side : {Side::Left, Side::Right}) {
+        for (int a = 0; a < avatar::kPhalanxCount; ++a) {
+            osg::ref_ptr<osg::Geometry> full = avatar::phalanxMesh(t.source(), side, a);
+            osg::ref_ptr<osg::Geometry> drawn = avatar::phalanxMesh(t.source(), side, a, avatar::kDrawnPhalanxRingPoints);
+            const std::size_t n = static_cast<std::size_t>(avatar::kDrawnPhalanxRingPoints);
+            ASSERT_EQ(verticesOf(*drawn).size(), 7 * n + 6);
+            EXPECT_TRUE(hasPrimitives(*drawn, {{GL_TRIANGLE_STRIP, 0, static_cast<int>(7 * n + 6)}}));
+            const osg::Vec3Array& fv = verticesOf(*full);
+            for (const osg::Vec3f& p : verticesOf(*drawn))
+                ASSERT_NE(std::find(fv.begin(), fv.end(), p), fv.end()) << a;
+        }
+    }
+    for (int points : {0, 2, 3, 7, 12, 80}) {
+        osg::ref_ptr<osg::Geometry> g = avatar::phalanxMesh(t.source(), Side::Left, 3, points);
+        EXPECT_EQ(g->getVertexArray(), nullptr) << points;
+    }
 }
 
 TEST(AvatarLayout, AJointTableThatIsNot66JointsGivesNoMesh)

@@ -52,10 +52,10 @@ float phalanxSphereRadius(int a)
     return a >= 0 && a < kPhalanxCount ? tables::kPhalanxSphereRadius[a] : 0.0f;
 }
 
-osg::ref_ptr<osg::ShapeDrawable> jointSphere(float radius, const osg::Vec4f& jointColor)
+osg::ref_ptr<osg::ShapeDrawable> jointSphere(float radius, const osg::Vec4f& jointColor, float detailRatio)
 {
     osg::ref_ptr<osg::TessellationHints> hints = new osg::TessellationHints;
-    hints->setDetailRatio(0.2f);
+    hints->setDetailRatio(detailRatio);
     osg::ref_ptr<osg::ShapeDrawable> sphere =
         new osg::ShapeDrawable(new osg::Sphere(osg::Vec3f(0.0f, 0.0f, 0.0f), radius), hints.get());
     sphere->setColor(detail::sceneColor(jointColor, jointColor.a()));

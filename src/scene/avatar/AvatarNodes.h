@@ -19,9 +19,15 @@ namespace avatar {
 float segmentSphereRadius(int s);
 float phalanxSphereRadius(int a);
 
+// Tessellation detail of the joint spheres: 4 rows of 8 slices on the body, 3 rows of 6 slices on
+// the fingers, whose spheres are a few pixels across at the usual viewing distance.
+inline constexpr float kSegmentSphereDetail = 0.2f;
+inline constexpr float kPhalanxSphereDetail = 0.15f;
+
 // A sphere at the bone's origin in the joint colour (r, g, b on 0-255 divided by 255, alpha as
-// stored), tessellation detail 0.2. A radius of 0 draws nothing.
-osg::ref_ptr<osg::ShapeDrawable> jointSphere(float radius, const osg::Vec4f& jointColor);
+// stored), of the tessellation detail given. A radius of 0 draws nothing.
+osg::ref_ptr<osg::ShapeDrawable> jointSphere(float radius, const osg::Vec4f& jointColor,
+                                             float detailRatio = kSegmentSphereDetail);
 
 // The placement matrix rotate(q) x translate(p).
 osg::Matrix bonePlacement(const osg::Quat& q, const osg::Vec3f& p);

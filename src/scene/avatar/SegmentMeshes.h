@@ -5,9 +5,9 @@
 // own frame, origin at the segment's first rest joint, sized from the rest joints and coloured
 // from the colours of `MeshSource`. Body segments: a cap strip, a run of quads and a cap strip
 // with per-vertex normals that are not of unit length (the node normalises them); the hands have
-// five boxes with three primitive sets each. Phalanges: one triangle strip of 286 vertices, no
-// normals. Builders index the joint table without checks: the dispatchers refuse a table that is
-// not 66 joints.
+// five boxes with three primitive sets each. Phalanges: one triangle strip of 286 vertices (fewer
+// on request), no normals. Builders index the joint table without checks: the dispatchers refuse a
+// table that is not 66 joints.
 
 #include "scene/avatar/AvatarTypes.h"
 
@@ -21,7 +21,15 @@ namespace avatar {
 osg::ref_ptr<osg::Geometry> segmentMesh(const MeshSource& source, int s);
 // Phalanx a (finger * 3 + joint) of a hand; an empty geometry (no arrays, no primitive set) for a
 // outside 0-14 or a joint table that is not 66 joints.
-osg::ref_ptr<osg::Geometry> phalanxMesh(const MeshSource& source, Side side, int a);
+// `ringPoints` below 40 makes the coarser tube of the 3D view: every (40 / ringPoints)-th point of
+// the same rings, one strip of 7 ringPoints + 6 vertices; a count that is odd, below 4 or does not
+// divide 40 gives the empty geometry.
+osg::ref_ptr<osg::Geometry> phalanxMesh(const MeshSource& source, Side side, int a, int ringPoints = 40);
+
+// Ring points of the phalanges the 3D view draws. A phalanx covers a few pixels at the usual
+// viewing distance and is drawn in one flat colour (it has no normals), so only its outline shows:
+// ten points draw the same outline as forty at a quarter of the triangles.
+inline constexpr int kDrawnPhalanxRingPoints = 10;
 
 // The builders behind the dispatchers (segment indexes of the 23-segment order).
 osg::ref_ptr<osg::Geometry> pelvisMesh(const MeshSource& source);             // 0, joint colour
