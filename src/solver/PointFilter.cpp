@@ -1,6 +1,8 @@
 #include "solver/PointFilter.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 void PointFilter::start(float position, float velocity)
 {
@@ -14,26 +16,7 @@ void PointFilter::start(float position, float velocity)
 
 void PointFilter::predict()
 {
-    const float a = acceleration;
-    const float d = dt;
-    const float x0 = x[0] + x[1] * d + 0.5f * a * d * d;
-    const float x1 = x[1] + a * d;
-    x[0] = x0;
-    x[1] = x1;
-
-    // qMatrix = q * g * g^T
-    float ggT[4];
-    multiply(g, g, ggT, 2, 1, 2);
-    for (int i = 0; i < 4; ++i)
-        qMatrix[i] = q * ggT[i];
-    float fp[4];
-    float fT[4];
-    float fpfT[4];
-    multiply(f, p, fp, 2, 2, 2);
-    transpose(f, fT, 2, 2);
-    multiply(fp, fT, fpfT, 2, 2, 2);
-    for (int i = 0; i < 4; ++i)
-        p[i] = fpfT[i] + qMatrix[i];
+    predictPoint(x, p, acceleration, model, qMatrix);
 }
 
 void PointFilter::update(int slot)
@@ -45,39 +28,8 @@ void PointFilter::update(int slot)
     xPrevious[1] = x[1];
     for (int i = 0; i < 4; ++i)
         pPrevious[i] = p[i];
-
-    float hx;
-    multiply(m.h, x, &hx, 1, 2, 1);
-    m.zPredicted = hx;
-    const float y = m.z - m.zPredicted;
-
-    float hT[2];
-    transpose(m.h, hT, 1, 2);
-    float phT[2];
-    multiply(p, hT, phT, 2, 2, 1);
-    float hphT;
-    multiply(m.h, phT, &hphT, 1, 2, 1);
-    const float s = hphT + m.r;
-    m.k[0] = phT[0] / s;
-    m.k[1] = phT[1] / s;
-
-    x[0] = x[0] + m.k[0] * y;
-    x[1] = x[1] + m.k[1] * y;
-
-    // Joseph form: P = (I - k h) P (I - k h)^T + k r k^T
-    float kh[4];
-    multiply(m.k, m.h, kh, 2, 1, 2);
-    const float ikh[4] = {1.0f - kh[0], -kh[1], -kh[2], 1.0f - kh[3]};
-    float ikhT[4];
-    transpose(ikh, ikhT, 2, 2);
-    float a[4];
-    float b[4];
-    multiply(ikh, p, a, 2, 2, 2);
-    multiply(a, ikhT, b, 2, 2, 2);
-    float kkT[4];
-    multiply(m.k, m.k, kkT, 2, 1, 2);
-    for (int i = 0; i < 4; ++i)
-        p[i] = b[i] + kkT[i] * m.r;
+    m.zPredicted = 0.0f + m.h[0] * x[0] + m.h[1] * x[1];
+    updatePoint(x, p, m.z, m.h, m.r, m.k);
 }
 
 void PointFilter::updateAll()
@@ -87,64 +39,96 @@ void PointFilter::updateAll()
             update(slot);
 }
 
+namespace {
+
+constexpr PointFilterModel kBankModel{};
+constexpr PointMeasurement kBankMeasurement{};
+
+// Four units side by side, and a per-lane choice (all bits set: take the new value).
+using Lanes = float __attribute__((vector_size(16)));
+using LaneMask = int32_t __attribute__((vector_size(16)));
+static_assert(kPaddedSensorCount % 4 == 0, "whole groups of four units");
+
+Lanes lanes(const float *v)
+{
+    Lanes r;
+    std::memcpy(&r, v, sizeof r);
+    return r;
+}
+
+// Stores the units' new values where the mask is set, leaves the others.
+void keep(float *v, const LaneMask &take, const Lanes &value)
+{
+    const Lanes r = take ? value : lanes(v);
+    std::memcpy(v, &r, sizeof r);
+}
+
+} // namespace
+
 void PointFilterBank::start(const float *values)
 {
     for (int i = 0; i < kTrackedSensorCount; ++i)
-        units[static_cast<size_t>(i)].start(values[i], values[kTrackedSensorCount + i]);
+        startUnit(i, values[i], values[kTrackedSensorCount + i]);
 }
 
-void PointFilterBank::setAccelerations()
+void PointFilterBank::startUnit(int unit, float position, float velocity)
 {
-    for (int i = 0; i < kTrackedSensorCount; ++i)
-        if (unitOn[static_cast<size_t>(i)])
-            units[static_cast<size_t>(i)].acceleration = accelerations[i];
+    p[0][unit] = 0.01f;
+    p[1][unit] = 0.0f;
+    p[2][unit] = 0.0f;
+    p[3][unit] = 0.01f;
+    x[0][unit] = position;
+    x[1][unit] = velocity;
 }
 
-void PointFilterBank::setMeasurementFlags()
-{
-    for (int i = 0; i < kTrackedSensorCount; ++i) {
-        if (!unitOn[static_cast<size_t>(i)])
-            continue;
-        for (int k = 0; k < 4; ++k)
-            units[static_cast<size_t>(i)].measurementOn[k] = measurementEnabled[k];
-    }
-}
-
-void PointFilterBank::setMeasurementValues()
-{
-    for (int i = 0; i < kTrackedSensorCount; ++i) {
-        if (!unitOn[static_cast<size_t>(i)])
-            continue;
-        for (int k = 0; k < 4; ++k)
-            units[static_cast<size_t>(i)].measurements[static_cast<size_t>(k)].z = measurementValues[k][i];
-    }
-}
-
+// The steps run on every group of four units without branches and keep the results of the units
+// that take part. Each lane computes its value as the scalar code would.
 void PointFilterBank::predictAll()
 {
+    alignas(16) int32_t on[kPaddedSensorCount] = {};
     for (int i = 0; i < kTrackedSensorCount; ++i)
-        if (unitOn[static_cast<size_t>(i)])
-            units[static_cast<size_t>(i)].predict();
+        on[i] = unitOn[static_cast<size_t>(i)] ? -1 : 0;
+    float qMatrix[4];
+    for (int b = 0; b < kPaddedSensorCount; b += 4) {
+        LaneMask take;
+        std::memcpy(&take, on + b, sizeof take);
+        Lanes xi[2] = {lanes(x[0] + b), lanes(x[1] + b)};
+        Lanes pi[4] = {lanes(p[0] + b), lanes(p[1] + b), lanes(p[2] + b), lanes(p[3] + b)};
+        predictPoint(xi, pi, lanes(accelerations + b), kBankModel, qMatrix);
+        for (int e = 0; e < 2; ++e)
+            keep(x[e] + b, take, xi[e]);
+        for (int e = 0; e < 4; ++e)
+            keep(p[e] + b, take, pi[e]);
+    }
 }
 
 void PointFilterBank::updateAll()
 {
-    for (int i = 0; i < kTrackedSensorCount; ++i) {
-        if (!unitOn[static_cast<size_t>(i)])
+    bool enabled[4];
+    for (int slot = 0; slot < 4; ++slot)
+        enabled[slot] = measurementEnabled[slot] == 1;
+    for (int slot = 0; slot < 4; ++slot) {
+        // The foot units take one slot: their own foot's, else the other foot's.
+        const bool leftFoot = slot == 0 ? enabled[0] : slot == 1 && !enabled[0] && enabled[1];
+        const bool rightFoot = slot == 1 ? enabled[1] : slot == 0 && !enabled[1] && enabled[0];
+        if (!enabled[slot] && !leftFoot && !rightFoot)
             continue;
-        PointFilter &u = units[static_cast<size_t>(i)];
-        if (i == 13) {
-            if (measurementEnabled[0] == 1)
-                u.update(0);
-            else if (measurementEnabled[1] == 1)
-                u.update(1);
-        } else if (i == 16) {
-            if (measurementEnabled[1] == 1)
-                u.update(1);
-            else if (measurementEnabled[0] == 1)
-                u.update(0);
-        } else {
-            u.updateAll();
+        alignas(16) int32_t takes[kPaddedSensorCount] = {};
+        for (int i = 0; i < kTrackedSensorCount; ++i) {
+            const bool t = i == 13 ? leftFoot : i == 16 ? rightFoot : enabled[slot];
+            takes[i] = t && unitOn[static_cast<size_t>(i)] ? -1 : 0;
+        }
+        for (int b = 0; b < kPaddedSensorCount; b += 4) {
+            LaneMask take;
+            std::memcpy(&take, takes + b, sizeof take);
+            Lanes xi[2] = {lanes(x[0] + b), lanes(x[1] + b)};
+            Lanes pi[4] = {lanes(p[0] + b), lanes(p[1] + b), lanes(p[2] + b), lanes(p[3] + b)};
+            Lanes k[2];
+            updatePoint(xi, pi, lanes(measurementValues[slot] + b), kBankMeasurement.h, kBankMeasurement.r, k);
+            for (int e = 0; e < 2; ++e)
+                keep(x[e] + b, take, xi[e]);
+            for (int e = 0; e < 4; ++e)
+                keep(p[e] + b, take, pi[e]);
         }
     }
 }
@@ -184,13 +168,13 @@ int storedInt(float v)
 
 void PointFilterBank::saveState(std::vector<float> &floats, std::vector<bool> &bools) const
 {
-    for (const PointFilter &u : units) {
-        floats.push_back(u.x[0]);
-        floats.push_back(u.x[1]);
+    for (int i = 0; i < kTrackedSensorCount; ++i) {
+        floats.push_back(x[0][i]);
+        floats.push_back(x[1][i]);
     }
-    for (const PointFilter &u : units)
-        for (float v : u.p)
-            floats.push_back(v);
+    for (int i = 0; i < kTrackedSensorCount; ++i)
+        for (int e = 0; e < 4; ++e)
+            floats.push_back(p[e][i]);
     for (const Triple &t : storedTriples) {
         floats.push_back(static_cast<float>(t.i));
         floats.push_back(t.a);
@@ -205,13 +189,13 @@ bool PointFilterBank::loadState(const std::vector<float> &floats, size_t &floatC
 {
     if (floats.size() < floatCursor + kStoredFloats || bools.size() < boolCursor + kStoredBools)
         return false;
-    for (PointFilter &u : units) {
-        u.x[0] = floats[floatCursor++];
-        u.x[1] = floats[floatCursor++];
+    for (int i = 0; i < kTrackedSensorCount; ++i) {
+        x[0][i] = floats[floatCursor++];
+        x[1][i] = floats[floatCursor++];
     }
-    for (PointFilter &u : units)
-        for (float &v : u.p)
-            v = floats[floatCursor++];
+    for (int i = 0; i < kTrackedSensorCount; ++i)
+        for (int e = 0; e < 4; ++e)
+            p[e][i] = floats[floatCursor++];
     for (Triple &t : storedTriples) {
         t.i = storedInt(floats[floatCursor++]);
         t.a = floats[floatCursor++];

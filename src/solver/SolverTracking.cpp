@@ -65,7 +65,6 @@ void BodyPoseSolver::trackSensorPositions(const std::vector<SegmentDefinition> &
         bank.measurementEnabled[1] = footSupport[1] == 1 ? 1 : 0;
         bank.measurementEnabled[2] = handSupport[0] == 1 ? 1 : 0;
         bank.measurementEnabled[3] = handSupport[1] == 1 ? 1 : 0;
-        bank.setMeasurementFlags();
     }
     // Lever arms.
     for (int s = 2; s < kTrackedSensorCount; ++s) {
@@ -82,10 +81,8 @@ void BodyPoseSolver::trackSensorPositions(const std::vector<SegmentDefinition> &
         for (int axis = 0; axis < 3; ++axis)
             pointFilters[static_cast<size_t>(axis)].accelerations[s] = acc[static_cast<size_t>(axis)];
     }
-    for (auto &bank : pointFilters) {
-        bank.setAccelerations();
+    for (auto &bank : pointFilters)
         bank.predictAll();
-    }
     // Anchor values.
     for (int axis = 0; axis < 3; ++axis) {
         PointFilterBank &bank = pointFilters[static_cast<size_t>(axis)];
@@ -209,8 +206,6 @@ void BodyPoseSolver::buildSupportMeasurements()
                 pointFilters[static_cast<size_t>(axis)].measurementValues[chain][s] = m[static_cast<size_t>(axis)];
         }
     }
-    for (auto &bank : pointFilters)
-        bank.setMeasurementValues();
 }
 
 void BodyPoseSolver::reconstructWorldJoints()

@@ -58,8 +58,6 @@ TEST(PointFilterBank, FeetTakeOneMeasurementWithTheirOwnSideFirst)
             bank.measurementValues[k][i] = static_cast<float>(k + 1);  // slot k measures k + 1
     bank.measurementEnabled[0] = 1;
     bank.measurementEnabled[1] = 1;
-    bank.setMeasurementFlags();
-    bank.setMeasurementValues();
     bank.predictAll();
     bank.updateAll();
     EXPECT_NEAR(bank.position(13), 1.0f, 1e-3f);  // left foot: slot 0 wins
@@ -72,7 +70,6 @@ TEST(PointFilterBank, FeetTakeOneMeasurementWithTheirOwnSideFirst)
     bank.unitOn[5] = false;
     const float before = bank.position(5);
     bank.accelerations[5] = 100.0f;
-    bank.setAccelerations();
     bank.predictAll();
     bank.updateAll();
     EXPECT_FLOAT_EQ(bank.position(5), before);

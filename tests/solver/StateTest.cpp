@@ -267,13 +267,13 @@ TEST(SolverState, LoadingAnOlderLayoutKeepsWhatItDoesNotHold)
     const Block v1 = save(source, 1);
 
     BodyPoseSolver target;
-    target.pointFilters[1].units[3].x[0] = 42.0f;
+    target.pointFilters[1].x[0][3] = 42.0f;
     target.storedFilters14[2].state[1] = 5.0f;
     target.sensorPlacement[4] = 0.75f;
     ASSERT_TRUE(target.loadBasicData(v8.floats, v8.bools));
     EXPECT_EQ(target.storedFilters34[0].state, source.storedFilters34[0].state);
     EXPECT_FALSE(target.storedFilters34[1].flags[0]);
-    EXPECT_EQ(target.pointFilters[1].units[3].x[0], 42.0f);
+    EXPECT_EQ(target.pointFilters[1].x[0][3], 42.0f);
     EXPECT_EQ(target.storedFilters14[2].state[1], 5.0f);
     EXPECT_EQ(target.sensorPlacement[4], 0.75f);
     EXPECT_EQ(target.originOffset, source.originOffset);
