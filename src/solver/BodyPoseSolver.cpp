@@ -44,13 +44,79 @@ bool allFinite(const float *v, size_t n)
     return bad == 0;
 }
 
+// The record's own values; the foot points, the same in every record of a frame, are checked once.
 bool finiteOutput(const boneOutput &o)
 {
     return allFinite(o.position.data(), 3) && allFinite(o.boneVector.data(), 3) &&
            allFinite(o.endPosition.data(), 3) && allFinite(o.eulerAngles.data(), 3) &&
            allFinite(o.globalRotation.data(), 4) && allFinite(o.localRotation.data(), 4) &&
-           allFinite(o.leftHip.data(), 3) && allFinite(o.rightHip.data(), 3) && allFinite(&o.length, 1) &&
-           allFinite(o.footPoints[0].data(), 3 * o.footPoints.size());
+           allFinite(o.leftHip.data(), 3) && allFinite(o.rightHip.data(), 3) && allFinite(&o.length, 1);
+}
+
+bool finiteFootPoints(const boneOutput &o)
+{
+    return allFinite(o.footPoints[0].data(), 3 * o.footPoints.size());
+}
+
+// Record copies that leave the name alone when it is already right: the names are the same every
+// frame, and copying 23 strings costs more than the values. The size checks are a reminder that a
+// new field must be copied here too.
+static_assert(sizeof(SegmentDefinition) == 224, "copyRecord copies every field");
+void copyRecord(SegmentDefinition &to, const SegmentDefinition &from)
+{
+    if (to.name != from.name)
+        to.name = from.name;
+    to.length = from.length;
+    to.offset = from.offset;
+    to.orientation = from.orientation;
+    to.status = from.status;
+    to.footReport = from.footReport;
+    to.rawOrientation = from.rawOrientation;
+    to.inverseMounting = from.inverseMounting;
+    to.accel = from.accel;
+    to.linearAccel = from.linearAccel;
+    to.mag = from.mag;
+    to.gyro = from.gyro;
+    to.footCondition = from.footCondition;
+    to.footPhase = from.footPhase;
+    to.footReportA = from.footReportA;
+    to.footReportB = from.footReportB;
+    to.footValueA = from.footValueA;
+    to.footValueB = from.footValueB;
+    to.fingerValues = from.fingerValues;
+    to.frameNumber = from.frameNumber;
+}
+
+// Every field but the foot points, which all records of a frame share.
+static_assert(sizeof(boneOutput) == 576, "copyRecord copies every field");
+void copyRecord(boneOutput &to, const boneOutput &from)
+{
+    if (to.name != from.name)
+        to.name = from.name;
+    to.length = from.length;
+    to.position = from.position;
+    to.localBoneOffset = from.localBoneOffset;
+    to.boneVector = from.boneVector;
+    to.globalRotation = from.globalRotation;
+    to.localRotation = from.localRotation;
+    to.sensorRotation = from.sensorRotation;
+    to.sensorAccel = from.sensorAccel;
+    to.sensorLinearAccel = from.sensorLinearAccel;
+    to.sensorMag = from.sensorMag;
+    to.sensorGyro = from.sensorGyro;
+    to.endPosition = from.endPosition;
+    to.leftHip = from.leftHip;
+    to.rightHip = from.rightHip;
+    to.eulerAngles = from.eulerAngles;
+    to.footCondition = from.footCondition;
+    to.footPhase = from.footPhase;
+    to.twoWords = from.twoWords;
+    to.vectorD = from.vectorD;
+    to.vectorE = from.vectorE;
+    to.contactFlag = from.contactFlag;
+    to.leftFootFilter = from.leftFootFilter;
+    to.rightFootFilter = from.rightFootFilter;
+    to.threshold = from.threshold;
 }
 
 // Parent of every segment for the local rotations (-1: the pelvis).
@@ -101,7 +167,7 @@ BodyPoseSolver::BodyPoseSolver()
     sensorPlacement.fill(0.5f);
     for (auto &q : standardPose)
         q = kIdentityQuat;
-    m_work.reserve(kSolverSegmentCount);
+    m_work.resize(kSolverSegmentCount);
     m_lastGoodOutput.reserve(kSolverSegmentCount);
 }
 
@@ -119,9 +185,7 @@ void BodyPoseSolver::calculate(const std::vector<SegmentDefinition> &inputs, std
     if (inputs.size() != static_cast<size_t>(kSolverSegmentCount))
         return;
     Lock lock(m_mutex);
-    m_work.assign(inputs.begin(), inputs.end());
-    sanitizeInputs(m_work);
-    substituteIdentityLimbInputs(m_work);
+    takeFrame(inputs);
     pipeline(m_work, outputs, false);
 }
 
@@ -136,12 +200,18 @@ void BodyPoseSolver::calculateWithDerivation(ifDerivation &d, const std::vector<
     Lock lock(m_mutex);
     derivation = d;
     if (inputs.size() == static_cast<size_t>(kSolverSegmentCount)) {
-        m_work.assign(inputs.begin(), inputs.end());
-        sanitizeInputs(m_work);
-        substituteIdentityLimbInputs(m_work);
+        takeFrame(inputs);
         pipeline(m_work, outputs, derivation.useStoredSupport);
     }
     d = derivation;
+}
+
+void BodyPoseSolver::takeFrame(const std::vector<SegmentDefinition> &inputs)
+{
+    for (size_t i = 0; i < inputs.size(); ++i)
+        copyRecord(m_work[i], inputs[i]);
+    sanitizeInputs(m_work);
+    substituteIdentityLimbInputs(m_work);
 }
 
 // Broken values of a frame (NaN, infinite, zero quaternions, absurd lengths) are replaced by the
@@ -284,17 +354,25 @@ void BodyPoseSolver::pipeline(std::vector<SegmentDefinition> &inputs, std::vecto
 
     // Last line of defence: a frame that still produced a non-number keeps the previous pose and
     // makes the next frame start over.
-    bool ok = true;
+    // writeOutput gives every record the same foot points: they are checked and kept once.
+    bool ok = finiteFootPoints(outputs[0]);
     for (const boneOutput &o : outputs)
         ok = ok && finiteOutput(o);
     if (ok) {
-        m_lastGoodOutput = outputs;
+        m_lastGoodOutput.resize(outputs.size());
+        for (size_t i = 0; i < outputs.size(); ++i)
+            copyRecord(m_lastGoodOutput[i], outputs[i]);
+        m_lastGoodFootPoints = outputs[0].footPoints;
     } else {
-        if (m_lastGoodOutput.size() == outputs.size())
-            outputs = m_lastGoodOutput;
-        else
+        if (m_lastGoodOutput.size() == outputs.size()) {
+            for (size_t i = 0; i < outputs.size(); ++i) {
+                copyRecord(outputs[i], m_lastGoodOutput[i]);
+                outputs[i].footPoints = m_lastGoodFootPoints;
+            }
+        } else {
             for (boneOutput &o : outputs)
                 o = boneOutput(o.name);
+        }
         resetRequested = true;
     }
 }

@@ -422,6 +422,8 @@ private:
     bool loadLayout(int version, const std::vector<float> &floats, const std::vector<bool> &bools);
     std::string m_loadError;
 
+    // Copies the caller's 23 records into m_work and repairs them there.
+    void takeFrame(const std::vector<SegmentDefinition> &inputs);
     void pipeline(std::vector<SegmentDefinition> &inputs, std::vector<boneOutput> &outputs, bool storedSupport);
     void sanitizeInputs(std::vector<SegmentDefinition> &inputs);
     Vec3F leverArm(int sensor) const;
@@ -438,7 +440,8 @@ private:
 
     // Last good per-segment input values, held when a frame brings broken ones.
     std::array<SegmentDefinition, kSolverSegmentCount> m_lastGoodInput{};
-    std::vector<boneOutput> m_lastGoodOutput;
-    std::vector<SegmentDefinition> m_work;
+    std::vector<boneOutput> m_lastGoodOutput;        // without their foot points:
+    std::array<Vec3F, 24> m_lastGoodFootPoints{};   // the points every record of that frame had
+    std::vector<SegmentDefinition> m_work;  // this frame's records, 23 from the start
     int m_storedSupportFoot = -1;  // foot named by the stored flags during a stored-support step
 };
