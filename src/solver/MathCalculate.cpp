@@ -67,27 +67,6 @@ void mathCalculate::axisAngleToQuat(const float *axis, float angle, float *out) 
     out[3] = s * axis[2];
 }
 
-float *mathCalculate::quatMultiply(const float *p, const float *q, float *out) const
-{
-    const float w = p[0] * q[0] - p[1] * q[1] - p[2] * q[2] - p[3] * q[3];
-    const float x = p[0] * q[1] + p[1] * q[0] + p[2] * q[3] - p[3] * q[2];
-    const float y = p[0] * q[2] + p[2] * q[0] + p[3] * q[1] - p[1] * q[3];
-    const float z = p[0] * q[3] + p[3] * q[0] + p[1] * q[2] - p[2] * q[1];
-    out[0] = w;
-    out[1] = x;
-    out[2] = y;
-    out[3] = z;
-    return out;
-}
-
-void mathCalculate::conjugate(const float *q, float *out) const
-{
-    out[0] = q[0];
-    out[1] = -q[1];
-    out[2] = -q[2];
-    out[3] = -q[3];
-}
-
 void mathCalculate::quatToMatrix(const float *q, float *m) const
 {
     const float w = q[0], x = q[1], y = q[2], z = q[3];
@@ -166,13 +145,6 @@ void mathCalculate::quatToEulerZYX(const float *q, float *out) const
     out[0] = static_cast<float>(angles[2] / kPi * 180.0);
     out[1] = static_cast<float>(angles[1] / kPi * 180.0);
     out[2] = static_cast<float>(angles[0] / kPi * 180.0);
-}
-
-void mathCalculate::quatDifference(const float *a, const float *b, float *out) const
-{
-    float c[4];
-    conjugate(a, c);
-    quatMultiply(c, b, out);
 }
 
 void mathCalculate::rotateVector(const float *q, const float *v, float *out) const

@@ -45,8 +45,26 @@ public:
     void cross(const float *a, const float *b, float *out) const;
     void matrixTimesVector(const float *m, const float *v, float *out) const;
     void axisAngleToQuat(const float *axis, float angle, float *out) const;
-    float *quatMultiply(const float *p, const float *q, float *out) const;
-    void conjugate(const float *q, float *out) const;
+    // Inline, with conjugate and quatDifference: every output record takes one per frame.
+    float *quatMultiply(const float *p, const float *q, float *out) const
+    {
+        const float w = p[0] * q[0] - p[1] * q[1] - p[2] * q[2] - p[3] * q[3];
+        const float x = p[0] * q[1] + p[1] * q[0] + p[2] * q[3] - p[3] * q[2];
+        const float y = p[0] * q[2] + p[2] * q[0] + p[3] * q[1] - p[1] * q[3];
+        const float z = p[0] * q[3] + p[3] * q[0] + p[1] * q[2] - p[2] * q[1];
+        out[0] = w;
+        out[1] = x;
+        out[2] = y;
+        out[3] = z;
+        return out;
+    }
+    void conjugate(const float *q, float *out) const
+    {
+        out[0] = q[0];
+        out[1] = -q[1];
+        out[2] = -q[2];
+        out[3] = -q[3];
+    }
     void quatToMatrix(const float *q, float *out) const;
     void quatToMatrix3(const float *q, Matrix3 &out) const { quatToMatrix(q, &out.m[0][0]); }
     void rotateByQuat(const float *q, const float *v, float *out) const;
@@ -59,7 +77,12 @@ public:
     void quatToEulerZYX(const float *q, float *out) const;
 
     // conj(a) * b: the rotation of b relative to a.
-    void quatDifference(const float *a, const float *b, float *out) const;
+    void quatDifference(const float *a, const float *b, float *out) const
+    {
+        float c[4];
+        conjugate(a, c);
+        quatMultiply(c, b, out);
+    }
     // Rotation matrix of q times v.
     void rotateVector(const float *q, const float *v, float *out) const;
 
