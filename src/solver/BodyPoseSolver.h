@@ -427,6 +427,8 @@ private:
     void pipeline(std::vector<SegmentDefinition> &inputs, std::vector<boneOutput> &outputs, bool storedSupport);
     void sanitizeInputs(std::vector<SegmentDefinition> &inputs);
     Vec3F leverArm(int sensor) const;
+    // This frame's lever arm as trackSensorPositions gave it to the banks (zero for sensors 0, 1).
+    Vec3F frameLeverArm(int sensor) const;
     void buildSupportMeasurements();
     void reconstructWorldJoints();
     void settleFoot(int foot);

@@ -57,6 +57,14 @@ Vec3F BodyPoseSolver::leverArm(int sensor) const
     }
 }
 
+Vec3F BodyPoseSolver::frameLeverArm(int sensor) const
+{
+    if (sensor < 2)
+        return kZeroVec3;
+    return {pointFilters[0].leverArms[sensor - 2], pointFilters[1].leverArms[sensor - 2],
+            pointFilters[2].leverArms[sensor - 2]};
+}
+
 void BodyPoseSolver::trackSensorPositions(const std::vector<SegmentDefinition> &inputs)
 {
     // Support flags as measurement enables.
@@ -200,8 +208,7 @@ void BodyPoseSolver::buildSupportMeasurements()
                 j[i] = add(j[i - 1], b(i - 1));
         }
         for (int s = 0; s < kTrackedSensorCount; ++s) {
-            const Vec3F lever = s < 2 ? kZeroVec3 : leverArm(s);
-            const Vec3F m = sub(j[kSensorSegment[s]], lever);
+            const Vec3F m = sub(j[kSensorSegment[s]], frameLeverArm(s));
             for (int axis = 0; axis < 3; ++axis)
                 pointFilters[static_cast<size_t>(axis)].measurementValues[chain][s] = m[static_cast<size_t>(axis)];
         }
@@ -217,7 +224,7 @@ void BodyPoseSolver::reconstructWorldJoints()
         return Vec3F{pointFilters[0].position(sensor), pointFilters[1].position(sensor), pointFilters[2].position(sensor)};
     };
     auto world = [&seg](int s) -> Vec3F & { return seg[static_cast<size_t>(s)].worldPosition; };
-    auto fromSensor = [&](int sensor) { return add(pos(sensor), leverArm(sensor)); };
+    auto fromSensor = [&](int sensor) { return add(pos(sensor), frameLeverArm(sensor)); };
 
     if (tracked(0))
         world(Seg::Pelvis) = pos(0);
