@@ -2,10 +2,12 @@
 
 #include "scene/avatar/AvatarTables.h"
 #include "scene/avatar/MeshAssembly.h"
+#include "scene/avatar/FlatCorners.h"
 #include "scene/avatar/Winding.h"
 
 #include <osg/CullFace>
 #include <osg/Geode>
+#include <osg/ShadeModel>
 #include <osg/Shape>
 
 namespace avatar {
@@ -26,17 +28,31 @@ osg::StateSet* normalizingState()
     return state.get();
 }
 
-// One state for every mesh of every avatar: back faces culled. The meshes are wound outward
-// (orientOutward), so only the side facing away from the viewer is skipped, which the front
-// side hides anyway.
+osg::ref_ptr<osg::StateSet> culledState(bool flat)
+{
+    osg::ref_ptr<osg::StateSet> s = new osg::StateSet;
+    s->setAttributeAndModes(new osg::CullFace(osg::CullFace::BACK), osg::StateAttribute::ON);
+    if (flat)
+        s->setAttribute(new osg::ShadeModel(osg::ShadeModel::FLAT));
+    s->setDataVariance(osg::Object::STATIC);
+    return s;
+}
+
+// One state for the joint spheres and smooth meshes of every avatar: back faces culled. Spheres
+// and meshes are closed and wound outward (orientOutward), so only the side facing away from the
+// viewer is skipped, which the front side hides anyway. Sharing the state also keeps a sphere and
+// its phalanx next to each other in the draw order, under one placement.
 osg::StateSet* backFacesCulled()
 {
-    static const osg::ref_ptr<osg::StateSet> state = [] {
-        osg::ref_ptr<osg::StateSet> s = new osg::StateSet;
-        s->setAttributeAndModes(new osg::CullFace(osg::CullFace::BACK), osg::StateAttribute::ON);
-        s->setDataVariance(osg::Object::STATIC);
-        return s;
-    }();
+    static const osg::ref_ptr<osg::StateSet> state = culledState(false);
+    return state.get();
+}
+
+// The same for the flat-shaded meshes (shareFlatCorners), whose triangles take their normal and
+// colour from their last corner.
+osg::StateSet* flatBackFacesCulled()
+{
+    static const osg::ref_ptr<osg::StateSet> state = culledState(true);
     return state.get();
 }
 
@@ -77,11 +93,13 @@ osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawab
     osg::ref_ptr<osg::Geode> geode = new osg::Geode;
     if (normalize)
         geode->setStateSet(normalizingState());
+    if (sphere)
+        sphere->setStateSet(backFacesCulled());
     geode->addDrawable(sphere);
     if (mesh) {
         orientOutward(*mesh);
         if (mesh->getNumPrimitiveSets() > 0)
-            mesh->setStateSet(backFacesCulled());
+            mesh->setStateSet(shareFlatCorners(*mesh) ? flatBackFacesCulled() : backFacesCulled());
         geode->addDrawable(mesh);
     }
     osg::ref_ptr<osg::MatrixTransform> node = new osg::MatrixTransform(bonePlacement(q, p));

@@ -33,8 +33,10 @@ osg::ref_ptr<osg::ShapeDrawable> jointSphere(float radius, const osg::Vec4f& joi
 osg::Matrix bonePlacement(const osg::Quat& q, const osg::Vec3f& p);
 
 // A named transform with one geode holding the sphere, then the mesh (a null mesh is left out).
-// The mesh is drawn as its outward-wound triangles with back faces culled (orientOutward: the
-// primitive sets are replaced, the arrays stay).
+// Both are drawn with back faces culled. The mesh is drawn as its outward-wound triangles
+// (orientOutward: the primitive sets are replaced, the arrays stay); one whose faces are flat (a
+// normal and colour per face, as on the body) is drawn with flat shading from shared corners
+// (shareFlatCorners: the element list is rewritten, the arrays stay).
 // `normalize` switches GL_NORMALIZE and GL_RESCALE_NORMAL on in the geode (body segments, whose
 // normals are not of unit length).
 osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawable* sphere, osg::Geometry* mesh,
