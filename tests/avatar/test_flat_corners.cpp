@@ -14,6 +14,7 @@
 #include <osg/ShadeModel>
 #include <osg/ShapeDrawable>
 
+#include <cmath>
 #include <functional>
 #include <set>
 #include <string>
@@ -131,6 +132,7 @@ TEST(FlatCorners, MeshesThatAreNotFlatTrianglesStayAsTheyWere)
         {"a list cut inside a triangle", [](osg::Geometry& g) { static_cast<osg::DrawElementsUShort*>(g.getPrimitiveSet(0))->pop_back(); }},
         {"no triangles", [](osg::Geometry& g) { static_cast<osg::DrawElementsUShort*>(g.getPrimitiveSet(0))->clear(); }},
         {"no vertices", [](osg::Geometry& g) { g.setVertexArray(new osg::Vec3Array); }},
+        {"a corner that is not a number", [](osg::Geometry& g) { (*static_cast<osg::Vec3Array*>(g.getVertexArray()))[5].y() = std::nanf(""); }},
     };
     for (const auto& [name, breakIt] : cases) {
         SCOPED_TRACE(name);

@@ -2,29 +2,20 @@
 
 #include <osg/PrimitiveSet>
 
+#include <algorithm>
 #include <array>
-#include <map>
+#include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace avatar {
 
 namespace {
 
-// A vertex that carries a face: its position, normal and colour.
-struct Carrier
+bool finite(const osg::Vec3f& p)
 {
-    osg::Vec3f position;
-    osg::Vec3f normal;
-    osg::Vec4f colour;
-    bool operator<(const Carrier& o) const
-    {
-        if (position != o.position)
-            return position < o.position;
-        if (normal != o.normal)
-            return normal < o.normal;
-        return colour < o.colour;
-    }
-};
+    return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z());
+}
 
 }  // namespace
 
@@ -50,7 +41,9 @@ bool shareFlatCorners(osg::Geometry& mesh)
 
     const osg::Vec3Array& v = *vertices;
     const osg::Vec3Array& n = *normals;
-    auto carrier = [&](unsigned i) { return Carrier{v[i], n[i], colours ? (*colours)[i] : osg::Vec4f()}; };
+    // Positions are ordered below; a mesh with a position that has no order is left as it is.
+    if (!std::all_of(v.begin(), v.end(), finite))
+        return false;
     auto sameFace = [&](unsigned a, unsigned b) { return n[a] == n[b] && (!colours || (*colours)[a] == (*colours)[b]); };
 
     std::vector<std::array<unsigned, 3>> triangles(list->getNumIndices() / 3);
@@ -65,8 +58,30 @@ bool shareFlatCorners(osg::Geometry& mesh)
             return false;
     }
 
-    std::map<Carrier, unsigned> carrying;                 // the vertex that carries a face there
-    std::map<osg::Vec3f, unsigned> first;                 // the first vertex used at a position
+    // One id per position.
+    std::vector<unsigned> order(v.size());
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&v](unsigned a, unsigned b) { return v[a] < v[b]; });
+    std::vector<unsigned> positionOf(v.size());
+    unsigned positions = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && v[order[k]] != v[order[k - 1]])
+            ++positions;
+        positionOf[order[k]] = positions;
+    }
+    ++positions;
+
+    constexpr unsigned none = ~0u;
+    std::vector<unsigned> first(positions, none);  // the first vertex used at a position
+    // The vertices that carry a face at a position, as a list through nextCarrier.
+    std::vector<unsigned> firstCarrier(positions, none), nextCarrier(v.size(), none);
+    auto carrierAt = [&](unsigned corner) {
+        for (unsigned c = firstCarrier[positionOf[corner]]; c != none; c = nextCarrier[c])
+            if (sameFace(c, corner))
+                return c;
+        return none;
+    };
+
     std::vector<unsigned> out;
     out.reserve(3 * triangles.size());
     for (std::size_t t = 0; t < triangles.size(); ++t) {
@@ -75,23 +90,32 @@ bool shareFlatCorners(osg::Geometry& mesh)
         // triangle of the same face shares (the other half of a quad), else the last as listed.
         int last = -1;
         for (int k = 2; k >= 0 && last < 0; --k)
-            if (carrying.count(carrier(tri[std::size_t(k)])))
+            if (carrierAt(tri[std::size_t(k)]) != none)
                 last = k;
         if (last < 0 && t + 1 < triangles.size() && sameFace(triangles[t + 1][0], tri[0]))
             for (int k = 2; k >= 0 && last < 0; --k)
                 for (unsigned c : triangles[t + 1])
-                    if (v[c] == v[tri[std::size_t(k)]])
+                    if (positionOf[c] == positionOf[tri[std::size_t(k)]])
                         last = k;
         if (last < 0)
             last = 2;
         for (int r = 1; r <= 3; ++r) {
             const unsigned corner = tri[std::size_t((last + r) % 3)];
+            unsigned& firstHere = first[positionOf[corner]];
             if (r == 3) {
-                const unsigned carrierVertex = carrying.emplace(carrier(corner), corner).first->second;
-                first.emplace(v[corner], carrierVertex);
-                out.push_back(carrierVertex);
+                unsigned carrier = carrierAt(corner);
+                if (carrier == none) {
+                    carrier = corner;
+                    nextCarrier[corner] = firstCarrier[positionOf[corner]];
+                    firstCarrier[positionOf[corner]] = corner;
+                }
+                if (firstHere == none)
+                    firstHere = carrier;
+                out.push_back(carrier);
             } else {
-                out.push_back(first.emplace(v[corner], corner).first->second);
+                if (firstHere == none)
+                    firstHere = corner;
+                out.push_back(firstHere);
             }
         }
     }
