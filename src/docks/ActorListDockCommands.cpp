@@ -69,6 +69,10 @@ void ActorListDock::onActorColorSelect()
     deviceTreeItem* row = currentItem();
     if (!row || row->deviceKind != SuitPolicyLiveSuit)
         return;
+    // A sensor or finger row chooses for its suit: the colour is the suit row's, which shows it and
+    // is the one offered, taken and announced.
+    while (!row->isTopLevel() && row->parent())
+        row = row->parent();
     const int oldIndex = row->colorIndex;
     int newIndex = oldIndex;
     bool accepted = false;

@@ -22,6 +22,7 @@
 #include "devices/net/w9SuitMgr.h"
 #include "docks/TimeLineDock.h"
 #include "core/tables/ActorColors.h"
+#include "takes/AnimationRecordManage.h"
 #include "takes/AnimationReplay.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/SliderWidget.h"
@@ -405,4 +406,89 @@ TEST_F(ActorDocksWindow, LiveStreamsCarryTheStoredColoursAndFollowAColourChoice)
     int kept = -1;
     w.network()->suitManager()->getColorIndex(suits[0], &kept, nullptr);
     EXPECT_EQ(kept, chosenColour) << "the choice is stored for the suit";
+}
+
+// A colour chosen from any row of a suit (its own row, a sensor row, a finger row) goes to that
+// suit alone and shows on its row, with takes listed beside it: its record, its actor and the take
+// it records next carry it, the other suit keeps its own, and a restart lists both as stored.
+TEST_F(ActorDocksWindow, AColourChosenFromASuitsSensorRowStaysWithThatSuitAcrossARestart)
+{
+    const uint32_t suits[2] = {0x00140300, 0x00140301};  // the simulated router's two suits
+    const int green = 3;
+    ShellOptions options;
+    options.simulatedSuits = 2;
+    options.suitSettingsFile = dir.filePath(QStringLiteral("w9suitmgr.json"));
+    const QString take = takeFolder + QStringLiteral("Walk.RAW");
+    ASSERT_TRUE(writeSampleTake(take, 50));  // a take of the first suit, stored in another colour
+
+    MotionSimple& w = build(options);
+    w.show();
+    ActorListDock* list = w.actorListDock();
+    ASSERT_TRUE(waitFor([&] { return list->liveActorCount() == 2; })) << "the simulated suits are not connected";
+    list->onUpdateReplayFile({QStringLiteral("Walk"), QStringLiteral("Walk")});
+    deviceTreeModel* model = list->model();
+    auto suitRow = [&](uint32_t suit) {
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (model->getItem(model->index(r, 0))->deviceId == suit &&
+                model->getItem(model->index(r, 0))->deviceKind == SuitPolicyLiveSuit)
+                return model->index(r, 0);
+        return QModelIndex();
+    };
+    ASSERT_EQ(model->countReplaySuits(), 2);
+    const int before[2] = {model->getItem(suitRow(suits[0]))->colorIndex, model->getItem(suitRow(suits[1]))->colorIndex};
+    ASSERT_NE(before[0], green);
+    ASSERT_NE(before[1], green);
+
+    struct RunnerReset
+    {
+        ~RunnerReset() { ModalRunner::setDialogRunner({}); }
+    } runnerReset;
+    int offered = -2;
+    ModalRunner::setDialogRunner([&](QDialog& dialog) {
+        auto* chooser = qobject_cast<actorColorSelectDialog*>(&dialog);
+        if (!chooser)
+            return int(QDialog::Rejected);
+        offered = chooser->getColorIndex();
+        chooser->buttons()->button(green)->click();
+        chooser->findChild<QPushButton*>(QStringLiteral("PB_OK"))->click();
+        return chooser->result();
+    });
+    // The second suit's left hand, one of its finger rows.
+    const QModelIndex hand = model->index(6, 0, suitRow(suits[1]));
+    ASSERT_GT(model->rowCount(hand), 0);
+    list->view()->setCurrentIndex(model->index(0, 0, hand));
+    list->onActorColorSelect();
+    EXPECT_EQ(offered, before[1]) << "the chooser opens on the suit's colour";
+    EXPECT_EQ(model->getItem(suitRow(suits[1]))->colorIndex, green) << "the suit's row shows the choice";
+    EXPECT_EQ(model->getItem(suitRow(suits[0]))->colorIndex, before[0]);
+    w9SuitMgr* stored = w.network()->suitManager();
+    for (int i = 0; i < 2; ++i) {
+        const int expected = i == 1 ? green : before[i];
+        SuitConfigRecord record;
+        ASSERT_TRUE(stored->getSuitConfig(suits[i], record)) << i;
+        EXPECT_EQ(record.colorIndex, expected) << i;
+        EXPECT_EQ(list->liveActor(suits[i])->getColorIndex(), expected) << i;
+    }
+
+    // A take recorded now stores each actor's own colour.
+    TakeFileHeader header;
+    for (int i = 0; i < 2; ++i) {
+        w.recorder()->fillTakeHeader(*list->liveActor(suits[i]), header);
+        const ActorColorEntry& rgb = actorColorTable[std::size_t(i == 1 ? green : before[i])];
+        EXPECT_EQ(header.suitInfo.colorRed, rgb[0]) << i;
+        EXPECT_EQ(header.suitInfo.colorGreen, rgb[1]) << i;
+        EXPECT_EQ(header.suitInfo.colorBlue, rgb[2]) << i;
+    }
+
+    window.reset();
+    MotionSimple& again = build(options);
+    again.show();
+    list = again.actorListDock();
+    ASSERT_TRUE(waitFor([&] { return list->liveActorCount() == 2; }));
+    model = list->model();
+    for (int i = 0; i < 2; ++i) {
+        const int expected = i == 1 ? green : before[i];
+        EXPECT_EQ(model->getItem(suitRow(suits[i]))->colorIndex, expected) << i;
+        EXPECT_EQ(list->liveActor(suits[i])->getColorIndex(), expected) << i;
+    }
 }
