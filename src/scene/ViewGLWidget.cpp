@@ -84,7 +84,7 @@ bool QtGraphicsWindow::releaseContextImplementation()
 void QtGraphicsWindow::swapBuffersImplementation()
 {
     // Qt composes the widget's framebuffer into the window on its next paint.
-    if (m_widget)
+    if (m_widget && !m_widget->isPaintPending())
         m_widget->update();
 }
 
@@ -169,6 +169,12 @@ void ViewGLWidget::resizeGL(int, int) { syncSize(); }
 void ViewGLWidget::paintGL()
 {
     // The viewer has drawn into the framebuffer already (see the header).
+}
+
+void ViewGLWidget::paintEvent(QPaintEvent* event)
+{
+    m_paintPending = false;
+    QOpenGLWidget::paintEvent(event);
 }
 
 void ViewGLWidget::syncSize()

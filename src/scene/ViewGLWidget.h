@@ -2,12 +2,13 @@
 // One 3D view's OpenGL surface: a QOpenGLWidget paired with the viewer's graphics window
 // (QtGraphicsWindow) through which the composite viewer renders into it.
 //
-// Rendering: the viewer renders outside paintGL. Its frame makes the graphics window current,
-// which makes the widget's context current and hands the widget's framebuffer object to the scene
-// library as the default framebuffer; the view is drawn there; "swapping" asks the widget for an
-// update, and Qt composes the framebuffer into the window. paintGL draws nothing, and the update
-// behaviour is PartialUpdate, so the drawn picture stays until the next frame (grabFramebuffer
-// returns it).
+// Rendering: the viewer renders outside paintGL (in the paint event of a view widget, before
+// paintGL, see ViewerWidget). Its frame makes the graphics window current, which makes the
+// widget's context current and hands the widget's framebuffer object to the scene library as the
+// default framebuffer; the view is drawn there; "swapping" asks the widget for a paint unless one
+// is pending already (setPaintPending), and Qt composes the framebuffer into the window when it
+// paints the widget. paintGL draws nothing, and the update behaviour is PartialUpdate, so the drawn
+// picture stays until the next frame (grabFramebuffer returns it).
 //
 // Input: mouse, wheel, key and resize events go into the graphics window's event queue, positions
 // and sizes in device pixels with y pointing down; buttons 1 left, 2 middle, 3 right; the wheel as
@@ -82,6 +83,10 @@ public:
     ~ViewGLWidget() override;
 
     QtGraphicsWindow* getGraphicsWindow() const { return m_window.get(); }
+    /// Marks a paint of the widget as coming (asked for with update(), or running now): a swap then
+    /// asks for no other one. The widget's paint event clears the mark.
+    void setPaintPending(bool pending) { m_paintPending = pending; }
+    bool isPaintPending() const { return m_paintPending; }
     /// Releases the OSG objects of the current context now (the widget is about to go).
     void releaseGLResources();
 
@@ -96,6 +101,7 @@ protected:
     void initializeGL() override;
     void resizeGL(int w, int h) override;
     void paintGL() override;
+    void paintEvent(QPaintEvent* event) override;
 
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -114,4 +120,5 @@ private:
 
     osg::ref_ptr<QtGraphicsWindow> m_window;
     QMetaObject::Connection m_contextConnection;
+    bool m_paintPending = false;
 };

@@ -183,6 +183,7 @@ bool ViewerWidget::renderFrame()
         return false;
     // Read before the frame: a change made while it runs (another pose published) draws again.
     m_drawnRevision = SceneRevision::current();
+    m_updatedRevision = m_drawnRevision;
     m_redrawRequested = false;
     m_viewer->frame();
     m_drawnCameras = currentCameras();
@@ -190,15 +191,87 @@ bool ViewerWidget::renderFrame()
     return true;
 }
 
+bool ViewerWidget::isMinimised() const
+{
+    const QWidget* top = window();
+    return top && top->isMinimized();
+}
+
+void ViewerWidget::plotTick()
+{
+    if (m_scenceCallback)
+        emit m_scenceCallback->sigUpdatePlot();
+}
+
+void ViewerWidget::updateWithoutDrawing()
+{
+    const std::uint64_t revision = SceneRevision::current();
+    const bool playing = m_animationManager && m_animationManager->isPlaying();
+    if (!m_viewer || (revision == m_updatedRevision && !playing)) {
+        plotTick();
+        return;
+    }
+    m_updatedRevision = revision;
+    m_viewer->advance();
+    m_viewer->updateTraversal();
+    ++m_updatesWithoutDrawing;
+}
+
 bool ViewerWidget::onRepaintTick()
 {
-    bool drawn = false;
-    if (sceneChanged())
-        drawn = renderFrame();
-    else if (m_scenceCallback)
-        emit m_scenceCallback->sigUpdatePlot();
+    const bool minimised = isMinimised();
+    const bool changed = sceneChanged();
+    // Not painted: the paint asked for at an earlier tick has not come (the window is hidden or
+    // unmapped), or the window is minimised (some platforms go on painting it).
+    if (m_paintAsked || minimised)
+        updateWithoutDrawing();
+    else if (!changed)
+        plotTick();
     updateDrawnRate();
-    return drawn;
+    if (!changed || minimised)
+        return false;
+    // Asked again while the window is not painted, so the paint stays due.
+    for (ViewGLWidget* widget : viewWidgets()) {
+        widget->setPaintPending(true);
+        widget->update();
+    }
+    m_paintAsked = true;
+    return true;
+}
+
+std::vector<ViewGLWidget*> ViewerWidget::viewWidgets() const
+{
+    std::vector<ViewGLWidget*> widgets;
+    for (unsigned i = 0; m_viewer && i < m_viewer->getNumViews(); ++i) {
+        const osgViewer::View* view = m_viewer->getView(i);
+        const osg::Camera* camera = view ? view->getCamera() : nullptr;
+        const auto* window = camera ? dynamic_cast<const QtGraphicsWindow*>(camera->getGraphicsContext()) : nullptr;
+        if (ViewGLWidget* widget = window ? window->getGLWidget() : nullptr)
+            widgets.push_back(widget);
+    }
+    return widgets;
+}
+
+void ViewerWidget::paintFrame(ViewGLWidget* painted)
+{
+    // One frame for the view widgets a tick asked to paint: the first of them draws it, the others
+    // (painted in the same pass) compose their part of it.
+    if (painted->isPaintPending() && !m_paintAsked)
+        return;
+    m_paintAsked = false;
+    if (isMinimised() || !sceneChanged())
+        return;
+    // Its own paint is running: its swap must not ask for another one.
+    painted->setPaintPending(true);
+    renderFrame();
+}
+
+void ViewerWidget::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    requestRedraw();
+    for (ViewGLWidget* widget : viewWidgets())
+        widget->update();
 }
 
 std::vector<ViewerWidget::DrawnCamera> ViewerWidget::currentCameras() const
@@ -259,6 +332,11 @@ void ViewerWidget::updateDrawnRate()
 bool ViewerWidget::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::Paint:
+        // A view widget is about to be painted (composed into the window): the frame goes first.
+        if (auto* widget = qobject_cast<ViewGLWidget*>(watched); widget && isAncestorOf(widget))
+            paintFrame(widget);
+        break;
     case QEvent::MouseButtonRelease:
     case QEvent::KeyRelease:
     case QEvent::Wheel:

@@ -8,11 +8,15 @@
 //     HUD           the main view's corner axes
 // and the main view's camera manipulator. The secondary views share the actor and floor groups.
 //
-// Frame loop: a 4 ms timer asks for a frame every tick (onRepaintTick). A frame of the composite
-// viewer (renderFrame: the event traversal (manipulators), one update traversal for every view (the
-// animation manager advances a replay, the scene callback signals the plot dock, each actor's update
-// callback poses its avatar once per frame number), then the rendering of every view into its
-// widget) runs only when something the views show changed since the last frame drawn:
+// Frame loop: frames are drawn only in paint events, so a window that is not on screen draws
+// nothing (Qt sends no paint event to a hidden, minimised or unmapped window). A 4 ms timer ticks
+// (onRepaintTick) and asks Qt to paint the view widgets when something the views show changed
+// since the last frame drawn; the first of their paint events (seen through the event filter,
+// before the widget composes its picture into the window) draws a frame of the composite viewer
+// (renderFrame: the event traversal (manipulators), one update traversal for every view (the
+// animation manager advances a replay, the scene callback signals the plot dock, each actor's
+// update callback poses its avatar once per frame number), then the rendering of every view into
+// its widget). A change is:
 //  - the scene's revision moved (SceneRevision: a published pose, an avatar rebuilt or recoloured,
 //    a node shown or hidden, an actor added or removed, the floor changed);
 //  - a camera would move (its manipulator's matrix differs from the one last drawn), or a view's
@@ -20,8 +24,16 @@
 //  - a view's event queue holds input or a resize;
 //  - a replay is playing (its clock advances in the update traversal);
 //  - the user clicked, typed or scrolled anywhere in the application, or requestRedraw was called.
-// A tick without a frame only lets the plot dock take its sample. The frame numbers therefore count
-// the frames drawn, and so does the refresh rate the status bar shows.
+// A tick with no change only lets the plot dock take its sample; a paint event with no change
+// (the other view widgets of the same pass, an expose) draws nothing either.
+//
+// While the window is not painted (a paint asked for at an earlier tick has not come, or the
+// window is minimised) each tick does what a frame does except the drawing: after a change of the
+// scene or while a replay plays, the update traversal alone (the replay advances and streams, the
+// plot dock takes its sample, the avatars are placed); else the plot dock's sample. The paint asked
+// for stays due, so the window draws the moment it is on screen again; a widget shown again
+// (restored from minimised) asks for its paint at once. The frame numbers therefore count the
+// frames drawn and the update traversals run without drawing.
 //
 // The viewer widget installs the camera-follow hook through which every actor's update hands the
 // followed position to setCameraFollow, and removes it when it goes. It registers its ToolkitDraw
@@ -89,13 +101,16 @@ public:
     /// One frame of every view, whether or not anything changed. False, drawing nothing, while the
     /// main view has no OpenGL context yet (not shown).
     bool renderFrame();
-    /// One tick of the repaint timer: renderFrame when something changed since the last frame drawn
-    /// (see above), else only the plot dock's tick. True when a frame was drawn.
+    /// One tick of the repaint timer (see above): asks for a paint event when something changed
+    /// since the last frame drawn, and runs the scene without drawing while the window is not
+    /// painted. True when it asked for a paint.
     bool onRepaintTick();
     /// The next tick draws a frame.
     void requestRedraw() { m_redrawRequested = true; }
     /// Frames drawn since the widget was made.
     quint64 framesDrawn() const { return m_framesDrawn; }
+    /// Update traversals run without drawing (the window not painted) since the widget was made.
+    quint64 updatesWithoutDrawing() const { return m_updatesWithoutDrawing; }
     /// Starts or stops the repaint timer (it runs from construction; tests drive frames themselves).
     void setRepaintTimerActive(bool active);
     int rate() const { return m_rate; }
@@ -125,7 +140,10 @@ signals:
     void ExitFullWindowWidget();
 
 protected:
+    /// Also sees the paint events of the view widgets (paintFrame).
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Shown again (restored from minimised): a frame at once.
+    void showEvent(QShowEvent* event) override;
 
 private:
     // What a view showed in the last frame drawn.
@@ -142,6 +160,15 @@ private:
         }
     };
     bool sceneChanged() const;
+    bool isMinimised() const;
+    /// The widgets of the views the viewer has.
+    std::vector<ViewGLWidget*> viewWidgets() const;
+    /// A view widget's paint event is coming: draws a frame when something changed since the last
+    /// one (never while minimised).
+    void paintFrame(ViewGLWidget* painted);
+    /// What a frame does except the drawing (see above).
+    void updateWithoutDrawing();
+    void plotTick();
     std::vector<DrawnCamera> currentCameras() const;
     void updateDrawnRate();
 
@@ -156,8 +183,11 @@ private:
     QTimer m_repaintTimer;
     int m_rate = 250;
     bool m_redrawRequested = false;
+    bool m_paintAsked = false;  // a view widget's paint asked for and not come yet
     quint64 m_framesDrawn = 0;
+    quint64 m_updatesWithoutDrawing = 0;
     std::uint64_t m_drawnRevision = 0;
+    std::uint64_t m_updatedRevision = 0;  // the revision of the last update traversal
     std::vector<DrawnCamera> m_drawnCameras;
     qint64 m_rateWindowStartMs = -1;
     quint64 m_rateWindowFirstFrame = 0;

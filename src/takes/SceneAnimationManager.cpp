@@ -22,6 +22,12 @@ SceneAnimationManager::SceneAnimationManager(Clock clock)
 
 SceneAnimationManager::~SceneAnimationManager() = default;
 
+void SceneAnimationManager::setClock(Clock clock)
+{
+    m_clock = clock ? std::move(clock) : Clock(&steadySeconds);
+    m_lastAdvance = m_clock();
+}
+
 void SceneAnimationManager::registerAnimationManager(osgAnimation::BasicAnimationManager* manager)
 {
     if (manager)

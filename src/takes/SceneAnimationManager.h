@@ -30,6 +30,9 @@ public:
     /// `clock` gives seconds on a monotonic clock; empty: a steady clock of the process.
     explicit SceneAnimationManager(Clock clock = Clock());
     ~SceneAnimationManager() override;
+    /// Replaces the clock (empty: the steady clock of the process); the next advance measures
+    /// from the new clock's present.
+    void setClock(Clock clock);
 
     /// The timeline read on every advance (not owned; may be null: nothing advances).
     void setPlaybackControl(const PlaybackControl* control) { m_control = control; }

@@ -100,6 +100,14 @@ protected:
     }
     osgViewer::View* view(int i = 0) { return viewer->getViewManage()->findView(i); }
     QImage frame() { return renderAndGrab(viewer); }
+    // One repaint tick and the paint event it asks for; true when a frame was drawn.
+    bool tick()
+    {
+        const quint64 before = viewer->framesDrawn();
+        viewer->onRepaintTick();
+        QCoreApplication::processEvents();
+        return viewer->framesDrawn() > before;
+    }
 
     SceneFiles files;
     std::unique_ptr<QWidget> window;
@@ -197,8 +205,9 @@ TEST_F(GLView, ABoxOnAnActorShowsWhereProjectedAndFollowsIt)
     EXPECT_FALSE(colorNear(averageColor(image, projectToPixel(view(), first)), 255, 0, 255, 40));
 }
 
-// The repaint tick draws a frame only after a change: a published pose, a camera move, a floor or
-// background colour, input, a resize, a request. A new pose is in the very next tick's picture.
+// The repaint tick asks for a frame only after a change: a published pose, a camera move, a floor
+// or background colour, input, a resize, a request; the paint event draws it. A new pose is in the
+// very next tick's picture.
 TEST_F(GLView, RepaintTicksDrawOnlyAfterAChange)
 {
     ActorCreateInfo info;
@@ -214,7 +223,7 @@ TEST_F(GLView, RepaintTicksDrawOnlyAfterAChange)
     };
     publishAt(0.0f);
     QCoreApplication::processEvents();
-    ASSERT_TRUE(viewer->onRepaintTick());
+    ASSERT_TRUE(tick());
 
     struct Case
     {
@@ -242,19 +251,18 @@ TEST_F(GLView, RepaintTicksDrawOnlyAfterAChange)
         SCOPED_TRACE(c.what);
         QCoreApplication::processEvents();
         const quint64 before = viewer->framesDrawn();
-        EXPECT_FALSE(viewer->onRepaintTick()) << "nothing changed yet";
-        EXPECT_EQ(viewer->framesDrawn(), before);
+        EXPECT_FALSE(tick()) << "nothing changed yet";
         c.change();
+        // A resize is drawn by the paint event Qt sends for it, the other changes by the tick's.
         QCoreApplication::processEvents();
-        EXPECT_TRUE(viewer->onRepaintTick());
+        tick();
         EXPECT_EQ(viewer->framesDrawn(), before + 1);
-        QCoreApplication::processEvents();
-        EXPECT_FALSE(viewer->onRepaintTick()) << "drawn once only";
+        EXPECT_FALSE(tick()) << "drawn once only";
     }
 
     // The pose of the next tick is the one drawn.
     publishAt(-1.0f);
-    ASSERT_TRUE(viewer->onRepaintTick());
+    ASSERT_TRUE(tick());
     const osg::Matrixd placed = callback->boneDrawing().segmentNodes().at(0)->getMatrix();
     EXPECT_EQ(placed.getTrans(), osg::Vec3d(-1.0, 0.0, 1.0));
 }
