@@ -174,17 +174,7 @@ void MotionSimple::createComponents()
         if (actor && m_udp)
             attachActorStream(*actor, m_udp);
     });
-    m_replay->setPoseStreamer([](ActorModel& actor, uint32_t frameNumber, const std::vector<boneOutput>& bones,
-                                 const std::vector<osg::Quat>& leftJoints, const std::vector<osg::Quat>& rightJoints,
-                                 const std::vector<osg::Quat>& leftSkeleton, const std::vector<osg::Quat>& rightSkeleton,
-                                 const std::vector<osg::Vec3f>& leftPositions,
-                                 const std::vector<osg::Vec3f>& rightPositions, float legLength, uint8_t red,
-                                 uint8_t green, uint8_t blue) {
-        const uint8_t colour[3] = {red, green, blue};
-        if (const std::shared_ptr<PoseFrameSink> sink = actor.getPoseFrameSink())
-            sink->sendPoseFrame(1, frameNumber, bones, leftJoints, rightJoints, leftSkeleton, rightSkeleton,
-                                leftPositions, rightPositions, legLength, colour);
-    });
+    m_replay->setPoseStreamer(&streamReplayedPose);
     // The request reaches the operations dock with the colour of the suit's row.
     connect(m_actorList, &ActorListDock::suitSelectedToCal, m_operations,
             [this](uint32_t suit, QString name, int type, int kind) {

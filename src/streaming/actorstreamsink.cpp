@@ -45,3 +45,16 @@ std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket*
     actor.setPoseFrameSink(sink);
     return sink;
 }
+
+void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, const std::vector<boneOutput>& bones,
+                        const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+                        const std::vector<osg::Quat>& leftSkeletonQuats,
+                        const std::vector<osg::Quat>& rightSkeletonQuats, const std::vector<osg::Vec3f>& leftPositions,
+                        const std::vector<osg::Vec3f>& rightPositions, float legLength, std::uint8_t red,
+                        std::uint8_t green, std::uint8_t blue)
+{
+    const std::uint8_t colour[3] = {red, green, blue};
+    if (const std::shared_ptr<PoseFrameSink> sink = actor.getPoseFrameSink())
+        sink->sendPoseFrame(1, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
+                            rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
+}

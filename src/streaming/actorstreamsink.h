@@ -36,6 +36,15 @@ private:
 // The stream identity of an actor: live actors by suit number, replayed ones by name.
 ActorStreamInfo actorStreamInfo(const ActorModel& actor);
 
+// Sends a replayed pose of a replay actor to its sink at once (send kind 1), as the replay's pose
+// streamer does for every posed frame; nothing when the actor has no sink. GUI thread.
+void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, const std::vector<boneOutput>& bones,
+                        const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+                        const std::vector<osg::Quat>& leftSkeletonQuats,
+                        const std::vector<osg::Quat>& rightSkeletonQuats, const std::vector<osg::Vec3f>& leftPositions,
+                        const std::vector<osg::Vec3f>& rightPositions, float legLength, std::uint8_t red,
+                        std::uint8_t green, std::uint8_t blue);
+
 // Creates the actor's pose buffer on socket (may be null: frames are built, not sent), installs
 // the sink on the actor and returns it (the actor shares ownership).
 std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket* socket);

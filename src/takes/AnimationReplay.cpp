@@ -10,6 +10,7 @@
 #include "takes/SceneAnimationManager.h"
 #include "takes/TakeAnimation.h"
 #include "takes/TakeFiles.h"
+#include "takes/TakeFramePose.h"
 #include "takes/TakeRerun.h"
 #include "takes/TreFile.h"
 
@@ -125,7 +126,7 @@ const KeyFrameData* AnimationReplay::frameOf(LoadedTake& take, std::size_t index
     if (take.shownIndex == index)
         return &take.shown;
     take.shownIndex = std::size_t(-1);
-    if (!take.frames || !take.frames->read(index, take.shown, kReplayMembers)) {
+    if (!take.frames || !take.frames->read(index, take.shown, kReplayMembers | kTakeFramePoseMembers)) {
         // The file was cut or changed after it was opened: nothing to show for this frame.
         if (take.unreadableFrames++ == 0)
             qWarning("Take file \"%s\": frame %zu can no longer be read", qPrintable(take.path), index);
@@ -435,34 +436,8 @@ void AnimationReplay::poseAtTime(double playTimeS)
         const KeyFrameData* shown = frameOf(*take, frameIndexAtTime(times, t));
         if (!shown)
             continue;
-        const KeyFrameData& k = *shown;
         ActorModelCallback::Outputs out;
-        out.bones.reserve(SegmentCount);
-        for (int s = 0; s < SegmentCount; ++s) {
-            boneOutput b(SegmentNames23[std::size_t(s)]);
-            const std::size_t q = std::size_t(s) * 4, p = std::size_t(s) * 3;
-            if (q + 3 < k.member2.size())
-                b.globalRotation = {k.member2[q], k.member2[q + 1], k.member2[q + 2], k.member2[q + 3]};
-            if (p + 2 < k.member4.size())
-                b.position = {k.member4[p], k.member4[p + 1], k.member4[p + 2]};
-            out.bones.push_back(b);
-        }
-        auto quatAt = [](const std::vector<float>& m, int entry) {
-            const std::size_t at = std::size_t(entry) * 4;
-            return at + 3 < m.size() ? osg::Quat(m[at + 1], m[at + 2], m[at + 3], m[at]) : osg::Quat();
-        };
-        auto vecAt = [](const std::vector<float>& m, int entry) {
-            const std::size_t at = std::size_t(entry) * 3;
-            return at + 2 < m.size() ? osg::Vec3f(m[at], m[at + 1], m[at + 2]) : osg::Vec3f();
-        };
-        for (int j = 0; j < 15; ++j) {
-            out.leftFingerJoints.push_back(quatAt(k.member30, 1 + j));
-            out.rightFingerJoints.push_back(quatAt(k.member30, 17 + j));
-            out.leftFingerSkeleton.push_back(quatAt(k.member31, 1 + j));
-            out.rightFingerSkeleton.push_back(quatAt(k.member31, 17 + j));
-            out.leftFingerPositions.push_back(vecAt(k.member32, j));
-            out.rightFingerPositions.push_back(vecAt(k.member32, 15 + j));
-        }
+        takeFramePose(*shown, out);
         callback->setOutputs(out);
         if (m_streamer) {
             // Frame number: the play time in hundredths of a second.
