@@ -330,6 +330,27 @@ void MotionCaptureSuit::setLastSamplesByIndexInSuit(int index, float accelMod, f
     }
 }
 
+float MotionCaptureSuit::getLastBaroByIndexInSuit(std::uint8_t index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) ? m_usb[index].baroPa : 0.0f;
+}
+
+bool MotionCaptureSuit::hasLastBaroByIndexInSuit(std::uint8_t index) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return validPosition(index) && m_usb[index].hasBaro;
+}
+
+void MotionCaptureSuit::setLastBaroByIndexInSuit(std::uint8_t index, float pascal)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!validPosition(index))
+        return;
+    m_usb[index].baroPa = pascal;
+    m_usb[index].hasBaro = true;
+}
+
 void MotionCaptureSuit::setQuatAxisLockByIndexInSuit(int index, bool x, bool y, bool z)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -134,6 +134,12 @@ public:
     void setLastSamplesByIndexInSuit(int index, float accelMod, float linearAccelMod, float magMod,
                                      const float linearAccel[3], const float gyro[3]);
 
+    // Last air pressure (Pa) per sensor position, as the node's barometer reported it; 0 for a
+    // position that has reported none (hasLastBaroByIndexInSuit tells them apart).
+    float getLastBaroByIndexInSuit(std::uint8_t index) const;
+    bool hasLastBaroByIndexInSuit(std::uint8_t index) const;
+    void setLastBaroByIndexInSuit(std::uint8_t index, float pascal);
+
     // Quaternion axis locks per sensor position (x, y, z).
     void setQuatAxisLockByIndexInSuit(int index, bool x, bool y, bool z);
     std::array<bool, 3> getQuatAxisLockByIndexInSuit(int index) const;
@@ -174,6 +180,8 @@ private:
         std::array<BiasScall_I_TypeDef, 3> biasI{};
         float accelMod = 0, linearAccelMod = 0, magMod = 0;
         std::array<float, 3> linearAccel{}, gyro{};
+        float baroPa = 0;
+        bool hasBaro = false;
         std::array<bool, 3> axisLock{};
     };
     std::array<UsbCache, SensorPositionCount> m_usb{};

@@ -15,6 +15,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -236,9 +237,12 @@ void PlotAreaMgr::setPlotSource(const KineTMMime& r)
 
 void PlotAreaMgr::showEmptyNote(int plotType)
 {
-    // No frame field carries these quantities: the chart runs but says why it stays empty.
+    // Sources that cannot give the quantity: the chart runs but says why it stays empty. Only
+    // the USB library's suits report air pressure (network suits never do); no frame carries a
+    // tracker's position.
     QString text;
-    if (plotType == LiveAHRSSensorBaro)
+    if (plotType == LiveAHRSSensorBaro
+        && !(observedSuit && observedSuit->hasLastBaroByIndexInSuit(std::uint8_t(request.sensorIndex))))
         text = tr("没有数据源提供气压值，此图不会有数据。");
     else if (plotType == LiveTrackerPosition)
         text = tr("没有数据源提供追踪器位置，此图不会有数据。");
@@ -322,12 +326,16 @@ void PlotAreaMgr::attachLiveSource(ActorModel* actor)
     if (!suit)
         return;
     observedSuit = suit;
-    suitObserverId = suit->addFrameObserver([target, type, position](const std::vector<SensorFrame>& frames) {
+    // The observer lives in the suit and is removed before the area lets go of it.
+    const MotionCaptureSuit* source = suit;
+    suitObserverId = suit->addFrameObserver([target, type, position, source](const std::vector<SensorFrame>& frames) {
         for (const SensorFrame& f : frames) {
             if (int(f.getSensorId() & 0xFFu) != position)
                 continue;
             float raw[kMaxRawSampleValues];
-            const int n = sensorSampleValues(type, f, raw);
+            int n = sensorSampleValues(type, f, raw);
+            if (n == 0)
+                n = suitSampleValues(type, *source, position, raw);
             if (n > 0)
                 target->push(qpcSeconds(), raw, n);
         }
@@ -348,7 +356,14 @@ bool PlotAreaMgr::updatePlot(double now)
         fed = std::min(graphs, liveGraphValues(request.plotType, s.values.data(), s.count, order, v));
         for (int g = 0; g < fed; ++g)
             plot->graph(g)->addData(s.time, v[g]);
+        if (graphLayout == 0 && fed >= 3) {
+            const QByteArray line = accelDebugLine(v);
+            if (!line.isEmpty())
+                std::fputs(line.constData(), stdout);
+        }
     }
+    if (fed > 0 && note && note->visible())
+        note->setVisible(false);  // a source the request found gives the quantity after all
     for (int g = 0; g < fed; ++g) {
         const QString name = liveLegendName(graphLayout, g, v[g]);
         if (!name.isEmpty())

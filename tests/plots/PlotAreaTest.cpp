@@ -162,8 +162,8 @@ TEST_F(Fixture, LiveSensorSamplesComeFromTheSuitsStoredFrames)
 TEST_F(Fixture, ALiveChartNoSourceCanFeedSaysWhyItStaysEmpty)
 {
     const struct { int type; const char* says; } rows[] = {
-        {16, "气压"},         // air pressure: no frame field carries it
-        {18, "追踪器位置"},   // a tracker's position, likewise
+        {16, "气压"},         // air pressure: this suit has reported none (a network suit)
+        {18, "追踪器位置"},   // a tracker's position: no frame carries it
         {10, nullptr},        // acceleration is fed: no note
     };
     for (const auto& row : rows) {
@@ -178,6 +178,66 @@ TEST_F(Fixture, ALiveChartNoSourceCanFeedSaysWhyItStaysEmpty)
     apply(16, 6);
     apply(38, 6, 1, "Walk");  // a replayed take: no note
     EXPECT_TRUE(area->emptyNote().isEmpty());
+
+    suit.setLastBaroByIndexInSuit(6, 101325.0f);  // a suit whose sensor reports air pressure
+    apply(16, 6);
+    EXPECT_TRUE(area->emptyNote().isEmpty());
+    apply(16, 5);  // but not this one, yet
+    EXPECT_FALSE(area->emptyNote().isEmpty());
+    suit.setLastBaroByIndexInSuit(5, 101300.0f);
+    std::vector<SensorFrame> frame(1);
+    frame[0].setSensorId(kSuit, 5);
+    suit.setLastFrames(frame);
+    area->updatePlot(1.0);
+    EXPECT_TRUE(area->emptyNote().isEmpty()) << "the note goes with the first point";
+}
+
+// The air pressure is no frame field: a frame of the sensor brings the suit's last pressure of it.
+TEST_F(Fixture, AirPressureComesFromTheSuitsLastValuesWithEachFrame)
+{
+    apply(16, 6);
+    ASSERT_EQ(chart()->graphCount(), 1);
+    std::vector<SensorFrame> batch(2);
+    batch[0].setSensorId(kSuit, 6);
+    batch[1].setSensorId(kSuit, 7);
+    suit.setLastFrames(batch);  // no pressure reported yet: no point
+    suit.setLastBaroByIndexInSuit(7, 99000.0f);
+    suit.setLastBaroByIndexInSuit(6, 101325.5f);
+    suit.setLastFrames(batch);
+    ASSERT_TRUE(area->updatePlot(10.0));
+    ASSERT_EQ(chart()->graph(0)->dataCount(), 1);
+    EXPECT_DOUBLE_EQ(chart()->graph(0)->data()->at(0)->value, 101325.5);
+    EXPECT_EQ(chart()->graph(0)->name(), QStringLiteral(" 101325.5000"));
+    EXPECT_EQ(chart()->yAxis->label(), QStringLiteral("Pressure/Pa"));
+
+    suit.setLastBaroByIndexInSuit(6, std::nanf(""));  // a broken reading is skipped
+    suit.setLastFrames(batch);
+    area->updatePlot(10.5);
+    EXPECT_EQ(chart()->graph(0)->dataCount(), 1);
+}
+
+// An acceleration above 16 g on an axis writes a debug line; the point is plotted all the same.
+TEST_F(Fixture, AnAccelerationAbove16gWritesItsDebugLine)
+{
+    apply(10, 6);
+    const struct { float accel[3]; const char* line; } rows[] = {
+        {{17.0f, 0.0f, 0.0f}, "Accel:17.000000 0.000000 0.000000\r\n"},
+        {{0.0f, -1.5f, 16.25f}, "Accel:0.000000 -1.500000 16.250000\r\n"},
+        {{-17.0f, 0.0f, 0.0f}, ""},
+        {{16.0f, 16.0f, 16.0f}, ""},
+    };
+    int points = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.line);
+        std::vector<SensorFrame> frame(1);
+        frame[0].setSensorId(kSuit, 6);
+        frame[0].setAccel(row.accel);
+        suit.setLastFrames(frame);
+        testing::internal::CaptureStdout();
+        area->updatePlot(20.0 + points);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), row.line);
+        EXPECT_EQ(chart()->graph(0)->dataCount(), ++points);
+    }
 }
 
 TEST_F(Fixture, TheLiveWindowKeepsTheNewestThousandPointsAndHalts)

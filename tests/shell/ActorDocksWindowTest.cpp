@@ -293,6 +293,22 @@ TEST_F(ActorDocksWindow, ASimulatedUsbSuitIsListedWithItsSensorsAndBatteryAndMov
         dock->slotFromScenceUpdatePlot();
         return area->chart()->graphCount() > 0 && area->chart()->graph(0)->dataCount() > 10;
     })) << "no USB frames reach the plot";
+
+    // The air pressure of a sensor, asked for from its row as the list's menu does, fills the
+    // chart with values inside the chart's range.
+    window->actorListDock()->view()->setCurrentIndex(model->index(3, 0, model->index(0, 0)));
+    window->actorListDock()->onPlotLiveSensorRawBaro();
+    ASSERT_EQ(area->plotSource().plotType, LiveAHRSSensorBaro);
+    ASSERT_TRUE(area->isRunning());
+    EXPECT_TRUE(area->emptyNote().isEmpty()) << area->emptyNote().toStdString();
+    ASSERT_TRUE(waitFor([&] {
+        dock->slotFromScenceUpdatePlot();
+        return area->chart()->graphCount() == 1 && area->chart()->graph(0)->dataCount() > 10;
+    })) << "no air pressure reaches the plot";
+    const QCPRange shown = area->chart()->yAxis->range();
+    for (int i = 0; i < area->chart()->graph(0)->dataCount(); ++i)
+        EXPECT_TRUE(shown.contains(area->chart()->graph(0)->data()->at(i)->value))
+            << area->chart()->graph(0)->data()->at(i)->value;
 }
 
 // A replayed take streams too: its actor's buffer is registered under the take's name, and every

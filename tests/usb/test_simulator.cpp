@@ -415,3 +415,50 @@ TEST(UsbSimulator, FramesOfOnlineNodesGoToTheFrameSink)
     rig.advance(10);
     EXPECT_TRUE(got.empty());
 }
+
+// Each online body node reports an air pressure with its frames: near the room's standard
+// pressure, every reading a little different, and drifting slowly; glove positions report none.
+TEST(UsbSimulator, BodyNodesReportADriftingAirPressure)
+{
+    Options options = Options::suitsFrom(2);
+    options.suits[1].property = HandsOnly;
+    Rig rig(options);
+    rig.owner.setFrameSink([](const std::vector<SensorFrame>&) {});
+    MotionCaptureSuit* suit = rig.owner.getMotionCaptureSuit(Suit);
+    MotionCaptureSuit* gloves = rig.owner.getMotionCaptureSuit(Suit + 1);
+    ASSERT_TRUE(suit && gloves);
+    EXPECT_FALSE(suit->hasLastBaroByIndexInSuit(0)) << "nothing before the first frames";
+    rig.advance(10);
+    const float room = baroWithoutNoisePa(0.0f, 0);
+    EXPECT_NEAR(room, 100750.0f, 5.0f);
+    std::vector<float> first(NodeCount);
+    for (int i = 0; i < MotionCaptureSuit::SensorPositionCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(suit->hasLastBaroByIndexInSuit(std::uint8_t(i)), i < NodeCount);
+        EXPECT_FALSE(gloves->hasLastBaroByIndexInSuit(std::uint8_t(i)));
+        if (i < NodeCount) {
+            first[std::size_t(i)] = suit->getLastBaroByIndexInSuit(std::uint8_t(i));
+            EXPECT_NEAR(first[std::size_t(i)], room, BaroNodeSpreadPa + BaroDriftPa + 6 * BaroNoisePa);
+        }
+    }
+    // The next frame 10 ms later: the same within the noise, but not the same value.
+    rig.advance(10);
+    int changed = 0;
+    for (int i = 0; i < NodeCount; ++i) {
+        const float now = suit->getLastBaroByIndexInSuit(std::uint8_t(i));
+        EXPECT_NEAR(now, first[std::size_t(i)], 12 * BaroNoisePa) << i;
+        changed += now != first[std::size_t(i)];
+    }
+    EXPECT_GT(changed, NodeCount / 2);
+    // A quarter of the drift period later every node reads about BaroDriftPa higher.
+    rig.advance(BaroDriftPeriodMs / 4);
+    for (int i = 0; i < NodeCount; ++i)
+        EXPECT_NEAR(suit->getLastBaroByIndexInSuit(std::uint8_t(i)) - first[std::size_t(i)], BaroDriftPa,
+                    12 * BaroNoisePa)
+            << i;
+    // An offline node keeps its last reading.
+    rig.sim->setNodeOnline(Suit, 2, false);
+    const float kept = suit->getLastBaroByIndexInSuit(2);
+    rig.advance(BaroDriftPeriodMs / 4);
+    EXPECT_EQ(suit->getLastBaroByIndexInSuit(2), kept);
+}

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -103,7 +104,7 @@ int sensorSampleValues(int plotType, const SensorFrame& f, float out[kMaxRawSamp
     case 12: f.getGyro(out); return 3;
     case 13: f.getMag(out); return 3;
     case 14: case 15: case 17: f.getQuaternionWxyz(out); return 4;
-    default: return 0;  // no frame field carries the air pressure or a tracker position
+    default: return 0;  // no frame field carries the air pressure (see suitSampleValues) or a tracker position
     }
     if (plotType == 5 || plotType == 6) {
         out[3] = f.getFootCondition();
@@ -111,6 +112,29 @@ int sensorSampleValues(int plotType, const SensorFrame& f, float out[kMaxRawSamp
         return 5;
     }
     return 3;
+}
+
+int suitSampleValues(int plotType, const MotionCaptureSuit& suit, int position, float out[kMaxRawSampleValues])
+{
+    if (plotType != 16 || position < 0 || position >= MotionCaptureSuit::SensorPositionCount)
+        return 0;
+    const auto index = std::uint8_t(position);
+    if (!suit.hasLastBaroByIndexInSuit(index))
+        return 0;
+    const float pascal = suit.getLastBaroByIndexInSuit(index);
+    if (!std::isfinite(pascal))
+        return 0;
+    out[0] = pascal;
+    return 1;
+}
+
+QByteArray accelDebugLine(const double a[3])
+{
+    if (!(a[0] > 16.0 || a[1] > 16.0 || a[2] > 16.0))
+        return {};
+    char line[256];  // three floats in %f take at most 3 x 47 characters
+    const int n = std::snprintf(line, sizeof line, "Accel:%f %f %f\r\n", a[0], a[1], a[2]);
+    return QByteArray(line, std::min(n, int(sizeof line) - 1));
 }
 
 int poseSampleValues(int plotType, int item, const ActorModelCallback::PosePublished& pose,

@@ -5,8 +5,10 @@
 // angles in the chart's rotation order, moduli, angles). Plain functions; any thread.
 
 #include "actor/ActorModelCallback.h"
+#include "platform/MotionCaptureSuit.h"
 #include "platform/SensorFrame.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,15 @@ int liveFramePosition(int plotType, int itemIndex);
 /// Raw values of a live sensor or tracker type from one stored frame; returns their count (0: the
 /// type takes nothing from frames).
 int sensorSampleValues(int plotType, const SensorFrame& frame, float out[kMaxRawSampleValues]);
+
+/// Raw values of a live sensor type that the suit keeps beside its frames rather than in them (the
+/// air pressure), read from the suit's last values of that position; returns their count (0: the
+/// type is not such a one, or the position has reported no usable value).
+int suitSampleValues(int plotType, const MotionCaptureSuit& suit, int position, float out[kMaxRawSampleValues]);
+
+/// The debug line of an acceleration sample: "Accel:%f %f %f\r\n" when a component is above 16 g,
+/// else empty.
+QByteArray accelDebugLine(const double accel[3]);
 
 /// Whether a live type is fed by the pose step (19-28).
 inline bool isPoseFedPlotType(int plotType) { return plotType >= 19 && plotType <= 28; }

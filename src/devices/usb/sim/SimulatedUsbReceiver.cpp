@@ -22,6 +22,14 @@ Clock steadyClock()
     };
 }
 
+float baroWithoutNoisePa(float nodeOffsetPa, std::int64_t nowMs)
+{
+    // The standard atmosphere's pressure at an altitude (troposphere).
+    static const float roomPa = float(BaroSeaLevelPa * std::pow(1.0 - 2.25577e-5 * BaroRoomAltitudeM, 5.25588));
+    const double phase = 2.0 * M_PI * double(nowMs % BaroDriftPeriodMs) / double(BaroDriftPeriodMs);
+    return roomPa + nodeOffsetPa + BaroDriftPa * float(std::sin(phase));
+}
+
 Options Options::suitsFrom(int count)
 {
     Options o;
@@ -34,7 +42,8 @@ Options Options::suitsFrom(int count)
 }
 
 SimulatedUsbReceiver::SimulatedUsbReceiver(Options options)
-    : m_options(std::move(options)), m_clock(m_options.clock ? m_options.clock : steadyClock()), m_rng(m_options.seed)
+    : m_options(std::move(options)), m_clock(m_options.clock ? m_options.clock : steadyClock()), m_rng(m_options.seed),
+      m_baroRng(m_options.seed + 1)
 {
     // The router the simulator answers for: a made-up network of its own.
     const char name[] = "MRTKDPU-293r4686053E";
@@ -128,8 +137,12 @@ void SimulatedUsbReceiver::attachLocked(const SuitSpec& spec, std::vector<std::f
         auto fresh = std::make_unique<Suit>();
         fresh->spec = spec;
         fresh->object = std::make_unique<MotionCaptureSuit>(spec.number, spec.property);
+        // The barometers draw from generators of their own: the answers' delays stay as seeded.
+        std::mt19937 baroSpread(m_options.seed ^ spec.number);
+        std::uniform_real_distribution<float> spread(-BaroNodeSpreadPa, BaroNodeSpreadPa);
         for (std::size_t i = 0; i < fresh->nodes.size(); ++i) {
             Node& n = fresh->nodes[i];
+            n.baroOffsetPa = spread(baroSpread);
             // A hands-only suit wears its glove positions only.
             n.online = spec.property == FullSuit || i >= std::size_t(NodeCount);
             n.battery = spec.battery;
@@ -641,6 +654,8 @@ void SimulatedUsbReceiver::framesLocked(std::int64_t now, std::vector<std::funct
     m_motion->tick(double(now));
     const double receiveMs = perfCounterMs();
     std::map<std::uint32_t, std::vector<SensorFrame>> bySuit;
+    std::map<std::uint32_t, std::vector<std::pair<std::uint8_t, float>>> baroBySuit;
+    std::normal_distribution<float> baroNoise(0.0f, BaroNoisePa);
     for (auto& [number, record] : m_records) {
         Suit* suit = findLocked(number);
         if (!suit || !suit->attached || record.position >= MotionCaptureSuit::SensorPositionCount)
@@ -655,12 +670,17 @@ void SimulatedUsbReceiver::framesLocked(std::int64_t now, std::vector<std::funct
             frames.reserve(MotionCaptureSuit::SensorPositionCount);
         frames.emplace_back();
         w9msghandle::recordToFrame(record, number, receiveMs, frames.back());
+        if (record.position < NodeCount)
+            baroBySuit[number].emplace_back(record.position,
+                                            baroWithoutNoisePa(node.baroOffsetPa, now) + baroNoise(m_baroRng));
     }
     zkusb* owner = m_owner;
     for (auto& [number, frames] : bySuit) {
         MotionCaptureSuit* object = findLocked(number)->object.get();
         m_framesDelivered += frames.size();
-        work.push_back([owner, object, frames = std::move(frames)] {
+        work.push_back([owner, object, frames = std::move(frames), baro = std::move(baroBySuit[number])] {
+            for (const auto& [position, pascal] : baro)
+                object->setLastBaroByIndexInSuit(position, pascal);
             // The static-test samples of each node follow its frames.
             for (const SensorFrame& f : frames) {
                 float accel[3], mag[3];

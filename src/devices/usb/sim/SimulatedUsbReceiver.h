@@ -11,6 +11,9 @@
 // - the sensor frames of every online node at 100 Hz (the router simulator's motion), handed to
 //   the library's frame sink; a node asked for magnetometer calibration data marks its frames with
 //   mode flag 0x10 until its fit arrives;
+// - the air pressure of every online body node (the standard atmosphere at the room's altitude,
+//   about 100,750 Pa, with the node's own offset, a slow drift and a little noise), into the suit
+//   object's last values just before its frames;
 // - the magnetometer fit (node calibration state 1), the six-face calibration stage, bias/scale
 //   reads and static-test samples;
 // - mixing-configuration writes (kept, read back as written); the router-type receiver's firmware
@@ -54,6 +57,19 @@ constexpr std::uint8_t HubIndex = 0x3E;
 constexpr int NodeCount = 17;
 // A node asked for magnetometer calibration data sends it until its fit arrives, at most this long.
 constexpr std::int64_t MagCaliLimitMs = 60000;
+
+// The body nodes' barometers: the standard atmosphere at BaroRoomAltitudeM (the middle of the
+// pressure chart's range), each node off by up to BaroNodeSpreadPa, all drifting together by up
+// to BaroDriftPa over BaroDriftPeriodMs (the weather), each reading with noise of BaroNoisePa
+// (standard deviation).
+constexpr float BaroSeaLevelPa = 101325.0f;
+constexpr float BaroRoomAltitudeM = 48.0f;
+constexpr float BaroNodeSpreadPa = 20.0f;
+constexpr float BaroDriftPa = 40.0f;
+constexpr std::int64_t BaroDriftPeriodMs = 600000;
+constexpr float BaroNoisePa = 1.5f;
+// The pressure a body node reads at a time, without the noise.
+float baroWithoutNoisePa(float nodeOffsetPa, std::int64_t nowMs);
 
 // Per-node state code in byte 0 of each update result entry; byte 1 is the percent.
 enum NodeUpdateState : std::uint8_t { NodeIdle = 0, NodeUpdating = 1, NodeUpdated = 2, NodeUpdateFailed = 3 };
@@ -177,6 +193,7 @@ private:
         int triesSeen = 0;
         std::uint16_t rate = 100;
         std::int64_t magCaliUntilMs = -1;  // frames carry mode flag 0x10 until then
+        float baroOffsetPa = 0.0f;         // this node's barometer against the others
         std::uint8_t caliState = 0;        // status byte 31: 1 once a fit was taken
         std::uint8_t imuStage = 0;         // six-face accelerometer/gyroscope calibration stage
         std::vector<float> magFit;
@@ -245,6 +262,7 @@ private:
     std::uint64_t m_framesDelivered = 0;
     std::vector<std::pair<std::uint32_t, routerproto::SensorRecord>> m_records;  // one motion step
     std::mt19937 m_rng;
+    std::mt19937 m_baroRng;  // the barometers' noise
     bool m_stopping = false;
     std::thread m_thread;
 };
