@@ -21,7 +21,10 @@ bool validIndex(int index) { return index >= 0 && index < 4; }
 constexpr int NoStatsKey = -1;
 }  // namespace
 
-MCViewManage::MCViewManage(ViewerWidget* host) : m_host(host) {}
+MCViewManage::MCViewManage(ViewerWidget* host) : m_host(host)
+{
+    connect(&m_createCheckTimer, &QTimer::timeout, this, &MCViewManage::checkOtherViewIsCreated);
+}
 
 MCViewManage::~MCViewManage() = default;
 
@@ -158,6 +161,7 @@ void MCViewManage::removeOtherView(int index)
 
 void MCViewManage::setSingleView()
 {
+    m_createCheckTimer.stop();  // the views whose widgets it would place go now
     for (int i = 1; i <= 3; ++i)
         removeOtherView(i);
     QGridLayout* grid = m_host->getGridLayout();
@@ -183,8 +187,19 @@ void MCViewManage::setFourViews()
 {
     if (isFourViews())
         return;
+    m_createFlag = 0;
+    m_createCheckTimer.start(10);
     for (int i = 1; i <= 3; ++i)
         createOtherView(i);
+    m_createFlag = 1;
+}
+
+void MCViewManage::checkOtherViewIsCreated()
+{
+    if (m_createFlag == 0)
+        return;
+    m_createFlag = 1;
+    m_createCheckTimer.stop();
     placeOtherViewWidgets();
 }
 
@@ -198,6 +213,7 @@ void MCViewManage::placeOtherViewWidgets()
 
 void MCViewManage::releaseAll()
 {
+    m_createCheckTimer.stop();
     for (const auto& widget : m_widgets)
         if (widget)
             widget->releaseGLResources();

@@ -8,9 +8,13 @@
 // statistics handler that no key toggles ("s" is the camera manipulator's). A secondary view shares the host's actor and floor groups under a root of its
 // own with its own corner axes and manipulator.
 //
-// Going back to one view releases each secondary view's OpenGL objects in its own context, then
-// removes the view from the viewer and deletes its widget. A second request for four views while
-// four are shown is ignored. View 0 and its widget are never removed.
+// Four views: the three secondary views are built at once and the creation flag set; their widgets
+// (with their graphics windows) are made and placed in the grid by the creation check, a 10 ms
+// timer of the GUI thread's event loop started with the request, at its first event.
+// Going back to one view drops a placement still pending, releases each secondary view's OpenGL
+// objects in its own context, then removes the view from the viewer and deletes its widget. A
+// second request for four views while four are shown is ignored. View 0 and its widget are never
+// removed.
 //
 // GUI thread only. The host (the viewer widget) owns this object and outlives it.
 
@@ -19,6 +23,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 #include <string>
 #include <vector>
@@ -57,8 +62,15 @@ public:
     bool isFourViews() const;
     /// Releases every view's OpenGL objects and removes every view from the viewer (the host goes).
     void releaseAll();
+    /// 1 once the secondary views of the last four-view request are built, 0 while they are built
+    /// (and before any request).
+    int creationFlag() const { return m_createFlag; }
+    const QTimer& creationCheckTimer() const { return m_createCheckTimer; }
 
 public slots:
+    /// The creation check: once the secondary views are built, stops its timer and places their
+    /// widgets; before that it waits for the next timer event.
+    void checkOtherViewIsCreated();
     /// The main view's background (r, g, b on 0-255, alpha 1).
     void slotResetBackgroundFloorColor(int r, int g, int b);
 
@@ -68,4 +80,6 @@ private:
     ViewerWidget* m_host;
     std::vector<osg::ref_ptr<osgViewer::View>> m_views;
     std::vector<QPointer<ViewGLWidget>> m_widgets;
+    QTimer m_createCheckTimer;  // the creation check's timer, 10 ms while a placement is pending
+    int m_createFlag = 0;
 };

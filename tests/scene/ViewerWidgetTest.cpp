@@ -21,8 +21,20 @@
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTimer>
+#include <QTimerEvent>
 
 namespace {
+
+// The creation check's timer event, delivered now rather than after its 10 ms.
+void fireCreationCheck(MCViewManage* views)
+{
+    auto& timer = const_cast<QTimer&>(views->creationCheckTimer());
+    if (!timer.isActive())
+        return;
+    QTimerEvent event(timer.timerId());
+    QCoreApplication::sendEvent(&timer, &event);
+}
 
 osg::ref_ptr<ActorModel> makeActor(const QString& name)
 {
@@ -125,6 +137,7 @@ TEST(ViewerWidget, ViewCountTable)
     QPointer<QWidget> firstRightUp;
     for (const auto& s : steps) {
         viewer.onChangeView(s.count);
+        fireCreationCheck(views);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(viewer.getCompositeViewer()->getNumViews(), s.views) << s.count;
         EXPECT_EQ(viewer.getGridLayout()->count(), s.widgets) << s.count;
@@ -141,6 +154,48 @@ TEST(ViewerWidget, ViewCountTable)
     EXPECT_EQ(views->findView(2), nullptr) << "findView never makes a view";
 }
 
+// Four views are built at once; their widgets are made and placed by the creation check's first
+// timer event. Going back to one view before that event drops the placement.
+TEST(ViewerWidget, TheCreationCheckPlacesTheSecondaryViews)
+{
+    SceneFiles files;
+    ViewerWidget viewer;
+    MCViewManage* views = viewer.getViewManage();
+    EXPECT_EQ(views->creationFlag(), 0);
+    EXPECT_FALSE(views->creationCheckTimer().isActive());
+
+    viewer.onChangeView(4);
+    EXPECT_EQ(viewer.getCompositeViewer()->getNumViews(), 4u);
+    EXPECT_EQ(views->creationFlag(), 1);
+    EXPECT_TRUE(views->creationCheckTimer().isActive());
+    EXPECT_EQ(views->creationCheckTimer().interval(), 10);
+    EXPECT_EQ(viewer.getGridLayout()->count(), 1) << "no widget before the check";
+    EXPECT_EQ(views->findView(1)->getCamera()->getGraphicsContext(), nullptr);
+
+    fireCreationCheck(views);
+    EXPECT_FALSE(views->creationCheckTimer().isActive());
+    EXPECT_EQ(views->creationFlag(), 1);
+    ASSERT_EQ(viewer.getGridLayout()->count(), 4);
+    for (int i = 1; i <= 3; ++i) {
+        int row = -1, column = -1, rows, columns;
+        viewer.getGridLayout()->getItemPosition(viewer.getGridLayout()->indexOf(views->getViewWidget(i)), &row,
+                                                &column, &rows, &columns);
+        EXPECT_EQ(row, i / 2) << i;
+        EXPECT_EQ(column, i % 2) << i;
+        EXPECT_NE(views->findView(i)->getCamera()->getGraphicsContext(), nullptr) << i;
+    }
+    viewer.onChangeView(1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    viewer.onChangeView(4);
+    viewer.onChangeView(1);  // before the check's event
+    EXPECT_FALSE(views->creationCheckTimer().isActive());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(viewer.getGridLayout()->count(), 1);
+    EXPECT_EQ(views->findView(1), nullptr);
+    EXPECT_EQ(viewer.getCompositeViewer()->getNumViews(), 1u);
+}
+
 TEST(ViewerWidget, SecondaryViewsTakeTheFileColourAndMainOnlyTheDialogs)
 {
     SceneFiles files;
@@ -149,6 +204,7 @@ TEST(ViewerWidget, SecondaryViewsTakeTheFileColourAndMainOnlyTheDialogs)
     MCViewManage* views = viewer.getViewManage();
     views->slotResetBackgroundFloorColor(200, 100, 50);
     viewer.onChangeView(4);
+    fireCreationCheck(views);
     const osg::Vec4 main = views->findView(0)->getCamera()->getClearColor();
     const osg::Vec4 other = views->findView(2)->getCamera()->getClearColor();
     EXPECT_NEAR(main.r() * 255, 200, 1e-3);
