@@ -62,12 +62,12 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
         const QString name = m_exportType >= 0 && m_exportType < static_cast<int>(exportTypeNames.size())
                                  ? QString::fromStdString(exportTypeNames[static_cast<size_t>(m_exportType)])
                                  : QString::number(m_exportType);
-        return refuse(tr("There is no writer for the export type \"%1\".").arg(name));
+        return refuse(tr("无法导出“%1”：没有这种格式的写出程序，未写入任何文件。").arg(name));
     }
     if (isFbxType()) {
-        std::string reason;
+        QString reason;
         if (!m_fbxExport->writer().canWriteFormat(&reason))
-            return refuse(QString::fromStdString(reason));
+            return refuse(reason);
     }
     if (m_fileName.empty())
         return refuse(tr("No export file name was given."));

@@ -18,17 +18,17 @@ fbxWriter::~fbxWriter()
     cleanup();
 }
 
-bool fbxWriter::canWriteFormat(std::string* error) const
+bool fbxWriter::canWriteFormat(QString* error) const
 {
-    const int index = fbx::findWriterFormat(m_writerFormat);
-    const fbx::WriterFormat& format = fbx::writerFormat(index);
+    const fbx::WriterFormat& format = fbx::writerFormat(fbx::findWriterFormat(m_writerFormat));
     if (format.canWrite)
         return true;
     if (error) {
-        // The exporter's own reason names the format and what can be written instead.
-        fbx::Exporter probe;
-        probe.initialize(std::string(), index);
-        *error = probe.errorText();
+        const QString name = QString::fromStdString(format.description);
+        if (format.kind == fbx::WriterKind::Encrypted || format.kind == fbx::WriterKind::Fbx6Encrypted)
+            *error = tr("无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“FBX binary”或“FBX ascii”。").arg(name);
+        else
+            *error = tr("无法导出“%1”，未写入任何文件。请选择“FBX binary”或“FBX ascii”。").arg(name);
     }
     return false;
 }

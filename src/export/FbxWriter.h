@@ -30,8 +30,9 @@ public:
 
     void setWriterFormat(const std::string& text) { m_writerFormat = text; }
     const std::string& writerFormat() const { return m_writerFormat; }
-    /// True when the chosen format can be written here; otherwise error gets the reason.
-    bool canWriteFormat(std::string* error) const;
+    /// True when the chosen format can be written here; otherwise error gets the reason (in the
+    /// user's language).
+    bool canWriteFormat(QString* error) const;
 
     /// The export's frame rate, declared in the file (time mode, or a custom rate where no
     /// standard mode fits). 0: the template's.

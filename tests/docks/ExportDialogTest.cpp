@@ -17,8 +17,11 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QDir>
+#include <QRegularExpression>
 #include <QSemaphore>
 #include <QTest>
+#include <QTranslator>
 
 namespace {
 
@@ -278,3 +281,42 @@ TEST_F(ExportDialogTest, CancelLeavesNoNewFileAndTheOlderOneIntact)
 }
 
 }  // namespace
+
+// The refusals of the types nothing can be written for are in the window's language: Chinese with
+// no catalogue, English with the English one.
+TEST_F(ExportDialogTest, RefusalsSpeakTheWindowsLanguage)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral("kinovara_en.qm"))) << "kinovara_en.qm missing: build 'translations'";
+    const struct { int type; const char* chinese; const char* english; } rows[] = {
+        {4, "不支持加密的FBX", "encrypted FBX is not supported"},
+        {7, "不支持加密的FBX", "encrypted FBX is not supported"},
+        {8, "没有这种格式的写出程序", "no writer for this format"},
+    };
+    for (const bool translated : {false, true}) {
+        if (translated)
+            QCoreApplication::installTranslator(&english);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(testing::Message() << row.type << (translated ? " English" : " Chinese"));
+            dialog.form()->typeBox->setCurrentIndex(row.type);
+            dialog.setTakePath(walk);
+            dialog.setTakeName(QStringLiteral("refused"));
+            dialog.setWholeTake(1);
+            dialog.setTakeDuration(0.49);
+            boxes.clear();
+            dialog.form()->exportBtn->click();
+            ASSERT_EQ(boxes.size(), 1);
+            const QString text = boxes[0];
+            EXPECT_TRUE(text.contains(QString::fromUtf8(translated ? row.english : row.chinese)))
+                << text.toStdString();
+            EXPECT_TRUE(text.contains(dialog.form()->typeBox->itemText(row.type).section(QLatin1Char('('), 0, 0)))
+                << text.toStdString();
+            if (translated) {
+                EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
+                    << text.toStdString();
+            }
+        }
+    }
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(QDir(outside).entryList({QStringLiteral("refused*")}, QDir::Files), QStringList());
+}

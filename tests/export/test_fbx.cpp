@@ -70,7 +70,7 @@ TEST(FbxWriterFormat, TypeTextsPickTheirWriter)
     EXPECT_EQ(fbx::writerFormat(fbx::findWriterFormat("FBX ascii")).description, "FBX ascii (*.fbx)");
     EXPECT_EQ(fbx::writerFormat(fbx::findWriterFormat("FBX binary")).description, "FBX binary (*.fbx)");
     fbxWriter w;
-    std::string error;
+    QString error;
     for (const char* text : {"FBX binary", "FBX ascii", "FBX 6.0 binary", "FBX 6.0 ascii"}) {
         w.setWriterFormat(text);
         EXPECT_TRUE(w.canWriteFormat(&error)) << text;
@@ -80,7 +80,7 @@ TEST(FbxWriterFormat, TypeTextsPickTheirWriter)
         w.setWriterFormat(text);
         error.clear();
         EXPECT_FALSE(w.canWriteFormat(&error)) << text;
-        EXPECT_FALSE(error.empty()) << text;
+        EXPECT_TRUE(error.contains(QString::fromLatin1(text))) << text << ": " << error.toStdString();
     }
 }
 
