@@ -1158,10 +1158,6 @@ QPushButton:pressed{
         <translation>Time</translation>
     </message>
     <message>
-        <source>Sensor旋转角度</source>
-        <translation>Sensor Rotation</translation>
-    </message>
-    <message>
         <source>Sensor原始四元数</source>
         <translation>Sensor raw quaternion</translation>
     </message>
@@ -1184,10 +1180,6 @@ QPushButton:pressed{
     <message>
         <source>Sensor原始磁力值</source>
         <translation>Sensor raw magnetic field</translation>
-    </message>
-    <message>
-        <source>骨骼旋转角度（全局坐标系）</source>
-        <translation>Bone Rotation (Global Coordinates)</translation>
     </message>
     <message>
         <source>53段骨骼旋转四元数</source>
@@ -4255,10 +4247,6 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>There is no replayed take to export.</translation>
     </message>
     <message>
-        <source>There is no writer for the export type &quot;%1&quot;.</source>
-        <translation>There is no writer for the export type &quot;%1&quot;.</translation>
-    </message>
-    <message>
         <source>No export file name was given.</source>
         <translation>No export file name was given.</translation>
     </message>
@@ -4297,6 +4285,21 @@ Sensors with a low battery:<byte value="xd"/>
     <message>
         <source>The export failed: %1</source>
         <translation>The export failed: %1</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”：没有这种格式的写出程序，未写入任何文件。</source>
+        <translation>Cannot export &quot;%1&quot;: there is no writer for this format; nothing was written.</translation>
+    </message>
+</context>
+<context>
+    <name>fbxWriter</name>
+    <message>
+        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
+        <translation>Cannot export &quot;%1&quot;: encrypted FBX is not supported; nothing was written. Choose &quot;FBX binary&quot; or &quot;FBX ascii&quot;.</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
+        <translation>Cannot export &quot;%1&quot;; nothing was written. Choose &quot;FBX binary&quot; or &quot;FBX ascii&quot;.</translation>
     </message>
 </context>
 <context>

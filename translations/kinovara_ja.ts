@@ -1158,10 +1158,6 @@ QPushButton:pressed{
         <translation>時間</translation>
     </message>
     <message>
-        <source>Sensor旋转角度</source>
-        <translation>センサー回転角度</translation>
-    </message>
-    <message>
         <source>Sensor原始四元数</source>
         <translation>センサー生データ（クォータニオン）</translation>
     </message>
@@ -1184,10 +1180,6 @@ QPushButton:pressed{
     <message>
         <source>Sensor原始磁力值</source>
         <translation>センサー生データ（磁場）</translation>
-    </message>
-    <message>
-        <source>骨骼旋转角度（全局坐标系）</source>
-        <translation>ボーン回転角度（グローバル座標系）</translation>
     </message>
     <message>
         <source>53段骨骼旋转四元数</source>
@@ -4255,10 +4247,6 @@ border-radius:2px;</translation>
         <translation>エクスポートする再生中のテイクがありません。</translation>
     </message>
     <message>
-        <source>There is no writer for the export type &quot;%1&quot;.</source>
-        <translation>エクスポート形式「%1」には対応していません。</translation>
-    </message>
-    <message>
         <source>No export file name was given.</source>
         <translation>エクスポートするファイル名が指定されていません。</translation>
     </message>
@@ -4297,6 +4285,21 @@ border-radius:2px;</translation>
     <message>
         <source>The export failed: %1</source>
         <translation>エクスポートに失敗しました：%1</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”：没有这种格式的写出程序，未写入任何文件。</source>
+        <translation>「%1」をエクスポートできません：この形式のライターがありません。ファイルは書き込まれていません。</translation>
+    </message>
+</context>
+<context>
+    <name>fbxWriter</name>
+    <message>
+        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
+        <translation>「%1」をエクスポートできません：暗号化FBXには対応していません。ファイルは書き込まれていません。「FBX binary」または「FBX ascii」を選択してください。</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
+        <translation>「%1」をエクスポートできません。ファイルは書き込まれていません。「FBX binary」または「FBX ascii」を選択してください。</translation>
     </message>
 </context>
 <context>

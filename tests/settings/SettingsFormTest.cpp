@@ -4,7 +4,15 @@
 
 #include "FormChecks.h"
 
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
+#include <QScrollArea>
+#include <QTranslator>
+
+#include <algorithm>
+#include <vector>
 
 TEST_F(SettingsDialogTest, TheFormCarriesItsNamedItemsSizesAndStyles)
 {
@@ -51,4 +59,153 @@ TEST_F(SettingsDialogTest, TheFormCarriesItsNamedItemsSizesAndStyles)
     }
     EXPECT_EQ(marks, 8);
     EXPECT_FALSE(d->form()->label_33->pixmap(Qt::ReturnByValue).isNull());
+}
+
+namespace {
+
+// The object names of a layout's items in reading order (by row, then column): widgets by their
+// names, nested layouts by theirs; spacers are left out.
+QStringList itemNames(QLayout* layout)
+{
+    struct Entry
+    {
+        int row, column;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    auto* grid = qobject_cast<QGridLayout*>(layout);
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        QString name;
+        if (item->widget())
+            name = item->widget()->objectName();
+        else if (item->layout())
+            name = item->layout()->objectName();
+        else
+            continue;
+        int row = 0, column = i, rows, columns;
+        if (grid)
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+        entries.push_back({row, column, name});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        return a.row != b.row ? a.row < b.row : a.column < b.column;
+    });
+    QStringList names;
+    for (const Entry& e : entries)
+        names << e.name;
+    return names;
+}
+
+QStringList split(const char* names) { return QString::fromLatin1(names).split(QLatin1Char(' ')); }
+
+}  // namespace
+
+// The forwarding-rules page as it is built: where each control sits and in which order, how the
+// page's boxes and scroll area look and how its controls share the space.
+TEST_F(SettingsDialogTest, TheForwardingRulesPageIsLaidOutInItsOrder)
+{
+    ::ConfigureDialog* d = open();
+    const Ui::ConfigureDialog& ui = *d->form();
+
+    // Each container's layout and what it holds, top to bottom and left to right.
+    const struct { const char* container; const char* layout; const char* items; } layouts[] = {
+        {"tab_3", "verticalLayout_6", "scrollArea"},
+        {"scrollAreaWidgetContents", "verticalLayout_17",
+         "gridLayout_13 gridLayout_15 RB_motionBuilder RB_userDefine widget_user_define"},
+        {"GBX_ue4", "gridLayout_17", "label_26 CBX_Ue4Template WGT_ue4v2ArmAngle"},
+        {"WGT_ue4v2ArmAngle", "gridLayout_18", "label_33 label_31 HS_ue4APoseArmDegree LBL_ue4APoseArmDegree"},
+        {"widget_user_define", "verticalLayout_10", "groupBox_3 GBX_humanSkeleton GBX_sensor groupBox_2"},
+        {"groupBox_3", "horizontalLayout_4", "RB_binary RB_string"},
+        {"GBX_humanSkeleton", "verticalLayout_11", "label_18 groupBox groupBox_5 groupBox_4"},
+        {"groupBox", "gridLayout_5", "CBX_displacement label_11"},
+        {"groupBox_5", "gridLayout_7", "RB_skeletonRotOff RB_skeletonQuat label_16 RB_skeletonEuler label_20"},
+        {"groupBox_4", "gridLayout_6", "RB_skeletonLocalCoord label_17 RB_skeletonGlobalCoord label_14"},
+        {"GBX_sensor", "gridLayout_8",
+         "label_19 groupBox_7 CBX_rtSensorAccel CBX_rtSensorLAccel CBX_rtSensorGyro CBX_rtSensorMag"},
+        {"groupBox_7", "gridLayout_9", "RB_rtSensorOff RB_rtSensorQuat label_15 RB_rtSensorEuler label_21"},
+        {"groupBox_2", "horizontalLayout_11", "RB_xyz RB_xzy RB_yxz RB_yzx RB_zxy RB_zyx"},
+    };
+    for (const auto& row : layouts) {
+        SCOPED_TRACE(row.container);
+        auto* container = d->findChild<QWidget*>(QString::fromLatin1(row.container));
+        ASSERT_NE(container, nullptr);
+        ASSERT_NE(container->layout(), nullptr);
+        EXPECT_EQ(container->layout()->objectName(), QString::fromLatin1(row.layout));
+        EXPECT_EQ(itemNames(container->layout()), split(row.items));
+    }
+    auto* unity = d->findChild<QGridLayout*>(QStringLiteral("gridLayout_13"));
+    auto* ue4 = d->findChild<QGridLayout*>(QStringLiteral("gridLayout_15"));
+    ASSERT_TRUE(unity && ue4);
+    EXPECT_EQ(itemNames(unity), split("RB_unity3D"));
+    EXPECT_EQ(itemNames(ue4), split("RB_ue4 GBX_ue4"));
+
+    // Every box of the page centres its title.
+    for (const char* name : {"GBX_ue4", "groupBox_3", "GBX_humanSkeleton", "groupBox", "groupBox_5", "groupBox_4",
+                             "GBX_sensor", "groupBox_7", "groupBox_2"}) {
+        auto* box = d->findChild<QGroupBox*>(QString::fromLatin1(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_EQ(box->alignment(), int(Qt::AlignCenter)) << name;
+    }
+    EXPECT_EQ(ui.scrollArea->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(ui.scrollArea->lineWidth(), 0);
+    EXPECT_EQ(ui.scrollArea->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+
+    // How the controls share the space.
+    using P = QSizePolicy;
+    const struct { const char* names; P::Policy horizontal, vertical; } policies[] = {
+        {"RB_unity3D RB_ue4 RB_motionBuilder RB_userDefine", P::Minimum, P::Maximum},
+        {"GBX_ue4", P::Preferred, P::Maximum},
+        {"CBX_Ue4Template", P::Preferred, P::Fixed},
+        {"WGT_ue4v2ArmAngle", P::Preferred, P::Minimum},
+        {"RB_binary", P::Minimum, P::Fixed},
+        {"RB_string", P::Minimum, P::Preferred},
+        {"CBX_displacement", P::Maximum, P::Preferred},
+        {"CBX_rtSensorAccel CBX_rtSensorLAccel CBX_rtSensorGyro CBX_rtSensorMag", P::Preferred, P::Fixed},
+        {"RB_xyz RB_xzy RB_yxz RB_yzx RB_zxy RB_zyx", P::Maximum, P::Fixed},
+    };
+    for (const auto& row : policies)
+        for (const QString& name : split(row.names)) {
+            auto* w = d->findChild<QWidget*>(name);
+            ASSERT_NE(w, nullptr) << name.toStdString();
+            EXPECT_EQ(w->sizePolicy().horizontalPolicy(), row.horizontal) << name.toStdString();
+            EXPECT_EQ(w->sizePolicy().verticalPolicy(), row.vertical) << name.toStdString();
+        }
+    EXPECT_EQ(ui.CBX_Ue4Template->sizePolicy().horizontalStretch(), 87);
+    EXPECT_EQ(ui.CBX_Ue4Template->sizePolicy().verticalStretch(), 27);
+    EXPECT_EQ(ui.CBX_Ue4Template->minimumSize(), QSize(87, 27));
+    EXPECT_EQ(ui.widget_user_define->minimumHeight(), 450);
+    const QMargins user = ui.widget_user_define->layout()->contentsMargins();
+    EXPECT_EQ(user.left(), 25);
+    EXPECT_EQ(user.top(), 0);
+    EXPECT_EQ(ui.groupBox_5->layout()->contentsMargins().top(), 6);
+    EXPECT_EQ(ui.GBX_sensor->layout()->contentsMargins().bottom(), 6);
+    EXPECT_EQ(ui.groupBox_2->layout()->contentsMargins(), QMargins(11, 11, 11, 11));
+
+    // What the page starts with.
+    EXPECT_TRUE(ui.RB_unity3D->isChecked());
+    EXPECT_TRUE(ui.RB_binary->isChecked());
+    EXPECT_TRUE(ui.RB_skeletonEuler->isChecked());
+    EXPECT_TRUE(ui.RB_skeletonGlobalCoord->isChecked());
+    EXPECT_TRUE(ui.RB_zxy->isChecked());
+    EXPECT_EQ(ui.HS_ue4APoseArmDegree->maximum(), 90);
+}
+
+// Three texts of the CSV page's form are set once by the form and never translated: built under
+// the English catalogue they stay as written, while the rest of the form follows the catalogue. (The
+// dialog then puts its own, translated texts in their place when it loads the page.)
+TEST_F(SettingsDialogTest, TheFormsFixedTextsStayAsWrittenInEveryLanguage)
+{
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral("kinovara_en.qm"))) << "kinovara_en.qm missing: build 'translations'";
+    QCoreApplication::installTranslator(&english);
+    QDialog bare;
+    Ui::ConfigureDialog form;
+    form.setupUi(&bare);
+    QCoreApplication::removeTranslator(&english);
+    EXPECT_EQ(form.CBX_exportCSVTime->text(), QStringLiteral("时间"));
+    EXPECT_EQ(form.GBX_sensorRot->title(), QStringLiteral("Sensor旋转角度"));
+    EXPECT_EQ(form.GBX_skeletonRot->title(), QStringLiteral("骨骼旋转角度（全局坐标系）"));
+    EXPECT_NE(form.GBX_jointRot->title(), QStringLiteral("关节旋转角度（局部坐标系）")) << form.GBX_jointRot->title().toStdString();
+    EXPECT_NE(form.GBX_sensor->title(), QStringLiteral("传感器")) << "the English catalogue was not applied";
 }
