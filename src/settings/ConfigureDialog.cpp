@@ -24,6 +24,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdio>
 
 // What one Apply stores and hands over.
@@ -81,6 +82,10 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
 {
     loadImageResources();
     ui->setupUi(this);
+    // The user-defined rule needs at least 450 pixels, more when its boxes need more in this font:
+    // the page then scrolls rather than squeezing the boxes.
+    ui->widget_user_define->setMinimumHeight(
+        std::max(ui->widget_user_define->minimumHeight(), ui->widget_user_define->layout()->minimumSize().height()));
     connectForm();
     setWindowIcon(QIcon(QString(".") + "/Resources/Images/Daktilune.ico"));
     ui->optionTabWidget->setCurrentIndex(ShortcutPage);
