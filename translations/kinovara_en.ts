@@ -164,10 +164,6 @@ QPushButton:pressed{
         <translation>Sensor</translation>
     </message>
     <message>
-        <source>显示</source>
-        <translation>Show</translation>
-    </message>
-    <message>
         <source>加速度</source>
         <translation>Acceleration</translation>
     </message>
@@ -206,10 +202,6 @@ QPushButton:pressed{
     <message>
         <source>滴</source>
         <translation>Beep</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>Select</translation>
     </message>
     <message>
         <source>颜色</source>
@@ -270,6 +262,16 @@ QPushButton:pressed{
     <message>
         <source>接收器版本：</source>
         <translation>Receiver version:</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <comment>joined to the word after it</comment>
+        <translation>Show </translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <comment>joined to the word after it</comment>
+        <translation>Select </translation>
     </message>
 </context>
 <context>
@@ -4033,10 +4035,6 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>选择</source>
-        <translation>Select</translation>
-    </message>
-    <message>
         <source>颜色</source>
         <translation>Color</translation>
     </message>
@@ -4131,6 +4129,11 @@ Sensors with a low battery:<byte value="xd"/>
     <message>
         <source>酒红</source>
         <translation>Wine red</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <comment>joined to the word after it</comment>
+        <translation>Select </translation>
     </message>
 </context>
 <context>
@@ -4467,12 +4470,13 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>选择</source>
-        <translation>Select</translation>
+        <source>VIVE Tracker 序列号</source>
+        <translation>VIVE Tracker Serial Number</translation>
     </message>
     <message>
-        <source>VIVE Tracker 序列号</source>
-        <translation> VIVE Tracker Serial Number</translation>
+        <source>选择</source>
+        <comment>joined to the word after it</comment>
+        <translation>Select </translation>
     </message>
 </context>
 <context>

@@ -164,10 +164,6 @@ QPushButton:pressed{
         <translation>センサー</translation>
     </message>
     <message>
-        <source>显示</source>
-        <translation>表示：</translation>
-    </message>
-    <message>
         <source>加速度</source>
         <translation>加速度</translation>
     </message>
@@ -206,10 +202,6 @@ QPushButton:pressed{
     <message>
         <source>滴</source>
         <translation>ビープ音</translation>
-    </message>
-    <message>
-        <source>选择</source>
-        <translation>識別</translation>
     </message>
     <message>
         <source>颜色</source>
@@ -270,6 +262,16 @@ QPushButton:pressed{
     <message>
         <source>接收器版本：</source>
         <translation>レシーバーのバージョン：</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <comment>joined to the word after it</comment>
+        <translation>表示：</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <comment>joined to the word after it</comment>
+        <translation>識別</translation>
     </message>
 </context>
 <context>
@@ -4033,10 +4035,6 @@ border-radius:2px;</translation>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <source>选择</source>
-        <translation>識別</translation>
-    </message>
-    <message>
         <source>颜色</source>
         <translation>色の選択</translation>
     </message>
@@ -4131,6 +4129,11 @@ border-radius:2px;</translation>
     <message>
         <source>酒红</source>
         <translation>ワインレッド</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <comment>joined to the word after it</comment>
+        <translation>識別</translation>
     </message>
 </context>
 <context>
@@ -4467,12 +4470,13 @@ border-radius:2px;</translation>
         <translation>キャンセル</translation>
     </message>
     <message>
-        <source>选择</source>
-        <translation>選択：</translation>
-    </message>
-    <message>
         <source>VIVE Tracker 序列号</source>
         <translation>VIVE Tracker のシリアル番号</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <comment>joined to the word after it</comment>
+        <translation>選択：</translation>
     </message>
 </context>
 <context>

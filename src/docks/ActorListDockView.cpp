@@ -178,7 +178,8 @@ std::vector<ActorListDock::MenuEntry> ActorListDock::menuEntries() const
     const deviceTreeItem* node = currentItem();
     if (!node)
         return entries;
-    const QString show = tr("显示");
+    // The catalogues end a leading word with the space its language puts between words.
+    const QString show = tr("显示", "joined to the word after it");
     const MenuEntry livePlots[] = {
         {show + tr("加速度"), &ActorListDock::onPlotLiveSensorRawDataAccel},
         {show + tr("线性加速度"), &ActorListDock::onPlotLiveSensorRawDataLAccel},
@@ -193,7 +194,7 @@ std::vector<ActorListDock::MenuEntry> ActorListDock::menuEntries() const
         entries.push_back({tr("复制"), &ActorListDock::onPasteToClipBoard});
         entries.push_back({tr("关机"), &ActorListDock::onCloseAllSensors});
         entries.push_back({tr("滴"), &ActorListDock::onRouterBeep});
-        entries.push_back({tr("选择") + tr("颜色"), &ActorListDock::onActorColorSelect});
+        entries.push_back({tr("选择", "joined to the word after it") + tr("颜色"), &ActorListDock::onActorColorSelect});
     } else if (isSensorRowOf(node, SuitPolicyLiveSuit, deviceTreeItem::LiveSensorNode)) {
         if (isFingerRow(node)) {
             entries.insert(entries.end(), std::begin(livePlots), std::end(livePlots));

@@ -30,7 +30,7 @@ actorColorSelectDialog::actorColorSelectDialog(QWidget* parent, int index)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(tr("选择") + tr("颜色"));
+    setWindowTitle(tr("选择", "joined to the word after it") + tr("颜色"));
     setWindowIcon(QIcon(WindowIconPath));
     ui->PB_OK->setStyleSheet(PushButtonStyleRadius5);
     ui->PB_Cancel->setStyleSheet(PushButtonStyleRadius5);

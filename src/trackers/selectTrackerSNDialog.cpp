@@ -37,7 +37,7 @@ selectTrackerSNDialog::selectTrackerSNDialog(QWidget* parent, QString serial, co
     ui->setupUi(this);
     selectedSerial = std::move(serial);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(tr("选择") + tr("VIVE Tracker 序列号"));
+    setWindowTitle(tr("选择", "joined to the word after it") + tr("VIVE Tracker 序列号"));
     setWindowIcon(QIcon(WindowIconPath));
     ui->LBL_hmdIco->setPixmap(QPixmap(iconPath(classIconFile(1))));
     ui->LBL_controller->setPixmap(QPixmap(iconPath(classIconFile(2))));

@@ -1,6 +1,7 @@
 #pragma once
 // Reads a translation catalogue (.ts) as lupdate writes it: one entry per message with its
-// context, source, translation and the translation's type.
+// context, source, disambiguation comment, translation, the translation's type and, when lupdate
+// wrote them, the places in the sources (file names relative to the catalogue's folder).
 
 #include <QFile>
 #include <QString>
@@ -8,12 +9,20 @@
 
 #include <vector>
 
+struct CatalogueLocation
+{
+    QString file;
+    int line = 0;
+};
+
 struct CatalogueEntry
 {
     QString context;
     QString source;
     QString translation;
     QString type;  // "unfinished", "vanished", "obsolete" or empty (finished)
+    QString comment;
+    std::vector<CatalogueLocation> locations;
 };
 
 namespace catalogue_detail {
@@ -53,9 +62,16 @@ inline std::vector<CatalogueEntry> readCatalogue(const QString& path, QString* e
         if (name == QLatin1String("name")) {
             context = catalogue_detail::elementText(xml);
         } else if (name == QLatin1String("message")) {
-            entries.push_back({context, {}, {}, {}});
+            entries.emplace_back();
+            entries.back().context = context;
         } else if (name == QLatin1String("source") && !entries.empty()) {
             entries.back().source = catalogue_detail::elementText(xml);
+        } else if (name == QLatin1String("comment") && !entries.empty()) {
+            entries.back().comment = catalogue_detail::elementText(xml);
+        } else if (name == QLatin1String("location") && !entries.empty()) {
+            const QXmlStreamAttributes a = xml.attributes();
+            entries.back().locations.push_back(
+                {a.value(QLatin1String("filename")).toString(), a.value(QLatin1String("line")).toInt()});
         } else if (name == QLatin1String("translation") && !entries.empty()) {
             entries.back().type = xml.attributes().value(QLatin1String("type")).toString();
             entries.back().translation = catalogue_detail::elementText(xml);
