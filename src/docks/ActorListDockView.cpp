@@ -161,14 +161,16 @@ void ActorListDock::collapseAllItems()
 
 bool ActorListDock::onSetFollowCurModel(bool bFollow)
 {
-    // Granted for a live suit's row or its sensor rows whose suit has a registered item.
+    // Any current row grants the request. Only a live suit's rows reach an actor whose flag is
+    // set; a take, router or USB row has none and changes nothing.
     const deviceTreeItem* node = currentItem();
-    if (!node || node->deviceKind != SuitPolicyLiveSuit)
+    if (!node)
         return false;
-    const auto it = suitItemMap.constFind(node->deviceId);
-    if (it == suitItemMap.constEnd())
-        return false;
-    it.value()->setFollowCurModel(bFollow);
+    if (node->deviceKind == SuitPolicyLiveSuit) {
+        const auto it = suitItemMap.constFind(node->deviceId);
+        if (it != suitItemMap.constEnd())
+            it.value()->setFollowCurModel(bFollow);
+    }
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "actor/PoseFrameSink.h"
 #include "core/ConfigReadWrite.h"
 #include "core/tables/ActorColors.h"
@@ -565,18 +566,56 @@ TEST(ActorList, CalibrationByNameReachesOnlyALiveSuitOfThatName)
     EXPECT_EQ(cal[0][3].toInt(), 1);
 }
 
-TEST(ActorList, CameraFollowIsGrantedForALiveSuitsRows)
+// The view's follow button is granted whenever a row is current. Only a live suit's rows set an
+// actor's follow flag: a take row carries device id 1 and must not reach live suit 1.
+TEST(ActorList, CameraFollowIsGrantedForAnyCurrentRow)
 {
     ListRig rig;
     rig.addRouter(0x1500);
     rig.dock.onUpdateSearchedKD3440();
-    rig.dock.onNewSuitCreated(FullSuit, 0x1403);
-    rig.select(rig.topLevel(0));
-    EXPECT_FALSE(rig.dock.onSetFollowCurModel(true));
-    rig.select(rig.dock.model()->index(3, 0, rig.topLevel(1)));
-    EXPECT_TRUE(rig.dock.onSetFollowCurModel(true));
+    rig.dock.onNewSuitCreated(FullSuit, 1);
+    rig.dock.onUpdateReplayFile({QStringLiteral("walk")});
+    rig.dock.onNewKD3410USBSensorCreated(0xABCD);
+    ASSERT_EQ(rig.topLevelNames(),
+              (QStringList{"未连接设备 SN-0015003E", "Actor SN-0000013E", "walk", "USB 传感器"}));
+    ASSERT_EQ(rig.wired.size(), 1u);
     EXPECT_EQ(rig.dock.liveActorCount(), 1);
-    // The device list's help page lies under the configured help address.
+    const ActorModelCallback* live = rig.wired[0]->getCallback();
+    ASSERT_NE(live, nullptr);
+
+    rig.select(QModelIndex());
+    EXPECT_FALSE(rig.dock.onSetFollowCurModel(true));
+    EXPECT_EQ(live->followCurModel(), 0);
+
+    struct Case
+    {
+        const char* row;
+        QModelIndex index;
+        bool follow;
+        int liveFlagAfter;
+    };
+    const QModelIndex liveRow = rig.topLevel(1), takeRow = rig.topLevel(2);
+    const Case cases[] = {
+        {"take", takeRow, true, 0},
+        {"router", rig.topLevel(0), true, 0},
+        {"USB sensor", rig.topLevel(3), true, 0},
+        {"take sensor", rig.dock.model()->index(3, 0, takeRow), true, 0},
+        {"live sensor", rig.dock.model()->index(3, 0, liveRow), true, 1},
+        {"take, stop", takeRow, false, 1},
+        {"live suit, stop", liveRow, false, 0},
+        {"live suit", liveRow, true, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.index.isValid()) << c.row;
+        rig.select(c.index);
+        EXPECT_TRUE(rig.dock.onSetFollowCurModel(c.follow)) << c.row;
+        EXPECT_EQ(live->followCurModel(), c.liveFlagAfter) << c.row;
+    }
+}
+
+TEST(ActorList, TheHelpPageLiesUnderTheConfiguredHelpAddress)
+{
+    ListRig rig;
     QTemporaryDir settingsDir;
     const QString ini = settingsDir.filePath(QStringLiteral("config.ini"));
     QFile file(ini);
