@@ -549,6 +549,38 @@ QPushButton:pressed{
         <source>加载中，请稍后...</source>
         <translation>Loading, please wait...</translation>
     </message>
+    <message>
+        <source>无法读取该文件</source>
+        <translation>the file cannot be read</translation>
+    </message>
+    <message>
+        <source>文件头已损坏或不完整</source>
+        <translation>its header is damaged or incomplete</translation>
+    </message>
+    <message>
+        <source>第 %1 帧已损坏</source>
+        <translation>frame %1 is damaged</translation>
+    </message>
+    <message>
+        <source>文件尾记录了 %1 帧，文件中却有 %2 帧</source>
+        <translation>its trailer counts %1 frames, but the file holds %2</translation>
+    </message>
+    <message>
+        <source>文件尾之后还有多余的数据</source>
+        <translation>there is data after its trailer</translation>
+    </message>
+    <message>
+        <source>读取时文件被修改</source>
+        <translation>the file changed while it was read</translation>
+    </message>
+    <message>
+        <source>文件中没有一个完整的帧</source>
+        <translation>it holds not one complete frame</translation>
+    </message>
+    <message>
+        <source>无法打开录制文件 %1：%2。</source>
+        <translation>The take %1 cannot be opened: %2.</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRename</name>

@@ -549,6 +549,38 @@ QPushButton:pressed{
         <source>加载中，请稍后...</source>
         <translation>読み込み中です。しばらくお待ちください...</translation>
     </message>
+    <message>
+        <source>无法读取该文件</source>
+        <translation>ファイルを読み取れません</translation>
+    </message>
+    <message>
+        <source>文件头已损坏或不完整</source>
+        <translation>ヘッダーが破損しているか不完全です</translation>
+    </message>
+    <message>
+        <source>第 %1 帧已损坏</source>
+        <translation>フレーム %1 が破損しています</translation>
+    </message>
+    <message>
+        <source>文件尾记录了 %1 帧，文件中却有 %2 帧</source>
+        <translation>末尾の記録は %1 フレームですが、ファイルには %2 フレームあります</translation>
+    </message>
+    <message>
+        <source>文件尾之后还有多余的数据</source>
+        <translation>末尾の記録の後に余分なデータがあります</translation>
+    </message>
+    <message>
+        <source>读取时文件被修改</source>
+        <translation>読み取り中にファイルが変更されました</translation>
+    </message>
+    <message>
+        <source>文件中没有一个完整的帧</source>
+        <translation>完全なフレームが一つもありません</translation>
+    </message>
+    <message>
+        <source>无法打开录制文件 %1：%2。</source>
+        <translation>テイク %1 を開けません：%2。</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRename</name>

@@ -401,31 +401,55 @@ void AnimationManagerDock::unloadVanishedTakes()
 
 void AnimationManagerDock::onOpenAnimation()
 {
-    QTreeWidgetItem* row = ui->treeWidget->currentItem();
-    if (!row)
-        return;
-    if (refuseWhileExporting())
-        return;
-    m_currentItem = row;
-    const QString name = row->text(1);
-    const QString path = pathOfRow(row);
-    if (path.isEmpty())
-        return;
+    openCurrentTake();
+}
+
+bool AnimationManagerDock::unloadOthers(const QString& name)
+{
+    bool changed = false;
     const std::vector<QString> others = m_playList;
-    for (const QString& other : others)
-        if (other != name)
+    for (const QString& other : others) {
+        if (other != name) {
             unloadTake(other);
-    setRowIcon(row, true);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void AnimationManagerDock::markPlayed(const QString& name, const QString& path)
+{
+    setRowIcon(rowOf(name), true);
     if (!isInPlayList(name)) {
         m_playList.push_back(name);
         m_playPaths.push_back(path);
     }
-    emit setReplayMode(true);
-    if (!loadTake(false, path))
-        return;
+}
+
+bool AnimationManagerDock::openCurrentTake()
+{
+    QTreeWidgetItem* row = ui->treeWidget->currentItem();
+    if (!row)
+        return false;
+    if (refuseWhileExporting())
+        return false;
+    m_currentItem = row;
+    const QString name = row->text(1);
+    const QString path = pathOfRow(row);
+    if (path.isEmpty())
+        return false;
+    // Only a take that could be read replaces the played ones.
+    const bool loaded = loadTake(false, path, [this, name, path] {
+        unloadOthers(name);
+        markPlayed(name, path);
+        emit setReplayMode(true);
+    });
+    if (!loaded)
+        return false;
     resetTimeline(0.0f);
     emitPlayList();
     refreshRowState();
+    return true;
 }
 
 void AnimationManagerDock::onAddPlayList()
@@ -444,13 +468,13 @@ void AnimationManagerDock::onAddPlayList()
         return;
     if (m_playList.empty() && refuseWhileExporting())
         return;  // the first take is loaded alone, which unloads the others
-    emit setReplayMode(true);
-    setRowIcon(row, true);
-    m_playList.push_back(name);
-    m_playPaths.push_back(path);
-    if (m_scene)
-        m_scene->stopPlayAnimation();
-    if (!loadTake(m_playList.size() >= 2, path))
+    const bool loaded = loadTake(!m_playList.empty(), path, [this, name, path] {
+        emit setReplayMode(true);
+        markPlayed(name, path);
+        if (m_scene)
+            m_scene->stopPlayAnimation();
+    });
+    if (!loaded)
         return;
     emitPlayList();
     refreshRowState();
@@ -474,31 +498,43 @@ void AnimationManagerDock::onRemoveFromList()
     refreshRowState();
 }
 
-bool AnimationManagerDock::loadTake(bool addToList, const QString& path)
+bool AnimationManagerDock::loadTake(bool addToList, const QString& path, const std::function<void()>& accepted)
 {
-    if (!m_replay)
+    if (!m_replay) {
+        accepted();
         return true;
+    }
     QPointer<AnimationManagerDock> self(this);
     QPointer<AnimationReplay> replay = m_replay;
     // A change of the take folder meanwhile (the load writes the take's companion files) rebuilds
     // the list only afterwards: the caller still holds its row.
     m_loadingTake = true;
-    DlgWait wait(tr("加载中，请稍后..."));
-    wait.setModal(false);
-    wait.show();
-    bool done = false;
-    QObject watcher;
-    connect(replay, &AnimationReplay::sigLoadingFinished, &watcher, [&done] { done = true; });
-    connect(replay, &QObject::destroyed, &watcher, [&done] { done = true; });
-    if (!replay->setSelectAnimationAsync(addToList, path)) {
-        replay->setSelectAnimation(addToList, path);  // another load runs: read here instead
-        done = true;
+    bool acceptedRun = false;
+    {
+        DlgWait wait(tr("加载中，请稍后..."));
+        wait.setModal(false);
+        wait.show();
+        bool done = false;
+        QObject watcher;
+        connect(replay, &AnimationReplay::sigLoadingFinished, &watcher, [&done] { done = true; });
+        connect(replay, &QObject::destroyed, &watcher, [&done] { done = true; });
+        // The take was read: what it replaces goes before it is added.
+        connect(replay, &AnimationReplay::sigTakeRead, &watcher, [&, self](const QString& read) {
+            if (read == path && self && !acceptedRun) {
+                acceptedRun = true;
+                accepted();
+            }
+        });
+        if (!replay->setSelectAnimationAsync(addToList, path)) {
+            replay->setSelectAnimation(addToList, path);  // another load runs: read here instead
+            done = true;
+        }
+        // The window goes on drawing; user input is held back until the take is in, so no second
+        // load or unload starts meanwhile. (Events are processed one by one rather than by a local
+        // event loop, which would return at once once the application has been asked to quit.)
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
-    // The window goes on drawing; user input is held back until the take is in, so no second
-    // load or unload starts meanwhile. (Events are processed one by one rather than by a local
-    // event loop, which would return at once once the application has been asked to quit.)
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     if (self.isNull())
         return false;
     m_loadingTake = false;
@@ -506,7 +542,12 @@ bool AnimationManagerDock::loadTake(bool addToList, const QString& path)
         m_refreshDeferred = false;
         m_refreshTimer.start();
     }
-    return true;
+    const bool loaded = replay && replay->findReplayActor(path.toStdString());
+    if (loaded && !acceptedRun)
+        accepted();  // it was loaded already
+    else if (!loaded && replay)
+        reportLoadFailure(path, replay->lastLoadFailure().error, replay->lastLoadFailure().fault);
+    return loaded;
 }
 
 void AnimationManagerDock::onItemClicked(QTreeWidgetItem*, int) {}
@@ -519,28 +560,23 @@ void AnimationManagerDock::onItemDoubleClicked(QTreeWidgetItem* item, int)
         return;
     const QString name = item->text(1);
     const QString path = pathOfRow(item);
-    bool changed = false;
-    const std::vector<QString> others = m_playList;
-    for (const QString& other : others) {
-        if (other != name) {
-            unloadTake(other);
-            changed = true;
+    if (isInPlayList(name) || path.isEmpty()) {
+        if (unloadOthers(name)) {
+            emitPlayList();
+            refreshRowState();
         }
+        return;
     }
-    if (!isInPlayList(name) && !path.isEmpty()) {
+    const bool loaded = loadTake(false, path, [this, name, path] {
+        unloadOthers(name);
         emit setReplayMode(true);
-        setRowIcon(item, true);
-        m_playList.push_back(name);
-        m_playPaths.push_back(path);
-        if (!loadTake(false, path))
-            return;
-        resetTimeline(1.0f);
-        changed = true;
-    }
-    if (changed) {
-        emitPlayList();
-        refreshRowState();
-    }
+        markPlayed(name, path);
+    });
+    if (!loaded)
+        return;
+    resetTimeline(1.0f);
+    emitPlayList();
+    refreshRowState();
 }
 
 void AnimationManagerDock::onNewAnimation(const QString& path, double durationS)

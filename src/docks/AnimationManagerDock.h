@@ -24,6 +24,7 @@
 
 #include <QMetaType>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,7 @@ class ExportFileDialog;
 class QTreeWidgetItem;
 class SceneAnimationManager;
 class TimeLineDock;
+struct TakeReadFault;
 class exportData;
 
 class AnimationManagerDock : public QDockWidgetHelp
@@ -132,15 +134,27 @@ private:
     QString playedPath(const QString& name) const;
     void unloadTake(const QString& name);
     /// Loads a take onto the replay owner: read in a worker behind a wait box, while the window
-    /// keeps drawing and user input waits. False when the dock was destroyed meanwhile.
-    bool loadTake(bool addToList, const QString& path);
+    /// keeps drawing and user input waits. Once the take has been read, before it is added,
+    /// `accepted` runs (it unloads what the take replaces and marks it played). A take that cannot
+    /// be read changes nothing and is reported in a message box. True when the take is loaded;
+    /// false too when the dock was destroyed meanwhile.
+    bool loadTake(bool addToList, const QString& path, const std::function<void()>& accepted);
+    /// Opens the current row's take alone (onOpenAnimation); true when it was loaded.
+    bool openCurrentTake();
+    /// Unloads the play-list takes other than `name`; true when there were any.
+    bool unloadOthers(const QString& name);
+    /// Shows the take as played: its row's icon and its place in the play list.
+    void markPlayed(const QString& name, const QString& path);
     void unloadVanishedTakes();
     bool exportBusy() const;
     void wireExportGuard();
     bool refuseWhileExporting();
     void showNotice(const QString& text);
     // File operations (AnimationManagerFiles.cpp).
-    void openTakeFile(const QString& path, bool alreadyListed);
+    /// Lists the take of `path` and opens it; true when it was loaded.
+    bool openTakeFile(const QString& path, bool alreadyListed);
+    /// Tells the user why a take could not be opened.
+    void reportLoadFailure(const QString& path, const QString& error, const TakeReadFault& fault);
     void removeTakePath(const QString& path);
     void showError(const QString& text);
 
@@ -156,6 +170,7 @@ private:
     QTimer m_refreshTimer;
     bool m_loadingTake = false;     // a take is being read (loadTake): the list is not rebuilt
     bool m_refreshDeferred = false;  // a rebuild waits for the end of that load
+    QString m_openedFrom;  // the file the user opened, when the take being loaded is a copy of it
     QIcon m_playIcon;
     QIcon m_stopIcon;
     QPointer<AnimationReplay> m_replay;

@@ -22,6 +22,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 #include <algorithm>
@@ -29,6 +30,42 @@
 void AnimationManagerDock::showError(const QString& text)
 {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"), text, QMessageBox::Ok, this);
+    ModalRunner::run(box);
+}
+
+void AnimationManagerDock::reportLoadFailure(const QString& path, const QString& error, const TakeReadFault& fault)
+{
+    QString why;
+    switch (fault.kind) {
+    case TakeReadFault::Unreadable:
+        why = tr("无法读取该文件");
+        break;
+    case TakeReadFault::Header:
+        why = tr("文件头已损坏或不完整");
+        break;
+    case TakeReadFault::Frame:
+        why = tr("第 %1 帧已损坏").arg(fault.frame);
+        break;
+    case TakeReadFault::FrameCount:
+        why = tr("文件尾记录了 %1 帧，文件中却有 %2 帧").arg(fault.trailerFrames).arg(fault.frame);
+        break;
+    case TakeReadFault::AfterTrailer:
+        why = tr("文件尾之后还有多余的数据");
+        break;
+    case TakeReadFault::Changed:
+        why = tr("读取时文件被修改");
+        break;
+    case TakeReadFault::NoFrames:
+        why = tr("文件中没有一个完整的帧");
+        break;
+    case TakeReadFault::None:
+        why = error;
+        break;
+    }
+    const QString file = QDir::toNativeSeparators(m_openedFrom.isEmpty() ? path : m_openedFrom);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"), tr("无法打开录制文件 %1：%2。").arg(file, why),
+                    QMessageBox::Ok, this);
+    box.setDetailedText(error);
     ModalRunner::run(box);
 }
 
@@ -73,8 +110,11 @@ void AnimationManagerDock::onOpenAction(const QString& path)
     const QString folder = TakeFolder();
     QString destination = folder + QFileInfo(path).fileName();
     qDebug() << "-----------" << path << destination << "-----------";
+    QPointer<AnimationManagerDock> self(this);
     if (takefiles::sameFile(path, destination)) {
-        openTakeFile(destination, true);
+        // A take that cannot be read keeps the row the listing gives it (if any).
+        if (!openTakeFile(destination, true) && self)
+            onRefreshList();
         return;
     }
     if (!QFileInfo(path).isFile()) {
@@ -110,10 +150,21 @@ void AnimationManagerDock::onOpenAction(const QString& path)
         showError(tr("复制文件失败：%1").arg(error));
         return;
     }
-    openTakeFile(destination, overwrite);
+    m_openedFrom = path;
+    const bool opened = openTakeFile(destination, overwrite);
+    if (!self)
+        return;
+    m_openedFrom.clear();
+    if (opened)
+        return;
+    // A take that cannot be read is not kept: its new copy goes again (a take it replaced, at the
+    // user's word, is gone already).
+    if (!overwrite && !takefiles::deleteTake(destination, &error))
+        showError(error);
+    onRefreshList();
 }
 
-void AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
+bool AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
 {
     TakeListEntry e;
     e.detail = getAnimationDetail(path);
@@ -126,11 +177,10 @@ void AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
         tree->setCurrentItem(row);
         if (isInPlayList(e.detail.name)) {
             if (refuseWhileExporting())
-                return;
+                return false;
             unloadTake(e.detail.name);
         }
-        onOpenAnimation();
-        return;
+        return openCurrentTake();
     }
     if (row) {
         // Another file of that name is listed: the opened one replaces it in the list.
@@ -143,7 +193,7 @@ void AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
     }
     m_takePaths.push_back(path);
     tree->setCurrentItem(row);
-    onOpenAnimation();
+    return openCurrentTake();
 }
 
 void AnimationManagerDock::removeTakePath(const QString& path)

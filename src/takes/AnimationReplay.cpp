@@ -2,6 +2,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
+#include "core/DebugOutputLog.h"
 #include "core/SceneRevision.h"
 #include "solver/BoneLengths.h"
 #include "core/tables/ResourcePaths.h"
@@ -149,16 +150,28 @@ bool AnimationReplay::decodeAllFrames(LoadedTake& take)
     return false;
 }
 
-std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QString& path, QString* error)
+std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QString& path, LoadFailure& failure)
 {
+    failure = LoadFailure();
+    failure.path = path;
     auto take = std::make_shared<LoadedTake>();
     take->path = path;
     // The frames are checked and indexed here, but decoded only when they are asked for.
     // The animation is built in the same pass over the file.
     take->frames = std::make_shared<TakeFrameIndex>();
     takeanimation::AnimationBuilder animation;
-    if (path.isEmpty() || !HFileBufferInputStream::indexTake(path, *take->frames, error, &animation))
+    if (path.isEmpty()) {
+        failure.error = QStringLiteral("No take file named");
+        failure.fault.kind = TakeReadFault::Unreadable;
         return nullptr;
+    }
+    if (!HFileBufferInputStream::indexTake(path, *take->frames, &failure.error, &animation, &failure.fault))
+        return nullptr;
+    if (take->frames->size() == 0) {
+        failure.error = QStringLiteral("Take file \"%1\": not one complete frame").arg(path);
+        failure.fault.kind = TakeReadFault::NoFrames;
+        return nullptr;
+    }
     double lastKey = 0.0;
     take->animation = animation.finish(&lastKey);
     // The take's duration in whole milliseconds, as the trailer gives it.
@@ -182,8 +195,8 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
     }
     // A re-run needs every frame.
     if (!decodeAllFrames(*take)) {
-        if (error)
-            *error = QStringLiteral("Take file \"%1\": changed while it was read").arg(path);
+        failure.error = QStringLiteral("Take file \"%1\": changed while it was read").arg(path);
+        failure.fault.kind = TakeReadFault::Changed;
         return nullptr;
     }
     QString rerunError;
@@ -265,10 +278,9 @@ void AnimationReplay::setSelectAnimation(bool IsAddList, QString filePath)
 {
     if (find(filePath))
         return;
-    if (!IsAddList)
-        unloadAll();
-    QString error;
-    finishLoad(IsAddList, filePath, prepare(filePath, &error), error);
+    LoadFailure failure;
+    std::shared_ptr<LoadedTake> take = prepare(filePath, failure);
+    finishLoad(IsAddList, filePath, std::move(take), failure);
 }
 
 bool AnimationReplay::setSelectAnimationAsync(bool IsAddList, QString filePath)
@@ -283,18 +295,15 @@ bool AnimationReplay::setSelectAnimationAsync(bool IsAddList, QString filePath)
         m_worker.join();
     m_loading.store(true);
     m_worker = std::thread([this, IsAddList, filePath] {
-        QString error;
-        std::shared_ptr<LoadedTake> take = prepare(filePath, &error);
+        LoadFailure failure;
+        std::shared_ptr<LoadedTake> take = prepare(filePath, failure);
         // Back in the GUI thread; dropped (and the take freed) if the replay is gone by then.
         QMetaObject::invokeMethod(
             this,
-            [this, IsAddList, filePath, take, error] {
+            [this, IsAddList, filePath, take, failure] {
                 m_loading.store(false);
-                if (!find(filePath)) {
-                    if (!IsAddList)
-                        unloadAll();
-                    finishLoad(IsAddList, filePath, take, error);
-                }
+                if (!find(filePath))
+                    finishLoad(IsAddList, filePath, take, failure);
                 emit sigLoadingFinished(filePath);
             },
             Qt::QueuedConnection);
@@ -311,14 +320,17 @@ void AnimationReplay::unloadAll()
 }
 
 void AnimationReplay::finishLoad(bool IsAddList, const QString& filePath, std::shared_ptr<LoadedTake> take,
-                                 const QString& error)
+                                 const LoadFailure& failure)
 {
     if (!take) {
-        if (!error.isEmpty())
-            emit sigLoadFailed(error);
-        emit sigLoadMovieFile(moviePath(filePath), 0.0);
+        m_lastFailure = failure;
+        writeRunLogLine(QStringLiteral("Replay: %1").arg(failure.error));
+        emit sigLoadFailed(filePath, failure.error);
         return;
     }
+    emit sigTakeRead(filePath);
+    if (!IsAddList)
+        unloadAll();
     attachActor(*take);
     LoadedTake* loaded = take.get();
     m_takes.push_back(std::move(take));

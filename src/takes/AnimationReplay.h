@@ -10,9 +10,11 @@
 // file. A frame is decoded from the file when it is posed; every frame (the members the replay
 // uses) only when all are needed (a re-run, the plots). The solver state of every frame is found
 // in the take's frame-amendment file, read entry by entry when a frame is re-solved; the take is
-// re-run when that file is missing or stale. A take that cannot be read is not loaded and is
-// reported through sigLoadFailed; a frame that can no longer be read when it is asked for (the
-// file was cut after loading) is not shown, and counted.
+// re-run when that file is missing or stale. A take that cannot be read (or holds no complete
+// frame) is not loaded, changes nothing (the loaded takes stay, no signal of a load is sent, no
+// file is written) and is reported through sigLoadFailed, lastLoadFailure and the run log; a
+// frame that can no longer be read when it is asked for (the file was cut after loading) is not
+// shown, and counted.
 
 #include "takes/HFileBufferInputStream.h"
 #include "takes/TakeExportSource.h"
@@ -63,12 +65,23 @@ public:
     /// not owned, so either object may be destroyed first).
     void setSceneAnimationManager(SceneAnimationManager* manager);
 
+    /// What made the last load fail.
+    struct LoadFailure
+    {
+        QString path;
+        QString error;  // the reader's reason, naming the file
+        TakeReadFault fault;
+    };
+
+    /// Loads the take of that path, unless it is loaded: beside the loaded takes (IsAddList) or
+    /// in place of them once it has been read.
     void setSelectAnimation(bool IsAddList, QString filePath);
     /// The same, with the reading and re-running in a worker thread; the actor is built and the
     /// signals of setSelectAnimation are emitted back in the GUI thread, then sigLoadingFinished.
     /// One load at a time: false (nothing started) while another runs.
     bool setSelectAnimationAsync(bool IsAddList, QString filePath);
     bool isLoading() const { return m_loading.load(); }
+    const LoadFailure& lastLoadFailure() const { return m_lastFailure; }
     void removeAnimation(std::string path);
     void setCurrentAnimation(std::string path);
     osg::ref_ptr<ActorModel> getAnimationActor(QString path) const;
@@ -125,7 +138,10 @@ signals:
     /// A replay actor to add to / remove from the scene (connect to the 3D view).
     void sigReplayActorAdded(ActorModel* actor);
     void sigReplayActorRemoved(ActorModel* actor);
-    void sigLoadFailed(QString error);
+    /// A take was read and is about to be added, before the takes it replaces are unloaded (GUI
+    /// thread; a receiver may unload takes).
+    void sigTakeRead(QString path);
+    void sigLoadFailed(QString path, QString error);
     /// An asynchronous load ended (loaded, already loaded or failed).
     void sigLoadingFinished(QString path);
 
@@ -134,7 +150,7 @@ private:
     LoadedTake* find(const QString& path) const;
     /// Indexes the take, builds its animation and finds its solver states (any thread; no shared
     /// state).
-    static std::shared_ptr<LoadedTake> prepare(const QString& path, QString* error);
+    static std::shared_ptr<LoadedTake> prepare(const QString& path, LoadFailure& failure);
     /// Frame `index` of a loaded take, decoded (kept until another frame of the take is asked
     /// for); null, counted and reported once, when it can no longer be read.
     static const KeyFrameData* frameOf(LoadedTake& take, std::size_t index);
@@ -143,7 +159,10 @@ private:
     static bool decodeAllFrames(LoadedTake& take);
     /// Builds the replay actor of a prepared take (GUI thread).
     void attachActor(LoadedTake& take);
-    void finishLoad(bool IsAddList, const QString& filePath, std::shared_ptr<LoadedTake> take, const QString& error);
+    /// Adds a prepared take (in place of the loaded ones unless IsAddList), or reports why it could
+    /// not be read.
+    void finishLoad(bool IsAddList, const QString& filePath, std::shared_ptr<LoadedTake> take,
+                    const LoadFailure& failure);
     void unload(std::shared_ptr<LoadedTake>& take);
     /// Ends the blinking of the current take's label, which takes its own colour again.
     void stopLabelBlink();
@@ -160,6 +179,7 @@ private:
     QTimer m_lightTimer;
     bool m_lightOn = false;  // the blinking label is red now
     std::function<bool()> m_exportBusy;
+    LoadFailure m_lastFailure;
 
     bool exportBusy() const { return m_exportBusy && m_exportBusy(); }
 };

@@ -191,41 +191,52 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
 
 namespace {
 
-// Opens a take and reads its header (`headerBytes`: its length) and, when the take ends with a
-// trailer, the trailer's frame count bounded by what the file can hold (else 0); false with `why`.
-bool readTakeHeader(QFile& f, TakeFileHeader& header, uint64_t& headerBytes, uint64_t& frameHint, QString& why)
+// What the header of a take tells about the rest of the file.
+struct HeaderRead
 {
-    frameHint = 0;
+    uint64_t headerBytes = 0;  // the header's length
+    uint64_t frameHint = 0;    // the trailer's frame count bounded by what the file can hold (else 0)
+    bool trailerAtEnd = false;  // the file ends with a trailer
+};
+
+// Opens a take and reads its header; false with `why` and `fault`.
+bool readTakeHeader(QFile& f, TakeFileHeader& header, HeaderRead& read, QString& why, TakeReadFault& fault)
+{
+    read = HeaderRead();
+    uint64_t& headerBytes = read.headerBytes;
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         why = QStringLiteral("cannot be opened (%1)").arg(f.errorString());
+        fault.kind = TakeReadFault::Unreadable;
         return false;
     }
     const uint64_t fileSize = uint64_t(f.size());
     const QString readFailed = QStringLiteral("read failed (%1)");
-    std::vector<uint8_t> head(std::size_t(std::min<uint64_t>(fileSize, takefile::kFixedHeaderSize + 8)));
-    if (!head.empty() && !readExactly(f, head.data(), qint64(head.size()))) {
+    auto unreadable = [&] {
         why = readFailed.arg(f.errorString());
+        fault.kind = TakeReadFault::Unreadable;
         return false;
-    }
-    takefile::HeaderPart reached = takefile::HeaderPart::None;
-    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why))
-        return false;
-    if (reached < takefile::HeaderPart::Fixed) {
-        why = QStringLiteral("the take header is incomplete");
-        return false;
-    }
-    // The state block's size is bounded by the file size (checked by decodeHeader).
-    head.resize(std::size_t(headerBytes));
-    if (!f.seek(0) || !readExactly(f, head.data(), qint64(headerBytes))) {
-        why = readFailed.arg(f.errorString());
-        return false;
-    }
-    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why) ||
-        reached != takefile::HeaderPart::Complete) {
+    };
+    auto damaged = [&] {
         if (why.isEmpty())
             why = QStringLiteral("the take header is incomplete");
+        fault.kind = TakeReadFault::Header;
         return false;
-    }
+    };
+    std::vector<uint8_t> head(std::size_t(std::min<uint64_t>(fileSize, takefile::kFixedHeaderSize + 8)));
+    if (!head.empty() && !readExactly(f, head.data(), qint64(head.size())))
+        return unreadable();
+    takefile::HeaderPart reached = takefile::HeaderPart::None;
+    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why))
+        return damaged();
+    if (reached < takefile::HeaderPart::Fixed)
+        return damaged();
+    // The state block's size is bounded by the file size (checked by decodeHeader).
+    head.resize(std::size_t(headerBytes));
+    if (!f.seek(0) || !readExactly(f, head.data(), qint64(headerBytes)))
+        return unreadable();
+    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why) ||
+        reached != takefile::HeaderPart::Complete)
+        return damaged();
     // Room for every frame the file can hold, by the trailer's count when it has one (bounded by
     // the smallest frame), so frame lists are not regrown while reading.
     const uint64_t frameRoom = (fileSize - headerBytes) / (4 + uint64_t(takefile::kMinFramePayload));
@@ -234,8 +245,10 @@ bool readTakeHeader(QFile& f, TakeFileHeader& header, uint64_t& headerBytes, uin
         uint32_t frames = 0;
         double duration = 0.0;
         if (f.seek(qint64(fileSize - takefile::kTrailerSize)) && readExactly(f, tail, sizeof tail) &&
-            takefile::decodeTrailer(tail, frames, duration))
-            frameHint = std::min<uint64_t>(frames, frameRoom);
+            takefile::decodeTrailer(tail, frames, duration)) {
+            read.frameHint = std::min<uint64_t>(frames, frameRoom);
+            read.trailerAtEnd = true;
+        }
     }
     return true;
 }
@@ -248,23 +261,34 @@ struct FrameWalk
     double duration = 0.0;   // the trailer's, or the last complete frame's time when recovered
 };
 
-// Reads the frames of an open take from `offset` (the end of its header) in blocks, up to the
-// trailer or the last complete frame, checking each and handing it to onFrame(payload, length,
-// offset of the payload, layout, why), which returns false with `why` for a frame it finds
-// corrupt. False with `why` (naming the fault) for a take that cannot be read.
+// Reads the frames of an open take from the end of its header in blocks, up to the trailer or the
+// last complete frame, checking each and handing it to onFrame(payload, length, offset of the
+// payload, layout, why), which returns false with `why` for a frame it finds corrupt. False with
+// `why` and `fault` for a take that cannot be read.
 template <typename OnFrame>
-bool walkPayloads(QFile& f, uint64_t offset, FrameWalk& walk, QString& why, OnFrame&& onFrame)
+bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& why, TakeReadFault& fault,
+                  OnFrame&& onFrame)
 {
     walk = FrameWalk();
+    uint64_t offset = head.headerBytes;
     const uint64_t fileSize = uint64_t(f.size());
-    if (!f.seek(qint64(offset))) {
-        why = QStringLiteral("read failed (%1)").arg(f.errorString());
+    auto fail = [&](TakeReadFault::Kind kind, const QString& text) {
+        why = text;
+        fault.kind = kind;
+        fault.frame = walk.frames;
         return false;
-    }
+    };
+    if (!f.seek(qint64(offset)))
+        return fail(TakeReadFault::Unreadable, QStringLiteral("read failed (%1)").arg(f.errorString()));
     ChunkReader in(f, offset, fileSize);
     takefile::FrameLayout layout;
     double lastTime = 0.0;
+    // The frames end without their trailer: a recording cut short keeps its complete frames, but
+    // when the file ends with a trailer, what stands in the way of it is damage.
     auto recovered = [&] {
+        if (head.trailerAtEnd)
+            return fail(TakeReadFault::Frame,
+                        QStringLiteral("frame %1 is damaged: the frames end before the trailer").arg(walk.frames));
         walk.recovered = true;
         walk.duration = walk.frames == 0 ? 0.0 : takefile::roundToMs(lastTime);
         return true;
@@ -290,33 +314,27 @@ bool walkPayloads(QFile& f, uint64_t offset, FrameWalk& walk, QString& why, OnFr
             if (!takefile::decodeTrailer(rest, frames, duration))
                 return recovered();  // damaged trailer: keep the frames
             if (frames != walk.frames) {
-                why = QStringLiteral("the trailer counts %1 frames, the file holds %2").arg(frames).arg(walk.frames);
-                return false;
+                fault.trailerFrames = frames;
+                return fail(TakeReadFault::FrameCount,
+                            QStringLiteral("the trailer counts %1 frames, the file holds %2").arg(frames).arg(walk.frames));
             }
-            if (offset + takefile::kTrailerSize - 4 != fileSize) {
-                why = QStringLiteral("unexpected bytes after the trailer");
-                return false;
-            }
+            if (offset + takefile::kTrailerSize - 4 != fileSize)
+                return fail(TakeReadFault::AfterTrailer, QStringLiteral("unexpected bytes after the trailer"));
             walk.duration = duration;
             return true;
         }
-        if (length > takefile::kMaxFramePayload || length < takefile::kMinFramePayload) {
-            why = QStringLiteral("frame %1 has an impossible length (%2 bytes)").arg(walk.frames).arg(length);
-            return false;
-        }
+        if (length > takefile::kMaxFramePayload || length < takefile::kMinFramePayload)
+            return fail(TakeReadFault::Frame,
+                        QStringLiteral("frame %1 has an impossible length (%2 bytes)").arg(walk.frames).arg(length));
         if (offset + length > fileSize)
             return recovered();  // cut mid-frame
         const uint8_t* payload = in.next(length);
-        if (!payload) {
-            why = in.failure();
-            return false;
-        }
+        if (!payload)
+            return fail(TakeReadFault::Unreadable, in.failure());
         QString corrupt;
         if (!takefile::scanFramePayload(payload, length, layout, corrupt) ||
-            !onFrame(payload, length, offset, layout, corrupt)) {
-            why = QStringLiteral("frame %1 is corrupt: %2").arg(walk.frames).arg(corrupt);
-            return false;
-        }
+            !onFrame(payload, length, offset, layout, corrupt))
+            return fail(TakeReadFault::Frame, QStringLiteral("frame %1 is corrupt: %2").arg(walk.frames).arg(corrupt));
         lastTime = layout.time;
         ++walk.frames;
         offset += length;
@@ -334,14 +352,15 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
         return false;
     };
     QFile f(path);
-    uint64_t headerBytes = 0, frameHint = 0;
+    HeaderRead head;
     QString why;
-    if (!readTakeHeader(f, out.header, headerBytes, frameHint, why))
+    TakeReadFault fault;
+    if (!readTakeHeader(f, out.header, head, why, fault))
         return failWith(why);
-    out.frames.reserve(std::size_t(frameHint));
+    out.frames.reserve(std::size_t(head.frameHint));
     // The frames are read in blocks and decoded in place.
     FrameWalk walk;
-    const bool ok = walkPayloads(f, headerBytes, walk, why,
+    const bool ok = walkPayloads(f, head, walk, why, fault,
                                  [&](const uint8_t* payload, uint32_t length, uint64_t, const takefile::FrameLayout&,
                                      QString& corrupt) {
                                      out.frames.emplace_back();
@@ -424,7 +443,7 @@ bool TakeFrameIndex::readAll(std::vector<KeyFrameData>& out, uint64_t keep) cons
 }
 
 bool HFileBufferInputStream::indexTake(const QString& path, TakeFrameIndex& out, QString* error,
-                                       TakeFrameVisitor* visitor)
+                                       TakeFrameVisitor* visitor, TakeReadFault* fault)
 {
     out.m_header = TakeFileHeader();
     out.m_duration = 0.0;
@@ -432,25 +451,30 @@ bool HFileBufferInputStream::indexTake(const QString& path, TakeFrameIndex& out,
     out.m_times.clear();
     out.m_offsets.clear();
     out.m_lengths.clear();
+    TakeReadFault found;
+    if (fault)
+        *fault = found;
     auto failWith = [&](const QString& why) {
         if (error)
             *error = fileError(path, why);
+        if (fault)
+            *fault = found;
         return false;
     };
     out.m_file = std::make_unique<QFile>(path);
     QFile& f = *out.m_file;
-    uint64_t headerBytes = 0, frameHint = 0;
+    HeaderRead head;
     QString why;
-    if (!readTakeHeader(f, out.m_header, headerBytes, frameHint, why))
+    if (!readTakeHeader(f, out.m_header, head, why, found))
         return failWith(why);
-    out.m_times.reserve(std::size_t(frameHint));
-    out.m_offsets.reserve(std::size_t(frameHint));
-    out.m_lengths.reserve(std::size_t(frameHint));
+    out.m_times.reserve(std::size_t(head.frameHint));
+    out.m_offsets.reserve(std::size_t(head.frameHint));
+    out.m_lengths.reserve(std::size_t(head.frameHint));
     if (visitor)
-        visitor->takeHeader(out.m_header, std::size_t(frameHint));
+        visitor->takeHeader(out.m_header, std::size_t(head.frameHint));
     // The frames are read in blocks and checked in place; none is decoded.
     FrameWalk walk;
-    const bool ok = walkPayloads(f, headerBytes, walk, why,
+    const bool ok = walkPayloads(f, head, walk, why, found,
                                  [&](const uint8_t* payload, uint32_t length, uint64_t offset,
                                      const takefile::FrameLayout& layout, QString&) {
                                      out.m_times.push_back(layout.time);

@@ -6,6 +6,7 @@
 // Damaged takes: a take whose recording was cut short (no trailer) is recovered up to its last
 // complete frame and reported with that duration (`recovered`). A file that is not a take, of an
 // unsupported version, or whose counts point past the end gives a clear error naming the file.
+// Frames that end before the trailer at the end of the file were damaged, not cut: an error.
 
 #include "actor/KeyFrameData.h"
 #include "takes/TakeFileFormat.h"
@@ -19,6 +20,25 @@
 #include <vector>
 
 class QFile;
+
+/// Why a take could not be read, in kinds a message to the user can name (the error text gives
+/// the detail).
+struct TakeReadFault
+{
+    enum Kind {
+        None,
+        Unreadable,    // the file cannot be opened or read
+        Header,        // not a take, or its header is damaged or incomplete
+        Frame,         // frame `frame` is damaged
+        FrameCount,    // the trailer counts `trailerFrames` frames, the file holds `frame`
+        AfterTrailer,  // bytes follow the trailer
+        Changed,       // the file changed while it was read
+        NoFrames,      // not one complete frame
+    };
+    Kind kind = None;
+    uint64_t frame = 0;
+    uint64_t trailerFrames = 0;
+};
 
 /// A whole take as read from its file.
 struct TakeContents
@@ -102,7 +122,8 @@ public:
     /// Opens a take for reading its frames one by one: reads the header and checks every frame
     /// as readTake does (the same takes fail, with the same errors) without decoding them, and
     /// keeps the file open (see TakeFrameIndex). Each frame is shown to `visitor` (if any) as it
-    /// is checked, so that one pass over the file serves both. False with `error` otherwise.
+    /// is checked, so that one pass over the file serves both. False with `error` and `fault`
+    /// otherwise.
     static bool indexTake(const QString& path, TakeFrameIndex& out, QString* error = nullptr,
-                          TakeFrameVisitor* visitor = nullptr);
+                          TakeFrameVisitor* visitor = nullptr, TakeReadFault* fault = nullptr);
 };

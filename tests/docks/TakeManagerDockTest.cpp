@@ -1,6 +1,7 @@
 // The take manager on a temporary take folder with the real replay owner: which takes are listed,
 // the play list (open, add, remove, double click, its limit), takes that vanish, and the rename
-// and delete buttons, and the wait box while a take loads.
+// and delete buttons, the wait box while a take loads, and takes that cannot be read.
+#include "DamagedTakes.h"
 #include "TakeFolderFixture.h"
 
 #include "core/tables/ResourcePaths.h"
@@ -361,4 +362,86 @@ TEST_F(TakeManagerDockTest, CopyInAsksOnAClashAndOverwritesALoadedTake)
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "walk_2.RAW"});
     EXPECT_EQ(QDir(folder).entryList({"*.RAW"}, QDir::Files).size(), 3);
+}
+
+// A take that cannot be read, opened from each entry of the take manager, is reported in one box
+// naming the file and the reason. It is not marked played, takes no play-list slot, sends nothing
+// to the actor list or the view, leaves the take that plays, and changes no file of either
+// folder. A good take opened next plays as usual.
+TEST_F(TakeManagerDockTest, ATakeThatCannotBeReadIsReportedAndChangesNothing)
+{
+    struct Entry
+    {
+        const char* name;
+        bool fromOutside;  // the takes are opened from another folder, else from their rows
+        bool addsToList;   // a take opened joins the one that plays
+        std::function<void(const QString& take)> open;
+    };
+    const Entry entries[] = {
+        {"open button", false, false,
+         [this](const QString& take) {
+             select(take);
+             dock->form()->openFileBtn->click();
+         }},
+        {"double click", false, false,
+         [this](const QString& take) { emit dock->form()->treeWidget->itemDoubleClicked(row(take), 1); }},
+        {"play list", false, true,
+         [this](const QString& take) {
+             select(take);
+             dock->form()->addTolistBtn->click();
+         }},
+        {"another folder", true, false, [this](const QString& take) { dock->onOpenAction(outside + take + ".RAW"); }},
+    };
+    for (const Entry& entry : entries) {
+        for (const TakeDamage& damage : takedamage::all()) {
+            SCOPED_TRACE(std::string(entry.name) + ": " + damage.name);
+            freshFolders();
+            setTakeFolder(folder);
+            for (const QString& take : replay.loadedTakes())
+                replay.removeAnimation(take.toStdString());
+            const QString from = entry.fromOutside ? outside : folder;
+            for (const char* take : {"playing", "bad", "after"})
+                ASSERT_TRUE(writeSolvableTake(from + take + ".RAW", 20));
+            openDock();
+            dock->setRefreshDelayMs(60000);
+            entry.open("playing");
+            ASSERT_EQ(dock->playList(), std::vector<QString>{"playing"});
+            // The take is damaged once it is listed.
+            ASSERT_TRUE(QFile::remove(from + "bad.RAW"));
+            ASSERT_TRUE(writeDamagedTake(from + "bad.RAW", damage));
+            const std::map<QString, QByteArray> files = snapshot();
+            const QStringList loaded = replay.loadedTakes();
+            QSignalSpy opened(dock.get(), &AnimationManagerDock::sigOpenedRawFile);
+            QSignalSpy replayMode(dock.get(), &AnimationManagerDock::setReplayMode);
+            boxes.clear();
+
+            entry.open("bad");
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].startsWith(QString::fromUtf8("无法打开录制文件 ")));
+            EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(from + "bad.RAW"))) << boxes[0].toStdString();
+            EXPECT_EQ(replay.lastLoadFailure().fault.kind, damage.fault);
+            EXPECT_EQ(dock->playList(), std::vector<QString>{"playing"});
+            EXPECT_EQ(replay.loadedTakes(), loaded);
+            EXPECT_EQ(opened.size(), 0);
+            EXPECT_EQ(replayMode.size(), 0);
+            EXPECT_TRUE(snapshot() == files);
+            if (entry.fromOutside) {
+                EXPECT_EQ(row("bad"), nullptr);
+            } else {
+                ASSERT_NE(row("bad"), nullptr);
+                EXPECT_EQ(row("bad")->icon(0).cacheKey(), row("after")->icon(0).cacheKey()) << "shown as played";
+            }
+
+            entry.open("after");
+            EXPECT_EQ(boxes.size(), 1);
+            EXPECT_EQ(dock->playList(), entry.addsToList ? (std::vector<QString>{"playing", "after"})
+                                                         : std::vector<QString>{"after"});
+            EXPECT_TRUE(replay.loadedTakes().contains(folder + "after.RAW"));
+            ASSERT_TRUE(replay.getAnimationActor(folder + "after.RAW").valid());
+            EXPECT_NEAR(replay.getAnimationActor(folder + "after.RAW")->getTakeDuration(), 0.19, 1e-9);
+            EXPECT_EQ(opened.size(), 1);
+            ASSERT_EQ(replayMode.size(), 1);
+            EXPECT_TRUE(replayMode.at(0).at(0).toBool());
+        }
+    }
 }

@@ -1,11 +1,20 @@
 // The window's first showing: the update check started and released, the question about the
 // take file handler (asked before the command line's take is opened) and its answer, then the
-// take named on the command line copied into the take folder.
+// take named on the command line copied into the take folder, or reported when it cannot be read.
+#include "DamagedTakes.h"
 #include "ShellFixture.h"
 #include "TakeFileTestSupport.h"
+#include "TakeFolderFixture.h"
 
+#include "docks/ActorListDock.h"
+#include "docks/AnimationManagerDock.h"
 #include "platform/FileAssociation.h"
+#include "scene/MainView.h"
+#include "takes/AnimationReplay.h"
+#include "widgets/deviceTreeModel.h"
+#include "widgets/ModalRunner.h"
 
+#include <QMessageBox>
 #include <QTimer>
 
 namespace {
@@ -110,4 +119,73 @@ TEST_F(FirstShow, WithoutTheSettingsNothingIsAskedOrChecked)
     QCoreApplication::processEvents();
     EXPECT_TRUE(questions.empty());
     EXPECT_EQ(w.runningUpdateCheck(), nullptr);
+}
+
+// A take named on the command line that cannot be read, whether outside the take folder (copied
+// in to be opened) or inside it: the window says so in one box naming the file, keeps its live
+// view, lists no replayed actor, and the take folder and the take are as they were. A good take
+// opened afterwards plays.
+TEST_F(FirstShow, ACommandLineTakeThatCannotBeReadIsReportedAndChangesNothing)
+{
+    struct RunnerReset
+    {
+        ~RunnerReset() { ModalRunner::setDialogRunner({}); }
+    } runnerReset;
+    QStringList boxes;
+    ModalRunner::setDialogRunner([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        boxes << (box ? box->text() : dialog.windowTitle());
+        return int(QDialog::Rejected);
+    });
+    // The take folder's files less the run log, which the window writes from its start.
+    auto takeFolderFiles = [this] {
+        std::map<QString, QByteArray> files = snapshotFiles(takeFolder);
+        files.erase(QStringLiteral("run.log"));
+        return files;
+    };
+    const QString outside = dir.filePath(QStringLiteral("outside/"));
+    QDir().mkpath(outside);
+    ASSERT_TRUE(writeSolvableTake(outside + QStringLiteral("Good.RAW"), 20));
+    for (const bool inTakeFolder : {false, true}) {
+        for (const TakeDamage& damage : takedamage::all()) {
+            SCOPED_TRACE(std::string(damage.name) + (inTakeFolder ? ", in the take folder" : ", outside"));
+            for (const QString& name : QDir(takeFolder).entryList(QDir::Files))
+                QFile::remove(takeFolder + name);
+            const QString bad = (inTakeFolder ? takeFolder : outside) + QStringLiteral("Bad.RAW");
+            QFile::remove(bad);
+            ASSERT_TRUE(writeDamagedTake(bad, damage));
+            const QByteArray badBytes = fileBytes(bad);
+            const std::map<QString, QByteArray> before = takeFolderFiles();
+            boxes.clear();
+
+            ShellOptions options;
+            options.simulatedSuits = 1;
+            options.takePath = bad;
+            MotionSimple& w = build(options);
+            w.show();
+            auto* view = qobject_cast<MainView*>(w.centralView());
+            ASSERT_NE(view, nullptr);
+            w.firstShowTimer().start(0);
+            ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); })) << "no message";
+            QCoreApplication::processEvents();
+
+            ASSERT_EQ(boxes.size(), 1);
+            EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(bad))) << boxes[0].toStdString();
+            EXPECT_EQ(w.replay()->lastLoadFailure().fault.kind, damage.fault);
+            EXPECT_TRUE(w.replay()->loadedTakes().isEmpty());
+            EXPECT_TRUE(w.animationManagerDock()->playList().empty());
+            EXPECT_EQ(view->getMode(), 0);
+            EXPECT_EQ(w.actorListDock()->model()->countReplaySuits(), 0);
+            EXPECT_TRUE(takeFolderFiles() == before);
+            EXPECT_EQ(fileBytes(bad), badBytes);
+
+            w.animationManagerDock()->onOpenAction(outside + QStringLiteral("Good.RAW"));
+            EXPECT_EQ(boxes.size(), 1);
+            EXPECT_EQ(w.replay()->loadedTakes(), QStringList{takeFolder + QStringLiteral("Good.RAW")});
+            EXPECT_EQ(view->getMode(), 1);
+            EXPECT_EQ(w.actorListDock()->model()->countReplaySuits(), 1);
+            window.reset();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
 }

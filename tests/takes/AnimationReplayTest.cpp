@@ -1,5 +1,7 @@
+#include "DamagedTakes.h"
 #include "SolvableTake.h"
 #include "TakeFileTestSupport.h"
+#include "TakeFolderFixture.h"
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "solver/BodyPoseSolver.h"
@@ -65,8 +67,8 @@ TEST_F(ReplayTest, LoadingAloneAndIntoThePlayList)
 
     replay.setSelectAnimation(false, jump);  // loaded already: nothing changes
     EXPECT_EQ(replay.loadedTakes().size(), 2);
-    replay.setSelectAnimation(false, dir.filePath("other.RAW"));  // unreadable: everything unloaded
-    EXPECT_TRUE(replay.loadedTakes().isEmpty());
+    replay.setSelectAnimation(false, dir.filePath("other.RAW"));  // unreadable: nothing changes
+    EXPECT_EQ(replay.loadedTakes(), (QStringList{walk, jump}));
 }
 
 TEST_F(ReplayTest, RemovingAndExportTake)
@@ -114,13 +116,58 @@ TEST_F(ReplayTest, UnreadableTakeIsReported)
 {
     QSignalSpy failed(&replay, &AnimationReplay::sigLoadFailed);
     QSignalSpy movie(&replay, &AnimationReplay::sigLoadMovieFile);
-    ASSERT_TRUE(writeBytesTo(dir.filePath("bad.RAW"), "NOTATAKE and more"));
-    replay.setSelectAnimation(false, dir.filePath("bad.RAW"));
+    const QString bad = dir.filePath("bad.RAW");
+    ASSERT_TRUE(writeBytesTo(bad, "NOTATAKE and more"));
+    replay.setSelectAnimation(false, bad);
     ASSERT_EQ(failed.count(), 1);
-    EXPECT_TRUE(failed.at(0).at(0).toString().contains("bad.RAW"));
-    ASSERT_EQ(movie.count(), 1);
-    EXPECT_EQ(movie.at(0).at(1).toDouble(), 0.0);
+    EXPECT_EQ(failed.at(0).at(0).toString(), bad);
+    EXPECT_TRUE(failed.at(0).at(1).toString().contains("bad.RAW"));
+    EXPECT_EQ(replay.lastLoadFailure().path, bad);
+    EXPECT_EQ(replay.lastLoadFailure().fault.kind, TakeReadFault::Header);
+    EXPECT_EQ(movie.count(), 0);  // the video of what plays stays
     EXPECT_TRUE(replay.loadedTakes().isEmpty());
+}
+
+// A take that cannot be read, loaded alone or beside the loaded ones, is reported with the
+// reader's fault and changes nothing: the loaded take stays, no signal of a load is sent, no file
+// of the folder is written or changed. A good take then loads as usual.
+TEST_F(ReplayTest, ATakeThatCannotBeReadChangesNothing)
+{
+    for (const TakeDamage& damage : takedamage::all()) {
+        for (const bool addToList : {false, true}) {
+            SCOPED_TRACE(std::string(damage.name) + (addToList ? ", added" : ", alone"));
+            AnimationReplay replay;
+            const QString bad = dir.filePath("bad.RAW");
+            QFile::remove(bad);
+            ASSERT_TRUE(writeDamagedTake(bad, damage));
+            replay.setSelectAnimation(false, walk);
+            ASSERT_EQ(replay.loadedTakes(), QStringList{walk});
+            const std::map<QString, QByteArray> files = snapshotFiles(dir.path());
+            QSignalSpy failed(&replay, &AnimationReplay::sigLoadFailed);
+            QSignalSpy read(&replay, &AnimationReplay::sigTakeRead);
+            QSignalSpy movie(&replay, &AnimationReplay::sigLoadMovieFile);
+            QSignalSpy cleared(&replay, &AnimationReplay::sigClearReplayOffset);
+            QSignalSpy added(&replay, &AnimationReplay::sigAddReplayOffset);
+            QSignalSpy actors(&replay, &AnimationReplay::sigReplayActorAdded);
+            QSignalSpy removed(&replay, &AnimationReplay::sigReplayActorRemoved);
+
+            replay.setSelectAnimation(addToList, bad);
+            ASSERT_EQ(failed.count(), 1);
+            EXPECT_EQ(failed.at(0).at(0).toString(), bad);
+            EXPECT_EQ(replay.lastLoadFailure().fault.kind, damage.fault) << replay.lastLoadFailure().error.toStdString();
+            EXPECT_EQ(replay.loadedTakes(), QStringList{walk});
+            EXPECT_EQ(read.count() + movie.count() + cleared.count() + added.count() + actors.count() + removed.count(), 0);
+            EXPECT_TRUE(snapshotFiles(dir.path()) == files);
+
+            replay.setSelectAnimation(false, jump);
+            EXPECT_EQ(replay.loadedTakes(), QStringList{jump});
+            EXPECT_EQ(read.count(), 1);
+            EXPECT_EQ(actors.count(), 1);
+            EXPECT_EQ(removed.count(), 1);
+            ASSERT_TRUE(replay.getAnimationActor(jump).valid());
+            EXPECT_NEAR(replay.getAnimationActor(jump)->getTakeDuration(), 0.09, 1e-9);
+        }
+    }
 }
 
 TEST_F(ReplayTest, PlayingPosesTheActorAtTimePlusOffset)
