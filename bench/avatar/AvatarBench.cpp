@@ -1,6 +1,7 @@
-// The avatar's costs: building one actor's 53 bone nodes with their meshes, rebuilding eight
-// actors at once (a colour or bone-length change), and one rendered frame's scene update of eight
-// live actors (animation targets, 53 node matrices, centre-of-mass marker).
+// The avatar's costs: building one actor's 53 bone nodes with their meshes (again from the same
+// rest joints, and from new ones each time), rebuilding eight actors at once (a colour or
+// bone-length change), and one rendered frame's scene update of eight live actors (animation
+// targets, 53 node matrices, centre-of-mass marker).
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "actor/DrawActorBones.h"
@@ -77,6 +78,33 @@ void BM_AvatarBuild(benchmark::State& state)
     state.counters["nodes"] = static_cast<double>(drawing.positionBonesGroup()->getNumChildren());
 }
 BENCHMARK(BM_AvatarBuild)->Unit(benchmark::kMillisecond);
+
+// The same after new bone lengths (as the solver or a replayed take delivers them): every
+// iteration builds from a rest joint table not seen before.
+void BM_AvatarBuildNewBoneLengths(benchmark::State& state)
+{
+    SceneActor a(1);
+    DrawActorBones drawing;
+    drawing.setActorModel(a.actor.get());
+    JointPositionTable rest;
+    a.actor->getJointPositions(rest);
+    const float legLength = rest[16].z() - rest[18].z();
+    const Pose pose;
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const float scale = 1.0f + 1e-4f * static_cast<float>(++step);
+        JointPositionTable scaled = rest;
+        for (osg::Vec3f& j : scaled)
+            j *= scale;
+        a.actor->setJointPositions(scaled, legLength * scale);
+        drawing.rebuild();
+        state.ResumeTiming();
+        drawing.positionBones(pose.segments, pose.rotations, pose.rotations, pose.positions, pose.positions);
+        benchmark::DoNotOptimize(drawing.positionBonesGroup());
+    }
+}
+BENCHMARK(BM_AvatarBuildNewBoneLengths)->Unit(benchmark::kMillisecond);
 
 void BM_AvatarRebuild(benchmark::State& state)
 {

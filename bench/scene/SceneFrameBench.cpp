@@ -6,6 +6,7 @@
 //   xvfb-run -a -s "-screen 0 1920x1080x24" ./bench_scene
 // The counter median_ms is the median frame time. The case without actors is what the empty view
 // costs (clearing, floor and grid, Qt composing the window): the part of a frame no avatar adds.
+// BM_StartupView is the view as the program starts (hands only, the camera close to them).
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "core/GlobalContext.h"
@@ -22,6 +23,7 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
@@ -33,12 +35,15 @@
 namespace {
 
 // A live actor whose avatar stands at x; pose(t) publishes 23 segment and 2 x 15 phalanx records
-// that turn with t, so every frame moves all 53 bones.
+// that turn with t, so every frame moves all 53 bones. The phalanges are `reach` to the side of x
+// at about `height`.
 struct BenchActor
 {
     osg::ref_ptr<ActorModel> actor;
     ActorModelCallback::Outputs outputs;
     float x;
+    float reach = 0.75f;
+    float height = 1.35f;
 
     BenchActor(std::uint32_t suit, float at) : x(at)
     {
@@ -60,9 +65,9 @@ struct BenchActor
             outputs.bones[s].position = {x + 0.15f * float(int(s % 5) - 2), 0.0f, 0.1f + 0.07f * float(s)};
         }
         for (std::size_t a = 0; a < outputs.leftFingerPositions.size(); ++a) {
-            const float z = 1.35f + 0.03f * float(a % 3);
-            outputs.leftFingerPositions[a] = osg::Vec3f(x + 0.75f + 0.02f * float(a % 5), 0.0f, z);
-            outputs.rightFingerPositions[a] = osg::Vec3f(x - 0.75f - 0.02f * float(a % 5), 0.0f, z);
+            const float z = height + 0.03f * float(a % 3);
+            outputs.leftFingerPositions[a] = osg::Vec3f(x + reach + 0.02f * float(a % 5), 0.0f, z);
+            outputs.rightFingerPositions[a] = osg::Vec3f(x - reach - 0.02f * float(a % 5), 0.0f, z);
         }
         actor->getCallback()->setOutputs(outputs);
     }
@@ -79,6 +84,51 @@ void finish(ViewerWidget* viewer)
         w->context()->functions()->glFinish();
         w->doneCurrent();
     }
+}
+
+// Times `frames` frames of the viewer (each publishing a new pose of every actor first) and reports
+// the median as median_ms.
+void timeFrames(benchmark::State& state, ViewerWidget* viewer, std::vector<std::unique_ptr<BenchActor>>& cast)
+{
+    // Warm-up: the first frames build the avatars and compile every mesh.
+    for (int i = 0; i < 3; ++i) {
+        viewer->renderFrame();
+        finish(viewer);
+        QCoreApplication::processEvents();
+    }
+
+    std::vector<double> frameMs;
+    double t = 0.0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        t += 0.01;
+        for (auto& a : cast)
+            a->pose(t);
+        viewer->renderFrame();
+        finish(viewer);
+        QCoreApplication::processEvents();
+        const double ms = timer.nsecsElapsed() / 1e6;
+        frameMs.push_back(ms);
+        state.SetIterationTime(ms / 1000.0);
+    }
+    std::sort(frameMs.begin(), frameMs.end());
+    state.counters["median_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
+    state.counters["views_drawn"] = viewer->getCompositeViewer()->getNumViews();
+}
+
+bool waitForViews(ViewerWidget* viewer, int views)
+{
+    for (int i = 0; i < 200; ++i) {
+        QCoreApplication::processEvents();
+        bool ready = viewer->getMainViewWidget()->isValid();
+        for (int v = 1; v < views; ++v)
+            ready = ready && viewer->getViewManage()->getViewWidget(v)->isValid();
+        if (ready)
+            return true;
+        QTest::qWait(5);
+    }
+    return false;
 }
 
 void BM_SceneFrame(benchmark::State& state)
@@ -110,40 +160,8 @@ void BM_SceneFrame(benchmark::State& state)
     }
     if (views == 4)
         viewer->onChangeView(4);
-    for (int i = 0; i < 200; ++i) {
-        QCoreApplication::processEvents();
-        bool ready = viewer->getMainViewWidget()->isValid();
-        for (int v = 1; v < views; ++v)
-            ready = ready && viewer->getViewManage()->getViewWidget(v)->isValid();
-        if (ready)
-            break;
-        QTest::qWait(5);
-    }
-    // Warm-up: the first frames build the avatars and compile every mesh.
-    for (int i = 0; i < 3; ++i) {
-        viewer->renderFrame();
-        finish(viewer);
-        QCoreApplication::processEvents();
-    }
-
-    std::vector<double> frameMs;
-    double t = 0.0;
-    for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        t += 0.01;
-        for (auto& a : cast)
-            a->pose(t);
-        viewer->renderFrame();
-        finish(viewer);
-        QCoreApplication::processEvents();
-        const double ms = timer.nsecsElapsed() / 1e6;
-        frameMs.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
-    std::sort(frameMs.begin(), frameMs.end());
-    state.counters["median_ms"] = frameMs.empty() ? 0.0 : frameMs[frameMs.size() / 2];
-    state.counters["views_drawn"] = viewer->getCompositeViewer()->getNumViews();
+    waitForViews(viewer, views);
+    timeFrames(state, viewer, cast);
 }
 
 BENCHMARK(BM_SceneFrame)
@@ -152,6 +170,55 @@ BENCHMARK(BM_SceneFrame)
     ->Args({8, 4, 0})
     ->Args({8, 1, 4})
     ->Args({0, 1, 0})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(40);
+
+// The view as the program starts: capture mode 1 (each avatar is its two hands and 30 phalanges),
+// the home camera about 3.3 m from the origin, the two simulated actors where the calibration
+// panel puts them (x = 0 and -2 m), in the main view of the default window (664 x 695 pixels).
+// `wheel` steps out from home (negative): 7 out shows both actors.
+void BM_StartupView(benchmark::State& state)
+{
+    const int wheel = static_cast<int>(state.range(0));
+    const SceneFiles files(0);
+    GlobalContext::instance()->setCaptureMode(1);
+
+    std::vector<std::unique_ptr<BenchActor>> cast;  // destroyed after the viewer
+    QWidget window;
+    window.resize(666, 697);
+    auto* layout = new QGridLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* viewer = new ViewerWidget(&window);
+    layout->addWidget(viewer);
+    viewer->setRepaintTimerActive(false);
+    for (int i = 0; i < 2; ++i) {
+        cast.push_back(std::make_unique<BenchActor>(static_cast<std::uint32_t>(i + 1), -2.0f * float(i)));
+        cast.back()->reach = 0.35f;
+        cast.back()->height = 0.85f;
+        cast.back()->pose(0.0);
+        viewer->addActorNode(cast.back()->actor.get(), false);
+    }
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window) || !waitForViews(viewer, 1)) {
+        state.SkipWithError("the window was not shown (no display?)");
+        GlobalContext::instance()->setCaptureMode(0);
+        return;
+    }
+    ViewGLWidget* view = viewer->getMainViewWidget();
+    for (int i = 0; i < std::abs(wheel); ++i) {
+        QWheelEvent turn(QPointF(332, 347), view->mapToGlobal(QPoint(332, 347)), QPoint(), QPoint(0, wheel > 0 ? 120 : -120),
+                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &turn);
+    }
+    timeFrames(state, viewer, cast);
+    GlobalContext::instance()->setCaptureMode(0);
+}
+
+BENCHMARK(BM_StartupView)
+    ->ArgNames({"wheel"})
+    ->Args({0})
+    ->Args({-7})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(40);
