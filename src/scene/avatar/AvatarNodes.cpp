@@ -1,9 +1,8 @@
 #include "scene/avatar/AvatarNodes.h"
 
 #include "scene/avatar/AvatarTables.h"
+#include "scene/avatar/DrawnMeshes.h"
 #include "scene/avatar/MeshAssembly.h"
-#include "scene/avatar/FlatCorners.h"
-#include "scene/avatar/Winding.h"
 
 #include <osg/CullFace>
 #include <osg/Geode>
@@ -97,9 +96,9 @@ osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawab
         sphere->setStateSet(backFacesCulled());
     geode->addDrawable(sphere);
     if (mesh) {
-        orientOutward(*mesh);
+        const bool flat = prepareForDrawing(*mesh);
         if (mesh->getNumPrimitiveSets() > 0)
-            mesh->setStateSet(shareFlatCorners(*mesh) ? flatBackFacesCulled() : backFacesCulled());
+            mesh->setStateSet(flat ? flatBackFacesCulled() : backFacesCulled());
         geode->addDrawable(mesh);
     }
     osg::ref_ptr<osg::MatrixTransform> node = new osg::MatrixTransform(bonePlacement(q, p));

@@ -36,7 +36,7 @@ osg::Matrix bonePlacement(const osg::Quat& q, const osg::Vec3f& p);
 // Both are drawn with back faces culled. The mesh is drawn as its outward-wound triangles
 // (orientOutward: the primitive sets are replaced, the arrays stay); one whose faces are flat (a
 // normal and colour per face, as on the body) is drawn with flat shading from shared corners
-// (shareFlatCorners: the element list is rewritten, the arrays stay).
+// (shareFlatCorners: the element list is rewritten, the arrays stay); see prepareForDrawing.
 // `normalize` switches GL_NORMALIZE and GL_RESCALE_NORMAL on in the geode (body segments, whose
 // normals are not of unit length).
 osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawable* sphere, osg::Geometry* mesh,

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <numeric>
 #include <vector>
 
 namespace avatar {
@@ -22,8 +21,14 @@ bool finite(const osg::Vec3f& p)
 bool shareFlatCorners(osg::Geometry& mesh)
 {
     const auto* vertices = dynamic_cast<const osg::Vec3Array*>(mesh.getVertexArray());
+    return vertices && shareFlatCorners(mesh, positionIds(*vertices));
+}
+
+bool shareFlatCorners(osg::Geometry& mesh, const PositionIds& ids)
+{
+    const auto* vertices = dynamic_cast<const osg::Vec3Array*>(mesh.getVertexArray());
     const auto* normals = dynamic_cast<const osg::Vec3Array*>(mesh.getNormalArray());
-    if (!vertices || vertices->empty() || !normals || normals->size() != vertices->size() ||
+    if (!vertices || vertices->empty() || ids.id.size() != vertices->size() || !normals || normals->size() != vertices->size() ||
         mesh.getNormalBinding() != osg::Geometry::BIND_PER_VERTEX)
         return false;
     const osg::Vec4Array* colours = nullptr;
@@ -41,7 +46,7 @@ bool shareFlatCorners(osg::Geometry& mesh)
 
     const osg::Vec3Array& v = *vertices;
     const osg::Vec3Array& n = *normals;
-    // Positions are ordered below; a mesh with a position that has no order is left as it is.
+    // A mesh with a position that is not a finite point is left as it is.
     if (!std::all_of(v.begin(), v.end(), finite))
         return false;
     auto sameFace = [&](unsigned a, unsigned b) { return n[a] == n[b] && (!colours || (*colours)[a] == (*colours)[b]); };
@@ -58,18 +63,8 @@ bool shareFlatCorners(osg::Geometry& mesh)
             return false;
     }
 
-    // One id per position.
-    std::vector<unsigned> order(v.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&v](unsigned a, unsigned b) { return v[a] < v[b]; });
-    std::vector<unsigned> positionOf(v.size());
-    unsigned positions = 0;
-    for (std::size_t k = 0; k < order.size(); ++k) {
-        if (k > 0 && v[order[k]] != v[order[k - 1]])
-            ++positions;
-        positionOf[order[k]] = positions;
-    }
-    ++positions;
+    const std::vector<unsigned>& positionOf = ids.id;
+    const unsigned positions = ids.count;
 
     constexpr unsigned none = ~0u;
     std::vector<unsigned> first(positions, none);  // the first vertex used at a position

@@ -7,6 +7,8 @@
 // position. The renderer transforms and lights every vertex an element list refers to, so
 // referring to one vertex per position wherever the faces allow lightens every avatar's frame.
 
+#include "scene/avatar/Winding.h"
+
 #include <osg/Geometry>
 
 namespace avatar {
@@ -18,6 +20,8 @@ namespace avatar {
 // position. The arrays stay as they are. Takes a mesh of one GL_TRIANGLES element list with
 // per-vertex normals (as orientOutward leaves it) and no texture or attribute arrays; returns
 // false and leaves any other mesh unchanged. A rewritten mesh must be drawn with GL_FLAT shading.
+// `ids` are the positionIds of the mesh's vertices when the caller has them.
 bool shareFlatCorners(osg::Geometry& mesh);
+bool shareFlatCorners(osg::Geometry& mesh, const PositionIds& ids);
 
 }  // namespace avatar

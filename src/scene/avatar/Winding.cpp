@@ -4,8 +4,10 @@
 #include <osg/TriangleIndexFunctor>
 
 #include <algorithm>
-#include <map>
-#include <utility>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <tuple>
 
 namespace avatar {
 
@@ -17,63 +19,161 @@ struct Collector
     void operator()(unsigned a, unsigned b, unsigned c) { out->push_back({a, b, c}); }
 };
 
-using Edge = std::pair<unsigned, unsigned>;  // corner ids, smaller first
+constexpr unsigned kNone = ~0u;
 
+bool finite(const osg::Vec3f& p) { return std::isfinite(p.x()) && std::isfinite(p.y()) && std::isfinite(p.z()); }
+
+// The bits of a coordinate, with -0 taken as +0 (the two compare equal).
+std::uint32_t bitsOf(float f)
+{
+    const float g = f + 0.0f;
+    std::uint32_t u;
+    std::memcpy(&u, &g, sizeof u);
+    return u;
+}
+
+std::uint64_t mix(std::uint64_t h)
+{
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    h ^= h >> 33;
+    return h;
+}
+
+// One use of an edge (two corner ids, the smaller first) by a triangle's side k.
 struct EdgeUse
 {
-    std::size_t triangle;
-    bool forward;  // the triangle runs from the smaller id to the larger
+    std::uint64_t edge;
+    unsigned side;  // 3 x triangle + k
+    bool operator<(const EdgeUse& o) const { return std::tie(edge, side) < std::tie(o.edge, o.side); }
 };
 
 }  // namespace
 
+PositionIds positionIds(const osg::Vec3Array& v)
+{
+    PositionIds result;
+    result.id.assign(v.size(), kNone);
+    // Open addressing over the first vertex seen at each position.
+    std::size_t capacity = 16;
+    while (capacity < 2 * v.size())
+        capacity *= 2;
+    std::vector<unsigned> slots(capacity, kNone);
+    std::vector<std::array<std::uint32_t, 3>> keys(v.size());
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        if (!finite(v[i])) {
+            result.id[i] = result.count++;
+            continue;
+        }
+        keys[i] = {bitsOf(v[i].x()), bitsOf(v[i].y()), bitsOf(v[i].z())};
+        const std::uint64_t h =
+            mix((std::uint64_t(keys[i][0]) << 32 | keys[i][1]) ^ mix(std::uint64_t(keys[i][2]) + 0x9e3779b97f4a7c15ull));
+        for (std::size_t s = h & (capacity - 1);; s = (s + 1) & (capacity - 1)) {
+            if (slots[s] == kNone) {
+                slots[s] = static_cast<unsigned>(i);
+                result.id[i] = result.count++;
+                break;
+            }
+            if (keys[slots[s]] == keys[i]) {
+                result.id[i] = result.id[slots[s]];
+                break;
+            }
+        }
+    }
+    return result;
+}
+
 OutwardTriangles outwardTriangles(const osg::Geometry& mesh)
+{
+    const auto* vertices = dynamic_cast<const osg::Vec3Array*>(mesh.getVertexArray());
+    if (!vertices || vertices->empty())
+        return {};
+    return outwardTriangles(mesh, positionIds(*vertices));
+}
+
+OutwardTriangles outwardTriangles(const osg::Geometry& mesh, const PositionIds& ids)
 {
     OutwardTriangles result;
     const auto* vertices = dynamic_cast<const osg::Vec3Array*>(mesh.getVertexArray());
-    if (!vertices || vertices->empty())
+    if (!vertices || vertices->empty() || ids.id.size() != vertices->size())
         return result;
     const osg::Vec3Array& v = *vertices;
+    const std::vector<unsigned>& id = ids.id;
 
     std::vector<Triangle> all;
     osg::TriangleIndexFunctor<Collector> functor;
     functor.out = &all;
     const_cast<osg::Geometry&>(mesh).accept(functor);
 
-    // Corners by position: the builders repeat a corner for every strip or quad that uses it.
-    std::map<osg::Vec3f, unsigned> ids;
-    std::vector<unsigned> id(v.size());
-    for (std::size_t i = 0; i < v.size(); ++i)
-        id[i] = ids.emplace(v[i], static_cast<unsigned>(ids.size())).first->second;
-
-    // Triangles of three distinct corners, each set of corners once. Those without area (three
-    // corners on a line) cover no pixel but still join their neighbours: they close the slit
-    // between the two short edges and the long edge along that line.
-    std::vector<Triangle> kept;    // vertex indexes, as listed
-    std::vector<Triangle> welded;  // the same triangles in corner ids
-    std::vector<bool> covers;      // has an area
-    std::map<Triangle, bool> seen;
+    // Triangles of three distinct finite corners, each set of corners once (at its first place).
+    // Those without area (three corners on a line) cover no pixel but still join their
+    // neighbours: they close the slit between the two short edges and the long edge along that
+    // line.
+    std::vector<Triangle> candidates;  // vertex indexes, as listed
+    std::vector<Triangle> keys;        // their corner ids, sorted
+    candidates.reserve(all.size());
+    keys.reserve(all.size());
     for (const Triangle& t : all) {
         if (t[0] >= v.size() || t[1] >= v.size() || t[2] >= v.size())
             continue;
-        const Triangle w = {id[t[0]], id[t[1]], id[t[2]]};
-        if (w[0] == w[1] || w[1] == w[2] || w[0] == w[2])
+        if (!finite(v[t[0]]) || !finite(v[t[1]]) || !finite(v[t[2]]))
             continue;
-        Triangle key = w;
+        Triangle key = {id[t[0]], id[t[1]], id[t[2]]};
+        if (key[0] == key[1] || key[1] == key[2] || key[0] == key[2])
+            continue;
         std::sort(key.begin(), key.end());
-        if (!seen.emplace(key, true).second)
+        candidates.push_back(t);
+        keys.push_back(key);
+    }
+    std::vector<unsigned> byKey(candidates.size());
+    for (unsigned i = 0; i < byKey.size(); ++i)
+        byKey[i] = i;
+    std::sort(byKey.begin(), byKey.end(), [&keys](unsigned a, unsigned b) { return std::tie(keys[a], a) < std::tie(keys[b], b); });
+    std::vector<bool> repeated(candidates.size(), false);
+    for (std::size_t k = 1; k < byKey.size(); ++k)
+        if (keys[byKey[k]] == keys[byKey[k - 1]])
+            repeated[byKey[k]] = true;
+
+    std::vector<Triangle> kept;    // vertex indexes, as listed
+    std::vector<Triangle> welded;  // the same triangles in corner ids
+    std::vector<bool> covers;      // has an area
+    kept.reserve(candidates.size());
+    welded.reserve(candidates.size());
+    covers.reserve(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (repeated[i])
             continue;
+        const Triangle& t = candidates[i];
         kept.push_back(t);
-        welded.push_back(w);
+        welded.push_back({id[t[0]], id[t[1]], id[t[2]]});
         covers.push_back(((v[t[1]] - v[t[0]]) ^ (v[t[2]] - v[t[0]])).length2() > 0.0f);
     }
 
-    std::map<Edge, std::vector<EdgeUse>> edges;
+    // Each side of each triangle and the side of the one other triangle along the same edge
+    // (none when the edge has one triangle or more than two).
+    std::vector<EdgeUse> uses;
+    uses.reserve(3 * welded.size());
     for (std::size_t i = 0; i < welded.size(); ++i)
-        for (int k = 0; k < 3; ++k) {
-            const unsigned a = welded[i][static_cast<std::size_t>(k)], b = welded[i][static_cast<std::size_t>((k + 1) % 3)];
-            edges[{std::min(a, b), std::max(a, b)}].push_back({i, a < b});
+        for (unsigned k = 0; k < 3; ++k) {
+            const unsigned a = welded[i][k], b = welded[i][(k + 1) % 3];
+            uses.push_back({std::uint64_t(std::min(a, b)) << 32 | std::max(a, b), static_cast<unsigned>(3 * i + k)});
         }
+    std::sort(uses.begin(), uses.end());
+    std::vector<unsigned> partner(3 * welded.size(), kNone);
+    for (std::size_t first = 0; first < uses.size();) {
+        std::size_t end = first + 1;
+        while (end < uses.size() && uses[end].edge == uses[first].edge)
+            ++end;
+        if (end - first == 2) {
+            partner[uses[first].side] = uses[first + 1].side;
+            partner[uses[first + 1].side] = uses[first].side;
+        }
+        first = end;
+    }
+    // Side s runs from the smaller id to the larger.
+    auto forward = [&welded](unsigned s) { return welded[s / 3][s % 3] < welded[s / 3][(s % 3 + 1) % 3]; };
 
     // Carry the corner order over shared edges: two neighbours agree when they run along their
     // common edge in opposite directions.
@@ -92,23 +192,21 @@ OutwardTriangles outwardTriangles(const osg::Geometry& mesh)
         while (!stack.empty()) {
             const std::size_t i = stack.back();
             stack.pop_back();
-            for (int k = 0; k < 3; ++k) {
-                const unsigned a = welded[i][static_cast<std::size_t>(k)], b = welded[i][static_cast<std::size_t>((k + 1) % 3)];
-                const std::vector<EdgeUse>& uses = edges[{std::min(a, b), std::max(a, b)}];
-                if (uses.size() != 2) {
+            for (unsigned k = 0; k < 3; ++k) {
+                const unsigned self = static_cast<unsigned>(3 * i + k), other = partner[self];
+                if (other == kNone) {
                     open[p] = true;
                     continue;
                 }
-                const EdgeUse& self = uses[0].triangle == i ? uses[0] : uses[1];
-                const EdgeUse& other = uses[0].triangle == i ? uses[1] : uses[0];
-                // As drawn, i runs forward when self.forward != flipped[i]; the neighbour must
-                // then run backward.
-                const bool wanted = (self.forward != flipped[i]) == other.forward;
-                if (piece[other.triangle] == none) {
-                    piece[other.triangle] = p;
-                    flipped[other.triangle] = wanted;
-                    stack.push_back(other.triangle);
-                } else if (flipped[other.triangle] != wanted) {
+                const std::size_t neighbour = other / 3;
+                // As drawn, i runs forward when its side does and it is not flipped; the
+                // neighbour must then run backward.
+                const bool wanted = (forward(self) != flipped[i]) == forward(other);
+                if (piece[neighbour] == none) {
+                    piece[neighbour] = p;
+                    flipped[neighbour] = wanted;
+                    stack.push_back(neighbour);
+                } else if (flipped[neighbour] != wanted) {
                     open[p] = true;  // cannot be wound one way (a twisted surface)
                 }
             }
@@ -161,10 +259,16 @@ OutwardTriangles outwardTriangles(const osg::Geometry& mesh)
 
 void orientOutward(osg::Geometry& mesh)
 {
+    const auto* vertices = dynamic_cast<const osg::Vec3Array*>(mesh.getVertexArray());
+    orientOutward(mesh, vertices ? positionIds(*vertices) : PositionIds());
+}
+
+void orientOutward(osg::Geometry& mesh, const PositionIds& ids)
+{
     const osg::Array* vertices = mesh.getVertexArray();
     if (!vertices || vertices->getNumElements() == 0)
         return;
-    const OutwardTriangles outward = outwardTriangles(mesh);
+    const OutwardTriangles outward = outwardTriangles(mesh, ids);
     osg::ref_ptr<osg::DrawElements> list;
     if (vertices->getNumElements() <= 0xFFFFu)
         list = new osg::DrawElementsUShort(GL_TRIANGLES);

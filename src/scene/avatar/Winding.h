@@ -26,6 +26,16 @@ namespace avatar {
 
 using Triangle = std::array<unsigned, 3>;  // indexes into the mesh's vertex array
 
+// One id per position of a vertex array: vertices at equal positions (+0 and -0 alike) share an
+// id, ids count from 0 in the order in which their positions first appear. A vertex with a
+// coordinate that is not a finite number has an id of its own.
+struct PositionIds
+{
+    std::vector<unsigned> id;  // per vertex
+    unsigned count = 0;        // distinct ids
+};
+PositionIds positionIds(const osg::Vec3Array& vertices);
+
 struct OutwardTriangles
 {
     std::vector<Triangle> triangles;
@@ -33,11 +43,15 @@ struct OutwardTriangles
 };
 
 // The triangles of every primitive set of `mesh` (strips, fans, quads, triangles), turned outward.
+// A triangle with a corner that is not a finite point is left out. `ids` are the positionIds of
+// the mesh's vertices when the caller has them.
 OutwardTriangles outwardTriangles(const osg::Geometry& mesh);
+OutwardTriangles outwardTriangles(const osg::Geometry& mesh, const PositionIds& ids);
 
 // Replaces the primitive sets of `mesh` by one GL_TRIANGLES element list of its outward
 // triangles; the vertex, normal and colour arrays stay as they are. A mesh without vertices is
 // left unchanged.
 void orientOutward(osg::Geometry& mesh);
+void orientOutward(osg::Geometry& mesh, const PositionIds& ids);
 
 }  // namespace avatar
