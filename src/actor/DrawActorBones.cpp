@@ -160,6 +160,11 @@ osg::ref_ptr<osg::ShapeDrawable> DrawActorBones::createFingerJointSphere(int a) 
     return avatar::jointSphere(avatar::phalanxSphereRadius(a), m_jointColor, avatar::kPhalanxSphereDetail);
 }
 
+osg::ref_ptr<osg::ShapeDrawable> DrawActorBones::createFarFingerJointSphere(int a) const
+{
+    return avatar::jointSphere(avatar::phalanxSphereRadius(a), m_jointColor, avatar::kFarPhalanxSphereDetail);
+}
+
 osg::ref_ptr<osg::MatrixTransform> DrawActorBones::createSegmentNode(const osg::Vec3f& position, int s,
                                                                      const osg::Quat& rotation)
 {
@@ -172,12 +177,14 @@ osg::ref_ptr<osg::MatrixTransform> DrawActorBones::createLeftFingerNode(const os
                                                                         const osg::Quat& rotation)
 {
     const std::string name = a >= 0 && a < FingerBoneCount ? LeftFingerNames15[static_cast<std::size_t>(a)].toStdString() : std::string();
-    return avatar::boneNode(name, createFingerJointSphere(a).get(), createLeftFingerMesh(a).get(), false, rotation, position);
+    return avatar::phalanxNode(name, createFingerJointSphere(a).get(), createLeftFingerMesh(a).get(),
+                               createFarFingerJointSphere(a).get(), createFarLeftFingerMesh(a).get(), rotation, position);
 }
 
 osg::ref_ptr<osg::MatrixTransform> DrawActorBones::createRightFingerNode(const osg::Vec3f& position, int a,
                                                                          const osg::Quat& rotation)
 {
     const std::string name = a >= 0 && a < FingerBoneCount ? RightFingerNames15[static_cast<std::size_t>(a)].toStdString() : std::string();
-    return avatar::boneNode(name, createFingerJointSphere(a).get(), createRightFingerMesh(a).get(), false, rotation, position);
+    return avatar::phalanxNode(name, createFingerJointSphere(a).get(), createRightFingerMesh(a).get(),
+                               createFarFingerJointSphere(a).get(), createFarRightFingerMesh(a).get(), rotation, position);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // One actor's avatar: a group "PositionBones" under the actor's bone group with 53 transforms
 // (23 body segments, then 15 left and 15 right phalanges), each holding a joint sphere and the
-// bone's mesh. Meshes are built from a copy of the actor's rest joints and the colours below the
-// first time a bone is placed and after every rebuild; every frame only moves the transforms.
+// bone's mesh (a phalanx holds two, the full ones drawn up close and coarse ones drawn while it is
+// small on screen: avatar::phalanxNode). Meshes are built from a copy of the actor's rest joints
+// and the colours below the first time a bone is placed and after every rebuild; every frame only
+// moves the transforms.
 //
 // Threads: everything runs on the GUI thread (positionBones inside the scene's update traversal)
 // except rebuild(), which any thread may call: it only raises a flag. The next positionBones
@@ -68,10 +70,14 @@ public:
     osg::ref_ptr<osg::MatrixTransform> createRightFingerNode(const osg::Vec3f& position, int a, const osg::Quat& rotation);
     osg::ref_ptr<osg::ShapeDrawable> createSegmentJointSphere(int s) const;
     osg::ref_ptr<osg::ShapeDrawable> createFingerJointSphere(int a) const;
+    // The coarse sphere and tubes a phalanx is drawn with while it is small on screen.
+    osg::ref_ptr<osg::ShapeDrawable> createFarFingerJointSphere(int a) const;
+    osg::ref_ptr<osg::Geometry> createFarLeftFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Left, a, avatar::kFarPhalanxRingPoints); }
+    osg::ref_ptr<osg::Geometry> createFarRightFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Right, a, avatar::kFarPhalanxRingPoints); }
     // Mesh of segment s (empty reference outside 0-22) or phalanx a (empty geometry outside 0-14).
     osg::ref_ptr<osg::Geometry> createSegmentMesh(int s) const { return avatar::segmentMesh(source(), s); }
-    osg::ref_ptr<osg::Geometry> createLeftFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Left, a, avatar::kDrawnPhalanxRingPoints); }
-    osg::ref_ptr<osg::Geometry> createRightFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Right, a, avatar::kDrawnPhalanxRingPoints); }
+    osg::ref_ptr<osg::Geometry> createLeftFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Left, a); }
+    osg::ref_ptr<osg::Geometry> createRightFingerMesh(int a) const { return avatar::phalanxMesh(source(), avatar::Side::Right, a); }
 
     // The builders of the single bones.
     osg::ref_ptr<osg::Geometry> createPelvisMesh() const { return createSegmentMesh(0); }

@@ -6,9 +6,11 @@
 #include "solver/BoneLengths.h"
 #include "actor/DrawActorBones.h"
 #include "core/GlobalContext.h"
+#include "scene/avatar/AvatarNodes.h"
 #include "solver/OsgRecords.h"
 
 #include <osg/Geode>
+#include <osg/LOD>
 #include <osg/NodeVisitor>
 #include <osg/ShapeDrawable>
 
@@ -58,7 +60,14 @@ struct RestPose
     }
 };
 
-osg::Geode* geodeOf(const osg::MatrixTransform& node) { return const_cast<osg::Node*>(node.getChild(0))->asGeode(); }
+// The geode of a segment node; of a phalanx node, the one drawn up close.
+osg::Geode* geodeOf(const osg::MatrixTransform& node)
+{
+    osg::Node* child = const_cast<osg::Node*>(node.getChild(0));
+    if (auto* detail = dynamic_cast<osg::LOD*>(child))
+        return detail->getChild(0)->asGeode();
+    return child->asGeode();
+}
 osg::Geometry* meshOf(const osg::MatrixTransform& node) { return geodeOf(node)->getDrawable(1)->asGeometry(); }
 const osg::Vec3Array& vertices(const osg::MatrixTransform& node)
 {
@@ -125,6 +134,49 @@ TEST_F(AvatarDrawing, FirstFrameBuildsTheNodesInPartOrderUnderPositionBones)
         EXPECT_EQ(geodeOf(*node)->getStateSet(), nullptr) << a;
 }
 
+// Each phalanx holds the full tube (the 286-vertex strip of 40-point rings) and a sphere of
+// 4 rows of 8 slices for up close, and the coarse tube and sphere for far away; the named builders
+// give the full tube.
+TEST_F(AvatarDrawing, PhalangesHoldTheFullTubeForUpCloseAndTheCoarseOneForFarAway)
+{
+    RestPose(joints).place(drawing);
+    for (const auto* nodes : {&drawing.leftFingerNodes(), &drawing.rightFingerNodes()}) {
+        for (const auto& [a, node] : *nodes) {
+            SCOPED_TRACE(node->getName());
+            const auto* detail = dynamic_cast<const osg::LOD*>(node->getChild(0));
+            ASSERT_NE(detail, nullptr);
+            ASSERT_EQ(detail->getNumChildren(), 2u);
+            EXPECT_EQ(detail->getRangeMode(), osg::LOD::PIXEL_SIZE_ON_SCREEN);
+            EXPECT_EQ(detail->getMinRange(0), avatar::kPhalanxNearPixels);
+            EXPECT_EQ(detail->getMaxRange(1), avatar::kPhalanxNearPixels);
+            const std::size_t points[2] = {286, 76};
+            const float sphereDetail[2] = {0.2f, 0.15f};
+            for (unsigned k = 0; k < 2; ++k) {
+                const osg::Geode* geode = detail->getChild(k)->asGeode();
+                ASSERT_NE(geode, nullptr);
+                ASSERT_EQ(geode->getNumDrawables(), 2u);
+                const auto* sphere = dynamic_cast<const osg::ShapeDrawable*>(geode->getDrawable(0));
+                ASSERT_NE(sphere, nullptr);
+                EXPECT_FLOAT_EQ(sphere->getTessellationHints()->getDetailRatio(), sphereDetail[k]);
+                EXPECT_FLOAT_EQ(static_cast<const osg::Sphere*>(sphere->getShape())->getRadius(), avatar::phalanxSphereRadius(a));
+                const osg::Geometry* mesh = geode->getDrawable(1)->asGeometry();
+                EXPECT_EQ(mesh->getVertexArray()->getNumElements(), points[k]);
+            }
+        }
+    }
+    const std::vector<osg::ref_ptr<osg::Geometry>> named = {drawing.createLeftHandIndex1Mesh(), drawing.createRightHandPinky3Mesh(),
+                                                            drawing.createLeftHandThumb2Mesh()};
+    for (const osg::ref_ptr<osg::Geometry>& mesh : named) {
+        ASSERT_EQ(mesh->getVertexArray()->getNumElements(), 286u);
+        ASSERT_EQ(mesh->getNumPrimitiveSets(), 1u);
+        const auto* strip = dynamic_cast<const osg::DrawArrays*>(mesh->getPrimitiveSet(0));
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->getMode(), static_cast<GLenum>(GL_TRIANGLE_STRIP));
+        EXPECT_EQ(strip->getCount(), 286);
+        EXPECT_EQ(mesh->getNormalArray(), nullptr);
+    }
+}
+
 TEST_F(AvatarDrawing, AtRestEveryFarEndLandsOnItsChildJoint)
 {
     RestPose(joints).place(drawing);
@@ -160,8 +212,8 @@ TEST_F(AvatarDrawing, AtRestEveryFarEndLandsOnItsChildJoint)
             EXPECT_NEAR(world(*seg.at(s), vertices(*seg.at(s))[i]).z(), 0.0f, 1e-6f) << s;
     expectAt(world(*seg.at(18), vertices(*seg.at(18))[15]), joints[25], "right toe");
     expectAt(world(*seg.at(22), vertices(*seg.at(22))[15]), joints[20], "left toe");
-    // Phalanx tips (the far disc's centre, vertex 11 n / 2 + 6 of n-point rings) on the next joint.
-    const std::size_t tip = 11 * std::size_t(avatar::kDrawnPhalanxRingPoints) / 2 + 6;
+    // Phalanx tips (the far disc's centre, vertex 226 of the 40-point rings) on the next joint.
+    const std::size_t tip = 226;
     for (int a = 0; a < 15; ++a) {
         const std::size_t next = std::size_t(26 + 4 * (a / 3) + a % 3 + 1);
         expectAt(world(*drawing.leftFingerNodes().at(a), vertices(*drawing.leftFingerNodes().at(a))[tip]), joints[next], "left phalanx");

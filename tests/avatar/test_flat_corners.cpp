@@ -165,7 +165,7 @@ TEST(FlatCorners, EveryBodyMeshIsDrawnFlatFromUnderTwoFifthsOfItsVerticesAndFing
 
     for (avatar::Side side : {avatar::Side::Left, avatar::Side::Right})
         for (int a = 0; a < avatar::kPhalanxCount; ++a) {
-            osg::ref_ptr<osg::Geometry> mesh = avatar::phalanxMesh(s.source(), side, a, avatar::kDrawnPhalanxRingPoints);
+            osg::ref_ptr<osg::Geometry> mesh = avatar::phalanxMesh(s.source(), side, a, avatar::kFarPhalanxRingPoints);
             avatar::orientOutward(*mesh);
             EXPECT_FALSE(avatar::shareFlatCorners(*mesh)) << "phalanx " << a;
         }
@@ -198,8 +198,8 @@ TEST(FlatCorners, ABodyMeshIsShadedFlatAndItsSphereAndEveryPhalanxSmoothAllWithB
     EXPECT_FALSE(flat(armSphere->getStateSet()));
 
     osg::ref_ptr<osg::MatrixTransform> finger =
-        avatar::boneNode("finger", avatar::jointSphere(0.005f, colour, avatar::kPhalanxSphereDetail).get(),
-                         avatar::phalanxMesh(s.source(), avatar::Side::Left, 3, avatar::kDrawnPhalanxRingPoints).get(), false,
+        avatar::boneNode("finger", avatar::jointSphere(0.005f, colour, avatar::kFarPhalanxSphereDetail).get(),
+                         avatar::phalanxMesh(s.source(), avatar::Side::Left, 3, avatar::kFarPhalanxRingPoints).get(), false,
                          {}, {});
     const auto [fingerSphere, fingerMesh] = drawables(*finger);
     EXPECT_TRUE(culled(fingerMesh->getStateSet()));

@@ -116,21 +116,21 @@ TEST(AvatarLayout, ZeroLengthBonesKeepTheFullCountsAndCollapseOntoTheOrigin)
         ASSERT_EQ(v, osg::Vec3f());
 }
 
-// The drawn phalanx takes every fourth point of the same rings: its corners are corners of the
-// full tube, so its outline stays inside the one of forty points.
-TEST(AvatarLayout, TheDrawnPhalanxIsMadeOfPointsOfTheFullRings)
+// The far phalanx takes every fourth point of the same rings: its corners are corners of the full
+// tube, so its outline stays inside the one of forty points.
+TEST(AvatarLayout, TheFarPhalanxIsMadeOfPointsOfTheFullRings)
 {
     TestSource t;
     t.joints = standingFigure();
     for (Side side : {Side::Left, Side::Right}) {
         for (int a = 0; a < avatar::kPhalanxCount; ++a) {
             osg::ref_ptr<osg::Geometry> full = avatar::phalanxMesh(t.source(), side, a);
-            osg::ref_ptr<osg::Geometry> drawn = avatar::phalanxMesh(t.source(), side, a, avatar::kDrawnPhalanxRingPoints);
-            const std::size_t n = static_cast<std::size_t>(avatar::kDrawnPhalanxRingPoints);
-            ASSERT_EQ(verticesOf(*drawn).size(), 7 * n + 6);
-            EXPECT_TRUE(hasPrimitives(*drawn, {{GL_TRIANGLE_STRIP, 0, static_cast<int>(7 * n + 6)}}));
+            osg::ref_ptr<osg::Geometry> coarse = avatar::phalanxMesh(t.source(), side, a, avatar::kFarPhalanxRingPoints);
+            const std::size_t n = static_cast<std::size_t>(avatar::kFarPhalanxRingPoints);
+            ASSERT_EQ(verticesOf(*coarse).size(), 7 * n + 6);
+            EXPECT_TRUE(hasPrimitives(*coarse, {{GL_TRIANGLE_STRIP, 0, static_cast<int>(7 * n + 6)}}));
             const osg::Vec3Array& fv = verticesOf(*full);
-            for (const osg::Vec3f& p : verticesOf(*drawn))
+            for (const osg::Vec3f& p : verticesOf(*coarse))
                 ASSERT_NE(std::find(fv.begin(), fv.end(), p), fv.end()) << a;
         }
     }

@@ -61,7 +61,7 @@ std::vector<MeshCase> shippedMeshes(const TestSource& s)
         cases.push_back({"segment " + std::to_string(seg), avatar::segmentMesh(s.source(), seg)});
     for (Side side : {Side::Left, Side::Right})
         for (int a = 0; a < avatar::kPhalanxCount; ++a)
-            for (int points : {40, avatar::kDrawnPhalanxRingPoints})
+            for (int points : {40, avatar::kFarPhalanxRingPoints})
                 cases.push_back({std::string(side == Side::Left ? "left" : "right") + " phalanx " + std::to_string(a) +
                                      " of " + std::to_string(points) + "-point rings",
                                  avatar::phalanxMesh(s.source(), side, a, points)});

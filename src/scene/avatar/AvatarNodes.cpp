@@ -6,8 +6,11 @@
 
 #include <osg/CullFace>
 #include <osg/Geode>
+#include <osg/LOD>
 #include <osg/ShadeModel>
 #include <osg/Shape>
+
+#include <limits>
 
 namespace avatar {
 
@@ -55,6 +58,32 @@ osg::StateSet* flatBackFacesCulled()
     return state.get();
 }
 
+osg::ref_ptr<osg::Geode> boneGeode(osg::Drawable* sphere, osg::Geometry* mesh, bool normalize)
+{
+    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
+    if (normalize)
+        geode->setStateSet(normalizingState());
+    if (sphere)
+        sphere->setStateSet(backFacesCulled());
+    geode->addDrawable(sphere);
+    if (mesh) {
+        const bool flat = prepareForDrawing(*mesh);
+        if (mesh->getNumPrimitiveSets() > 0)
+            mesh->setStateSet(flat ? flatBackFacesCulled() : backFacesCulled());
+        geode->addDrawable(mesh);
+    }
+    return geode;
+}
+
+osg::ref_ptr<osg::MatrixTransform> placedNode(const std::string& name, osg::Node* child, const osg::Quat& q,
+                                              const osg::Vec3f& p)
+{
+    osg::ref_ptr<osg::MatrixTransform> node = new osg::MatrixTransform(bonePlacement(q, p));
+    node->setName(name);
+    node->addChild(child);
+    return node;
+}
+
 }  // namespace
 
 float segmentSphereRadius(int s)
@@ -89,22 +118,18 @@ osg::Matrix bonePlacement(const osg::Quat& q, const osg::Vec3f& p)
 osg::ref_ptr<osg::MatrixTransform> boneNode(const std::string& name, osg::Drawable* sphere, osg::Geometry* mesh,
                                             bool normalize, const osg::Quat& q, const osg::Vec3f& p)
 {
-    osg::ref_ptr<osg::Geode> geode = new osg::Geode;
-    if (normalize)
-        geode->setStateSet(normalizingState());
-    if (sphere)
-        sphere->setStateSet(backFacesCulled());
-    geode->addDrawable(sphere);
-    if (mesh) {
-        const bool flat = prepareForDrawing(*mesh);
-        if (mesh->getNumPrimitiveSets() > 0)
-            mesh->setStateSet(flat ? flatBackFacesCulled() : backFacesCulled());
-        geode->addDrawable(mesh);
-    }
-    osg::ref_ptr<osg::MatrixTransform> node = new osg::MatrixTransform(bonePlacement(q, p));
-    node->setName(name);
-    node->addChild(geode.get());
-    return node;
+    return placedNode(name, boneGeode(sphere, mesh, normalize).get(), q, p);
+}
+
+osg::ref_ptr<osg::MatrixTransform> phalanxNode(const std::string& name, osg::Drawable* nearSphere, osg::Geometry* nearMesh,
+                                               osg::Drawable* farSphere, osg::Geometry* farMesh, const osg::Quat& q,
+                                               const osg::Vec3f& p)
+{
+    osg::ref_ptr<osg::LOD> levels = new osg::LOD;
+    levels->setRangeMode(osg::LOD::PIXEL_SIZE_ON_SCREEN);
+    levels->addChild(boneGeode(nearSphere, nearMesh, false).get(), kPhalanxNearPixels, std::numeric_limits<float>::max());
+    levels->addChild(boneGeode(farSphere, farMesh, false).get(), 0.0f, kPhalanxNearPixels);
+    return placedNode(name, levels.get(), q, p);
 }
 
 }  // namespace avatar

@@ -21,15 +21,16 @@ namespace avatar {
 osg::ref_ptr<osg::Geometry> segmentMesh(const MeshSource& source, int s);
 // Phalanx a (finger * 3 + joint) of a hand; an empty geometry (no arrays, no primitive set) for a
 // outside 0-14 or a joint table that is not 66 joints.
-// `ringPoints` below 40 makes the coarser tube of the 3D view: every (40 / ringPoints)-th point of
-// the same rings, one strip of 7 ringPoints + 6 vertices; a count that is odd, below 4 or does not
-// divide 40 gives the empty geometry.
+// `ringPoints` below 40 makes a coarser tube: every (40 / ringPoints)-th point of the same rings,
+// one strip of 7 ringPoints + 6 vertices; a count that is odd, below 4 or does not divide 40 gives
+// the empty geometry.
 osg::ref_ptr<osg::Geometry> phalanxMesh(const MeshSource& source, Side side, int a, int ringPoints = 40);
 
-// Ring points of the phalanges the 3D view draws. A phalanx covers a few pixels at the usual
-// viewing distance and is drawn in one flat colour (it has no normals), so only its outline shows:
-// ten points draw the same outline as forty at a quarter of the triangles.
-inline constexpr int kDrawnPhalanxRingPoints = 10;
+// Ring points of the phalanges the 3D view draws while they are small on screen. A phalanx is
+// drawn in one flat colour (it has no normals), so only its outline shows: ten points draw an
+// outline at most a tenth of the tube's radius inside the one of forty, at a quarter of the
+// triangles, which stays under half a pixel while the tube is under about 5 pixels in radius.
+inline constexpr int kFarPhalanxRingPoints = 10;
 
 // The builders behind the dispatchers (segment indexes of the 23-segment order).
 osg::ref_ptr<osg::Geometry> pelvisMesh(const MeshSource& source);             // 0, joint colour
