@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Takes the README's pictures (docs/images/*.png): starts the program with --simulate under Xvfb on
 # a fresh run folder, drives it with the keyboard and the mouse (xdotool) as a user would and saves
-# the main window, the take manager with a recorded take, the settings dialog, the About window, a
+# the main window (its 3D view zoomed out to both actors' hands), the take manager with a recorded take, the settings dialog, the About window, a
 # plot of a finger sensor and the calibration panel of both actors (imagemagick).
 # There is no window manager: a dialog is closed with its own button, never by destroying its
 # window (the program would go on waiting for the modal dialog and take no more input).
@@ -71,6 +71,17 @@ dismiss() {
   exit 1
 }
 
+# The main window: the 3D view starts with the first actor's hands seen from about 3.3 m; seven
+# wheel steps out (towards the user) over the view bring the second actor's hands in as well, and
+# a drag with the middle button to the right (a quarter of the view) moves the camera 1 m to the
+# left, between the two actors.
+view_x=${KINO_SHOT_VIEW_X:-700} view_y=${KINO_SHOT_VIEW_Y:-500}
+xdotool mousemove --window "$main" "$view_x" "$view_y" click --repeat 7 --delay 200 5
+sleep 1
+xdotool mousemove --window "$main" "$view_x" "$view_y" mousedown 2 sleep 0.3 \
+  mousemove --window "$main" $((view_x + 100)) "$view_y" sleep 0.3 \
+  mousemove --window "$main" $((view_x + 190)) "$view_y" sleep 0.3 mouseup 2
+sleep 2
 shot "$main" main-window
 
 # A take: record four seconds (F2 starts, F3 ends: the motion menu's first-run keys), then the

@@ -1,22 +1,32 @@
-// The demonstration run as a newcomer sees it: the program's central view, with the home camera,
-// shows the hands of every simulated actor (the start-up finger mode draws the hands alone), side
-// by side, after 5 s and after 5 minutes of simulated time. The simulated router, the network
-// receiver and the pose steps run on one controlled clock; the pixels of each actor are those
-// that change when the actors are hidden.
+// The demonstration run as a newcomer sees it, with the view set up the way the main window sets it
+// at every start: capture mode 1 (each avatar is its two hands and their phalanges, no body) and
+// the home camera about 3.3 m from the origin, in a view of the default window's size. The first
+// actor's hands are drawn where its pose puts them; the second actor, 2 m to the side, is out of
+// view until seven wheel steps out and a pan of 1 m to its side bring every actor's hands in, side
+// by side. Checked after 5 s
+// and after 5 minutes of simulated time. The simulated router, the network receiver and the pose
+// steps run on one controlled clock; the pixels of each actor are those that change when the
+// actors are hidden.
 #include "../netlive/WalkingActor.h"
 #include "../scene/SceneTestSupport.h"
 
 #include "actor/ActorSepMgr.h"
 #include "core/GlobalContext.h"
+#include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
 #include "scene/MainView.h"
 #include "shell/ShellScene.h"
 #include "solver/BodyPoseSolver.h"
 
+#include <QWheelEvent>
+
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
+
+const int kRightHand = 10, kLeftHand = 14;
 
 // Pixels that differ (by more than a trace) between two pictures of the same view, within
 // `radius` of p.
@@ -34,18 +44,74 @@ int changedPixelsNear(const QImage& with, const QImage& without, QPoint p, int r
     return n;
 }
 
+// The wheel turned one notch towards the user (out) or away (in) over the view.
+void turnWheel(QWidget* view, int notches)
+{
+    const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent turn(middle, QPointF(view->mapToGlobal(middle.toPoint())), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &turn);
+    }
+}
+
+struct Scene
+{
+    ViewerWidget* viewer;
+    const osgViewer::View* camera;
+    std::vector<std::unique_ptr<WalkingActor>>& actors;
+
+    // The picture with the actors and the one without them.
+    std::pair<QImage, QImage> pictures() const
+    {
+        const QImage with = renderAndGrab(viewer);
+        std::vector<osg::Node::NodeMask> masks;
+        for (const auto& a : actors) {
+            masks.push_back(a->actor->getRootNode()->getNodeMask());
+            a->actor->getRootNode()->setNodeMask(0);
+        }
+        const QImage without = renderAndGrab(viewer);
+        for (std::size_t i = 0; i < actors.size(); ++i)
+            actors[i]->actor->getRootNode()->setNodeMask(masks[i]);
+        return {with, without};
+    }
+
+    QPoint handAt(std::size_t actor, int hand) const
+    {
+        return projectToPixel(camera, osg::Vec3d(actors[actor]->segment(hand)));
+    }
+
+    // Both hands of the actor inside the picture, each with the pixels of a drawn hand around it;
+    // returns the middle column of the two.
+    int expectHandsDrawn(const std::pair<QImage, QImage>& p, std::size_t actor, const std::string& when) const
+    {
+        int sum = 0;
+        for (const int hand : {kRightHand, kLeftHand}) {
+            const QPoint at = handAt(actor, hand);
+            EXPECT_TRUE(p.first.rect().contains(at)) << "actor " << actor << " hand " << hand << " out of view " << when;
+            EXPECT_GT(changedPixelsNear(p.first, p.second, at, 25), 30)
+                << "actor " << actor << " hand " << hand << " not drawn " << when;
+            sum += at.x();
+        }
+        return sum / 2;
+    }
+};
+
 }  // namespace
 
-TEST(SimulatedActorsInView, EveryActorsHandsAreSeenSideBySideAfterFiveSecondsAndFiveMinutes)
+TEST(SimulatedActorsInView, TheStartUpViewShowsTheFirstActorsHandsAndSevenStepsOutAndAPanEveryActorsSideBySide)
 {
     REQUIRE_GL();
     SceneFiles files;
+    // Every start is in capture mode 1, set before the view is made.
+    GlobalContext::instance()->setCaptureMode(1);
     std::unique_ptr<QWidget> view(createCentralView(nullptr));
-    view->resize(800, 600);
+    view->resize(664, 727);  // the main view about 664 x 695, as in the default window
     ViewerWidget* viewer = qobject_cast<MainView*>(view.get())->getViewerWidget();
     ASSERT_TRUE(showForRendering(view.get(), viewer));
     const osgViewer::View* camera = viewer->getViewManage()->findView(0);
     ASSERT_NE(camera, nullptr);
+    QWidget* glView = viewer->getMainViewWidget();
 
     const int suits = 2;
     NetRig rig(SimConfig::demonstration(suits));
@@ -60,8 +126,8 @@ TEST(SimulatedActorsInView, EveryActorsHandsAreSeenSideBySideAfterFiveSecondsAnd
         a.actor->getBodySolver()->setOriginOffset(spot.x(), spot.y(), spot.z());
         addActorToScene(view.get(), a.actor.get(), false);
     }
+    const Scene scene{viewer, camera, actors};
 
-    const int kRightHand = 10, kLeftHand = 14;
     int tick = 0;
     for (const int seconds : {5, 300}) {
         for (; tick < seconds * 100; ++tick) {
@@ -69,30 +135,42 @@ TEST(SimulatedActorsInView, EveryActorsHandsAreSeenSideBySideAfterFiveSecondsAnd
             for (const auto& a : actors)
                 a->actor->getCallback()->slotThreadCalculatePose(1100);
         }
-        const QImage with = renderAndGrab(viewer);
-        std::vector<osg::Node::NodeMask> masks;
-        for (const auto& a : actors) {
-            masks.push_back(a->actor->getRootNode()->getNodeMask());
-            a->actor->getRootNode()->setNodeMask(0);
-        }
-        const QImage without = renderAndGrab(viewer);
-        for (std::size_t i = 0; i < actors.size(); ++i)
-            actors[i]->actor->getRootNode()->setNodeMask(masks[i]);
+        const std::string when = "after " + std::to_string(seconds) + " s";
+        if (seconds > 5)
+            QTest::keyClick(glView, ' ');  // home again (the wheel steps below moved the camera)
 
-        std::vector<int> columns;
-        for (int i = 0; i < suits; ++i) {
-            int sum = 0;
-            for (const int hand : {kRightHand, kLeftHand}) {
-                const QPoint at = projectToPixel(camera, osg::Vec3d(actors[std::size_t(i)]->segment(hand)));
-                EXPECT_TRUE(with.rect().contains(at)) << "actor " << i << " hand " << hand << " out of view after "
-                                                      << seconds << " s";
-                EXPECT_GT(changedPixelsNear(with, without, at, 25), 30)
-                    << "actor " << i << " hand " << hand << " not drawn after " << seconds << " s";
-                sum += at.x();
-            }
-            columns.push_back(sum / 2);
+        // Home: the first actor's two hands, drawn where the pose puts them; the second actor
+        // stands 2 m to the side, out of view.
+        const auto home = scene.pictures();
+        scene.expectHandsDrawn(home, 0, "at home " + when);
+        for (const int hand : {kRightHand, kLeftHand})
+            EXPECT_FALSE(home.first.rect().contains(scene.handAt(1, hand)))
+                << "the second actor's hand " << hand << " is in the start-up view " << when;
+        // Hands and phalanges only: no other body segment is built.
+        for (std::size_t i = 0; i < actors.size(); ++i) {
+            const DrawActorBones& drawing = actors[i]->actor->getCallback()->boneDrawing();
+            std::set<int> built;
+            for (const auto& node : drawing.segmentNodes())
+                built.insert(node.first);
+            EXPECT_EQ(built, (std::set<int>{kRightHand, kLeftHand})) << "actor " << i << " " << when;
+            EXPECT_EQ(drawing.leftFingerNodes().size(), 15u) << "actor " << i;
+            EXPECT_EQ(drawing.rightFingerNodes().size(), 15u) << "actor " << i;
         }
-        // Side by side: the actors' hands are well apart across the picture.
-        EXPECT_GT(std::abs(columns[0] - columns[1]), 60) << "after " << seconds << " s";
+
+        // Seven wheel steps out and the camera moved 1 m to the left (a drag with the middle
+        // button, a quarter of the view to the right): every actor's hands, well apart across
+        // the picture.
+        turnWheel(glView, -7);
+        renderAndGrab(viewer, nullptr, 1);
+        MCManipulator* manipulator = viewer->getMainManipulator();
+        manipulator->setMoveMode(true);
+        manipulator->dragBy(0.5f, 0.0f);
+        manipulator->setMoveMode(false);
+        const auto out = scene.pictures();
+        std::vector<int> columns;
+        for (std::size_t i = 0; i < actors.size(); ++i)
+            columns.push_back(scene.expectHandsDrawn(out, i, "seven steps out and panned " + when));
+        EXPECT_GT(std::abs(columns[0] - columns[1]), 60) << when;
     }
+    GlobalContext::instance()->setCaptureMode(0);
 }
