@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
 #include <set>
 
 namespace {
@@ -78,4 +82,58 @@ TEST(Simulator, MagnetometerCalibrationShowsStateThreeThenOne)
     EXPECT_EQ(suit->getSensorStatusVec()[5].calibrationState(), 3);
     rig.steps(300);
     EXPECT_EQ(suit->getSensorStatusVec()[5].calibrationState(), 1);
+}
+
+// A gloved wearer's hands are not held level, and over one hand cycle each finger closes well
+// past 40 degrees relative to its hand, its bend reading growing as it closes: what the finger
+// calibration needs from a worn glove.
+TEST(Simulator, GlovedHandsTiltAndTheirFingersCloseAndOpenWithTheirReadings)
+{
+    NetRig rig(SimConfig::demonstration(1));
+    FrameCollector c;
+    c.attach(rig.net);
+    const int cycle = static_cast<int>(RouterSimulator::HandCycleSeconds) * RouterSimulator::TicksPerSecond;
+    rig.steps(cycle + 1);
+    struct Sample
+    {
+        float hand[4] = {1, 0, 0, 0};
+        float knuckle[4] = {1, 0, 0, 0};
+        float reading = 0.0f;
+    };
+    std::map<std::uint32_t, Sample> byFrame;  // left hand (6) and its index knuckle (20)
+    for (const SensorFrame& f : c.all()) {
+        Sample& s = byFrame[f.getFrameNumber()];
+        if (f.getSensorPosition() == 6) {
+            f.getQuaternionWxyz(s.hand);
+            std::uint32_t words[5];
+            f.getFingerValues(words);
+            std::memcpy(&s.reading, &words[1], sizeof(float));
+        } else if (f.getSensorPosition() == 20) {
+            f.getQuaternionWxyz(s.knuckle);
+        }
+    }
+    ASSERT_GE(byFrame.size(), static_cast<std::size_t>(cycle));
+    float least = 180.0f, most = 0.0f, readingOpen = 0.0f, readingClosed = 0.0f;
+    bool handLevel = true;
+    for (const auto& entry : byFrame) {
+        const Sample& s = entry.second;
+        handLevel = handLevel && std::abs(s.hand[0]) > 0.99999f;
+        // The knuckle's rotation relative to the hand: |w| of conj(hand) * knuckle.
+        const float w = s.hand[0] * s.knuckle[0] + s.hand[1] * s.knuckle[1] + s.hand[2] * s.knuckle[2] +
+                        s.hand[3] * s.knuckle[3];
+        const float degrees = 2.0f * std::acos(std::min(1.0f, std::abs(w))) * 180.0f / 3.14159265f;
+        if (degrees < least) {
+            least = degrees;
+            readingOpen = s.reading;
+        }
+        if (degrees > most) {
+            most = degrees;
+            readingClosed = s.reading;
+        }
+    }
+    EXPECT_FALSE(handLevel);
+    EXPECT_LT(least, 5.0f);
+    EXPECT_GT(most, 60.0f);
+    EXPECT_LT(most, 90.0f);  // a knuckle, not a spinning sensor
+    EXPECT_GT(readingClosed, readingOpen + 0.5f);
 }

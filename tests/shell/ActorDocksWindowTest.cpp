@@ -8,6 +8,7 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
+#include "solver/FingerRecords.h"
 #include "docks/ActorListDock.h"
 #include "docks/ActorOperationsDock.h"
 #include "docks/actorColorSelectDialog.h"
@@ -261,6 +262,84 @@ TEST_F(ActorDocksWindow, ACalibrationDatagramCalibratesTheActorAndARestartRestor
         ++restored;
     }
     EXPECT_EQ(restored, record.m_sensorBodyCaliQuat.size());
+}
+
+// The simulated wearer opens and closes the gloved hands; the panel's finger step is held at the
+// open hand when its sampling starts and at the closed hand when it ends, as a wearer following
+// the prompts would. The hand's calibration reaches the settings file and a restart restores it.
+TEST_F(ActorDocksWindow, AFingerCalibrationOfTheSimulatedGlovesIsStoredAndRestoredOnRestart)
+{
+    PanelClock clock;
+    ShellOptions options;
+    options.simulatedSuits = 1;
+    options.suitSettingsFile = dir.filePath(QStringLiteral("w9suitmgr.json"));
+    build(options).show();
+    ActorListDock* list = window->actorListDock();
+    ASSERT_TRUE(waitFor([&] { return list->liveActorCount() == 1; })) << "the simulated router is not connected";
+    const uint32_t suit = list->liveSuits().front();
+    ActorModel* actor = list->liveActor(suit);
+    ActorModelCallback* callback = actor->getCallback();
+    ASSERT_TRUE(waitFor([&] { return callback->leftGloveValid() && callback->rightGloveValid(); }))
+        << "the simulated gloves are not taken as worn";
+    auto* panel = qobject_cast<StandPosWidget*>(window->operationsDock()->panel(suit));
+    ASSERT_NE(panel, nullptr);
+    // How far the left hand is closed, from its index finger's bend reading (0 open, 1 a fist).
+    auto closing = [actor] {
+        float values[5];
+        actor->getLeftFingerValues(values);
+        return (values[1] - 2.0f) / 0.8f;
+    };
+    auto passUntil = [&](const std::function<bool()>& done) {
+        for (int guard = 0; !done() && guard < 3000; ++guard)
+            clock.pass(*panel);
+        return done();
+    };
+
+    panel->findChild<QPushButton*>(QStringLiteral("PB_autoStartCalibration"))->click();
+    ASSERT_TRUE(panel->isCalibrating());
+    ASSERT_TRUE(passUntil([&] { return callback->fingerCaliMode() == 4; })) << "no finger step";
+    ASSERT_TRUE(waitFor([&] { return closing() < 0.05f; }));
+    ASSERT_TRUE(passUntil([&] { return callback->fingerCaliMode() == 5; }));
+    ASSERT_TRUE(waitFor([&] { return closing() > 0.95f; }));
+    ASSERT_TRUE(passUntil([&] { return callback->fingerCaliMode() != 5; }));
+    ASSERT_TRUE(passUntil([&] { return !panel->isCalibrating(); }));
+    EXPECT_EQ(statusText(*panel), QStringLiteral("已校准"));
+    auto handList = [](ActorModel* a, int base) {
+        std::array<const FingerCalibrationRecord*, 5> fingers;
+        for (int f = 0; f < 5; ++f)
+            fingers[std::size_t(f)] = &a->getFingerSolver(base + f)->calibration;
+        return ActorModel::flattenHandCalibration(fingers);
+    };
+    // The hands finish on the frames that follow the end of sampling and hand their lists over.
+    w9SuitMgr* manager = actor->getSuitManager();
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(waitFor([&] {
+        SuitConfigRecord now;
+        return manager->getSuitConfig(suit, now) && !now.gloveLeftCaliParam.empty() &&
+               !now.gloveRightCaliParam.empty();
+    })) << "no hand calibration handed to the suit settings";
+    const std::vector<float> left = handList(actor, 0), right = handList(actor, 5);
+
+    window.reset();
+    w9SuitMgr stored;
+    stored.setFilePath(options.suitSettingsFile);
+    ASSERT_TRUE(stored.loadSuitFile());
+    SuitConfigRecord record;
+    ASSERT_TRUE(stored.getSuitConfig(suit, record));
+    EXPECT_EQ(record.gloveLeftCaliParam, left);
+    EXPECT_EQ(record.gloveRightCaliParam, right);
+    ASSERT_GT(record.gloveLeftCaliParam.size(), 5u * 11u) << "no blend map stored";
+
+    // A restart gives the hands their stored calibration.
+    build(options).show();
+    list = window->actorListDock();
+    ASSERT_TRUE(waitFor([&] { return list->liveActorCount() == 1; }));
+    actor = list->liveActor(suit);
+    callback = actor->getCallback();
+    ASSERT_TRUE(waitFor([&] { return callback->leftFingerCaliLoaded() && callback->rightFingerCaliLoaded(); }));
+    EXPECT_EQ(handList(actor, 0), left);
+    EXPECT_EQ(handList(actor, 5), right);
+    EXPECT_TRUE(waitFor([&] { return actor->getFingerSolver(1)->calibrationState == 3; }));
 }
 
 // (How soon the battery shows is measured on an injected clock by the actor list's USB tests; a

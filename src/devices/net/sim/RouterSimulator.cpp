@@ -49,6 +49,28 @@ std::uint32_t floatWord(float v)
     return w;
 }
 
+// How far a gloved hand is closed (0 open, 1 a fist) at a point of its cycle: held open for a
+// third of the cycle, closed over a sixth, held closed for a third, opened over a sixth.
+float handClosing(float cycles)
+{
+    const float u = 6.0f * (cycles - std::floor(cycles));
+    auto smooth = [](float x) { return x * x * (3.0f - 2.0f * x); };
+    if (u < 2.0f)
+        return 0.0f;
+    if (u < 3.0f)
+        return smooth(u - 2.0f);
+    if (u < 5.0f)
+        return 1.0f;
+    return 1.0f - smooth(u - 5.0f);
+}
+
+// The hand's orientation on a gloved wrist: tilted by about 10 degrees and swaying by 3.
+Quat wristTilt(bool left, float t)
+{
+    const float a = 0.17f + 0.05f * std::sin(2.0f * kPi * 0.3f * t);
+    return axisAngle(0.0f, 0.0f, 1.0f, left ? a : -a);
+}
+
 }  // namespace
 
 SimConfig SimConfig::suitsFrom(int count, std::uint32_t first, bool gloves, SimMotion motion)
@@ -259,9 +281,21 @@ void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r)
         break;
     }
     }
+    // The gloves: the wearer opens and closes both hands every HandCycleSeconds (the knuckles close
+    // by 85 degrees, as in a fist), the wrists slightly tilted and swaying.
+    const bool gloves = suit.config.gloves || suit.config.glovesOnly;
+    const float closing = handClosing(t / HandCycleSeconds);
+    if (gloves && (position == 6 || position == 10))
+        q = mul(q, wristTilt(position == 6, t));
     if (position >= BodySensors) {
         const int k = position - BodySensors;
-        q = axisAngle(1.0f, 0.0f, 0.0f, 0.3f + 0.3f * std::sin(2.0f * kPi * 0.4f * t + static_cast<float>(k)));
+        const int joint = (k % 15) % 3;
+        const bool thumb = (k % 15) / 3 == 0;
+        static const float fingerDeg[3] = {85.0f, 180.0f, 240.0f};  // knuckle, middle, tip in a fist
+        static const float thumbDeg[3] = {30.0f, 70.0f, 100.0f};
+        const float bend = (thumb ? thumbDeg : fingerDeg)[joint] / 180.0f * kPi * closing;
+        // A finger sensor sits a quarter turn about z from its hand's: it bends about its own y.
+        q = mul(wristTilt(k < 15, t), axisAngle(0.0f, 1.0f, 0.0f, bend));
     }
     r.quat[0] = q.w;
     r.quat[1] = q.x;
@@ -273,8 +307,7 @@ void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r)
     rotateInverse(q, field, r.mag);
     if (position == 6 || position == 10) {
         for (int i = 0; i < 5; ++i)
-            r.fingerValues[i] = floatWord(1.5f + 0.5f * static_cast<float>(i) +
-                                          0.2f * std::sin(t + static_cast<float>(i)));
+            r.fingerValues[i] = floatWord(1.5f + 0.5f * static_cast<float>(i) + 0.8f * closing);
     }
 }
 

@@ -67,6 +67,7 @@ public:
     using Transmit = std::function<void(const std::uint8_t* frame, std::size_t length)>;
     static constexpr double PeriodMs = 10.0;
     static constexpr int TicksPerSecond = 100;
+    static constexpr float HandCycleSeconds = 6.0f;  // a gloved wearer opens and closes the hands
 
     explicit RouterSimulator(SimConfig config);
 
