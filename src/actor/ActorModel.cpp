@@ -31,6 +31,7 @@
 #include <mutex>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -83,14 +84,15 @@ void resetKeyframes(osgAnimation::Channel* channel, const typename ChannelT::Usi
 }
 
 // Appends (t, v), first dropping the oldest 1000 keyframes at the limit; t never goes before
-// the last keyframe, so the container stays sorted.
+// the last keyframe, so the container stays sorted. `known`: the caller knows t is not before the
+// last keyframe (reading it would cost a cache miss per channel and sample).
 template <typename ChannelT>
-void appendKeyframe(osgAnimation::Channel* channel, double t, const typename ChannelT::UsingType& v)
+void appendKeyframe(osgAnimation::Channel* channel, double t, const typename ChannelT::UsingType& v, bool known)
 {
     auto* kf = static_cast<ChannelT*>(channel)->getSamplerTyped()->getKeyframeContainerTyped();
     if (kf->size() >= ActorModel::KeyframeLimit)
         kf->erase(kf->begin(), kf->begin() + ActorModel::KeyframeTrim);
-    if (!kf->empty() && t < kf->back().getTime())
+    if (!known && !kf->empty() && t < kf->back().getTime())
         t = kf->back().getTime();
     kf->push_back(osgAnimation::TemplateKeyframe<typename ChannelT::UsingType>(t, v));
 }
@@ -372,6 +374,7 @@ osgAnimation::Channel* ActorModel::createChannel(ChannelKind kind, const std::st
     m_channelGeneration.fetch_add(1);
     m_animation->addChannel(channel.get());
     m_sensorIndex[kind][key] = channel.get();
+    m_timing[key].channels[kind] = channel.get();
     return channel.get();
 }
 
@@ -385,7 +388,7 @@ void ActorModel::createSensorChannels(const QSharedPointer<ModelConnection>& con
         for (int k = 0; k < KindCount; ++k) {
             createChannel(static_cast<ChannelKind>(k), target, key);
             if (k == KindQuaternion)
-                m_timing[key] = SampleTiming{nowTick(), 0};
+                m_timing[key].restart(nowTick());
         }
         std::printf("%s ", target.c_str());
     }
@@ -440,13 +443,14 @@ void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
             m_channelGeneration.fetch_add(1);
             for (auto& m : m_sensorIndex)
                 m.clear();
+            m_timing.clear();
             createSensorChannels(connection);
             m_channelsCreated = true;
         }
         // A new calibration starts a new time base: the first sample of each sensor is stamped
         // at its arrival, never before the keyframes just reset to 0 s.
         for (auto& t : m_timing)
-            t.second = SampleTiming{nowTick(), 0};
+            t.second.restart(nowTick());
         m_clockStartTick.store(nowTick());
     }
     m_callback->resume();
@@ -472,34 +476,34 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
     bool stamped = false;
     {
         std::lock_guard<std::mutex> lock(m_channelMutex);
-        const auto q = m_sensorIndex[KindQuaternion].find(key);
         const auto rec = m_timing.find(key);
-        if (q != m_sensorIndex[KindQuaternion].end() && rec != m_timing.end()) {
+        SampleTiming* timing = rec != m_timing.end() ? &rec->second : nullptr;  // none: no channels
+        if (timing && timing->channels[KindQuaternion]) {
             const osg::Timer* clock = osg::Timer::instance();
             const double sinceStart = clock->delta_s(m_clockStartTick.load(), now);
             t = sinceStart;
-            if (rec->second.frameNumber != 0) {
-                const double gapMs = clock->delta_m(rec->second.arrivalTick, now);
-                const std::uint32_t n = frameNumber - rec->second.frameNumber;
+            if (timing->frameNumber != 0) {
+                const double gapMs = clock->delta_m(timing->arrivalTick, now);
+                const std::uint32_t n = frameNumber - timing->frameNumber;
                 if (gapMs > static_cast<double>(n) * m_framePeriodMs + LatenessSlackMs)
                     t = sinceStart - static_cast<double>(n) * m_framePeriodMs / 1000.0;
             }
-            appendKeyframe<QuatChannel>(q->second, t, bodyQuat);
-            // appendKeyframe may have raised t to keep the channel sorted; use the same stamp
-            // for every kind of this sample.
-            t = static_cast<QuatChannel*>(q->second)->getSamplerTyped()->getKeyframeContainerTyped()->back().getTime();
-            rec->second.arrivalTick = now;
-            rec->second.frameNumber = frameNumber;
+            // Never before the newest keyframe (the channels stay sorted); the same stamp for
+            // every kind of this sample.
+            t = std::max(t, timing->lastStamp);
+            timing->lastStamp = t;
+            timing->arrivalTick = now;
+            timing->frameNumber = frameNumber;
             stamped = true;
         }
         // The tag is a typed null pointer: building a channel object per sample would cost more
         // than the append itself.
         auto append = [&](ChannelKind kind, auto* tag, const auto& value) {
             using ChannelT = std::remove_pointer_t<decltype(tag)>;
-            const auto it = m_sensorIndex[kind].find(key);
-            if (it != m_sensorIndex[kind].end())
-                appendKeyframe<ChannelT>(it->second, t, value);
+            if (osgAnimation::Channel* channel = timing ? timing->channels[kind] : nullptr)
+                appendKeyframe<ChannelT>(channel, t, value, stamped);
         };
+        append(KindQuaternion, static_cast<QuatChannel*>(nullptr), bodyQuat);
         append(KindFrameNumber, static_cast<FloatChannel*>(nullptr), static_cast<float>(frameNumber));
         append(KindRawQuaternion, static_cast<QuatChannel*>(nullptr), sensorQuat);
         append(KindAccel, static_cast<Vec3Channel*>(nullptr), accel);

@@ -302,10 +302,22 @@ protected:
     ~ActorModel() override;
 
 private:
+    // What a sample of one sensor needs, found with one lookup: its timing, the stamp of the newest
+    // keyframe of every one of its channels (they are appended together), and the channels.
     struct SampleTiming
     {
         osg::Timer_t arrivalTick = 0;
         std::uint32_t frameNumber = 0;
+        double lastStamp = 0.0;
+        std::array<osgAnimation::Channel*, KindCount> channels{};  // null: no channel of that kind
+
+        // A new time base (the channels reset to their two keyframes at 0 s); the channels stay.
+        void restart(osg::Timer_t tick)
+        {
+            arrivalTick = tick;
+            frameNumber = 0;
+            lastStamp = 0.0;
+        }
     };
 
     void initBoneNameMap();

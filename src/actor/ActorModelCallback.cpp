@@ -248,39 +248,67 @@ void ActorModelCallback::updateRefreshRate(unsigned int frame)
         ctx->set3DRefreshRate(m_rateFramesInWindow);
 }
 
+void ActorModelCallback::resolveTargetSources(ActorModel* actor)
+{
+    const std::array<std::string, 15>& leftNames = fingerNames(true);
+    const std::array<std::string, 15>& rightNames = fingerNames(false);
+    m_targetSources.clear();
+    for (const auto& entry : actor->channels(ActorModel::KindQuaternion)) {
+        TargetSource source;
+        source.channel = entry.second.get();
+        if (!source.channel)
+            continue;
+        const std::string& name = source.channel->getTargetName();
+        source.mapped = &actor->mapBoneName(name);
+        for (std::size_t j = 0; j < 15; ++j) {
+            if (name == leftNames[j] || name == rightNames[j]) {
+                source.finger = int(j);
+                source.left = name == leftNames[j];
+                break;
+            }
+        }
+        m_targetSources.push_back(source);
+    }
+    m_targetSourcesGeneration = actor->channelGeneration();
+}
+
 void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
 {
     const std::vector<boneOutput>& bones = m_sceneOutputs.bones;
-    const std::array<std::string, 15>& leftNames = fingerNames(true);
-    const std::array<std::string, 15>& rightNames = fingerNames(false);
     std::lock_guard<std::mutex> lock(actor->getChannelMutex());
-    for (const auto& entry : actor->channels(ActorModel::KindQuaternion)) {
-        osgAnimation::Channel* channel = entry.second.get();
-        auto* target = channel ? dynamic_cast<osgAnimation::QuatTarget*>(channel->getTarget()) : nullptr;
-        if (!target)
+    if (m_targetSourcesGeneration != actor->channelGeneration())
+        resolveTargetSources(actor);
+    for (TargetSource& source : m_targetSources) {
+        osgAnimation::Target* base = source.channel->getTarget();
+        if (base != source.targetBase) {
+            source.targetBase = base;
+            source.target = dynamic_cast<osgAnimation::QuatTarget*>(base);
+        }
+        if (!source.target)
             continue;
-        const std::string& name = channel->getTargetName();
-        const std::string& mapped = actor->mapBoneName(name);
+        // The segment: where it was last found, else searched again (once per output count when
+        // absent).
+        const bool stillThere = source.bone >= 0 && std::size_t(source.bone) < bones.size() &&
+                                bones[std::size_t(source.bone)].name == *source.mapped;
+        if (!stillThere && !(source.bone < 0 && source.searchedBones == bones.size())) {
+            source.bone = -1;
+            for (std::size_t i = 0; i < bones.size(); ++i) {
+                if (bones[i].name == *source.mapped) {
+                    source.bone = int(i);
+                    break;
+                }
+            }
+            source.searchedBones = bones.size();
+        }
         osg::Quat q(0, 0, 0, 1);
-        for (const boneOutput& record : bones) {
-            if (record.name == mapped) {
-                q = toOsg(record.localRotation);
-                break;
-            }
+        if (source.bone >= 0)
+            q = toOsg(bones[std::size_t(source.bone)].localRotation);
+        if (source.finger >= 0) {
+            const auto& joints = source.left ? m_sceneOutputs.leftFingerJoints : m_sceneOutputs.rightFingerJoints;
+            if (std::size_t(source.finger) < joints.size())
+                q = joints[std::size_t(source.finger)];
         }
-        for (std::size_t j = 0; j < 15; ++j) {
-            if (name == leftNames[j]) {
-                if (j < m_sceneOutputs.leftFingerJoints.size())
-                    q = m_sceneOutputs.leftFingerJoints[j];
-                break;
-            }
-            if (name == rightNames[j]) {
-                if (j < m_sceneOutputs.rightFingerJoints.size())
-                    q = m_sceneOutputs.rightFingerJoints[j];
-                break;
-            }
-        }
-        target->update(0.0f, q, 0);
+        source.target->update(0.0f, q, 0);
     }
 }
 

@@ -27,6 +27,7 @@
 #include "actor/KeyFrameData.h"
 
 #include <osg/NodeCallback>
+#include <osgAnimation/Target>
 #include <osg/Quat>
 #include <osg/Vec3f>
 
@@ -253,6 +254,20 @@ private:
     // Scene update steps (GUI thread).
     void updateRefreshRate(unsigned int frame);
     void updateAnimationTargets(ActorModel* actor);
+    // Where a quaternion channel's target takes its rotation from: the segment of the mapped name,
+    // overridden by a finger joint of the same name. Found by name once per channel set.
+    struct TargetSource
+    {
+        osgAnimation::Channel* channel = nullptr;
+        osgAnimation::Target* targetBase = nullptr;  // the channel's target when `target` was cast
+        osgAnimation::QuatTarget* target = nullptr;
+        const std::string* mapped = nullptr;  // the segment name (ActorModel::mapBoneName)
+        int bone = -1;                        // index in the outputs where `mapped` was last found
+        std::size_t searchedBones = 0;        // bone == -1: the output count it was not found in
+        int finger = -1;                      // finger joint 0..14, or -1
+        bool left = false;
+    };
+    void resolveTargetSources(ActorModel* actor);
     void updateCentreOfMassMarker(ActorModel* actor);
 
     std::mutex m_stepMutex;  // held by a running pose step and by detachActor
@@ -279,6 +294,8 @@ private:
     unsigned int m_rateCurrentFrame = 0;
     int m_rateFramesInWindow = 0;
     Outputs m_sceneOutputs;
+    std::vector<TargetSource> m_targetSources;
+    std::uint64_t m_targetSourcesGeneration = 0;  // channel generation they were found at
     CenterOfMass m_sceneCentreOfMass;
     mutable std::mutex m_outputMutex;
     Outputs m_outputs;

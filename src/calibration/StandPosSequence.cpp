@@ -52,6 +52,10 @@ StandPosSequence::StandPosSequence(QObject* parent, timerMainThread::ClockMs clo
 {
     connect(m_timerThread.get(), &timerMainThread::arrival, this,
             static_cast<void (StandPosSequence::*)(int)>(&StandPosSequence::onTimerAutoStandard));
+    // The panel's timer paces only the entries a calibration adds. Its constructor's 10 ms entry
+    // is nobody's here: left in, it would wake the timer and queue a call into the GUI thread a
+    // hundred times a second for every panel, calibrating or not.
+    m_timerThread->removeTimer(m_timerThread->getDefaultTimerId());
 }
 
 StandPosSequence::~StandPosSequence() { m_timerThread->stopThread(); }

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 timerMainThread::timerMainThread(ClockMs clockMs)
@@ -43,10 +44,14 @@ int timerMainThread::addTimer(double periodMs, int enabled, int lifetimeMs)
     entry.lastTick = entry.creationTick;
     entry.lifetimeMs = lifetimeMs;
     entry.enabled = enabled;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    entry.id = m_nextId++;
-    m_pending.push_back(entry);
-    return entry.id;
+    int id = -1;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        id = entry.id = m_nextId++;
+        m_pending.push_back(entry);
+    }
+    m_wake.notify_all();  // a sleeping loop merges it now and sleeps again with it counted
+    return id;
 }
 
 void timerMainThread::removeTimer(int id)
@@ -64,7 +69,11 @@ void timerMainThread::removeTimer(int id)
 
 void timerMainThread::stopThread()
 {
-    m_running.store(0);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_running.store(0);
+    }
+    m_wake.notify_all();
     if (QThread::currentThread() == this)
         return;  // called from a handler in the loop: the loop leaves after this pass
     if (isRunning())
@@ -86,6 +95,7 @@ void timerMainThread::disconnectReceiver(const QObject* receiver)
 
 void timerMainThread::runPass()
 {
+    m_passes.fetch_add(1, std::memory_order_relaxed);
     m_currentTick = readCounter();
     const int64_t now = m_currentTick;
     const double ticksPerMs = m_frequency / 1000.0;
@@ -144,12 +154,40 @@ std::vector<int> timerMainThread::activeTimerIds() const
     return ids;
 }
 
+double timerMainThread::sleepMsAfterPass(int64_t passTick) const
+{
+    const double ticksPerMs = m_frequency / 1000.0;
+    bool any = false;
+    int64_t wake = 0;
+    for (const TimerEntry& e : m_active) {
+        if (!e.enabled)
+            continue;
+        int64_t due = e.lastTick + int64_t(e.periodMs * ticksPerMs);
+        if (e.lifetimeMs > 0)
+            due = std::min(due, e.creationTick + int64_t(double(e.lifetimeMs) * ticksPerMs));
+        wake = any ? std::min(wake, due) : due;
+        any = true;
+    }
+    if (!any)
+        return -1.0;
+    if (m_clockMs)
+        return 1.0;
+    wake = std::max(wake, passTick + int64_t(ticksPerMs));
+    return std::max(0.0, double(wake - readCounter()) / ticksPerMs);
+}
+
 void timerMainThread::run()
 {
     m_stopped.store(0);
     while (m_running.load()) {
         runPass();
-        QThread::msleep(1);
+        const double sleepMs = sleepMsAfterPass(m_currentTick);
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto woken = [this] { return !m_running.load() || !m_pending.empty(); };
+        if (sleepMs < 0.0)
+            m_wake.wait(lock, woken);
+        else if (sleepMs > 0.0)
+            m_wake.wait_for(lock, std::chrono::duration<double, std::milli>(sleepMs), woken);
     }
     m_stopped.store(1);
 }

@@ -1,16 +1,20 @@
 #pragma once
 
-#include <mutex>
 #include <QThread>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-// Software multi-timer: a thread that wakes about every millisecond and emits arrival(id) each time
-// one of its registered periods has elapsed. A late pass is caught up one period per pass, so
-// missed periods are delivered late but never dropped and never bunched into one pass.
+// Software multi-timer: a thread that emits arrival(id) each time one of its registered periods has
+// elapsed. It sleeps until the next period falls due (passes at least 1 ms apart) and, with no
+// entry that can fire, until an entry is added, so an idle timer costs nothing. A late pass is
+// caught up one period per pass, so missed periods are delivered late but never dropped and never
+// bunched into one pass.
 //
 // Threads:
 //  - addTimer and removeTimer may be called from any thread, also from a handler connected
@@ -24,7 +28,9 @@
 //    emission is under way.
 //
 // Time comes from a clock in milliseconds (double); by default the platform performance counter.
-// Tests inject their own clock and call runPass() directly, one pass at a time.
+// Tests inject their own clock and call runPass() directly, one pass at a time. A running thread
+// with an injected clock cannot know when that clock reaches a due time, so it passes every
+// millisecond while an entry can fire.
 class timerMainThread : public QThread
 {
     Q_OBJECT
@@ -52,6 +58,8 @@ public:
     // Ids of the active entries in list order (only while the loop is not running).
     std::vector<int> activeTimerIds() const;
     bool isStopped() const { return m_stopped.load() != 0; }
+    // Passes run so far (by the thread or by runPass).
+    std::uint64_t passCount() const { return m_passes.load(); }
     // Waits until the emission under way, if any, has returned (at once inside a handler).
     void waitForEmission();
     // Takes every connection from this timer's signals to `receiver` while no emission is under
@@ -77,6 +85,10 @@ private:
     };
 
     int64_t readCounter() const;
+    // How long the loop may sleep after the pass that started at passTick: until the earliest due
+    // time or lifetime end of an enabled entry, at least 1 ms after passTick; negative when no
+    // entry can fire (sleep until woken).
+    double sleepMsAfterPass(int64_t passTick) const;
 
     int m_nextId = 1100;
     std::vector<TimerEntry> m_active;
@@ -85,11 +97,13 @@ private:
     std::vector<TimerEntry> m_merge;     // scratch of the timer thread, keeps capacity
     std::vector<int> m_removals;         // scratch of the timer thread, keeps capacity
     mutable std::mutex m_mutex;
+    std::condition_variable m_wake;  // with m_mutex: an entry was added or the loop must stop
     std::recursive_mutex m_emitMutex;  // held by the timer thread while arrival is emitted
     int64_t m_currentTick = 0;
     double m_frequency = 1.0e9;  // counter units per second (nanoseconds)
     std::atomic<int> m_running{1};
     std::atomic<int> m_stopped{0};
+    std::atomic<std::uint64_t> m_passes{0};
     int m_defaultId = -1;
     ClockMs m_clockMs;
 };

@@ -223,7 +223,13 @@ bool ViewerWidget::onRepaintTick()
     const bool changed = sceneChanged();
     // Not painted: the paint asked for at an earlier tick has not come (the window is hidden or
     // unmapped), or the window is minimised (some platforms go on painting it).
-    if (m_paintAsked || minimised)
+    const bool notPainted = m_paintAsked || minimised;
+    // Nobody sees the view: tick at the pose rate, which is as often as live actors change it. A
+    // playing replay keeps the full rate: it advances only after more than 10 ms, so 10 ms ticks
+    // would halve its stream whenever a tick came a little early.
+    const bool playing = m_animationManager && m_animationManager->isPlaying();
+    setTickInterval(notPainted && !playing ? HiddenTickMs : 1000 / m_rate);
+    if (notPainted)
         updateWithoutDrawing();
     else if (!changed)
         plotTick();
@@ -259,6 +265,7 @@ void ViewerWidget::paintFrame(ViewGLWidget* painted)
     if (painted->isPaintPending() && !m_paintAsked)
         return;
     m_paintAsked = false;
+    setTickInterval(1000 / m_rate);
     if (isMinimised() || !sceneChanged())
         return;
     // Its own paint is running: its swap must not ask for another one.
@@ -346,6 +353,12 @@ bool ViewerWidget::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void ViewerWidget::setTickInterval(int ms)
+{
+    if (m_repaintTimer.interval() != ms)
+        m_repaintTimer.setInterval(ms);
 }
 
 void ViewerWidget::setRepaintTimerActive(bool active)

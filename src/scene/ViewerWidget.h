@@ -32,7 +32,9 @@
 // scene or while a replay plays, the update traversal alone (the replay advances and streams, the
 // plot dock takes its sample, the avatars are placed); else the plot dock's sample. The paint asked
 // for stays due, so the window draws the moment it is on screen again; a widget shown again
-// (restored from minimised) asks for its paint at once. The frame numbers therefore count the
+// (restored from minimised) asks for its paint at once. Meanwhile the timer ticks every 10 ms (the
+// pose rate: live actors change the scene no more often) unless a replay plays, and every 4 ms
+// again from the first paint. The frame numbers therefore count the
 // frames drawn and the update traversals run without drawing.
 //
 // The viewer widget installs the camera-follow hook through which every actor's update hands the
@@ -114,6 +116,10 @@ public:
     /// Starts or stops the repaint timer (it runs from construction; tests drive frames themselves).
     void setRepaintTimerActive(bool active);
     int rate() const { return m_rate; }
+    /// The repaint timer's interval now: 1000 / rate() while the window is painted or a replay
+    /// plays, HiddenTickMs while neither.
+    int tickIntervalMs() const { return m_repaintTimer.interval(); }
+    static constexpr int HiddenTickMs = 10;
 
     /// True while a press-and-drag tool button is held.
     bool isDragHeld() const { return m_dragHeld; }
@@ -169,6 +175,8 @@ private:
     /// What a frame does except the drawing (see above).
     void updateWithoutDrawing();
     void plotTick();
+    /// Sets the repaint timer's interval (a change only: setting it restarts a running timer).
+    void setTickInterval(int ms);
     std::vector<DrawnCamera> currentCameras() const;
     void updateDrawnRate();
 

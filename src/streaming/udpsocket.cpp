@@ -382,12 +382,11 @@ void UdpSocket::run()
         if (!target.address.isNull())
             sendSocket.writeDatagram(data, length, target.address, target.port);
     };
-    // Woken by every queued packet; otherwise one pass per millisecond.
+    // Woken by every queued packet and by the stop; asleep while nothing is queued.
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_queueMutex);
-            m_queueWake.wait_for(lock, std::chrono::milliseconds(1),
-                                 [this] { return m_stopLoop || !m_queue.empty(); });
+            m_queueWake.wait(lock, [this] { return m_stopLoop || !m_queue.empty(); });
             if (m_stopLoop)
                 break;
         }

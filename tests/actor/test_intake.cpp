@@ -34,6 +34,18 @@ struct LiveActor : LiveSuitActor
             ->getSamplerTyped()
             ->getKeyframeContainerTyped();
     }
+    double lastGyroStamp(const std::string& target)
+    {
+        auto& map = actor->getChannels(ActorModel::KindGyro);
+        auto it = map.find(target);
+        if (it == map.end())
+            return -1.0;
+        return static_cast<osgAnimation::Vec3StepChannel*>(it->second.get())
+            ->getSamplerTyped()
+            ->getKeyframeContainerTyped()
+            ->back()
+            .getTime();
+    }
 };
 
 }  // namespace
@@ -254,6 +266,7 @@ TEST(ActorModel, LateSamplesAreStampedBack)
         const double arrival = a.actor->channelTimeNow();
         a.item->onNewNetDataVec({makeFrame(5, 0, frame)});
         EXPECT_NEAR(keys->back().getTime(), arrival - c.expectedBackS, 1e-6) << c.gapS;
+        EXPECT_EQ(a.lastGyroStamp("Spine"), keys->back().getTime()) << "every kind of a sample has its stamp";
     }
 }
 

@@ -167,6 +167,13 @@ TEST(SceneUpdate, WorksOncePerFrameNumberForUpdateTraversalsOnly)
         }
         EXPECT_EQ(ctx->get3DRefreshRate(), step.rate);
     }
+
+    // A channel that replaces another one of the same name later gets its rotation too.
+    osg::ref_ptr<QuatChannel> replaced = addChannel(*actor, "RightArm");
+    runUpdate(*actor, 31);
+    EXPECT_EQ(replaced->getTargetTyped()->getValue(), arm->getTargetTyped()->getValue());
+    EXPECT_EQ(replaced->getTargetTyped()->getValue(),
+              osg::Quat(float(armTurn.x()), float(armTurn.y()), float(armTurn.z()), float(armTurn.w())));
 }
 
 TEST(SceneUpdate, ColoursReachTheAvatarThroughTheCallback)

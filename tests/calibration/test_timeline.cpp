@@ -304,3 +304,21 @@ TEST(Timeline, WaitTimeIsClampedAndAStartRemovesAnyEarlierEntry)
     EXPECT_EQ(std::count(ids.begin(), ids.end(), first), 0);
     EXPECT_EQ(std::count(ids.begin(), ids.end(), r.seq->poseTimerId()), 1);
 }
+
+// A panel's timer holds only the entries a calibration adds: none before it starts, none after it
+// stops (its constructor's 10 ms entry is taken out, so an idle panel's timer never wakes).
+TEST(Timeline, APanelsTimerHoldsOnlyTheEntriesACalibrationAdds)
+{
+    SequenceRig r(5);
+    r.pass();
+    EXPECT_TRUE(r.seq->timer().activeTimerIds().empty());
+    r.seq->onAutoStartCalibration();
+    r.pass();
+    const std::vector<int> running = r.seq->timer().activeTimerIds();
+    EXPECT_EQ(std::count(running.begin(), running.end(), r.seq->poseTimerId()), 1);
+    EXPECT_EQ(std::count(running.begin(), running.end(), r.seq->timer().getDefaultTimerId()), 0);
+    r.seq->onClickedActionCalibration();  // a stop
+    for (int i = 0; i < 301; ++i)        // and the 3 s of the status check's lifetime
+        r.pass();
+    EXPECT_TRUE(r.seq->timer().activeTimerIds().empty());
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -188,6 +189,35 @@ TEST(TimerMainThread, RealThreadStartsAndStopsCleanly)
     timer.stopThread();
     EXPECT_TRUE(timer.isFinished());
     EXPECT_TRUE(timer.isStopped());
+}
+
+// The running thread wakes for due entries only: with none that can fire (none at all, or one
+// disabled) it sleeps until an entry is added, and with a 10 ms entry it passes about once per
+// arrival, not every millisecond. A stop wakes it.
+TEST(TimerMainThread, RealThreadSleepsUntilAnEntryIsDue)
+{
+    timerMainThread timer;
+    timer.removeTimer(timer.getDefaultTimerId());
+    timer.addTimer(1.0, 0);  // disabled
+    std::atomic<int> arrivals{0};
+    QObject::connect(&timer, &timerMainThread::arrival, &timer, [&](int) { ++arrivals; }, Qt::DirectConnection);
+    timer.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_LE(timer.passCount(), 3u) << "passes with no entry that can fire";
+    EXPECT_EQ(arrivals.load(), 0);
+
+    const std::uint64_t idlePasses = timer.passCount();
+    timer.addTimer(10.0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (arrivals.load() < 20 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int fired = arrivals.load();
+    const std::uint64_t passes = timer.passCount() - idlePasses;
+    ASSERT_GE(fired, 20) << "the entry added to the sleeping thread fires";
+    EXPECT_LE(passes, std::uint64_t(2 * fired + 4)) << "passes for " << fired << " arrivals";
+
+    timer.stopThread();
+    EXPECT_TRUE(timer.isFinished());
 }
 
 TEST(TimerMainThread, DestructorStopsARunningThread)

@@ -11,7 +11,9 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,43 @@ TEST(Md5Buffer, ChunksGiveTheWholeBufferDigest)
     md5Buffer(data.data(), uint32_t(data.size()), d);
     const QByteArray whole = QCryptographicHash::hash(QByteArray(data.data(), int(data.size())), QCryptographicHash::Md5);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(d), 16), whole);
+}
+
+// The IEEE CRC-32 against known values, and a bytewise reference at every length and alignment up
+// to a few eight-byte steps, whole and continued from a split.
+TEST(Crc32Ieee, KnownValuesEveryLengthAndAlignmentAndContinuation)
+{
+    const auto bytes = [](const char* text) { return reinterpret_cast<const std::uint8_t*>(text); };
+    const struct {
+        const char* text;
+        std::uint32_t crc;
+    } known[] = {{"", 0x00000000u},
+                 {"a", 0xE8B7BE43u},
+                 {"123456789", 0xCBF43926u},
+                 {"The quick brown fox jumps over the lazy dog", 0x414FA339u}};
+    for (const auto& k : known)
+        EXPECT_EQ(crc32Ieee(bytes(k.text), std::strlen(k.text)), k.crc) << k.text;
+
+    const auto reference = [](const std::uint8_t* p, std::size_t n) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (std::size_t i = 0; i < n; ++i) {
+            crc ^= p[i];
+            for (int b = 0; b < 8; ++b)
+                crc = (crc & 1u) ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+        }
+        return ~crc;
+    };
+    std::vector<std::uint8_t> data(64);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = std::uint8_t(i * 151u + 7u);
+    for (std::size_t offset = 0; offset < 8; ++offset)
+        for (std::size_t n = 0; offset + n <= data.size(); ++n) {
+            const std::uint8_t* p = data.data() + offset;
+            const std::uint32_t whole = crc32Ieee(p, n);
+            ASSERT_EQ(whole, reference(p, n)) << "offset " << offset << " length " << n;
+            const std::size_t split = n / 3;
+            ASSERT_EQ(crc32Ieee(p + split, n - split, crc32Ieee(p, split)), whole) << "split at " << split;
+        }
 }
 
 TEST(AverageVec3, MeanAndEmptyList)

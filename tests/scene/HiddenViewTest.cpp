@@ -2,7 +2,8 @@
 // is): it draws no frame, while the live actors stream every pose step, a playing replay advances
 // and streams, and the avatars follow; shown again, it draws at once, without waiting for a tick.
 // The repaint ticks, the actors' sensors, the pose steps and the replay clock run on one
-// controlled clock: a 4 ms tick as the view's timer, a 10 ms pose step as the multi-timer.
+// controlled clock: ticks at the interval the view gives its timer (4 ms; 10 ms while not on screen
+// and no replay plays), a 10 ms pose step as the multi-timer.
 #include "SceneTestSupport.h"
 #include "../takes/LiveActorHarness.h"
 #include "../takes/TakeFileTestSupport.h"
@@ -73,11 +74,12 @@ protected:
         ASSERT_TRUE(showForRendering(view.get(), viewer));
     }
 
-    // The repaint ticks due up to `ms` on the test's clock (every 4 ms), each with the events it
-    // brings (the paint event it asks for, when the window is painted).
+    // The repaint ticks due up to `ms` on the test's clock (at the interval the view sets for its
+    // timer), each with the events it brings (the paint event it asks for, when the window is
+    // painted).
     void ticksUntil(double ms)
     {
-        for (; tickMs <= ms; tickMs += 1000.0 / viewer->rate()) {
+        for (; tickMs <= ms; tickMs += viewer->tickIntervalMs()) {
             viewer->onRepaintTick();
             QCoreApplication::processEvents();
         }
@@ -145,7 +147,8 @@ TEST_F(HiddenView, LiveActorsStreamEveryStepWhileNoFrameIsDrawn)
         for (std::size_t i = 0; i < sinks.size(); ++i)
             EXPECT_EQ(sinks[i]->frames.load() - streamed[i], 100) << "actor " << i;
         EXPECT_GE(viewer->updatesWithoutDrawing() - updates, 100u);
-        EXPECT_EQ(plotSamples.count(), 250) << "one plot sample per tick";
+        EXPECT_EQ(viewer->tickIntervalMs(), ViewerWidget::HiddenTickMs) << "ticks at the pose rate";
+        EXPECT_EQ(plotSamples.count(), 100) << "one plot sample per tick";
         for (const auto& a : actors)
             for (const int segment : {0, 10, 14})
                 EXPECT_EQ(placedAt(a->actor.get(), segment), poseOf(a->actor.get(), segment)) << "segment " << segment;
@@ -157,6 +160,7 @@ TEST_F(HiddenView, LiveActorsStreamEveryStepWhileNoFrameIsDrawn)
         QCoreApplication::processEvents();
         EXPECT_EQ(viewer->framesDrawn(), drawn + 1);
         EXPECT_NE(viewer->getMainViewWidget()->grabFramebuffer(), before) << "the newest pose drawn";
+        EXPECT_EQ(viewer->tickIntervalMs(), 1000 / viewer->rate());
         runFor(5);
         EXPECT_GT(viewer->framesDrawn(), drawn + 1) << "drawing goes on";
     }
@@ -202,6 +206,7 @@ TEST_F(HiddenView, APlayingReplayAdvancesAndStreamsWhileNoFrameIsDrawn)
         ticksUntil(tickMs + 1000.0);  // one second
 
         EXPECT_EQ(viewer->framesDrawn(), drawn) << "frames drawn while not on screen";
+        EXPECT_EQ(viewer->tickIntervalMs(), 1000 / viewer->rate()) << "a playing replay keeps the full rate";
         EXPECT_TRUE(clock->isPlaying());
         EXPECT_NEAR(clock->currentTime(), 1.0, 0.02);
         // One advance per tick after more than 10 ms: every third 4 ms tick; each one streams.
