@@ -183,7 +183,6 @@ bool ViewerWidget::renderFrame()
         return false;
     // Read before the frame: a change made while it runs (another pose published) draws again.
     m_drawnRevision = SceneRevision::current();
-    m_updatedRevision = m_drawnRevision;
     m_redrawRequested = false;
     m_viewer->frame();
     m_drawnCameras = currentCameras();
@@ -205,13 +204,13 @@ void ViewerWidget::plotTick()
 
 void ViewerWidget::updateWithoutDrawing()
 {
-    const std::uint64_t revision = SceneRevision::current();
+    // The update traversal places avatars nobody sees; the first frame drawn places them at the
+    // newest pose. Only a playing replay needs it: it advances, poses and streams the take there.
     const bool playing = m_animationManager && m_animationManager->isPlaying();
-    if (!m_viewer || (revision == m_updatedRevision && !playing)) {
+    if (!m_viewer || !playing) {
         plotTick();
         return;
     }
-    m_updatedRevision = revision;
     m_viewer->advance();
     m_viewer->updateTraversal();
     ++m_updatesWithoutDrawing;

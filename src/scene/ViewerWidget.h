@@ -28,14 +28,14 @@
 // (the other view widgets of the same pass, an expose) draws nothing either.
 //
 // While the window is not painted (a paint asked for at an earlier tick has not come, or the
-// window is minimised) each tick does what a frame does except the drawing: after a change of the
-// scene or while a replay plays, the update traversal alone (the replay advances and streams, the
-// plot dock takes its sample, the avatars are placed); else the plot dock's sample. The paint asked
-// for stays due, so the window draws the moment it is on screen again; a widget shown again
-// (restored from minimised) asks for its paint at once. Meanwhile the timer ticks every 10 ms (the
-// pose rate: live actors change the scene no more often) unless a replay plays, and every 4 ms
-// again from the first paint. The frame numbers therefore count the
-// frames drawn and the update traversals run without drawing.
+// window is minimised) nothing is drawn and no avatar is placed: while a replay plays, a tick runs
+// the update traversal alone (the replay advances, poses and streams the take, the plot dock takes
+// its sample); else the plot dock's sample only. The paint asked for stays due, so the window draws
+// the newest pose the moment it is on screen again; a widget shown again (restored from minimised)
+// asks for its paint at once. Meanwhile the timer ticks every 10 ms (the pose rate: live actors
+// change the scene no more often) unless a replay plays, and every 4 ms again from the first
+// paint. The frame numbers therefore count the frames drawn and the update traversals run
+// without drawing.
 //
 // The viewer widget installs the camera-follow hook through which every actor's update hands the
 // followed position to setCameraFollow, and removes it when it goes. It registers its ToolkitDraw
@@ -195,7 +195,6 @@ private:
     quint64 m_framesDrawn = 0;
     quint64 m_updatesWithoutDrawing = 0;
     std::uint64_t m_drawnRevision = 0;
-    std::uint64_t m_updatedRevision = 0;  // the revision of the last update traversal
     std::vector<DrawnCamera> m_drawnCameras;
     qint64 m_rateWindowStartMs = -1;
     quint64 m_rateWindowFirstFrame = 0;

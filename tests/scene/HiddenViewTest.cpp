@@ -1,6 +1,6 @@
 // The central view while its window is not on screen (minimised, or hidden as an unmapped window
-// is): it draws no frame, while the live actors stream every pose step, a playing replay advances
-// and streams, and the avatars follow; shown again, it draws at once, without waiting for a tick.
+// is): it draws no frame, while the live actors stream every pose step and a playing replay
+// advances and streams; shown again, it draws at once, without waiting for a tick.
 // The repaint ticks, the actors' sensors, the pose steps and the replay clock run on one
 // controlled clock: ticks at the interval the view gives its timer (4 ms; 10 ms while not on screen
 // and no replay plays), a 10 ms pose step as the multi-timer.
@@ -106,8 +106,8 @@ osg::Vec3d poseOf(ActorModel* actor, int segment)
 }  // namespace
 
 // Two live actors for one second with the window not on screen: every pose step streams its frame
-// (100 a second per actor), the avatars are placed at the newest pose and the plot dock gets its
-// samples, but no frame is drawn. Shown again, the view draws the newest pose at once.
+// (100 a second per actor) and the plot dock gets its samples, but no frame is drawn and no avatar
+// placed. Shown again, the view places the avatars at the newest pose and draws it at once.
 TEST_F(HiddenView, LiveActorsStreamEveryStepWhileNoFrameIsDrawn)
 {
     std::vector<std::unique_ptr<LiveActor>> actors;
@@ -142,16 +142,21 @@ TEST_F(HiddenView, LiveActorsStreamEveryStepWhileNoFrameIsDrawn)
             streamed.push_back(sink->frames.load());
         plotSamples.clear();
 
+        std::vector<osg::Vec3d> placedBefore;
+        for (const auto& a : actors)
+            placedBefore.push_back(placedAt(a->actor.get(), 0));
+
         runFor(100);  // one second
         EXPECT_EQ(viewer->framesDrawn(), drawn) << "frames drawn while not on screen";
         for (std::size_t i = 0; i < sinks.size(); ++i)
             EXPECT_EQ(sinks[i]->frames.load() - streamed[i], 100) << "actor " << i;
-        EXPECT_GE(viewer->updatesWithoutDrawing() - updates, 100u);
+        EXPECT_EQ(viewer->updatesWithoutDrawing(), updates) << "no update traversal for avatars nobody sees";
         EXPECT_EQ(viewer->tickIntervalMs(), ViewerWidget::HiddenTickMs) << "ticks at the pose rate";
         EXPECT_EQ(plotSamples.count(), 100) << "one plot sample per tick";
-        for (const auto& a : actors)
-            for (const int segment : {0, 10, 14})
-                EXPECT_EQ(placedAt(a->actor.get(), segment), poseOf(a->actor.get(), segment)) << "segment " << segment;
+        for (std::size_t i = 0; i < actors.size(); ++i) {
+            EXPECT_EQ(placedAt(actors[i]->actor.get(), 0), placedBefore[i]) << "actor " << i << " not placed";
+            EXPECT_NE(poseOf(actors[i]->actor.get(), 0), placedBefore[i]) << "actor " << i << " moved meanwhile";
+        }
 
         // Shown again: drawn at once, before any tick, with the newest pose.
         const QImage before = viewer->getMainViewWidget()->grabFramebuffer();
@@ -159,6 +164,9 @@ TEST_F(HiddenView, LiveActorsStreamEveryStepWhileNoFrameIsDrawn)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
         QCoreApplication::processEvents();
         EXPECT_EQ(viewer->framesDrawn(), drawn + 1);
+        for (const auto& a : actors)
+            for (const int segment : {0, 10, 14})
+                EXPECT_EQ(placedAt(a->actor.get(), segment), poseOf(a->actor.get(), segment)) << "segment " << segment;
         EXPECT_NE(viewer->getMainViewWidget()->grabFramebuffer(), before) << "the newest pose drawn";
         EXPECT_EQ(viewer->tickIntervalMs(), 1000 / viewer->rate());
         runFor(5);
