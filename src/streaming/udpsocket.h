@@ -12,7 +12,8 @@
 //    loop takes a snapshot of the targets each pass). The send interval is atomic.
 //  - m_queueMutex guards the packet ring; the send loop swaps the filled ring for its empty one
 //    under it and writes without holding it. enqueuePacket wakes the send loop (m_queueWake), so
-//    a frame leaves as soon as it is queued; without frames the loop still passes every 1 ms.
+//    a frame leaves as soon as it is queued; without frames the loop sleeps until one is queued or
+//    the loop is stopped.
 //    Queued packets reuse their slots' buffers: a steady stream allocates nothing.
 //  - m_registryMutex guards the two pose-buffer registries.
 // The destructor stops and joins the send loop before any member is destroyed.
