@@ -78,9 +78,27 @@ void resetKeyframes(osgAnimation::Channel* channel, const typename ChannelT::Usi
 {
     auto* c = static_cast<ChannelT*>(channel);
     auto* kf = c->getOrCreateSampler()->getOrCreateKeyframeContainer();
+    kf->reserve(ActorModel::KeyframeReserve);
     kf->clear();
     kf->push_back(osgAnimation::TemplateKeyframe<typename ChannelT::UsingType>(0.0, initial));
     kf->push_back(osgAnimation::TemplateKeyframe<typename ChannelT::UsingType>(0.0, initial));
+}
+
+// A sensor channel of `kind` back at its two initial keyframes at 0 s.
+void resetSensorChannel(ActorModel::ChannelKind kind, osgAnimation::Channel* channel)
+{
+    switch (kind) {
+    case ActorModel::KindQuaternion:
+    case ActorModel::KindRawQuaternion:
+        resetKeyframes<QuatChannel>(channel, osg::Quat(0, 0, 0, 1));
+        break;
+    case ActorModel::KindFrameNumber:
+        resetKeyframes<FloatChannel>(channel, 0.0f);
+        break;
+    default:
+        resetKeyframes<Vec3Channel>(channel, kind == ActorModel::KindAccel ? osg::Vec3(0, 0, 1) : osg::Vec3(0, 0, 0));
+        break;
+    }
 }
 
 // Appends (t, v), first dropping the oldest 1000 keyframes at the limit; t never goes before
@@ -303,10 +321,11 @@ std::shared_ptr<PoseFrameSink> ActorModel::getPoseFrameSink() const
 int ActorModel::keyframeCount(ChannelKind kind, std::uint32_t sensorType)
 {
     std::lock_guard<std::mutex> lock(m_channelMutex);
-    const auto it = m_sensorIndex[kind].find(sensorType);
-    if (it == m_sensorIndex[kind].end())
+    const auto it = m_sensors.find(sensorType);
+    const osgAnimation::Channel* channel = it == m_sensors.end() ? nullptr : it->second.channels[kind];
+    if (!channel)
         return -1;
-    return static_cast<int>(it->second->getSampler()->getKeyframeContainer()->size());
+    return static_cast<int>(channel->getSampler()->getKeyframeContainer()->size());
 }
 
 void ActorModel::setModelConnection(QSharedPointer<ModelConnection> connection)
@@ -346,35 +365,23 @@ osgAnimation::Channel* ActorModel::createChannel(ChannelKind kind, const std::st
     osg::ref_ptr<osgAnimation::Channel> channel;
     switch (kind) {
     case KindQuaternion:
-    case KindRawQuaternion: {
-        auto* c = new QuatChannel;
-        c->getOrCreateSampler()->getOrCreateKeyframeContainer()->reserve(KeyframeReserve);
-        channel = c;
-        resetKeyframes<QuatChannel>(c, osg::Quat(0, 0, 0, 1));
+    case KindRawQuaternion:
+        channel = new QuatChannel;
+        break;
+    case KindFrameNumber:
+        channel = new FloatChannel;
+        break;
+    default:
+        channel = new Vec3Channel;
         break;
     }
-    case KindFrameNumber: {
-        auto* c = new FloatChannel;
-        c->getOrCreateSampler()->getOrCreateKeyframeContainer()->reserve(KeyframeReserve);
-        channel = c;
-        resetKeyframes<FloatChannel>(c, 0.0f);
-        break;
-    }
-    default: {
-        auto* c = new Vec3Channel;
-        c->getOrCreateSampler()->getOrCreateKeyframeContainer()->reserve(KeyframeReserve);
-        channel = c;
-        resetKeyframes<Vec3Channel>(c, kind == KindAccel ? osg::Vec3(0, 0, 1) : osg::Vec3(0, 0, 0));
-        break;
-    }
-    }
+    resetSensorChannel(kind, channel.get());
     channel->setName(ChannelKindNames[kind]);
     channel->setTargetName(target);
     m_channels[kind][target] = channel;
     m_channelGeneration.fetch_add(1);
     m_animation->addChannel(channel.get());
-    m_sensorIndex[kind][key] = channel.get();
-    m_timing[key].channels[kind] = channel.get();
+    m_sensors[key].channels[kind] = channel.get();
     return channel.get();
 }
 
@@ -388,7 +395,7 @@ void ActorModel::createSensorChannels(const QSharedPointer<ModelConnection>& con
         for (int k = 0; k < KindCount; ++k) {
             createChannel(static_cast<ChannelKind>(k), target, key);
             if (k == KindQuaternion)
-                m_timing[key].restart(nowTick());
+                m_sensors[key].restart(nowTick());
         }
         std::printf("%s ", target.c_str());
     }
@@ -413,22 +420,10 @@ void ActorModel::createSensorChannels(const QSharedPointer<ModelConnection>& con
 
 void ActorModel::resetChannelKeyframes()
 {
-    for (int k = 0; k < KindCount; ++k) {
-        for (auto& entry : m_sensorIndex[static_cast<std::size_t>(k)]) {
-            switch (k) {
-            case KindQuaternion:
-            case KindRawQuaternion:
-                resetKeyframes<QuatChannel>(entry.second, osg::Quat(0, 0, 0, 1));
-                break;
-            case KindFrameNumber:
-                resetKeyframes<FloatChannel>(entry.second, 0.0f);
-                break;
-            default:
-                resetKeyframes<Vec3Channel>(entry.second, k == KindAccel ? osg::Vec3(0, 0, 1) : osg::Vec3(0, 0, 0));
-                break;
-            }
-        }
-    }
+    for (auto& sensor : m_sensors)
+        for (int k = 0; k < KindCount; ++k)
+            if (osgAnimation::Channel* channel = sensor.second.channels[std::size_t(k)])
+                resetSensorChannel(static_cast<ChannelKind>(k), channel);
 }
 
 void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
@@ -441,15 +436,13 @@ void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
             for (auto& m : m_channels)
                 m.clear();
             m_channelGeneration.fetch_add(1);
-            for (auto& m : m_sensorIndex)
-                m.clear();
-            m_timing.clear();
+            m_sensors.clear();
             createSensorChannels(connection);
             m_channelsCreated = true;
         }
         // A new calibration starts a new time base: the first sample of each sensor is stamped
         // at its arrival, never before the keyframes just reset to 0 s.
-        for (auto& t : m_timing)
+        for (auto& t : m_sensors)
             t.second.restart(nowTick());
         m_clockStartTick.store(nowTick());
     }
@@ -476,31 +469,31 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
     bool stamped = false;
     {
         std::lock_guard<std::mutex> lock(m_channelMutex);
-        const auto rec = m_timing.find(key);
-        SampleTiming* timing = rec != m_timing.end() ? &rec->second : nullptr;  // none: no channels
-        if (timing && timing->channels[KindQuaternion]) {
+        const auto rec = m_sensors.find(key);
+        SensorRecord* sensor = rec != m_sensors.end() ? &rec->second : nullptr;  // none: no channels
+        if (sensor && sensor->channels[KindQuaternion]) {
             const osg::Timer* clock = osg::Timer::instance();
             const double sinceStart = clock->delta_s(m_clockStartTick.load(), now);
             t = sinceStart;
-            if (timing->frameNumber != 0) {
-                const double gapMs = clock->delta_m(timing->arrivalTick, now);
-                const std::uint32_t n = frameNumber - timing->frameNumber;
+            if (sensor->frameNumber != 0) {
+                const double gapMs = clock->delta_m(sensor->arrivalTick, now);
+                const std::uint32_t n = frameNumber - sensor->frameNumber;
                 if (gapMs > static_cast<double>(n) * m_framePeriodMs + LatenessSlackMs)
                     t = sinceStart - static_cast<double>(n) * m_framePeriodMs / 1000.0;
             }
             // Never before the newest keyframe (the channels stay sorted); the same stamp for
             // every kind of this sample.
-            t = std::max(t, timing->lastStamp);
-            timing->lastStamp = t;
-            timing->arrivalTick = now;
-            timing->frameNumber = frameNumber;
+            t = std::max(t, sensor->lastStamp);
+            sensor->lastStamp = t;
+            sensor->arrivalTick = now;
+            sensor->frameNumber = frameNumber;
             stamped = true;
         }
         // The tag is a typed null pointer: building a channel object per sample would cost more
         // than the append itself.
         auto append = [&](ChannelKind kind, auto* tag, const auto& value) {
             using ChannelT = std::remove_pointer_t<decltype(tag)>;
-            if (osgAnimation::Channel* channel = timing ? timing->channels[kind] : nullptr)
+            if (osgAnimation::Channel* channel = sensor ? sensor->channels[kind] : nullptr)
                 appendKeyframe<ChannelT>(channel, t, value, stamped);
         };
         append(KindQuaternion, static_cast<QuatChannel*>(nullptr), bodyQuat);

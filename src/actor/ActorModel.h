@@ -302,9 +302,9 @@ protected:
     ~ActorModel() override;
 
 private:
-    // What a sample of one sensor needs, found with one lookup: its timing, the stamp of the newest
-    // keyframe of every one of its channels (they are appended together), and the channels.
-    struct SampleTiming
+    // One sensor, found with one lookup per sample: its channels (created together, appended
+    // together), the stamp of their newest keyframe and the sample timing.
+    struct SensorRecord
     {
         osg::Timer_t arrivalTick = 0;
         std::uint32_t frameNumber = 0;
@@ -373,8 +373,7 @@ private:
     bool m_channelsCreated = false;
     std::array<ChannelMap, KindCount> m_channels;
     std::atomic<std::uint64_t> m_channelGeneration{1};
-    std::array<std::map<std::uint32_t, osgAnimation::Channel*>, KindCount> m_sensorIndex;
-    std::map<std::uint32_t, SampleTiming> m_timing;
+    std::map<std::uint32_t, SensorRecord> m_sensors;  // by sensor type
     std::atomic<osg::Timer_t> m_clockStartTick{0};
     TickSource m_tickSource;
     double m_framePeriodMs = 1000.0 / SampleRateHz;

@@ -2,31 +2,19 @@
 
 #include "core/tables/SegmentTables.h"
 #include "solver/BodyPoseSolver.h"
+#include "takes/TakeMembers.h"
 
 namespace {
 
-// Entry `entry` of a member of quaternions stored w, x, y, z; the identity when it is missing.
-QuatWXYZ wxyzAt(const std::vector<float>& m, int entry)
-{
-    const std::size_t at = std::size_t(entry) * 4;
-    return at + 3 < m.size() ? QuatWXYZ{m[at], m[at + 1], m[at + 2], m[at + 3]} : kIdentityQuat;
-}
-
-Vec3F xyzAt(const std::vector<float>& m, int entry)
-{
-    const std::size_t at = std::size_t(entry) * 3;
-    return at + 2 < m.size() ? Vec3F{m[at], m[at + 1], m[at + 2]} : kZeroVec3;
-}
-
 osg::Quat quatAt(const std::vector<float>& m, int entry)
 {
-    const QuatWXYZ q = wxyzAt(m, entry);
+    const QuatWXYZ q = memberQuat(m, entry);
     return osg::Quat(q[1], q[2], q[3], q[0]);
 }
 
 osg::Vec3f vecAt(const std::vector<float>& m, int entry)
 {
-    const Vec3F v = xyzAt(m, entry);
+    const Vec3F v = memberVec3(m, entry);
     return osg::Vec3f(v[0], v[1], v[2]);
 }
 
@@ -38,21 +26,21 @@ void takeFramePose(const KeyFrameData& k, ActorModelCallback::Outputs& out)
     out.bones.reserve(SegmentCount);
     for (int s = 0; s < SegmentCount; ++s) {
         boneOutput b(SegmentNames23[std::size_t(s)]);
-        b.globalRotation = wxyzAt(k.member2, s);
-        b.position = xyzAt(k.member4, s);
+        b.globalRotation = memberQuat(k.member2, s);
+        b.position = memberVec3(k.member4, s);
         // Member 1 holds the segments among the finger joints, in the 53-bone order.
-        b.localRotation = wxyzAt(k.member1, segmentBonePosition(s));
+        b.localRotation = memberQuat(k.member1, segmentBonePosition(s));
         out.bones.push_back(b);
     }
     // A sensor's raw orientation and vectors belong to the segment it is bound to; the others
     // carry none (identity and zero), as in the live pose step.
     for (int sensor = 0; sensor < 17; ++sensor) {
         boneOutput& b = out.bones[std::size_t(kSensorSegment[sensor])];
-        b.sensorRotation = wxyzAt(k.member14, sensor);
-        b.sensorAccel = xyzAt(k.member16, sensor);
-        b.sensorLinearAccel = xyzAt(k.member17, sensor);
-        b.sensorMag = xyzAt(k.member18, sensor);
-        b.sensorGyro = xyzAt(k.member19, sensor);
+        b.sensorRotation = memberQuat(k.member14, sensor);
+        b.sensorAccel = memberVec3(k.member16, sensor);
+        b.sensorLinearAccel = memberVec3(k.member17, sensor);
+        b.sensorMag = memberVec3(k.member18, sensor);
+        b.sensorGyro = memberVec3(k.member19, sensor);
     }
 
     out.leftFingerJoints.clear();

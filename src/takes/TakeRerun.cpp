@@ -4,6 +4,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "solver/BodyPoseSolver.h"
 #include "takes/TakeFiles.h"
+#include "takes/TakeMembers.h"
 
 #include <QFileInfo>
 
@@ -14,22 +15,8 @@ namespace takererun {
 
 namespace {
 
-// Segment of each body sensor, in body sensor order.
-constexpr int kSensorSegment[17] = {0, 3, 6, 11, 12, 13, 14, 7, 8, 9, 10, 19, 20, 21, 15, 16, 17};
 constexpr int kLeftToe = 22;
 constexpr int kRightToe = 18;
-
-QuatWXYZ quatAt(const std::vector<float>& m, int entry, const QuatWXYZ& fallback)
-{
-    const std::size_t at = std::size_t(entry) * 4;
-    return at + 3 < m.size() ? QuatWXYZ{m[at], m[at + 1], m[at + 2], m[at + 3]} : fallback;
-}
-
-Vec3F vecAt(const std::vector<float>& m, int entry)
-{
-    const std::size_t at = std::size_t(entry) * 3;
-    return at + 2 < m.size() ? Vec3F{m[at], m[at + 1], m[at + 2]} : kZeroVec3;
-}
 
 template <typename T>
 T valueAt(const std::vector<T>& m, int entry)
@@ -48,25 +35,25 @@ std::vector<SegmentDefinition> segmentInputs(const KeyFrameData& k, const Segmen
     std::vector<SegmentDefinition> in;
     loadSegmentDefinitions(in, rows);
     for (int s = 0; s < kSolverSegmentCount; ++s)
-        in[std::size_t(s)].orientation = quatAt(k.member0, s, kIdentityQuat);
+        in[std::size_t(s)].orientation = memberQuat(k.member0, s, kIdentityQuat);
     for (int sensor = 0; sensor < 17; ++sensor) {
         SegmentDefinition& d = in[std::size_t(kSensorSegment[sensor])];
-        d.rawOrientation = quatAt(k.member14, sensor, kIdentityQuat);
-        d.accel = vecAt(k.member16, sensor);
-        d.linearAccel = vecAt(k.member17, sensor);
-        d.mag = vecAt(k.member18, sensor);
-        d.gyro = vecAt(k.member19, sensor);
-        d.inverseMounting = quatAt(k.member20, sensor, kIdentityQuat);
+        d.rawOrientation = memberQuat(k.member14, sensor, kIdentityQuat);
+        d.accel = memberVec3(k.member16, sensor);
+        d.linearAccel = memberVec3(k.member17, sensor);
+        d.mag = memberVec3(k.member18, sensor);
+        d.gyro = memberVec3(k.member19, sensor);
+        d.inverseMounting = memberQuat(k.member20, sensor, kIdentityQuat);
     }
     // Foot reports: entry 0 the left foot (its toe, segment 22), entry 1 the right (segment 18).
     for (int side = 0; side < 2; ++side) {
         SegmentDefinition& d = in[std::size_t(side == 0 ? kLeftToe : kRightToe)];
-        d.footReport = vecAt(k.member5, side);
+        d.footReport = memberVec3(k.member5, side);
         d.status = valueAt(k.member7, side);
         d.footCondition = valueAt(k.member8, side);
         d.footPhase = valueAt(k.member9, side);
-        d.footReportA = vecAt(k.member10, side);
-        d.footReportB = vecAt(k.member11, side);
+        d.footReportA = memberVec3(k.member10, side);
+        d.footReportB = memberVec3(k.member11, side);
         d.footValueA = valueAt(k.member12, side);
         d.footValueB = valueAt(k.member13, side);
     }
