@@ -17,7 +17,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri mesa-utils
   assimp-utils zlib1g-dev libarchive-dev
   openssl
-  fonts-wqy-microhei
+  fonts-wqy-microhei qttranslations5-l10n
   breeze-icon-theme librsvg2-bin
 )
 

@@ -91,8 +91,10 @@ int main(int argc, char** argv)
     // Application font: the shipped font file when present, else the installed CJK font.
     applyApplicationFont(resourcePath(FontFilePath));
 
-    QTranslator translator;
-    installLanguage(app, translator, readLanguageSetting());
+    const int language = readLanguageSetting();
+    QTranslator qtTranslator, translator;
+    installQtLanguage(app, qtTranslator, language);
+    installLanguage(app, translator, language);
 
     auto window = std::make_unique<MotionSimple>(options);
     // --quit-after-ms: the time to the first show, then the time the normal quit takes.

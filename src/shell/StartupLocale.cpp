@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
 #include <QTranslator>
+
+#include <atomic>
 
 QString installedCjkFamily()
 {
@@ -60,4 +63,30 @@ bool installLanguage(QCoreApplication& app, QTranslator& translator, int languag
     const bool loaded = translator.load(qmFile);
     app.installTranslator(&translator);
     return loaded;
+}
+
+QString qtCatalogueForLanguage(int language)
+{
+    if (language == 0)
+        return QStringLiteral("qt_zh_CN");
+    if (language == 2)
+        return QStringLiteral("qt_ja");
+    return QString();
+}
+
+bool installQtLanguage(QCoreApplication& app, QTranslator& translator, int language, const QString& folder)
+{
+    const QString name = qtCatalogueForLanguage(language);
+    if (name.isEmpty())
+        return false;
+    const QString from = folder.isEmpty() ? QLibraryInfo::location(QLibraryInfo::TranslationsPath) : folder;
+    if (!translator.load(name, from)) {
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            qWarning("Qt's own catalogue %s.qm is not in %s: Qt's dialogs and buttons stay in English",
+                     qPrintable(name), qPrintable(from));
+        return false;
+    }
+    app.installTranslator(&translator);
+    return true;
 }

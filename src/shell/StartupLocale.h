@@ -20,3 +20,14 @@ QString installedCjkFamily();
 // the translator and installs it on the application; any other value installs nothing.
 // Returns whether a translation file was loaded.
 bool installLanguage(QCoreApplication& app, QTranslator& translator, int language);
+
+// The base name of Qt's own catalogue for "Setting/Language" (the texts of Qt's dialogs and
+// standard buttons): "qt_zh_CN" for 0, "qt_ja" for 2; empty for English, which needs none.
+QString qtCatalogueForLanguage(int language);
+
+// Loads Qt's own catalogue of the language from `folder` (by default Qt's translations folder,
+// QLibraryInfo::TranslationsPath) into the translator and installs it on the application. A
+// missing catalogue is logged (once per process) and nothing is installed. Returns whether a
+// catalogue was loaded.
+bool installQtLanguage(QCoreApplication& app, QTranslator& translator, int language,
+                       const QString& folder = QString());

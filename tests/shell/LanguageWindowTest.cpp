@@ -2,6 +2,7 @@
 // menu or tool-bar entry opens show no untranslated Chinese text. And the application font that
 // start-up picks covers the menus' Chinese texts.
 #include "CatalogueReader.h"
+#include "LogCapture.h"
 #include "ShellFixture.h"
 
 #include "ui_MotionSimple.h"
@@ -14,7 +15,9 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDockWidget>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGroupBox>
@@ -23,11 +26,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QTextEdit>
 #include <QToolBar>
@@ -398,6 +404,79 @@ TEST_F(StartupFont, ShippedFontFileWins)
     EXPECT_EQ(applyApplicationFont(file), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(QApplication::font().family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(QApplication::font().pointSize(), 10);
+}
+
+// Qt's own dialogs speak the window's language: the catalogue start-up loads from Qt's folder gives
+// a message box's standard buttons and details button and the file chooser's labels and buttons in
+// Chinese and Japanese; English needs none. A catalogue that is missing changes nothing.
+class QtCatalogue : public ::testing::TestWithParam<int>
+{
+protected:
+    QTranslator qt;
+    void TearDown() override { qApp->removeTranslator(&qt); }
+};
+
+TEST_P(QtCatalogue, MessageBoxAndFileChooserSpeakTheWindowsLanguage)
+{
+    const int language = GetParam();
+    struct Expected
+    {
+        const char* ok;
+        const char* cancel;
+        const char* details;
+        const char* lookIn;
+        const char* fileName;
+        const char* open;
+    };
+    const Expected byLanguage[] = {
+        {"确定", "取消", "显示详情...", "查找范围：", "文件名称(&N)：", "打开(&O)"},
+        {"OK", "Cancel", "Show Details...", "Look in:", "File &name:", "&Open"},
+        {"OK", "キャンセル", "詳細を表示...", "アドレス:", "ファイル名(&N):", "開く(&O)"},
+    };
+    const Expected& want = byLanguage[language];
+    EXPECT_EQ(installQtLanguage(*qApp, qt, language), language != 1)
+        << "Qt's catalogues missing: install qttranslations5-l10n (scripts/setup.sh)";
+
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"), QStringLiteral("text"),
+                    QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDetailedText(QStringLiteral("details"));
+    EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QString::fromUtf8(want.ok));
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), QString::fromUtf8(want.cancel));
+    QStringList buttons;
+    for (QAbstractButton* b : box.buttons())
+        buttons << b->text();
+    EXPECT_TRUE(buttons.contains(QString::fromUtf8(want.details))) << buttons.join(" | ").toStdString();
+
+    QFileDialog chooser(nullptr, QStringLiteral("caption"), QDir::tempPath(), QStringLiteral("*.raw *.RAW"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    QStringList labels;
+    for (QLabel* l : chooser.findChildren<QLabel*>())
+        labels << l->text();
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(want.lookIn))) << labels.join(" | ").toStdString();
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(want.fileName))) << labels.join(" | ").toStdString();
+    auto* bar = chooser.findChild<QDialogButtonBox*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->button(QDialogButtonBox::Open), nullptr);
+    EXPECT_EQ(bar->button(QDialogButtonBox::Open)->text(), QString::fromUtf8(want.open));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, QtCatalogue, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0 ? "Chinese" : info.param == 1 ? "English" : "Japanese");
+                         });
+
+TEST(QtCatalogueMissing, IsLoggedOnceAndInstallsNothing)
+{
+    QTemporaryDir empty;
+    QTranslator qt;
+    const QString cancel = QCoreApplication::translate("QPlatformTheme", "Cancel");
+    LogCapture log;
+    EXPECT_FALSE(installQtLanguage(*qApp, qt, 0, empty.path()));
+    EXPECT_FALSE(installQtLanguage(*qApp, qt, 2, empty.path()));
+    EXPECT_TRUE(qt.isEmpty());
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);
+    EXPECT_EQ(log.count(QStringLiteral("Qt's own catalogue")), 1) << log.lines().join("\n").toStdString();
 }
 
 }  // namespace
