@@ -1,5 +1,6 @@
 #include "export/ExportData.h"
 
+#include "core/GlobalContext.h"
 #include "core/tables/ExportNames.h"
 #include "export/ExportJoints.h"
 
@@ -18,6 +19,8 @@ exportData::exportData(QObject* parent)
       m_bvhExport(new exportFileToBVH(this)),
       m_bipedExport(new exportFileToBipedBVH(this))
 {
+    if (GlobalContext* ctx = GlobalContext::existingInstance())
+        ctx->setExportFileToFbx(m_fbxExport);
 }
 
 exportData::~exportData()
@@ -26,6 +29,9 @@ exportData::~exportData()
     // half-written file behind.
     if (m_outputOpen)
         abortOutput();
+    if (GlobalContext* ctx = GlobalContext::existingInstance())
+        if (ctx->getExportFileToFbx() == m_fbxExport)
+            ctx->setExportFileToFbx(nullptr);
 }
 
 void exportData::setExportTarget(const int& type, const std::string& path)

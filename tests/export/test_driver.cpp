@@ -2,6 +2,8 @@
 #include "DriverHarness.h"
 #include "TestSupport.h"
 
+#include "core/GlobalContext.h"
+#include "export/ExportData.h"
 #include "export/ExportJoints.h"
 #include "export/SyntheticExportSource.h"
 
@@ -25,6 +27,29 @@ protected:
     DriverHarness h;
     void SetUp() override { h.driver->setExportSource(&source); }
 };
+
+// The driver registers its FBX exporter in the application context while it lives, and never
+// creates the context itself.
+TEST(ExportDriverContext, RegistersItsFbxExporterWhileItLives)
+{
+    ASSERT_EQ(GlobalContext::existingInstance(), nullptr);
+    {
+        exportData alone;
+        EXPECT_EQ(GlobalContext::existingInstance(), nullptr);
+    }
+    GlobalContext* context = GlobalContext::instance();
+    {
+        exportData driver;
+        EXPECT_EQ(context->getExportFileToFbx(), &driver.fbxExport());
+        {
+            exportData other;  // a second driver takes the entry, and leaves it when it goes
+            EXPECT_EQ(context->getExportFileToFbx(), &other.fbxExport());
+        }
+        EXPECT_EQ(context->getExportFileToFbx(), nullptr);
+    }
+    EXPECT_EQ(context->getExportFileToFbx(), nullptr);
+    GlobalContext::release();
+}
 
 TEST(ExportJoints, OrderOfTheHeaderCalls)
 {

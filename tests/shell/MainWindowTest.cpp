@@ -567,6 +567,7 @@ TEST_F(MainWindow, ReplayedAvatarFollowsTheViewMode)
     EXPECT_EQ(context->getViewerWidget(), view->getViewerWidget());
     EXPECT_EQ(context->getAnimationReplay(), w.replay());
     EXPECT_EQ(context->getExportData(), w.exporter());
+    EXPECT_EQ(context->getExportFileToFbx(), &w.exporter()->fbxExport());
     ASSERT_TRUE(waitFor([&] { return w.actorListDock()->liveActorCount() == 1; })) << "no live actor";
     auto* panel = dynamic_cast<StandPosWidget*>(w.operationsDock()->latestPanel());
     ASSERT_NE(panel, nullptr);
