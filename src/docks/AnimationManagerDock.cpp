@@ -25,7 +25,10 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <memory>
+#include <thread>
 
 AnimationManagerDock::AnimationManagerDock(QWidget* parent)
     : QDockWidgetHelp(true, parent), ui(std::make_unique<Ui::AnimationManagerDock>())
@@ -498,41 +501,21 @@ void AnimationManagerDock::onRemoveFromList()
     refreshRowState();
 }
 
-bool AnimationManagerDock::loadTake(bool addToList, const QString& path, const std::function<void()>& accepted)
+bool AnimationManagerDock::waitWithBox(const std::function<void()>& start, const std::function<bool()>& done)
 {
-    if (!m_replay) {
-        accepted();
-        return true;
-    }
     QPointer<AnimationManagerDock> self(this);
-    QPointer<AnimationReplay> replay = m_replay;
-    // A change of the take folder meanwhile (the load writes the take's companion files) rebuilds
+    // A change of the take folder meanwhile (a load writes the take's companion files) rebuilds
     // the list only afterwards: the caller still holds its row.
     m_loadingTake = true;
-    bool acceptedRun = false;
     {
         DlgWait wait(tr("加载中，请稍后..."));
         wait.setModal(false);
         wait.show();
-        bool done = false;
-        QObject watcher;
-        connect(replay, &AnimationReplay::sigLoadingFinished, &watcher, [&done] { done = true; });
-        connect(replay, &QObject::destroyed, &watcher, [&done] { done = true; });
-        // The take was read: what it replaces goes before it is added.
-        connect(replay, &AnimationReplay::sigTakeRead, &watcher, [&, self](const QString& read) {
-            if (read == path && self && !acceptedRun) {
-                acceptedRun = true;
-                accepted();
-            }
-        });
-        if (!replay->setSelectAnimationAsync(addToList, path)) {
-            replay->setSelectAnimation(addToList, path);  // another load runs: read here instead
-            done = true;
-        }
-        // The window goes on drawing; user input is held back until the take is in, so no second
+        start();
+        // The window goes on drawing; user input is held back until the work is done, so no second
         // load or unload starts meanwhile. (Events are processed one by one rather than by a local
         // event loop, which would return at once once the application has been asked to quit.)
-        while (!done)
+        while (!done())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
     }
     if (self.isNull())
@@ -542,12 +525,78 @@ bool AnimationManagerDock::loadTake(bool addToList, const QString& path, const s
         m_refreshDeferred = false;
         m_refreshTimer.start();
     }
+    return true;
+}
+
+bool AnimationManagerDock::loadTake(bool addToList, const QString& path, const std::function<void()>& accepted)
+{
+    if (!m_replay) {
+        accepted();
+        return true;
+    }
+    QPointer<AnimationManagerDock> self(this);
+    QPointer<AnimationReplay> replay = m_replay;
+    bool acceptedRun = false;
+    bool done = false;
+    QObject watcher;
+    connect(replay, &AnimationReplay::sigLoadingFinished, &watcher, [&done] { done = true; });
+    connect(replay, &QObject::destroyed, &watcher, [&done] { done = true; });
+    // The take was read: what it replaces goes before it is added.
+    connect(replay, &AnimationReplay::sigTakeRead, &watcher, [&, self](const QString& read) {
+        if (read == path && self && !acceptedRun) {
+            acceptedRun = true;
+            accepted();
+        }
+    });
+    const auto start = [&] {
+        if (!replay->setSelectAnimationAsync(addToList, path)) {
+            replay->setSelectAnimation(addToList, path);  // another load runs: read here instead
+            done = true;
+        }
+    };
+    if (!waitWithBox(start, [&done] { return done; }))
+        return false;
     const bool loaded = replay && replay->findReplayActor(path.toStdString());
     if (loaded && !acceptedRun)
         accepted();  // it was loaded already
     else if (!loaded && replay)
         reportLoadFailure(path, replay->lastLoadFailure().error, replay->lastLoadFailure().fault);
     return loaded;
+}
+
+bool AnimationManagerDock::proveTake(const QString& path, const QString& shownAs)
+{
+    struct Proof
+    {
+        std::atomic<bool> done{false};
+        bool readable = false;
+        AnimationReplay::LoadFailure failure;
+    };
+    auto proof = std::make_shared<Proof>();
+    std::thread reader;
+    const auto start = [&] {
+        reader = std::thread([proof, path] {
+            proof->readable = AnimationReplay::checkTake(path, proof->failure);
+            proof->done.store(true);
+            // Wakes the GUI thread's wait.
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] {}, Qt::QueuedConnection);
+        });
+    };
+    const bool alive = waitWithBox(start, [&proof] { return proof->done.load(); });
+    if (reader.joinable())
+        reader.join();
+    if (!alive)
+        return false;
+    if (proof->readable)
+        return true;
+    // The fault is told of the file the user knows, not of a copy.
+    AnimationReplay::LoadFailure failure = proof->failure;
+    failure.path = shownAs;
+    failure.error.replace(path, shownAs);
+    if (m_replay)
+        m_replay->reportLoadFailure(failure);
+    reportLoadFailure(shownAs, failure.error, failure.fault);
+    return false;
 }
 
 void AnimationManagerDock::onItemClicked(QTreeWidgetItem*, int) {}

@@ -6,7 +6,7 @@
 //
 // It reads take summaries (takelist), hands take paths to the replay owner, resets the timeline,
 // and asks the shell through signals to switch the 3D view to replay mode (setReplayMode) and to
-// release the camera dock's video (releaseMovie) before a copy. The objects it works with come
+// release the camera dock's video (releaseMovie) before a copy replaces take files. The objects it works with come
 // from the application context when they are registered there, or through the setters; any of
 // them may be missing (that step is skipped). Folder changes are coalesced into one rescan; the
 // takes the recorder still writes are not listed; a take is never unloaded while it exports.
@@ -139,6 +139,15 @@ private:
     /// be read changes nothing and is reported in a message box. True when the take is loaded;
     /// false too when the dock was destroyed meanwhile.
     bool loadTake(bool addToList, const QString& path, const std::function<void()>& accepted);
+    /// Reads the take of `path` whole, in a worker behind the wait box, with the check a load
+    /// makes, loading nothing. A take that cannot be read is reported (to the replay owner and in
+    /// a message box naming `shownAs`). True when it can be read; false too when the dock was
+    /// destroyed meanwhile.
+    bool proveTake(const QString& path, const QString& shownAs);
+    /// Shows the wait box, runs `start` and lets the window draw (user input held back) until
+    /// `done` holds; a folder change meanwhile rebuilds the list only afterwards. False when the
+    /// dock was destroyed meanwhile.
+    bool waitWithBox(const std::function<void()>& start, const std::function<bool()>& done);
     /// Opens the current row's take alone (onOpenAnimation); true when it was loaded.
     bool openCurrentTake();
     /// Unloads the play-list takes other than `name`; true when there were any.
@@ -151,7 +160,9 @@ private:
     bool refuseWhileExporting();
     void showNotice(const QString& text);
     // File operations (AnimationManagerFiles.cpp).
-    /// Lists the take of `path` and opens it; true when it was loaded.
+    /// Lists the take of `path` and opens it; true when it was loaded. A played take listed under
+    /// that path is reloaded only when its file can be read; after another failure the list is
+    /// rebuilt.
     bool openTakeFile(const QString& path, bool alreadyListed);
     /// Tells the user why a take could not be opened.
     void reportLoadFailure(const QString& path, const QString& error, const TakeReadFault& fault);

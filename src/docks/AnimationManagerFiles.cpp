@@ -112,15 +112,15 @@ void AnimationManagerDock::onOpenAction(const QString& path)
     qDebug() << "-----------" << path << destination << "-----------";
     QPointer<AnimationManagerDock> self(this);
     if (takefiles::sameFile(path, destination)) {
-        // A take that cannot be read keeps the row the listing gives it (if any).
-        if (!openTakeFile(destination, true) && self)
-            onRefreshList();
+        openTakeFile(destination, true);
         return;
     }
     if (!QFileInfo(path).isFile()) {
         showError(tr("文件不存在：%1").arg(path));
         return;
     }
+    if (refuseWhileExporting())
+        return;  // a copied take could not be opened
     bool overwrite = false;
     // A taken name asks again, until the name is free, the take is overwritten or the copy dropped.
     while (takefiles::takeNameTaken(destination)) {
@@ -133,35 +133,36 @@ void AnimationManagerDock::onOpenAction(const QString& path)
         }
         destination = folder + ask.getNewFileName();
     }
-    if (overwrite) {
-        const QString name = QFileInfo(destination).completeBaseName();
-        if (isInPlayList(name)) {
-            if (refuseWhileExporting())
-                return;
-            unloadTake(name);
-            if (m_playList.empty())
-                resetTimeline(0.0f);
-            emitPlayList();
-        }
+    // Nothing in the take folder changes before the new take was read whole: it is copied under
+    // temporary names beside its destination and read from there. One that cannot be read goes
+    // again with its copies (when `staged` goes), the take it was to replace keeps playing.
+    takefiles::StagedTake staged(path, destination);
+    if (!staged.isStaged()) {
+        showError(tr("复制文件失败：%1").arg(staged.error()));
+        return;
+    }
+    if (!proveTake(staged.stagedTake(), path) || !self)
+        return;
+    const QString name = QFileInfo(destination).completeBaseName();
+    if (overwrite && isInPlayList(name)) {
+        // It is read again from its new bytes.
+        unloadTake(name);
+        if (m_playList.empty())
+            resetTimeline(0.0f);
+        emitPlayList();
     }
     emit releaseMovie();
     QString error;
-    if (!takefiles::copyTakeIn(path, destination, &error)) {
+    if (!staged.commit(&error)) {
         showError(tr("复制文件失败：%1").arg(error));
         return;
     }
+    // The take was read whole before it replaced anything: it stays in the take folder even if
+    // its load fails after all (its file changed meanwhile).
     m_openedFrom = path;
-    const bool opened = openTakeFile(destination, overwrite);
-    if (!self)
-        return;
-    m_openedFrom.clear();
-    if (opened)
-        return;
-    // A take that cannot be read is not kept: its new copy goes again (a take it replaced, at the
-    // user's word, is gone already).
-    if (!overwrite && !takefiles::deleteTake(destination, &error))
-        showError(error);
-    onRefreshList();
+    openTakeFile(destination, overwrite);
+    if (self)
+        m_openedFrom.clear();
 }
 
 bool AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
@@ -171,29 +172,36 @@ bool AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
     QTreeWidget* tree = ui->treeWidget;
     QTreeWidgetItem* row = rowOf(e.detail.name);
     if (alreadyListed && row && takefiles::sameFile(pathOfRow(row), path)) {
+        // A played take is unloaded to be read again: only once its file was found readable, so
+        // that one that is not keeps playing and nothing changes.
+        const bool played = isInPlayList(e.detail.name);
+        if (played && (refuseWhileExporting() || !proveTake(path, path)))
+            return false;
         // The file may have been overwritten: its row shows the duration it has now.
         row->setData(2, kDataRole, e.detail.duration);
         row->setText(2, takelist::durationText(e.detail.duration));
         tree->setCurrentItem(row);
-        if (isInPlayList(e.detail.name)) {
-            if (refuseWhileExporting())
-                return false;
+        if (played)
             unloadTake(e.detail.name);
-        }
-        return openCurrentTake();
-    }
-    if (row) {
-        // Another file of that name is listed: the opened one replaces it in the list.
-        row->setData(1, kDataRole, path);
-        row->setData(2, kDataRole, e.detail.duration);
-        row->setText(2, takelist::durationText(e.detail.duration));
     } else {
-        e.durationText = takelist::durationText(e.detail.duration);
-        row = addOrUpdateTakeItem(e);
+        if (row) {
+            // Another file of that name is listed: the opened one replaces it in the list.
+            row->setData(1, kDataRole, path);
+            row->setData(2, kDataRole, e.detail.duration);
+            row->setText(2, takelist::durationText(e.detail.duration));
+        } else {
+            e.durationText = takelist::durationText(e.detail.duration);
+            row = addOrUpdateTakeItem(e);
+        }
+        m_takePaths.push_back(path);
+        tree->setCurrentItem(row);
     }
-    m_takePaths.push_back(path);
-    tree->setCurrentItem(row);
-    return openCurrentTake();
+    QPointer<AnimationManagerDock> self(this);
+    const bool opened = openCurrentTake();
+    // A take that cannot be read keeps the row the listing gives it (if any).
+    if (!opened && self)
+        onRefreshList();
+    return opened;
 }
 
 void AnimationManagerDock::removeTakePath(const QString& path)

@@ -150,28 +150,49 @@ bool AnimationReplay::decodeAllFrames(LoadedTake& take)
     return false;
 }
 
-std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QString& path, LoadFailure& failure)
+bool AnimationReplay::indexForReplay(const QString& path, TakeFrameIndex& index, TakeFrameVisitor* visitor,
+                                     LoadFailure& failure)
 {
     failure = LoadFailure();
     failure.path = path;
+    if (path.isEmpty()) {
+        failure.error = QStringLiteral("No take file named");
+        failure.fault.kind = TakeReadFault::Unreadable;
+        return false;
+    }
+    if (!HFileBufferInputStream::indexTake(path, index, &failure.error, visitor, &failure.fault))
+        return false;
+    if (index.size() == 0) {
+        failure.error = QStringLiteral("Take file \"%1\": not one complete frame").arg(path);
+        failure.fault.kind = TakeReadFault::NoFrames;
+        return false;
+    }
+    return true;
+}
+
+bool AnimationReplay::checkTake(const QString& path, LoadFailure& failure)
+{
+    TakeFrameIndex index;
+    return indexForReplay(path, index, nullptr, failure);
+}
+
+void AnimationReplay::reportLoadFailure(const LoadFailure& failure)
+{
+    m_lastFailure = failure;
+    writeRunLogLine(QStringLiteral("Replay: %1").arg(failure.error));
+    emit sigLoadFailed(failure.path, failure.error);
+}
+
+std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QString& path, LoadFailure& failure)
+{
     auto take = std::make_shared<LoadedTake>();
     take->path = path;
     // The frames are checked and indexed here, but decoded only when they are asked for.
     // The animation is built in the same pass over the file.
     take->frames = std::make_shared<TakeFrameIndex>();
     takeanimation::AnimationBuilder animation;
-    if (path.isEmpty()) {
-        failure.error = QStringLiteral("No take file named");
-        failure.fault.kind = TakeReadFault::Unreadable;
+    if (!indexForReplay(path, *take->frames, &animation, failure))
         return nullptr;
-    }
-    if (!HFileBufferInputStream::indexTake(path, *take->frames, &failure.error, &animation, &failure.fault))
-        return nullptr;
-    if (take->frames->size() == 0) {
-        failure.error = QStringLiteral("Take file \"%1\": not one complete frame").arg(path);
-        failure.fault.kind = TakeReadFault::NoFrames;
-        return nullptr;
-    }
     double lastKey = 0.0;
     take->animation = animation.finish(&lastKey);
     // The take's duration in whole milliseconds, as the trailer gives it.
@@ -323,9 +344,7 @@ void AnimationReplay::finishLoad(bool IsAddList, const QString& filePath, std::s
                                  const LoadFailure& failure)
 {
     if (!take) {
-        m_lastFailure = failure;
-        writeRunLogLine(QStringLiteral("Replay: %1").arg(failure.error));
-        emit sigLoadFailed(filePath, failure.error);
+        reportLoadFailure(failure);
         return;
     }
     emit sigTakeRead(filePath);

@@ -82,6 +82,13 @@ public:
     bool setSelectAnimationAsync(bool IsAddList, QString filePath);
     bool isLoading() const { return m_loading.load(); }
     const LoadFailure& lastLoadFailure() const { return m_lastFailure; }
+    /// Reads the take whole as a load does (every frame checked, at least one complete frame),
+    /// without loading it or writing anything: the takes a load refuses fail here, with the same
+    /// fault. False with `failure` filled. Any thread.
+    static bool checkTake(const QString& path, LoadFailure& failure);
+    /// Reports a take found unreadable before its load (by checkTake) as a failed load is
+    /// reported: lastLoadFailure, the run log and sigLoadFailed.
+    void reportLoadFailure(const LoadFailure& failure);
     void removeAnimation(std::string path);
     void setCurrentAnimation(std::string path);
     osg::ref_ptr<ActorModel> getAnimationActor(QString path) const;
@@ -151,6 +158,10 @@ private:
     /// Indexes the take, builds its animation and finds its solver states (any thread; no shared
     /// state).
     static std::shared_ptr<LoadedTake> prepare(const QString& path, LoadFailure& failure);
+    /// Indexes the take's frames (each one shown to `visitor`) and asks for one complete frame:
+    /// the check of both prepare and checkTake.
+    static bool indexForReplay(const QString& path, TakeFrameIndex& index, TakeFrameVisitor* visitor,
+                               LoadFailure& failure);
     /// Frame `index` of a loaded take, decoded (kept until another frame of the take is asked
     /// for); null, counted and reported once, when it can no longer be read.
     static const KeyFrameData* frameOf(LoadedTake& take, std::size_t index);

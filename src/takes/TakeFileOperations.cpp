@@ -196,63 +196,96 @@ bool deleteTake(const QString& takePath, QString* error, bool* takeRemoved, Take
     return true;
 }
 
-bool copyTakeIn(const QString& source, const QString& destination, QString* error, TakeFileLayer& files)
+StagedTake::StagedTake(const QString& source, const QString& destination, TakeFileLayer& files)
+    : m_files(files), m_destination(destination)
 {
     if (!QFileInfo(source).isFile()) {
-        setError(error, QObject::tr("文件不存在：%1").arg(source));
-        return false;
+        m_error = QObject::tr("文件不存在：%1").arg(source);
+        return;
     }
     if (sameFile(source, destination)) {
-        setError(error, QObject::tr("源文件与目标文件相同：%1").arg(destination));
-        return false;
+        m_error = QObject::tr("源文件与目标文件相同：%1").arg(destination);
+        return;
     }
     const QString folder = folderOf(destination);
-
     // What is copied where: the take, then each companion under its own suffix spelling.
     std::vector<std::pair<QString, QString>> copies{{source, destination}};
     for (const QString& companion : existingCompanions(source))
         copies.emplace_back(companion, companionFilePath(destination, companion.right(3)));
-    // What it replaces: the destination take (any case of its suffix) and all its companions.
-    const QStringList old =
-        filesNamedLike(destination, QStringList{QString::fromLatin1(kTakeSuffix)} + companionSuffixes());
-
-    // 1. Copy everything to temporary names beside the destination.
     QStringList temporaries;
     for (const auto& c : copies) {
         const QString tmp = freeTemporaryName(folder, fileNameOf(c.second), "part");
         if (!files.copy(c.first, tmp)) {
-            setError(error, QObject::tr("无法复制文件：%1").arg(c.first));
+            m_error = QObject::tr("无法复制文件：%1").arg(c.first);
             removeAll(temporaries, files);
             removeAll(QStringList{tmp}, files);
-            return false;
+            return;
         }
         temporaries << tmp;
+        m_targets << c.second;
     }
-    // 2. Move the old files aside.
+    m_temporaries = temporaries;
+}
+
+StagedTake::~StagedTake()
+{
+    discard();
+}
+
+void StagedTake::discard()
+{
+    removeAll(m_temporaries, m_files);
+    m_temporaries.clear();
+    m_targets.clear();
+}
+
+bool StagedTake::commit(QString* error)
+{
+    if (!isStaged()) {
+        setError(error, m_error);
+        return false;
+    }
+    const QString folder = folderOf(m_destination);
+    // What it replaces: the destination take (any case of its suffix) and all its companions.
+    const QStringList old =
+        filesNamedLike(m_destination, QStringList{QString::fromLatin1(kTakeSuffix)} + companionSuffixes());
+    // 1. Move the old files aside.
     std::vector<std::pair<QString, QString>> backups;
     for (const QString& o : old)
         backups.emplace_back(o, freeTemporaryName(folder, fileNameOf(o), "old"));
-    if (!renameAll(backups, files, error)) {
-        removeAll(temporaries, files);
+    if (!renameAll(backups, m_files, error)) {
+        discard();
         return false;
     }
-    // 3. Put the copies in place.
+    // 2. Put the copies in place.
     std::vector<std::pair<QString, QString>> placements;
-    for (std::size_t i = 0; i < copies.size(); ++i)
-        placements.emplace_back(temporaries[int(i)], copies[i].second);
-    if (!renameAll(placements, files, error)) {
-        removeAll(temporaries, files);
+    for (int i = 0; i < m_temporaries.size(); ++i)
+        placements.emplace_back(m_temporaries[i], m_targets[i]);
+    if (!renameAll(placements, m_files, error)) {
+        discard();
         for (auto it = backups.rbegin(); it != backups.rend(); ++it)
-            if (!files.rename(it->second, it->first))
+            if (!m_files.rename(it->second, it->first))
                 qWarning() << "take copy: could not restore" << it->first << "from" << it->second;
         return false;
     }
-    // 4. The old files are no longer needed.
+    m_temporaries.clear();
+    m_targets.clear();
+    // 3. The old files are no longer needed.
     QStringList moved;
     for (const auto& b : backups)
         moved << b.second;
-    removeAll(moved, files);
+    removeAll(moved, m_files);
     return true;
+}
+
+bool copyTakeIn(const QString& source, const QString& destination, QString* error, TakeFileLayer& files)
+{
+    StagedTake staged(source, destination, files);
+    if (!staged.isStaged()) {
+        setError(error, staged.error());
+        return false;
+    }
+    return staged.commit(error);
 }
 
 DropOutcome dropTakes(const QStringList& paths, const QString& folder, TakeFileLayer& files)

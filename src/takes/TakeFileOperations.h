@@ -56,11 +56,45 @@ bool renameTake(const QString& takePath, const QString& newName, QString* newPat
 bool deleteTake(const QString& takePath, QString* error, bool* takeRemoved = nullptr,
                 TakeFileLayer& files = TakeFileLayer::system());
 
-/// Copies the take `source` with its companions to `destination` (a take path in another
-/// folder), replacing a take of that name there and dropping its companions that the source does
-/// not have. Everything is first copied to temporary names beside the destination; the old files
-/// are replaced only when every copy succeeded. On any failure every file is as before. Refused
-/// when both name the same file or the source is missing.
+/// The take `source` with its companions copied to hidden temporary names beside `destination`
+/// (a take path in another folder), so that the copy can be read and checked before it replaces
+/// anything: until commit no file named like the destination take changes. Commit puts the copies
+/// in place of the take of that name and all its companions in one step (companions the source
+/// does not have are dropped); whatever is not committed is removed by discard or when the object
+/// goes, leaving the destination folder as it was. Staging is refused when both paths name the
+/// same file or the source is missing.
+class StagedTake
+{
+public:
+    StagedTake(const QString& source, const QString& destination, TakeFileLayer& files = TakeFileLayer::system());
+    ~StagedTake();
+    StagedTake(const StagedTake&) = delete;
+    StagedTake& operator=(const StagedTake&) = delete;
+
+    /// True when every file was copied; else error() says why and nothing is left behind.
+    bool isStaged() const { return !m_temporaries.isEmpty(); }
+    const QString& error() const { return m_error; }
+    /// The temporary copy of the take file; empty when nothing is staged.
+    QString stagedTake() const { return isStaged() ? m_temporaries.first() : QString(); }
+    const QString& destination() const { return m_destination; }
+
+    /// Replaces the destination take and its companions by the staged copies. All or nothing: on
+    /// a failure the destination's files are as before and the copies are removed. Afterwards
+    /// nothing is staged any more. False when nothing was staged.
+    bool commit(QString* error = nullptr);
+    /// Removes the staged copies.
+    void discard();
+
+private:
+    TakeFileLayer& m_files;
+    QString m_destination;
+    QStringList m_targets;      // where each copy goes: the take first, then its companions
+    QStringList m_temporaries;  // the copies, in the same order
+    QString m_error;
+};
+
+/// Copies the take `source` with its companions to `destination` at once: a StagedTake
+/// committed as soon as it is staged. On any failure every file is as before.
 bool copyTakeIn(const QString& source, const QString& destination, QString* error,
                 TakeFileLayer& files = TakeFileLayer::system());
 

@@ -18,6 +18,7 @@
 #include "ui_SameFileCopyToTipsDlg.h"
 
 #include <QDialog>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -82,7 +83,45 @@ protected:
         dock->form()->treeWidget->setCurrentItem(r);
     }
 
+    // A fresh take folder whose recorded take "walk" plays, with its companions: the frame
+    // amendments its load wrote, the CSV data and the video.
+    void playRecordedWalk()
+    {
+        freshFolders();
+        setTakeFolder(folder);
+        for (const QString& take : replay.loadedTakes())
+            replay.removeAnimation(take.toStdString());
+        ASSERT_TRUE(writeSolvableTake(folder + "walk.RAW", 20));
+        ASSERT_TRUE(writeText(folder + "walk.csv", "recorded csv"));
+        ASSERT_TRUE(writeText(folder + "walk.avi", "recorded avi"));
+        openDock();
+        dock->setRefreshDelayMs(60000);
+        select("walk");
+        dock->form()->openFileBtn->click();
+        ASSERT_EQ(dock->playList(), std::vector<QString>{"walk"});
+        ASSERT_TRUE(QFile::exists(folder + "walk.TRE"));
+    }
+    // Answers the file chooser with `chosen` and the clash dialog with its default (OK untouched:
+    // overwrite), noting the clashes asked about.
+    void answerChooserAndClash()
+    {
+        onDialog = [this](QDialog& d) {
+            if (auto* chooser = qobject_cast<QFileDialog*>(&d)) {
+                chooser->selectFile(chosen);
+                return int(QDialog::Accepted);
+            }
+            if (auto* ask = qobject_cast<SameFileCopyToTipsDlg*>(&d)) {
+                clashes << ask->form()->label_title->text();
+                ask->form()->pushButton_OK->click();
+                return ask->result();
+            }
+            return int(QDialog::Rejected);
+        };
+    }
+
     QString previousFolder;
+    QString chosen;
+    QStringList clashes;
     AnimationReplay replay;
     std::unique_ptr<AnimationManagerDock> dock;
     QStringList boxes;
@@ -443,5 +482,114 @@ TEST_F(TakeManagerDockTest, ATakeThatCannotBeReadIsReportedAndChangesNothing)
             ASSERT_EQ(replayMode.size(), 1);
             EXPECT_TRUE(replayMode.at(0).at(0).toBool());
         }
+    }
+}
+
+// A take that cannot be read, opened from another folder by the file chooser or by its path, under
+// the name of the recorded take that plays (the clash answered with its default, overwrite) or
+// under a free name, or the playing take itself damaged in place and opened by its path: one box
+// names the file and the fault, and nothing else happens. Every file of the take folder keeps its
+// bytes, the take and its companions alike (no copy is left, not even under a temporary name), the
+// take keeps playing, the view stays in replay and the take's video is not released.
+TEST_F(TakeManagerDockTest, ATakeThatCannotBeReadNeverReplacesARecordedOne)
+{
+    struct Way
+    {
+        const char* name;
+        const char* take;  // opened from the other folder; null: the playing take, damaged in place
+        bool chooser;      // chosen in the file chooser, else handed over as a path
+    };
+    const Way ways[] = {
+        {"file chooser, a namesake", "walk", true}, {"file chooser, a free name", "fresh", true},
+        {"path, a namesake", "walk", false},        {"path, a free name", "fresh", false},
+        {"path of the playing take", nullptr, false},
+    };
+    answerChooserAndClash();
+    for (const Way& way : ways) {
+        for (const TakeDamage& damage : takedamage::all()) {
+            SCOPED_TRACE(std::string(way.name) + ": " + damage.name);
+            ASSERT_NO_FATAL_FAILURE(playRecordedWalk());
+            QString bad = folder + "walk.RAW";
+            if (way.take) {
+                bad = outside + way.take + ".RAW";
+                ASSERT_TRUE(writeText(outside + way.take + ".TRE", "damaged take's tre"));
+                ASSERT_TRUE(writeText(outside + way.take + ".csv", "damaged take's csv"));
+                ASSERT_TRUE(writeText(outside + way.take + ".AVI", "damaged take's avi"));
+            } else {
+                ASSERT_TRUE(QFile::remove(bad));
+            }
+            ASSERT_TRUE(writeDamagedTake(bad, damage));
+            const std::map<QString, QByteArray> files = snapshot();
+            const QStringList loaded = replay.loadedTakes();
+            QSignalSpy opened(dock.get(), &AnimationManagerDock::sigOpenedRawFile);
+            QSignalSpy replayMode(dock.get(), &AnimationManagerDock::setReplayMode);
+            QSignalSpy released(dock.get(), &AnimationManagerDock::releaseMovie);
+            boxes.clear();
+            clashes.clear();
+
+            chosen = bad;
+            if (way.chooser)
+                dock->onOpenAction();
+            else
+                dock->onOpenAction(bad);
+
+            EXPECT_EQ(clashes, way.take && QString(way.take) == "walk" ? QStringList{"同名文件：walk.RAW"}
+                                                                       : QStringList());
+            const QStringList failures = boxes.filter(QString::fromUtf8("无法打开录制文件 "));
+            ASSERT_EQ(failures.size(), 1) << boxes.join('|').toStdString();
+            EXPECT_EQ(boxes.last(), failures[0]);
+            EXPECT_TRUE(failures[0].contains(QDir::toNativeSeparators(bad))) << failures[0].toStdString();
+            EXPECT_EQ(replay.lastLoadFailure().fault.kind, damage.fault);
+            EXPECT_TRUE(snapshot() == files);
+            EXPECT_EQ(replay.loadedTakes(), loaded);
+            EXPECT_EQ(dock->playList(), std::vector<QString>{"walk"});
+            EXPECT_EQ(opened.size(), 0);
+            EXPECT_EQ(replayMode.size(), 0);
+            EXPECT_EQ(released.size(), 0);
+            EXPECT_EQ(row("fresh"), nullptr);
+        }
+    }
+}
+
+// A readable take of the recorded take's name, opened by the file chooser or by its path and
+// overwriting at the clash dialog's default, replaces the take with its companions (the recorded
+// video, which the new take lacks, goes) and plays in its place, once its video was released.
+TEST_F(TakeManagerDockTest, AReadableNamesakeReplacesTheTakeAndItsCompanions)
+{
+    answerChooserAndClash();
+    for (const bool byChooser : {true, false}) {
+        SCOPED_TRACE(byChooser ? "file chooser" : "path");
+        ASSERT_NO_FATAL_FAILURE(playRecordedWalk());
+        const QByteArray recordedTre = fileBytes(folder + "walk.TRE");
+        ASSERT_TRUE(writeSolvableTake(outside + "walk.RAW", 30));
+        {
+            // Its own frame amendments, written by a load beside it.
+            AnimationReplay elsewhere;
+            elsewhere.setSelectAnimation(false, outside + "walk.RAW");
+            ASSERT_TRUE(QFile::exists(outside + "walk.TRE"));
+        }
+        ASSERT_NE(fileBytes(outside + "walk.TRE"), recordedTre);
+        ASSERT_TRUE(writeText(outside + "walk.csv", "new csv"));
+        QSignalSpy released(dock.get(), &AnimationManagerDock::releaseMovie);
+        boxes.clear();
+        clashes.clear();
+
+        chosen = outside + "walk.RAW";
+        if (byChooser)
+            dock->onOpenAction();
+        else
+            dock->onOpenAction(chosen);
+
+        EXPECT_EQ(clashes, QStringList{"同名文件：walk.RAW"});
+        EXPECT_TRUE(boxes.filter(QString::fromUtf8("无法打开录制文件 ")).isEmpty()) << boxes.join('|').toStdString();
+        EXPECT_EQ(released.size(), 1);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  QStringList({"walk.RAW", "walk.TRE", "walk.csv"}));
+        for (const char* file : {"walk.RAW", "walk.TRE", "walk.csv"})
+            EXPECT_EQ(fileBytes(folder + file), fileBytes(outside + file)) << file;
+        EXPECT_EQ(dock->playList(), std::vector<QString>{"walk"});
+        EXPECT_EQ(replay.loadedTakes(), QStringList{folder + "walk.RAW"});
+        ASSERT_NE(row("walk"), nullptr);
+        EXPECT_EQ(row("walk")->text(2), QString("0.29"));
     }
 }

@@ -1,6 +1,7 @@
 // The window's first showing: the update check started and released, the question about the
 // take file handler (asked before the command line's take is opened) and its answer, then the
-// take named on the command line copied into the take folder, or reported when it cannot be read.
+// take named on the command line copied into the take folder, or reported when it cannot be read
+// (also when it bears the name of a recorded take, which it then never replaces).
 #include "DamagedTakes.h"
 #include "ShellFixture.h"
 #include "TakeFileTestSupport.h"
@@ -14,7 +15,12 @@
 #include "widgets/deviceTreeModel.h"
 #include "widgets/ModalRunner.h"
 
+#include "docks/SameFileCopyToTipsDlg.h"
+
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 
 namespace {
@@ -50,7 +56,20 @@ QStringList takesIn(const QString& folder)
 
 }  // namespace
 
-using FirstShow = ShellFixture;
+class FirstShow : public ShellFixture
+{
+protected:
+    /// The window shown, with `takePath` on its command line, before its first showing's step.
+    MotionSimple& showWithTake(const QString& takePath)
+    {
+        ShellOptions options;
+        options.simulatedSuits = 1;
+        options.takePath = takePath;
+        MotionSimple& w = build(options);
+        w.show();
+        return w;
+    }
+};
 
 TEST_F(FirstShow, AsksForTheHandlerThenOpensTheCommandLinesTake)
 {
@@ -158,11 +177,7 @@ TEST_F(FirstShow, ACommandLineTakeThatCannotBeReadIsReportedAndChangesNothing)
             const std::map<QString, QByteArray> before = takeFolderFiles();
             boxes.clear();
 
-            ShellOptions options;
-            options.simulatedSuits = 1;
-            options.takePath = bad;
-            MotionSimple& w = build(options);
-            w.show();
+            MotionSimple& w = showWithTake(bad);
             auto* view = qobject_cast<MainView*>(w.centralView());
             ASSERT_NE(view, nullptr);
             w.firstShowTimer().start(0);
@@ -187,5 +202,80 @@ TEST_F(FirstShow, ACommandLineTakeThatCannotBeReadIsReportedAndChangesNothing)
             window.reset();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+}
+
+// A take named on the command line that cannot be read, bearing the name of a recorded take that
+// plays, and overwriting it at the clash dialog's default (OK untouched): it is reported in one box
+// naming the file, and the recorded take stays as it was, its companions too (frame amendments,
+// CSV data, video), and keeps playing, its video not released.
+TEST_F(FirstShow, ADamagedNamesakeOnTheCommandLineLeavesTheRecordedTake)
+{
+    struct RunnerReset
+    {
+        ~RunnerReset() { ModalRunner::setDialogRunner({}); }
+    } runnerReset;
+    QStringList boxes, clashes;
+    ModalRunner::setDialogRunner([&](QDialog& dialog) {
+        if (auto* ask = qobject_cast<SameFileCopyToTipsDlg*>(&dialog)) {
+            clashes << ask->findChild<QLabel*>(QStringLiteral("label_title"))->text();
+            ask->findChild<QPushButton*>(QStringLiteral("pushButton_OK"))->click();
+            return ask->result();
+        }
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        boxes << (box ? box->text() : dialog.windowTitle());
+        return int(QDialog::Rejected);
+    });
+    auto takeFolderFiles = [this] {
+        std::map<QString, QByteArray> files = snapshotFiles(takeFolder);
+        files.erase(QStringLiteral("run.log"));  // the window's own log
+        return files;
+    };
+    const QString outside = dir.filePath(QStringLiteral("outside/"));
+    for (const TakeDamage& damage : takedamage::all()) {
+        SCOPED_TRACE(damage.name);
+        QDir(outside).removeRecursively();
+        QDir().mkpath(outside);
+        for (const QString& name : QDir(takeFolder).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(takeFolder + name);
+        const QString recorded = takeFolder + QStringLiteral("Walk.RAW");
+        ASSERT_TRUE(writeSolvableTake(recorded, 20));
+        ASSERT_TRUE(writeText(takeFolder + QStringLiteral("Walk.csv"), "recorded csv"));
+        ASSERT_TRUE(writeText(takeFolder + QStringLiteral("Walk.avi"), "recorded avi"));
+        const QString bad = outside + QStringLiteral("Walk.RAW");
+        ASSERT_TRUE(writeDamagedTake(bad, damage));
+        ASSERT_TRUE(writeText(outside + QStringLiteral("Walk.TRE"), "damaged take's tre"));
+        ASSERT_TRUE(writeText(outside + QStringLiteral("Walk.csv"), "damaged take's csv"));
+        ASSERT_TRUE(writeText(outside + QStringLiteral("Walk.avi"), "damaged take's avi"));
+
+        MotionSimple& w = showWithTake(bad);
+        auto* view = qobject_cast<MainView*>(w.centralView());
+        ASSERT_NE(view, nullptr);
+        AnimationManagerDock* takes = w.animationManagerDock();
+        takes->onOpenAction(recorded);  // the recorded take plays (its load writes its TRE)
+        ASSERT_EQ(takes->playList(), std::vector<QString>{QStringLiteral("Walk")});
+        ASSERT_TRUE(QFile::exists(takeFolder + QStringLiteral("Walk.TRE")));
+        const std::map<QString, QByteArray> before = takeFolderFiles();
+        ASSERT_EQ(before.size(), 4u);
+        const QStringList loaded = w.replay()->loadedTakes();
+        QSignalSpy released(takes, &AnimationManagerDock::releaseMovie);
+        boxes.clear();
+        clashes.clear();
+
+        w.firstShowTimer().start(0);
+        ASSERT_TRUE(waitFor([&] { return !boxes.isEmpty(); })) << "no message";
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(clashes, QStringList{QStringLiteral("同名文件：Walk.RAW")});
+        ASSERT_EQ(boxes.size(), 1);
+        EXPECT_TRUE(boxes[0].contains(QDir::toNativeSeparators(bad))) << boxes[0].toStdString();
+        EXPECT_EQ(w.replay()->lastLoadFailure().fault.kind, damage.fault);
+        EXPECT_TRUE(takeFolderFiles() == before);
+        EXPECT_EQ(w.replay()->loadedTakes(), loaded);
+        EXPECT_EQ(takes->playList(), std::vector<QString>{QStringLiteral("Walk")});
+        EXPECT_EQ(view->getMode(), 1);
+        EXPECT_EQ(released.size(), 0);
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }

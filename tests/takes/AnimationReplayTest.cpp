@@ -155,10 +155,17 @@ TEST_F(ReplayTest, ATakeThatCannotBeReadChangesNothing)
             ASSERT_EQ(failed.count(), 1);
             EXPECT_EQ(failed.at(0).at(0).toString(), bad);
             EXPECT_EQ(replay.lastLoadFailure().fault.kind, damage.fault) << replay.lastLoadFailure().error.toStdString();
+            // The check made before a take may replace another agrees with the load.
+            AnimationReplay::LoadFailure checked;
+            EXPECT_FALSE(AnimationReplay::checkTake(bad, checked));
+            EXPECT_EQ(checked.fault.kind, damage.fault);
+            EXPECT_EQ(checked.error, replay.lastLoadFailure().error);
             EXPECT_EQ(replay.loadedTakes(), QStringList{walk});
             EXPECT_EQ(read.count() + movie.count() + cleared.count() + added.count() + actors.count() + removed.count(), 0);
             EXPECT_TRUE(snapshotFiles(dir.path()) == files);
 
+            AnimationReplay::LoadFailure none;
+            EXPECT_TRUE(AnimationReplay::checkTake(jump, none)) << none.error.toStdString();
             replay.setSelectAnimation(false, jump);
             EXPECT_EQ(replay.loadedTakes(), QStringList{jump});
             EXPECT_EQ(read.count(), 1);

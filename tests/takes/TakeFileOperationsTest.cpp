@@ -242,6 +242,77 @@ TEST_F(TakeFileOperationsTest, AFailureAtAnyStepLeavesEveryFileInPlace)
     }
 }
 
+// A staged take lies beside its destination under hidden temporary names, and nothing else in
+// the take folder changes until it is committed: discarded (or let go) it leaves both folders as
+// they were; committed it replaces the take and its companions in one step, dropping the stale
+// ones. A step that fails, while staging or committing, leaves the take folder as it was.
+TEST_F(TakeFileOperationsTest, AStagedTakeChangesNothingUntilCommitted)
+{
+    makeWalk();
+    makeOutsideWalk();
+    const auto before = snapshot();
+    {
+        StagedTake staged(outside + "walk.RAW", folder + "walk.RAW");
+        ASSERT_TRUE(staged.isStaged()) << staged.error().toStdString();
+        const QString copy = staged.stagedTake();
+        EXPECT_EQ(fileBytes(copy), QByteArray("new take"));
+        EXPECT_EQ(QFileInfo(copy).absolutePath() + "/", folder);
+        EXPECT_TRUE(QFileInfo(copy).fileName().startsWith('.'));
+        EXPECT_FALSE(isTakeFileName(QFileInfo(copy).fileName()));
+        auto during = snapshot();
+        EXPECT_EQ(during.size(), before.size() + 3);  // the take, its TRE and csv
+        for (const auto& f : before)
+            EXPECT_EQ(during[f.first], f.second) << f.first.toStdString();
+        staged.discard();
+        EXPECT_FALSE(staged.isStaged());
+        EXPECT_EQ(snapshot(), before);
+        EXPECT_FALSE(staged.commit());
+        EXPECT_EQ(snapshot(), before);
+    }
+    {
+        StagedTake forgotten(outside + "walk.RAW", folder + "walk.RAW");
+        ASSERT_TRUE(forgotten.isStaged());
+    }
+    EXPECT_EQ(snapshot(), before);
+    {
+        StagedTake staged(outside + "walk.RAW", folder + "walk.RAW");
+        QString error;
+        ASSERT_TRUE(staged.commit(&error)) << error.toStdString();
+        EXPECT_FALSE(staged.isStaged());
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"other.RAW", "other.csv", "walk.RAW", "walk.TRE", "walk.csv"}));
+    EXPECT_EQ(fileBytes(folder + "walk.TRE"), QByteArray("new tre"));
+
+    // Every step made to fail in turn, until one fails that only cleans up after a commit.
+    int stagingFailed = 0, commitFailed = 0;
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(QString("failing step %1").arg(n).toStdString());
+        freshFolders();
+        makeWalk();
+        makeOutsideWalk();
+        const auto folderBefore = snapshotFiles(folder);
+        FailingLayer layer(n);
+        StagedTake staged(outside + "walk.RAW", folder + "walk.RAW", layer);
+        if (!staged.isStaged()) {
+            EXPECT_TRUE(staged.error().contains("walk")) << staged.error().toStdString();
+            EXPECT_EQ(snapshotFiles(folder), folderBefore);
+            ++stagingFailed;
+            continue;
+        }
+        QString error;
+        if (staged.commit(&error)) {
+            EXPECT_GE(layer.calls(), n) << "a commit succeeds only when the failing step is its clean-up";
+            break;
+        }
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(snapshotFiles(folder), folderBefore);
+        ++commitFailed;
+    }
+    EXPECT_GT(stagingFailed, 0);
+    EXPECT_GT(commitFailed, 0);
+}
+
 TEST_F(TakeFileOperationsTest, DroppedTakesBringTheirCompanionsAndNeverOverwrite)
 {
     ASSERT_TRUE(writeText(outside + "a.RAW", "a"));
