@@ -12,6 +12,7 @@
 #include "takes/TakeAnimation.h"
 #include "takes/TakeFiles.h"
 #include "takes/TakeFramePose.h"
+#include "takes/TakeReadTexts.h"
 #include "takes/TakeRerun.h"
 #include "takes/TreFile.h"
 
@@ -161,14 +162,14 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
     take->frames = std::make_shared<TakeFrameIndex>();
     takeanimation::AnimationBuilder animation;
     if (path.isEmpty()) {
-        failure.error = QStringLiteral("No take file named");
+        failure.error = TakeReader::tr("未指定录制文件");
         failure.fault.kind = TakeReadFault::Unreadable;
         return nullptr;
     }
     if (!HFileBufferInputStream::indexTake(path, *take->frames, &failure.error, &animation, &failure.fault))
         return nullptr;
     if (take->frames->size() == 0) {
-        failure.error = QStringLiteral("Take file \"%1\": not one complete frame").arg(path);
+        failure.error = takeFileError(path, TakeReader::tr("文件中没有一个完整的帧"));
         failure.fault.kind = TakeReadFault::NoFrames;
         return nullptr;
     }
@@ -195,7 +196,7 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
     }
     // A re-run needs every frame.
     if (!decodeAllFrames(*take)) {
-        failure.error = QStringLiteral("Take file \"%1\": changed while it was read").arg(path);
+        failure.error = takeFileError(path, TakeReader::tr("读取时文件被修改"));
         failure.fault.kind = TakeReadFault::Changed;
         return nullptr;
     }
