@@ -1452,6 +1452,77 @@ QPushButton:pressed{
     </message>
 </context>
 <context>
+    <name>EnvironmentCheck</name>
+    <message>
+        <source>在 %1 中绑定可用的网卡</source>
+        <translation>Bind an available network adapter under %1</translation>
+    </message>
+    <message>
+        <source>抓包库</source>
+        <translation>Packet capture library</translation>
+    </message>
+    <message>
+        <source>libpcap 不可用</source>
+        <translation>libpcap is not available</translation>
+    </message>
+    <message>
+        <source>抓包权限</source>
+        <translation>Capture permission</translation>
+    </message>
+    <message>
+        <source>以 root 身份运行</source>
+        <translation>Running as root</translation>
+    </message>
+    <message>
+        <source>有效能力集中含有 CAP_NET_RAW</source>
+        <translation>CAP_NET_RAW is in the effective set</translation>
+    </message>
+    <message>
+        <source>既不是 root 也没有 CAP_NET_RAW：无法打开任何网卡进行抓包；授权后请重新启动本程序</source>
+        <translation>Neither root nor CAP_NET_RAW: no network adapter can be opened for capture; grant it, then start the program again</translation>
+    </message>
+    <message>
+        <source>已绑定的网卡</source>
+        <translation>Bound network adapters</translation>
+    </message>
+    <message>
+        <source>%1 不存在：未绑定任何网卡</source>
+        <translation>%1 does not exist: no network adapter is bound</translation>
+    </message>
+    <message>
+        <source>无法读取 %1（%2）：未绑定任何网卡</source>
+        <translation>%1 cannot be read (%2): no network adapter is bound</translation>
+    </message>
+    <message>
+        <source>%1 中没有绑定网卡</source>
+        <translation>%1 binds no network adapter</translation>
+    </message>
+    <message>
+        <source>%1 中绑定了 %2 个网卡</source>
+        <translation>%2 network adapter(s) bound in %1</translation>
+    </message>
+    <message>
+        <source>网卡 %1</source>
+        <translation>Network adapter %1</translation>
+    </message>
+    <message>
+        <source>本机上不存在（见 ip -brief link）</source>
+        <translation>Not present on this machine (see ip -brief link)</translation>
+    </message>
+    <message>
+        <source>网卡未启用</source>
+        <translation>The network adapter is down</translation>
+    </message>
+    <message>
+        <source>无法打开进行抓包：%1</source>
+        <translation>Cannot be opened for capture: %1</translation>
+    </message>
+    <message>
+        <source>存在、已启用且可以打开进行抓包</source>
+        <translation>Present, up and opens for capture</translation>
+    </message>
+</context>
+<context>
     <name>ExportFileDialog</name>
     <message>
         <source>导出文件</source>
@@ -1608,6 +1679,33 @@ QPushButton:pressed{
     <message>
         <source>该文件未加载，请先将其加入播放列表再导出</source>
         <translation>This take is not loaded; add it to the playlist before exporting it.</translation>
+    </message>
+</context>
+<context>
+    <name>ExportWriter</name>
+    <message>
+        <source>无法打开“%1”进行写入：%2</source>
+        <translation>Cannot open &quot;%1&quot; for writing: %2</translation>
+    </message>
+    <message>
+        <source>无法替换“%1”：%2</source>
+        <translation>cannot replace &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>写入“%1”失败</source>
+        <translation>writing &quot;%1&quot; failed</translation>
+    </message>
+    <message>
+        <source>写入“%1”失败：%2</source>
+        <translation>writing &quot;%1&quot; failed: %2</translation>
+    </message>
+    <message>
+        <source>无法读取 FBX 模板“%1”：%2</source>
+        <translation>Cannot read the FBX template &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>没有可写出的 FBX 场景（模板未加载）</source>
+        <translation>no FBX scene to write (the template was not loaded)</translation>
     </message>
 </context>
 <context>
@@ -3535,6 +3633,113 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>TakeReader</name>
+    <message>
+        <source>未指定录制文件</source>
+        <translation>No take file named</translation>
+    </message>
+    <message>
+        <source>文件中没有一个完整的帧</source>
+        <translation>not one complete frame</translation>
+    </message>
+    <message>
+        <source>读取时文件被修改</source>
+        <translation>changed while it was read</translation>
+    </message>
+    <message>
+        <source>无法打开（%1）</source>
+        <translation>cannot be opened (%1)</translation>
+    </message>
+    <message>
+        <source>读取失败（%1）</source>
+        <translation>read failed (%1)</translation>
+    </message>
+    <message>
+        <source>文件尾之后有多余的数据</source>
+        <translation>unexpected bytes after the trailer</translation>
+    </message>
+    <message>
+        <source>第 %1 帧的长度无效（%2 字节）</source>
+        <translation>frame %1 has an impossible length (%2 bytes)</translation>
+    </message>
+    <message>
+        <source>第 %1 帧的时间戳不是数值</source>
+        <translation>frame %1 has a time stamp that is not a number</translation>
+    </message>
+    <message>
+        <source>骨骼长度块不完整</source>
+        <translation>the bone-length block is incomplete</translation>
+    </message>
+    <message>
+        <source>文件头不完整</source>
+        <translation>the take header is incomplete</translation>
+    </message>
+    <message>
+        <source>没有文件尾；恢复了 %1 个完整帧</source>
+        <translation>no trailer; recovered %1 complete frames</translation>
+    </message>
+    <message>
+        <source>第 %1 帧已损坏：帧在文件尾之前就结束了</source>
+        <translation>frame %1 is damaged: the frames end before the trailer</translation>
+    </message>
+    <message>
+        <source>文件尾记录了 %1 帧，文件中却有 %2 帧</source>
+        <translation>the trailer counts %1 frames, the file holds %2</translation>
+    </message>
+    <message>
+        <source>第 %1 帧已损坏：%2</source>
+        <translation>frame %1 is corrupt: %2</translation>
+    </message>
+    <message>
+        <source>文件太短，不是录制文件（%1 字节）</source>
+        <translation>the file is too short to be a take (%1 bytes)</translation>
+    </message>
+    <message>
+        <source>不是录制文件（文件标识不符）</source>
+        <translation>not a take file (wrong magic)</translation>
+    </message>
+    <message>
+        <source>文件头不完整（%1 / %2 字节）</source>
+        <translation>the take header is incomplete (%1 of %2 bytes)</translation>
+    </message>
+    <message>
+        <source>不支持的录制文件格式版本 %1</source>
+        <translation>unsupported take format version %1</translation>
+    </message>
+    <message>
+        <source>解算状态块的数量为负（%1，%2）</source>
+        <translation>the solver state block has negative counts (%1, %2)</translation>
+    </message>
+    <message>
+        <source>解算状态块（%1 个浮点数，%2 个布尔值）超出了文件末尾</source>
+        <translation>the solver state block (%1 floats, %2 bools) runs past the end of the file</translation>
+    </message>
+    <message>
+        <source>帧太短，容不下时间戳</source>
+        <translation>frame too short for its time stamp</translation>
+    </message>
+    <message>
+        <source>帧的时间戳不是数值</source>
+        <translation>frame time stamp is not a number</translation>
+    </message>
+    <message>
+        <source>帧在成员 %1 的数量之前就结束了</source>
+        <translation>frame ends before the count of member %1</translation>
+    </message>
+    <message>
+        <source>成员 %1 的数量 %2 超出了帧末尾</source>
+        <translation>member %1 count %2 points past the end of the frame</translation>
+    </message>
+    <message>
+        <source>帧的最后一个成员之后还有 %1 字节</source>
+        <translation>frame has %1 bytes after its last member</translation>
+    </message>
+    <message>
+        <source>录制文件“%1”：%2</source>
+        <translation>Take file &quot;%1&quot;: %2</translation>
+    </message>
+</context>
+<context>
     <name>TimeLineDock</name>
     <message>
         <source>时间轴</source>
@@ -4274,56 +4479,60 @@ Sensors with a low battery:<byte value="xd"/>
 <context>
     <name>exportData</name>
     <message>
-        <source>An export is already running.</source>
+        <source>无法导出“%1”：没有这种格式的写出程序，未写入任何文件。</source>
+        <translation>Cannot export &quot;%1&quot;: there is no writer for this format; nothing was written.</translation>
+    </message>
+    <message>
+        <source>已有导出正在进行。</source>
         <translation>An export is already running.</translation>
     </message>
     <message>
-        <source>There is no replayed take to export.</source>
+        <source>没有可导出的回放录制文件。</source>
         <translation>There is no replayed take to export.</translation>
     </message>
     <message>
-        <source>No export file name was given.</source>
+        <source>未指定导出文件名。</source>
         <translation>No export file name was given.</translation>
     </message>
     <message>
-        <source>The export folder &quot;%1&quot; does not exist or cannot be written.</source>
+        <source>导出文件夹“%1”不存在或无法写入。</source>
         <translation>The export folder &quot;%1&quot; does not exist or cannot be written.</translation>
     </message>
     <message>
-        <source>The export file &quot;%1&quot; exists and cannot be written.</source>
+        <source>导出文件“%1”已存在且无法写入。</source>
         <translation>The export file &quot;%1&quot; exists and cannot be written.</translation>
     </message>
     <message>
-        <source>The export range or frame rate is not a number.</source>
+        <source>导出范围或帧率不是数值。</source>
         <translation>The export range or frame rate is not a number.</translation>
     </message>
     <message>
-        <source>The export range ends before it starts.</source>
+        <source>导出范围的结束早于开始。</source>
         <translation>The export range ends before it starts.</translation>
     </message>
     <message>
-        <source>The export frame rate must be above 0.</source>
+        <source>导出帧率必须大于 0。</source>
         <translation>The export frame rate must be above 0.</translation>
     </message>
     <message>
-        <source>The skeleton of the take is incomplete; nothing was exported.</source>
+        <source>录制文件的骨骼不完整，未导出任何内容。</source>
         <translation>The skeleton of the take is incomplete; nothing was exported.</translation>
     </message>
     <message>
-        <source>There is no writer for this export type.</source>
+        <source>这种导出类型没有写出程序。</source>
         <translation>There is no writer for this export type.</translation>
     </message>
     <message>
-        <source>The export was cancelled.</source>
+        <source>录制文件给出了 %1 帧，而不是 %2 帧</source>
+        <translation>the take gave %1 frames instead of %2</translation>
+    </message>
+    <message>
+        <source>导出已取消。</source>
         <translation>The export was cancelled.</translation>
     </message>
     <message>
-        <source>The export failed: %1</source>
+        <source>导出失败：%1</source>
         <translation>The export failed: %1</translation>
-    </message>
-    <message>
-        <source>无法导出“%1”：没有这种格式的写出程序，未写入任何文件。</source>
-        <translation>Cannot export &quot;%1&quot;: there is no writer for this format; nothing was written.</translation>
     </message>
 </context>
 <context>
@@ -4443,10 +4652,6 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Reason</translation>
     </message>
     <message>
-        <source>修复命令</source>
-        <translation>Command to Fix</translation>
-    </message>
-    <message>
         <source>通过</source>
         <translation>Pass</translation>
     </message>
@@ -4463,8 +4668,12 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Everything live capture needs is in place. Linux needs no driver and no firewall rule.</translation>
     </message>
     <message>
-        <source>以下检测项未通过：请在终端运行对应的修复命令（本程序不会自行执行），然后重新检测。</source>
-        <translation>The checks below failed: run the command given for each in a terminal (the program never runs them itself), then check again.</translation>
+        <source>修复方法</source>
+        <translation>How to Fix</translation>
+    </message>
+    <message>
+        <source>以下检测项未通过：请按“修复方法”一栏处理（其中的命令请在终端运行，本程序不会自行执行），然后重新检测。</source>
+        <translation>The checks below failed: do what the How to Fix column says (run its commands in a terminal; the program never runs them itself), then check again.</translation>
     </message>
 </context>
 <context>

@@ -1452,6 +1452,77 @@ QPushButton:pressed{
     </message>
 </context>
 <context>
+    <name>EnvironmentCheck</name>
+    <message>
+        <source>在 %1 中绑定可用的网卡</source>
+        <translation>%1 で使用できるネットワークアダプターを紐付けてください</translation>
+    </message>
+    <message>
+        <source>抓包库</source>
+        <translation>パケットキャプチャライブラリ</translation>
+    </message>
+    <message>
+        <source>libpcap 不可用</source>
+        <translation>libpcap を利用できません</translation>
+    </message>
+    <message>
+        <source>抓包权限</source>
+        <translation>キャプチャ権限</translation>
+    </message>
+    <message>
+        <source>以 root 身份运行</source>
+        <translation>root として実行中</translation>
+    </message>
+    <message>
+        <source>有效能力集中含有 CAP_NET_RAW</source>
+        <translation>有効なケーパビリティに CAP_NET_RAW が含まれています</translation>
+    </message>
+    <message>
+        <source>既不是 root 也没有 CAP_NET_RAW：无法打开任何网卡进行抓包；授权后请重新启动本程序</source>
+        <translation>root ではなく CAP_NET_RAW もありません：キャプチャ用に開けるネットワークアダプターがありません。権限を付与してから、プログラムを再起動してください</translation>
+    </message>
+    <message>
+        <source>已绑定的网卡</source>
+        <translation>紐付け済みのネットワークアダプター</translation>
+    </message>
+    <message>
+        <source>%1 不存在：未绑定任何网卡</source>
+        <translation>%1 が存在しません：ネットワークアダプターが紐付けられていません</translation>
+    </message>
+    <message>
+        <source>无法读取 %1（%2）：未绑定任何网卡</source>
+        <translation>%1 を読み込めません（%2）：ネットワークアダプターが紐付けられていません</translation>
+    </message>
+    <message>
+        <source>%1 中没有绑定网卡</source>
+        <translation>%1 にはネットワークアダプターが紐付けられていません</translation>
+    </message>
+    <message>
+        <source>%1 中绑定了 %2 个网卡</source>
+        <translation>%1 に %2 個のネットワークアダプターが紐付けられています</translation>
+    </message>
+    <message>
+        <source>网卡 %1</source>
+        <translation>ネットワークアダプター %1</translation>
+    </message>
+    <message>
+        <source>本机上不存在（见 ip -brief link）</source>
+        <translation>このマシンに存在しません（ip -brief link を参照）</translation>
+    </message>
+    <message>
+        <source>网卡未启用</source>
+        <translation>ネットワークアダプターが無効（down）です</translation>
+    </message>
+    <message>
+        <source>无法打开进行抓包：%1</source>
+        <translation>キャプチャ用に開けません：%1</translation>
+    </message>
+    <message>
+        <source>存在、已启用且可以打开进行抓包</source>
+        <translation>存在し、有効で、キャプチャ用に開けます</translation>
+    </message>
+</context>
+<context>
     <name>ExportFileDialog</name>
     <message>
         <source>导出文件</source>
@@ -1608,6 +1679,33 @@ QPushButton:pressed{
     <message>
         <source>该文件未加载，请先将其加入播放列表再导出</source>
         <translation>このファイルは読み込まれていません。再生リストに追加してからエクスポートしてください</translation>
+    </message>
+</context>
+<context>
+    <name>ExportWriter</name>
+    <message>
+        <source>无法打开“%1”进行写入：%2</source>
+        <translation>「%1」を書き込み用に開けません：%2</translation>
+    </message>
+    <message>
+        <source>无法替换“%1”：%2</source>
+        <translation>「%1」を置き換えられません：%2</translation>
+    </message>
+    <message>
+        <source>写入“%1”失败</source>
+        <translation>「%1」の書き込みに失敗しました</translation>
+    </message>
+    <message>
+        <source>写入“%1”失败：%2</source>
+        <translation>「%1」の書き込みに失敗しました：%2</translation>
+    </message>
+    <message>
+        <source>无法读取 FBX 模板“%1”：%2</source>
+        <translation>FBX テンプレート「%1」を読み込めません：%2</translation>
+    </message>
+    <message>
+        <source>没有可写出的 FBX 场景（模板未加载）</source>
+        <translation>書き出す FBX シーンがありません（テンプレートが読み込まれていません）</translation>
     </message>
 </context>
 <context>
@@ -3535,6 +3633,113 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>TakeReader</name>
+    <message>
+        <source>未指定录制文件</source>
+        <translation>テイクファイルが指定されていません</translation>
+    </message>
+    <message>
+        <source>文件中没有一个完整的帧</source>
+        <translation>完全なフレームが一つもありません</translation>
+    </message>
+    <message>
+        <source>读取时文件被修改</source>
+        <translation>読み取り中にファイルが変更されました</translation>
+    </message>
+    <message>
+        <source>无法打开（%1）</source>
+        <translation>開けません（%1）</translation>
+    </message>
+    <message>
+        <source>读取失败（%1）</source>
+        <translation>読み取りに失敗しました（%1）</translation>
+    </message>
+    <message>
+        <source>文件尾之后有多余的数据</source>
+        <translation>ファイル末尾の後に余分なデータがあります</translation>
+    </message>
+    <message>
+        <source>第 %1 帧的长度无效（%2 字节）</source>
+        <translation>フレーム %1 の長さが不正です（%2 バイト）</translation>
+    </message>
+    <message>
+        <source>第 %1 帧的时间戳不是数值</source>
+        <translation>フレーム %1 のタイムスタンプが数値ではありません</translation>
+    </message>
+    <message>
+        <source>骨骼长度块不完整</source>
+        <translation>ボーン長ブロックが不完全です</translation>
+    </message>
+    <message>
+        <source>文件头不完整</source>
+        <translation>ヘッダーが不完全です</translation>
+    </message>
+    <message>
+        <source>没有文件尾；恢复了 %1 个完整帧</source>
+        <translation>ファイル末尾がありません。完全なフレーム %1 個を復元しました</translation>
+    </message>
+    <message>
+        <source>第 %1 帧已损坏：帧在文件尾之前就结束了</source>
+        <translation>フレーム %1 が破損しています：ファイル末尾より前でフレームが途切れています</translation>
+    </message>
+    <message>
+        <source>文件尾记录了 %1 帧，文件中却有 %2 帧</source>
+        <translation>末尾の記録は %1 フレームですが、ファイルには %2 フレームあります</translation>
+    </message>
+    <message>
+        <source>第 %1 帧已损坏：%2</source>
+        <translation>フレーム %1 が破損しています：%2</translation>
+    </message>
+    <message>
+        <source>文件太短，不是录制文件（%1 字节）</source>
+        <translation>ファイルが短すぎるため、テイクではありません（%1 バイト）</translation>
+    </message>
+    <message>
+        <source>不是录制文件（文件标识不符）</source>
+        <translation>テイクファイルではありません（識別子が一致しません）</translation>
+    </message>
+    <message>
+        <source>文件头不完整（%1 / %2 字节）</source>
+        <translation>ヘッダーが不完全です（%1 / %2 バイト）</translation>
+    </message>
+    <message>
+        <source>不支持的录制文件格式版本 %1</source>
+        <translation>未対応のテイク形式バージョン %1</translation>
+    </message>
+    <message>
+        <source>解算状态块的数量为负（%1，%2）</source>
+        <translation>ソルバー状態ブロックの個数が負です（%1、%2）</translation>
+    </message>
+    <message>
+        <source>解算状态块（%1 个浮点数，%2 个布尔值）超出了文件末尾</source>
+        <translation>ソルバー状態ブロック（浮動小数点数 %1 個、ブール値 %2 個）がファイルの末尾を超えています</translation>
+    </message>
+    <message>
+        <source>帧太短，容不下时间戳</source>
+        <translation>フレームが短すぎてタイムスタンプが収まりません</translation>
+    </message>
+    <message>
+        <source>帧的时间戳不是数值</source>
+        <translation>フレームのタイムスタンプが数値ではありません</translation>
+    </message>
+    <message>
+        <source>帧在成员 %1 的数量之前就结束了</source>
+        <translation>メンバー %1 の個数より前でフレームが終わっています</translation>
+    </message>
+    <message>
+        <source>成员 %1 的数量 %2 超出了帧末尾</source>
+        <translation>メンバー %1 の個数 %2 がフレームの末尾を超えています</translation>
+    </message>
+    <message>
+        <source>帧的最后一个成员之后还有 %1 字节</source>
+        <translation>フレームの最後のメンバーの後に %1 バイト残っています</translation>
+    </message>
+    <message>
+        <source>录制文件“%1”：%2</source>
+        <translation>テイクファイル「%1」：%2</translation>
+    </message>
+</context>
+<context>
     <name>TimeLineDock</name>
     <message>
         <source>时间轴</source>
@@ -4274,56 +4479,60 @@ border-radius:2px;</translation>
 <context>
     <name>exportData</name>
     <message>
-        <source>An export is already running.</source>
+        <source>无法导出“%1”：没有这种格式的写出程序，未写入任何文件。</source>
+        <translation>「%1」をエクスポートできません：この形式のライターがありません。ファイルは書き込まれていません。</translation>
+    </message>
+    <message>
+        <source>已有导出正在进行。</source>
         <translation>エクスポートは既に実行中です。</translation>
     </message>
     <message>
-        <source>There is no replayed take to export.</source>
+        <source>没有可导出的回放录制文件。</source>
         <translation>エクスポートする再生中のテイクがありません。</translation>
     </message>
     <message>
-        <source>No export file name was given.</source>
+        <source>未指定导出文件名。</source>
         <translation>エクスポートするファイル名が指定されていません。</translation>
     </message>
     <message>
-        <source>The export folder &quot;%1&quot; does not exist or cannot be written.</source>
+        <source>导出文件夹“%1”不存在或无法写入。</source>
         <translation>エクスポート先フォルダー「%1」が存在しないか、書き込めません。</translation>
     </message>
     <message>
-        <source>The export file &quot;%1&quot; exists and cannot be written.</source>
+        <source>导出文件“%1”已存在且无法写入。</source>
         <translation>エクスポートファイル「%1」は既に存在し、書き込めません。</translation>
     </message>
     <message>
-        <source>The export range or frame rate is not a number.</source>
+        <source>导出范围或帧率不是数值。</source>
         <translation>エクスポート範囲またはフレームレートが数値ではありません。</translation>
     </message>
     <message>
-        <source>The export range ends before it starts.</source>
+        <source>导出范围的结束早于开始。</source>
         <translation>エクスポート範囲の終了が開始より前になっています。</translation>
     </message>
     <message>
-        <source>The export frame rate must be above 0.</source>
+        <source>导出帧率必须大于 0。</source>
         <translation>エクスポートのフレームレートは 0 より大きくしてください。</translation>
     </message>
     <message>
-        <source>The skeleton of the take is incomplete; nothing was exported.</source>
+        <source>录制文件的骨骼不完整，未导出任何内容。</source>
         <translation>テイクのスケルトンが不完全なため、エクスポートしませんでした。</translation>
     </message>
     <message>
-        <source>There is no writer for this export type.</source>
+        <source>这种导出类型没有写出程序。</source>
         <translation>このエクスポート形式には対応していません。</translation>
     </message>
     <message>
-        <source>The export was cancelled.</source>
+        <source>录制文件给出了 %1 帧，而不是 %2 帧</source>
+        <translation>テイクから得られたフレームは %2 ではなく %1 でした</translation>
+    </message>
+    <message>
+        <source>导出已取消。</source>
         <translation>エクスポートはキャンセルされました。</translation>
     </message>
     <message>
-        <source>The export failed: %1</source>
+        <source>导出失败：%1</source>
         <translation>エクスポートに失敗しました：%1</translation>
-    </message>
-    <message>
-        <source>无法导出“%1”：没有这种格式的写出程序，未写入任何文件。</source>
-        <translation>「%1」をエクスポートできません：この形式のライターがありません。ファイルは書き込まれていません。</translation>
     </message>
 </context>
 <context>
@@ -4443,10 +4652,6 @@ border-radius:2px;</translation>
         <translation>原因</translation>
     </message>
     <message>
-        <source>修复命令</source>
-        <translation>修正コマンド</translation>
-    </message>
-    <message>
         <source>通过</source>
         <translation>合格</translation>
     </message>
@@ -4463,8 +4668,12 @@ border-radius:2px;</translation>
         <translation>リアルタイムキャプチャに必要な動作環境はすべて整っています。Linux ではドライバーのインストールやファイアウォールの設定は不要です。</translation>
     </message>
     <message>
-        <source>以下检测项未通过：请在终端运行对应的修复命令（本程序不会自行执行），然后重新检测。</source>
-        <translation>次のチェック項目が不合格です。ターミナルで対応する修正コマンドを実行してから（本プログラムは自動では実行しません）、再チェックしてください。</translation>
+        <source>修复方法</source>
+        <translation>対処方法</translation>
+    </message>
+    <message>
+        <source>以下检测项未通过：请按“修复方法”一栏处理（其中的命令请在终端运行，本程序不会自行执行），然后重新检测。</source>
+        <translation>次のチェック項目が不合格です。「対処方法」欄に従って対処してから（コマンドはターミナルで実行してください。本プログラムは自動では実行しません）、再チェックしてください。</translation>
     </message>
 </context>
 <context>

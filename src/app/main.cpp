@@ -49,10 +49,13 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
-    // The capture environment check runs beside a running copy and opens no window.
+    // The capture environment check runs beside a running copy and opens no window; it speaks the
+    // window's language ("PASS"/"FAIL" and the commands stay as they are).
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--check-environment") == 0) {
             QCoreApplication app(argc, argv);
+            QTranslator translator;
+            installLanguage(app, translator, readLanguageSetting());
             const CaptureEnvironmentFacts facts = gatherCaptureEnvironment(
                 QStringLiteral("./Resources/netcardconfig.json"), QCoreApplication::applicationFilePath());
             return printEnvironmentReport(evaluateCaptureEnvironment(facts), stdout);

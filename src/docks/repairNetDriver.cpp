@@ -35,7 +35,7 @@ repairNetDriver::repairNetDriver(FactsSource facts, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(WindowIconPath));
     ui->TW_checks->setColumnCount(ColumnCount);
-    ui->TW_checks->setHorizontalHeaderLabels({tr("结果"), tr("检测项"), tr("原因"), tr("修复命令"), QString()});
+    ui->TW_checks->setHorizontalHeaderLabels({tr("结果"), tr("检测项"), tr("原因"), tr("修复方法"), QString()});
     ui->TW_checks->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->TW_checks->horizontalHeader()->setSectionResizeMode(ColReason, QHeaderView::Stretch);
     connect(ui->PB_recheck, &QPushButton::clicked, this, &repairNetDriver::recheck);
@@ -61,7 +61,7 @@ void repairNetDriver::recheck()
         cell(ColResult, r.pass ? tr("通过") : tr("未通过"))->setForeground(r.pass ? QColor(0, 128, 0) : QColor(255, 0, 0));
         cell(ColItem, r.item);
         cell(ColReason, r.reason);
-        cell(ColCommand, r.command);
+        cell(ColFix, r.remedy());
         if (!r.command.isEmpty()) {
             auto* copy = new QPushButton(tr("复制"), ui->TW_checks);
             copy->setObjectName(QStringLiteral("PB_copy%1").arg(row));
@@ -72,5 +72,6 @@ void repairNetDriver::recheck()
     }
     ui->LB_summary->setText(allChecksPass(m_rows)
                                 ? tr("实时采集所需的运行环境全部就绪。Linux 下无需安装驱动或设置防火墙。")
-                                : tr("以下检测项未通过：请在终端运行对应的修复命令（本程序不会自行执行），然后重新检测。"));
+                                : tr("以下检测项未通过：请按“修复方法”一栏处理（其中的命令请在终端运行，本程序不会自行执行），"
+                                     "然后重新检测。"));
 }

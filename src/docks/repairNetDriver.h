@@ -1,8 +1,9 @@
 #pragma once
 // The capture environment check ("运行环境检测"): one row per check of what live capture needs on
 // Linux (the packet-capture library, the capture permission, each bound adapter present, up and
-// openable), with pass or fail, the reason and the exact command that fixes a failure, which a
-// button copies. "重新检测" runs the checks again. The dialog never runs a command itself.
+// openable), with pass or fail, the reason and how to fix a failure: the exact command, which a
+// button copies, or where in the program to bind an adapter. "重新检测" runs the checks again.
+// The dialog never runs a command itself.
 //
 // Built without parent; deletes itself when closed; the caller shows it. GUI thread.
 
@@ -22,7 +23,7 @@ class repairNetDriver : public QWidget
 {
     Q_OBJECT
 public:
-    enum Column { ColResult, ColItem, ColReason, ColCommand, ColCopy, ColumnCount };
+    enum Column { ColResult, ColItem, ColReason, ColFix, ColCopy, ColumnCount };
 
     using FactsSource = std::function<CaptureEnvironmentFacts()>;
 

@@ -3,6 +3,8 @@
 #include "core/tables/JointTables.h"
 #include "export/FixedFormat.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -172,7 +174,10 @@ bool BVHFileWrite::open(const std::string& fileName)
             break;
     }
     if (!m_file) {
-        m_error = "cannot open \"" + fileName + "\" for writing: " + std::strerror(errno);
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = QCoreApplication::translate("ExportWriter", "无法打开“%1”进行写入：%2")
+                      .arg(QString::fromStdString(fileName), why)
+                      .toStdString();
         m_tempName.clear();
         return false;
     }
@@ -323,13 +328,17 @@ bool BVHFileWrite::close()
     headerText.clear();
     joints.clear();
     if (!m_writeFailed && std::rename(m_tempName.c_str(), m_fileName.c_str()) != 0) {
-        m_error = "cannot replace \"" + m_fileName + "\": " + std::strerror(errno);
+        const QString why = QString::fromLocal8Bit(std::strerror(errno));
+        m_error = QCoreApplication::translate("ExportWriter", "无法替换“%1”：%2")
+                      .arg(QString::fromStdString(m_fileName), why)
+                      .toStdString();
         std::remove(m_tempName.c_str());
         m_tempName.clear();
         return false;
     }
     if (m_writeFailed) {
-        m_error = "writing \"" + m_fileName + "\" failed";
+        const QString file = QString::fromStdString(m_fileName);
+        m_error = QCoreApplication::translate("ExportWriter", "写入“%1”失败").arg(file).toStdString();
         std::remove(m_tempName.c_str());
         m_tempName.clear();
         return false;

@@ -61,9 +61,9 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
         return false;
     };
     if (m_isExporting)
-        return refuse(tr("An export is already running."));
+        return refuse(tr("已有导出正在进行。"));
     if (!m_source)
-        return refuse(tr("There is no replayed take to export."));
+        return refuse(tr("没有可导出的回放录制文件。"));
     if (!isBvhType() && !isFbxType()) {
         const QString name = m_exportType >= 0 && m_exportType < static_cast<int>(exportTypeNames.size())
                                  ? QString::fromStdString(exportTypeNames[static_cast<size_t>(m_exportType)])
@@ -76,13 +76,12 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
             return refuse(reason);
     }
     if (m_fileName.empty())
-        return refuse(tr("No export file name was given."));
+        return refuse(tr("未指定导出文件名。"));
     if (isFbxType()) {
         // The FBX file is written only at the end: find out now rather than after the whole take.
         const QFileInfo folder(QFileInfo(QString::fromStdString(m_fileName)).absolutePath());
         if (!folder.isDir() || !folder.isWritable())
-            return refuse(tr("The export folder \"%1\" does not exist or cannot be written.")
-                              .arg(folder.filePath()));
+            return refuse(tr("导出文件夹“%1”不存在或无法写入。").arg(folder.filePath()));
     }
     // Every file is written beside the target and renamed over it: an existing target that may
     // not be written (read-only, a folder) would be replaced, so it is refused before the work.
@@ -90,16 +89,16 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
     if (target.exists()
         && (!target.isFile() || !target.isWritable()
             || !(target.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther))))
-        return refuse(tr("The export file \"%1\" exists and cannot be written.").arg(target.filePath()));
+        return refuse(tr("导出文件“%1”已存在且无法写入。").arg(target.filePath()));
     if (!std::isfinite(begin) || !std::isfinite(end) || !std::isfinite(frameRate))
-        return refuse(tr("The export range or frame rate is not a number."));
+        return refuse(tr("导出范围或帧率不是数值。"));
     if (end < begin)
-        return refuse(tr("The export range ends before it starts."));
+        return refuse(tr("导出范围的结束早于开始。"));
     m_source->setExportFrameRate(frameRate);
     m_fbxExport->writer().setFrameRate(frameRate);
     const double step = m_source->exportStep();
     if (!(step > 0.0) || !std::isfinite(step))
-        return refuse(tr("The export frame rate must be above 0."));
+        return refuse(tr("导出帧率必须大于 0。"));
 
     m_frameCount = exportStepCount(begin, end, step);
     m_error.clear();
@@ -107,7 +106,7 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
     m_isExporting = true;
     m_outputOpen = false;
     if (!m_source->exportAnimationData(begin, end, m_frameCount, *this)) {
-        const QString message = m_error.isEmpty() ? tr("There is no replayed take to export.") : m_error;
+        const QString message = m_error.isEmpty() ? tr("没有可导出的回放录制文件。") : m_error;
         abortOutput();
         m_isExporting = false;
         return refuse(message);
@@ -115,7 +114,7 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
     if (isBvhType() && !bvhAdapter()->writer().headerWritten()) {
         abortOutput();
         m_isExporting = false;
-        return refuse(tr("The skeleton of the take is incomplete; nothing was exported."));
+        return refuse(tr("录制文件的骨骼不完整，未导出任何内容。"));
     }
     QMetaObject::invokeMethod(
         this, [this, begin, end, step] { onExportData(begin, end, step); }, Qt::QueuedConnection);
@@ -142,7 +141,7 @@ bool exportData::openOutput(const JointPositionTable& restJoints)
         if (!ok)
             m_error = QString::fromStdString(m_fbxExport->writer().errorText());
     } else {
-        m_error = tr("There is no writer for this export type.");
+        m_error = tr("这种导出类型没有写出程序。");
     }
     m_outputOpen = ok;
     return ok;
@@ -171,24 +170,23 @@ bool exportData::closeFile(QString* error)
         return true;
     m_outputOpen = false;
     bool ok = true;
-    std::string reason;
+    QString reason;
     if (exportFileToBVH* adapter = bvhAdapter()) {
         // The file replaces an earlier one only when complete.
         if (adapter->writer().motionLineCount() != m_frameCount) {
             ok = false;
-            reason = "the take gave " + std::to_string(adapter->writer().motionLineCount()) +
-                     " frames instead of " + std::to_string(m_frameCount);
+            reason = tr("录制文件给出了 %1 帧，而不是 %2 帧").arg(adapter->writer().motionLineCount()).arg(m_frameCount);
             adapter->abort();
         } else {
             ok = adapter->close();
-            reason = adapter->writer().errorText();
+            reason = QString::fromStdString(adapter->writer().errorText());
         }
     } else if (isFbxType()) {
         ok = m_fbxExport->close(m_fileName);
-        reason = m_fbxExport->writer().errorText();
+        reason = QString::fromStdString(m_fbxExport->writer().errorText());
     }
     if (!ok && error)
-        *error = QString::fromStdString(reason);
+        *error = reason;
     return ok;
 }
 
@@ -214,7 +212,7 @@ void exportData::onExportData(double begin, const double& end, const double& ste
     m_isExporting = true;
     if (!m_source || !(step > 0.0)) {
         abortOutput();
-        finish(false, tr("There is no replayed take to export."));
+        finish(false, tr("没有可导出的回放录制文件。"));
         return;
     }
     bool first = true;
@@ -225,7 +223,7 @@ void exportData::onExportData(double begin, const double& end, const double& ste
     for (;;) {
         if (m_cancelRequested) {
             abortOutput();
-            finish(false, tr("The export was cancelled."));
+            finish(false, tr("导出已取消。"));
             return;
         }
         m_source->exportFrameAtTime(t, first, *this);
@@ -239,7 +237,7 @@ void exportData::onExportData(double begin, const double& end, const double& ste
         if (t >= end || steps >= m_frameCount) {
             QString error;
             if (!closeFile(&error)) {
-                finish(false, tr("The export failed: %1").arg(error));
+                finish(false, tr("导出失败：%1").arg(error));
                 return;
             }
             emit onSendProgressBarValue(100);

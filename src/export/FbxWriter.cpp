@@ -4,6 +4,7 @@
 #include "export/FbxTemplateRig.h"
 #include "core/QuatConvert.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 
 #include <algorithm>
@@ -17,6 +18,21 @@ fbxWriter::~fbxWriter()
 {
     cleanup();
 }
+
+namespace {
+
+// "Writing the file failed", with the exporter's reason when it gave one.
+std::string writeFailure(const std::string& fileName, const std::string& reason)
+{
+    const QString file = QString::fromStdString(fileName);
+    const QString text = reason.empty()
+                             ? QCoreApplication::translate("ExportWriter", "写入“%1”失败").arg(file)
+                             : QCoreApplication::translate("ExportWriter", "写入“%1”失败：%2")
+                                   .arg(file, QString::fromStdString(reason));
+    return text.toStdString();
+}
+
+}  // namespace
 
 bool fbxWriter::canWriteFormat(QString* error) const
 {
@@ -41,7 +57,9 @@ bool fbxWriter::importTemplate(const std::string& path)
     std::string error;
     if (!fbx::read(path, scene.get(), &error)) {
         std::printf("import Failed:%d\n", 0);
-        m_error = "cannot read the FBX template \"" + path + "\": " + error;
+        m_error = QCoreApplication::translate("ExportWriter", "无法读取 FBX 模板“%1”：%2")
+                      .arg(QString::fromStdString(path), QString::fromStdString(error))
+                      .toStdString();
         return false;
     }
     m_fbxScene = std::move(scene);
@@ -172,7 +190,7 @@ bool fbxWriter::exportScene(const std::string& fileName)
     const int format = fbx::findWriterFormat(m_writerFormat);
     if (!exporter.initialize(fileName, format, &m_ioSettings)) {
         std::printf("FbxExport 初始化失败原因：%s", exporter.errorText().c_str());
-        m_error = exporter.errorText();
+        m_error = writeFailure(fileName, exporter.errorText());
         return false;
     }
     if (fbx::writerFormat(format).isFbx) {
@@ -183,7 +201,8 @@ bool fbxWriter::exportScene(const std::string& fileName)
             m_ioSettings.setBoolProp(option, true);
     }
     if (!m_fbxScene) {
-        m_error = m_error.empty() ? "no FBX scene to write (the template was not loaded)" : m_error;
+        if (m_error.empty())
+            m_error = QCoreApplication::translate("ExportWriter", "没有可写出的 FBX 场景（模板未加载）").toStdString();
         return false;
     }
     for (const std::string& bone : RigSegmentNames23) {
@@ -210,7 +229,7 @@ bool fbxWriter::exportScene(const std::string& fileName)
     }
     if (!exporter.exportScene(*m_fbxScene)) {
         std::printf("\n**  Export %s fail  **\n", fileName.c_str());
-        m_error = exporter.errorText().empty() ? "writing \"" + fileName + "\" failed" : exporter.errorText();
+        m_error = writeFailure(fileName, exporter.errorText());
         cleanup();
         return false;
     }

@@ -12,6 +12,7 @@
 #include "takes/TakeAnimation.h"
 #include "takes/TakeFiles.h"
 #include "takes/TakeFramePose.h"
+#include "takes/TakeReadTexts.h"
 #include "takes/TakeRerun.h"
 #include "takes/TreFile.h"
 
@@ -156,14 +157,14 @@ bool AnimationReplay::indexForReplay(const QString& path, TakeFrameIndex& index,
     failure = LoadFailure();
     failure.path = path;
     if (path.isEmpty()) {
-        failure.error = QStringLiteral("No take file named");
+        failure.error = TakeReader::tr("未指定录制文件");
         failure.fault.kind = TakeReadFault::Unreadable;
         return false;
     }
     if (!HFileBufferInputStream::indexTake(path, index, &failure.error, visitor, &failure.fault))
         return false;
     if (index.size() == 0) {
-        failure.error = QStringLiteral("Take file \"%1\": not one complete frame").arg(path);
+        failure.error = takeFileError(path, TakeReader::tr("文件中没有一个完整的帧"));
         failure.fault.kind = TakeReadFault::NoFrames;
         return false;
     }
@@ -216,7 +217,7 @@ std::shared_ptr<AnimationReplay::LoadedTake> AnimationReplay::prepare(const QStr
     }
     // A re-run needs every frame.
     if (!decodeAllFrames(*take)) {
-        failure.error = QStringLiteral("Take file \"%1\": changed while it was read").arg(path);
+        failure.error = takeFileError(path, TakeReader::tr("读取时文件被修改"));
         failure.fault.kind = TakeReadFault::Changed;
         return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "takes/TakeBytes.h"
 #include "takes/TakeFileFormat.h"
+#include "takes/TakeReadTexts.h"
 
 #include <QFile>
 
@@ -11,9 +12,14 @@
 
 namespace {
 
-QString fileError(const QString& path, const QString& why)
+QString openFailure(const QFile& f)
 {
-    return QStringLiteral("Take file \"%1\": %2").arg(path, why);
+    return TakeReader::tr("无法打开（%1）").arg(f.errorString());
+}
+
+QString readFailure(const QFile& f)
+{
+    return TakeReader::tr("读取失败（%1）").arg(f.errorString());
 }
 
 bool readExactly(QFile& f, uint8_t* into, qint64 n)
@@ -46,7 +52,7 @@ public:
         return p;
     }
     /// Why `next` gave null.
-    QString failure() const { return QStringLiteral("read failed (%1)").arg(m_file.errorString()); }
+    QString failure() const { return readFailure(m_file); }
 
 private:
     // Small enough to stay in the cache while its frames are decoded (larger blocks read slower).
@@ -101,13 +107,13 @@ bool walkFrames(QFile& f, uint64_t offset, uint64_t fileSize, uint32_t& complete
                 readExactly(f, tail + 4, takefile::kTrailerSize - 4) &&
                 takefile::decodeTrailer(tail, frames, duration) &&
                 offset + takefile::kTrailerSize != fileSize) {
-                why = QStringLiteral("unexpected bytes after the trailer");
+                why = TakeReader::tr("文件尾之后有多余的数据");
                 return false;
             }
             return true;
         }
         if (length > takefile::kMaxFramePayload || length < takefile::kMinFramePayload) {
-            why = QStringLiteral("frame %1 has an impossible length (%2 bytes)").arg(complete).arg(length);
+            why = TakeReader::tr("第 %1 帧的长度无效（%2 字节）").arg(complete).arg(length);
             return false;
         }
         if (offset + 4 + length > fileSize)
@@ -116,7 +122,7 @@ bool walkFrames(QFile& f, uint64_t offset, uint64_t fileSize, uint32_t& complete
             return true;
         const double t = takebytes::loadF64(head + 4);
         if (!std::isfinite(t)) {
-            why = QStringLiteral("frame %1 has a time stamp that is not a number").arg(complete);
+            why = TakeReader::tr("第 %1 帧的时间戳不是数值").arg(complete);
             return false;
         }
         lastTime = t;
@@ -136,16 +142,16 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
         *recovered = false;
     auto failWith = [&](const QString& why) {
         if (error)
-            *error = fileError(path, why);
+            *error = takeFileError(path, why);
         return detail;
     };
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-        return failWith(QStringLiteral("cannot be opened (%1)").arg(f.errorString()));
+        return failWith(openFailure(f));
     const uint64_t fileSize = uint64_t(f.size());
     std::vector<uint8_t> head(std::size_t(std::min<uint64_t>(fileSize, takefile::kFixedHeaderSize + 8)));
     if (!head.empty() && !readExactly(f, head.data(), qint64(head.size())))
-        return failWith(QStringLiteral("read failed (%1)").arg(f.errorString()));
+        return failWith(readFailure(f));
 
     TakeFileHeader header;
     takefile::HeaderPart reached = takefile::HeaderPart::None;
@@ -156,10 +162,10 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
     if (reached >= takefile::HeaderPart::SuitInfo)
         detail.suitInfo = header.suitInfo;
     if (reached < takefile::HeaderPart::BoneLengths)
-        return failWith(QStringLiteral("the bone-length block is incomplete"));
+        return failWith(TakeReader::tr("骨骼长度块不完整"));
     detail.boneLengths = header.boneLengths;
     if (reached < takefile::HeaderPart::Fixed)
-        return failWith(QStringLiteral("the take header is incomplete"));
+        return failWith(TakeReader::tr("文件头不完整"));
 
     // A complete take ends with its trailer.
     if (fileSize >= headerBytes + takefile::kTrailerSize) {
@@ -185,7 +191,7 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
     if (recovered)
         *recovered = true;
     if (error)
-        *error = fileError(path, QStringLiteral("no trailer; recovered %1 complete frames").arg(complete));
+        *error = takeFileError(path, TakeReader::tr("没有文件尾；恢复了 %1 个完整帧").arg(complete));
     return detail;
 }
 
@@ -205,20 +211,19 @@ bool readTakeHeader(QFile& f, TakeFileHeader& header, HeaderRead& read, QString&
     read = HeaderRead();
     uint64_t& headerBytes = read.headerBytes;
     if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        why = QStringLiteral("cannot be opened (%1)").arg(f.errorString());
+        why = openFailure(f);
         fault.kind = TakeReadFault::Unreadable;
         return false;
     }
     const uint64_t fileSize = uint64_t(f.size());
-    const QString readFailed = QStringLiteral("read failed (%1)");
     auto unreadable = [&] {
-        why = readFailed.arg(f.errorString());
+        why = readFailure(f);
         fault.kind = TakeReadFault::Unreadable;
         return false;
     };
     auto damaged = [&] {
         if (why.isEmpty())
-            why = QStringLiteral("the take header is incomplete");
+            why = TakeReader::tr("文件头不完整");
         fault.kind = TakeReadFault::Header;
         return false;
     };
@@ -279,7 +284,7 @@ bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& wh
         return false;
     };
     if (!f.seek(qint64(offset)))
-        return fail(TakeReadFault::Unreadable, QStringLiteral("read failed (%1)").arg(f.errorString()));
+        return fail(TakeReadFault::Unreadable, readFailure(f));
     ChunkReader in(f, offset, fileSize);
     takefile::FrameLayout layout;
     double lastTime = 0.0;
@@ -288,7 +293,7 @@ bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& wh
     auto recovered = [&] {
         if (head.trailerAtEnd)
             return fail(TakeReadFault::Frame,
-                        QStringLiteral("frame %1 is damaged: the frames end before the trailer").arg(walk.frames));
+                        TakeReader::tr("第 %1 帧已损坏：帧在文件尾之前就结束了").arg(walk.frames));
         walk.recovered = true;
         walk.duration = walk.frames == 0 ? 0.0 : takefile::roundToMs(lastTime);
         return true;
@@ -316,16 +321,16 @@ bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& wh
             if (frames != walk.frames) {
                 fault.trailerFrames = frames;
                 return fail(TakeReadFault::FrameCount,
-                            QStringLiteral("the trailer counts %1 frames, the file holds %2").arg(frames).arg(walk.frames));
+                            TakeReader::tr("文件尾记录了 %1 帧，文件中却有 %2 帧").arg(frames).arg(walk.frames));
             }
             if (offset + takefile::kTrailerSize - 4 != fileSize)
-                return fail(TakeReadFault::AfterTrailer, QStringLiteral("unexpected bytes after the trailer"));
+                return fail(TakeReadFault::AfterTrailer, TakeReader::tr("文件尾之后有多余的数据"));
             walk.duration = duration;
             return true;
         }
         if (length > takefile::kMaxFramePayload || length < takefile::kMinFramePayload)
             return fail(TakeReadFault::Frame,
-                        QStringLiteral("frame %1 has an impossible length (%2 bytes)").arg(walk.frames).arg(length));
+                        TakeReader::tr("第 %1 帧的长度无效（%2 字节）").arg(walk.frames).arg(length));
         if (offset + length > fileSize)
             return recovered();  // cut mid-frame
         const uint8_t* payload = in.next(length);
@@ -334,7 +339,8 @@ bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& wh
         QString corrupt;
         if (!takefile::scanFramePayload(payload, length, layout, corrupt) ||
             !onFrame(payload, length, offset, layout, corrupt))
-            return fail(TakeReadFault::Frame, QStringLiteral("frame %1 is corrupt: %2").arg(walk.frames).arg(corrupt));
+            return fail(TakeReadFault::Frame,
+                        TakeReader::tr("第 %1 帧已损坏：%2").arg(QString::number(walk.frames), corrupt));
         lastTime = layout.time;
         ++walk.frames;
         offset += length;
@@ -348,7 +354,7 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
     out = TakeContents();
     auto failWith = [&](const QString& why) {
         if (error)
-            *error = fileError(path, why);
+            *error = takeFileError(path, why);
         return false;
     };
     QFile f(path);
@@ -456,7 +462,7 @@ bool HFileBufferInputStream::indexTake(const QString& path, TakeFrameIndex& out,
         *fault = found;
     auto failWith = [&](const QString& why) {
         if (error)
-            *error = fileError(path, why);
+            *error = takeFileError(path, why);
         if (fault)
             *fault = found;
         return false;

@@ -1,6 +1,7 @@
 #include "takes/TakeFileFormat.h"
 
 #include "takes/TakeBytes.h"
+#include "takes/TakeReadTexts.h"
 
 #include <cmath>
 #include <cstring>
@@ -46,20 +47,20 @@ bool decodeHeader(const uint8_t* data, std::size_t size, uint64_t fileSize, Take
     reached = HeaderPart::None;
     headerBytes = 0;
     if (size < sizeof kMagic) {
-        why = QStringLiteral("the file is too short to be a take (%1 bytes)").arg(size);
+        why = TakeReader::tr("文件太短，不是录制文件（%1 字节）").arg(size);
         return false;
     }
     if (std::memcmp(data, kMagic, sizeof kMagic) != 0) {
-        why = QStringLiteral("not a take file (wrong magic)");
+        why = TakeReader::tr("不是录制文件（文件标识不符）");
         return false;
     }
     if (size < std::size_t(kPrefixSize)) {
-        why = QStringLiteral("the take header is incomplete (%1 of %2 bytes)").arg(size).arg(kFixedHeaderSize);
+        why = TakeReader::tr("文件头不完整（%1 / %2 字节）").arg(size).arg(kFixedHeaderSize);
         return false;
     }
     h.formatVersion = loadU32(data + kPrefixVersionOffset);
     if (h.formatVersion == 0 || h.formatVersion > kFormatVersion) {
-        why = QStringLiteral("unsupported take format version %1").arg(h.formatVersion);
+        why = TakeReader::tr("不支持的录制文件格式版本 %1").arg(h.formatVersion);
         return false;
     }
     h.softwareVersion = loadU32(data + kPrefixSoftwareVersionOffset);
@@ -90,12 +91,12 @@ bool decodeHeader(const uint8_t* data, std::size_t size, uint64_t fileSize, Take
     const int32_t floatCount = loadI32(data + kFixedHeaderSize);
     const int32_t boolCount = loadI32(data + kFixedHeaderSize + 4);
     if (floatCount < 0 || boolCount < 0) {
-        why = QStringLiteral("the solver state block has negative counts (%1, %2)").arg(floatCount).arg(boolCount);
+        why = TakeReader::tr("解算状态块的数量为负（%1，%2）").arg(floatCount).arg(boolCount);
         return false;
     }
     headerBytes = uint64_t(kFixedHeaderSize) + 8 + 4 * uint64_t(floatCount) + uint64_t(boolCount);
     if (headerBytes > fileSize) {
-        why = QStringLiteral("the solver state block (%1 floats, %2 bools) runs past the end of the file")
+        why = TakeReader::tr("解算状态块（%1 个浮点数，%2 个布尔值）超出了文件末尾")
                   .arg(floatCount).arg(boolCount);
         return false;
     }
@@ -144,22 +145,22 @@ bool scanFramePayload(const uint8_t* data, std::size_t size, FrameLayout& layout
 {
     Reader r(data, size);
     if (!r.f64(layout.time)) {
-        why = QStringLiteral("frame too short for its time stamp");
+        why = TakeReader::tr("帧太短，容不下时间戳");
         return false;
     }
     if (!std::isfinite(layout.time)) {
-        why = QStringLiteral("frame time stamp is not a number");
+        why = TakeReader::tr("帧的时间戳不是数值");
         return false;
     }
     for (int m = 0; m <= KeyFrameData::kMemberCount; ++m) {
         uint32_t count = 0;
         if (!r.u32(count)) {
-            why = QStringLiteral("frame ends before the count of member %1").arg(m);
+            why = TakeReader::tr("帧在成员 %1 的数量之前就结束了").arg(m);
             return false;
         }
         const std::size_t valueSize = m < KeyFrameData::kMemberCount ? KeyFrameData::memberValueSize(m) : 4;
         if (uint64_t(count) * valueSize > r.remaining()) {
-            why = QStringLiteral("member %1 count %2 points past the end of the frame").arg(m).arg(count);
+            why = TakeReader::tr("成员 %1 的数量 %2 超出了帧末尾").arg(m).arg(count);
             return false;
         }
         layout.at[std::size_t(m)] = uint32_t(r.position());
@@ -167,7 +168,7 @@ bool scanFramePayload(const uint8_t* data, std::size_t size, FrameLayout& layout
         r.skip(std::size_t(count) * valueSize);
     }
     if (r.remaining() != 0) {
-        why = QStringLiteral("frame has %1 bytes after its last member").arg(r.remaining());
+        why = TakeReader::tr("帧的最后一个成员之后还有 %1 字节").arg(r.remaining());
         return false;
     }
     return true;

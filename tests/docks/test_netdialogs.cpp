@@ -1,3 +1,5 @@
+#include "PassingEnvironment.h"
+
 #include "docks/NetCardConfigDlg.h"
 #include "docks/repairNetDriver.h"
 
@@ -186,9 +188,9 @@ TEST(repairNetDriver, RowsCommandsCopyAndRecheck)
     QTableWidget* rows = table(*dlg, "TW_checks");
     ASSERT_EQ(rows->rowCount(), 4);
     const QString setcap = QStringLiteral("sudo setcap cap_net_raw+eip ") + QCoreApplication::applicationFilePath();
-    EXPECT_EQ(rows->item(1, repairNetDriver::ColCommand)->text(), setcap);
+    EXPECT_EQ(rows->item(1, repairNetDriver::ColFix)->text(), setcap);
     EXPECT_EQ(rows->item(1, repairNetDriver::ColResult)->text(), QStringLiteral("未通过"));
-    EXPECT_EQ(rows->item(3, repairNetDriver::ColCommand)->text(), QStringLiteral("sudo ip link set eth1 up"));
+    EXPECT_EQ(rows->item(3, repairNetDriver::ColFix)->text(), QStringLiteral("sudo ip link set eth1 up"));
 
     auto* copy = qobject_cast<QPushButton*>(rows->cellWidget(1, repairNetDriver::ColCopy));
     ASSERT_NE(copy, nullptr);
@@ -211,4 +213,90 @@ TEST(repairNetDriver, RowsCommandsCopyAndRecheck)
     dlg->findChild<QPushButton*>(QStringLiteral("PB_close"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dlg.isNull());
+}
+
+// Every kind of row, passing and failing: each names what it checks and why it passes or fails; a
+// failing row says how to fix it, by a command (which a button copies) or, where the fix is made in
+// the program, by the menu path to the adapter binding. The window's fix column and the
+// command-line report give the same fix.
+TEST(repairNetDriver, EveryFailingRowSaysHowToFix)
+{
+    const CaptureEnvironmentFacts passing = passingEnvironment();
+    using Change = void (*)(CaptureEnvironmentFacts&);
+    struct Case
+    {
+        const char* what;
+        Change change;
+        bool command;  // the failing row's fix is a command (else a place in the program)
+    };
+    const Case cases[] = {
+        {"no capture library", [](CaptureEnvironmentFacts& f) { f.pcapVersion.clear(); }, true},
+        {"no capture permission", [](CaptureEnvironmentFacts& f) { f.capNetRaw = false; }, true},
+        {"no adapter file",
+         [](CaptureEnvironmentFacts& f) {
+             f.adapterFileExists = false;
+             f.adapters.clear();
+         },
+         false},
+        {"adapter file unreadable",
+         [](CaptureEnvironmentFacts& f) {
+             f.adapterFileError = QStringLiteral("not JSON");
+             f.adapters.clear();
+         },
+         false},
+        {"no adapter bound", [](CaptureEnvironmentFacts& f) { f.adapters.clear(); }, false},
+        {"adapter not present", [](CaptureEnvironmentFacts& f) { f.adapters[0].present = false; }, false},
+        {"adapter down", [](CaptureEnvironmentFacts& f) { f.adapters[0].up = false; }, true},
+        {"adapter refuses for want of permission",
+         [](CaptureEnvironmentFacts& f) {
+             f.adapters[0].openable = false;
+             f.adapters[0].openError = QStringLiteral("Operation not permitted");
+         },
+         true},
+        {"adapter refuses for another reason",
+         [](CaptureEnvironmentFacts& f) {
+             f.adapters[0].openable = false;
+             f.adapters[0].openError = QStringLiteral("No such device exists");
+         },
+         false},
+    };
+    CaptureEnvironmentFacts facts = passing;
+    repairNetDriver dlg([&facts] { return facts; });
+    QTableWidget* table = dlg.findChild<QTableWidget*>(QStringLiteral("TW_checks"));
+    auto checkRows = [&](int expectFailing, bool command) {
+        const QString report = formatEnvironmentReport(dlg.rows());
+        int failing = 0;
+        ASSERT_EQ(table->rowCount(), int(dlg.rows().size()));
+        for (int i = 0; i < table->rowCount(); ++i) {
+            const EnvironmentCheckRow& r = dlg.rows()[std::size_t(i)];
+            SCOPED_TRACE(r.item.toStdString());
+            EXPECT_FALSE(r.item.isEmpty());
+            EXPECT_FALSE(r.reason.isEmpty());
+            EXPECT_EQ(table->item(i, repairNetDriver::ColItem)->text(), r.item);
+            EXPECT_EQ(table->item(i, repairNetDriver::ColReason)->text(), r.reason);
+            EXPECT_EQ(table->item(i, repairNetDriver::ColFix)->text(), r.remedy());
+            EXPECT_EQ(table->cellWidget(i, repairNetDriver::ColCopy) != nullptr, !r.command.isEmpty());
+            if (r.pass) {
+                EXPECT_TRUE(r.remedy().isEmpty());
+                continue;
+            }
+            ++failing;
+            EXPECT_EQ(!r.command.isEmpty(), command);
+            if (!command) {
+                EXPECT_EQ(r.fix, QStringLiteral("在 设置 → 网卡配置 中绑定可用的网卡"));
+            }
+            const QString printed = QStringLiteral("FAIL  %1: %2\n      fix: %3\n").arg(r.item, r.reason, r.remedy());
+            EXPECT_TRUE(report.contains(printed)) << report.toStdString();
+        }
+        EXPECT_EQ(failing, expectFailing);
+        EXPECT_EQ(report.count(QStringLiteral("fix: ")), failing);
+    };
+    checkRows(0, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        facts = passing;
+        c.change(facts);
+        dlg.recheck();
+        checkRows(1, c.command);
+    }
 }

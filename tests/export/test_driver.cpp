@@ -212,7 +212,7 @@ TEST_F(DriverTest, FailedBvhExportKeepsTheEarlierFile)
     const ExportRun r = h.run(0.0, 1.0, 30.0);
     ASSERT_TRUE(r.finished);
     EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.contains("frames")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("帧")) << r.message.toStdString();
     EXPECT_EQ(readAll(path("f.bvh")), "EARLIER EXPORT");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"f.bvh"});
 
@@ -256,21 +256,21 @@ TEST_F(DriverTest, ExportsThatCannotStartSayWhyAndWriteNothing)
         bool fileStays;  // the target existed before and must be untouched
     };
     const Case cases[] = {
-        {"no replayed take", 0, "n.bvh", 0, 1, 30, &noTake, "replayed take", false},
-        {"file cannot be opened", 0, "missing/dir/n.bvh", 0, 1, 30, &source, "cannot open", false},
+        {"no replayed take", 0, "n.bvh", 0, 1, 30, &noTake, "回放录制文件", false},
+        {"file cannot be opened", 0, "missing/dir/n.bvh", 0, 1, 30, &source, "无法打开", false},
         {"C3D has no writer", 8, "n.c3d", 0, 1, 30, &source, "C3D", false},
         {"encrypted FBX", 4, "n.fbx", 0, 1, 30, &source, "encrypted", false},
         {"encrypted FBX 6.0", 7, "n.fbx", 0, 1, 30, &source, "encrypted", false},
-        {"zero frame rate", 0, "n.bvh", 0, 1, 0.0, &source, "frame rate", false},
-        {"FBX into a missing folder", 2, "missing/dir/n.fbx", 0, 1, 30, &source, "folder", false},
-        {"end before the start", 0, "n.bvh", 1.0, 0.5, 30, &source, "ends before", false},
-        {"end before the start, FBX", 2, "n.fbx", 1.0, 0.5, 30, &source, "ends before", false},
-        {"start not a number", 0, "n.bvh", nan, 1.0, 30, &source, "not a number", false},
-        {"start infinite", 2, "n.fbx", -inf, 1.0, 30, &source, "not a number", false},
-        {"end not a number", 0, "n.bvh", 0.0, nan, 30, &source, "not a number", false},
-        {"FBX target is a folder", 2, "folder.fbx", 0, 1, 30, &source, "cannot be written", true},
-        {"BVH target is a folder", 0, "folder.bvh", 0, 1, 30, &source, "cannot be written", true},
-        {"FBX target is read-only", 3, "readonly.fbx", 0, 1, 30, &source, "cannot be written", true},
+        {"zero frame rate", 0, "n.bvh", 0, 1, 0.0, &source, "帧率", false},
+        {"FBX into a missing folder", 2, "missing/dir/n.fbx", 0, 1, 30, &source, "导出文件夹", false},
+        {"end before the start", 0, "n.bvh", 1.0, 0.5, 30, &source, "结束早于开始", false},
+        {"end before the start, FBX", 2, "n.fbx", 1.0, 0.5, 30, &source, "结束早于开始", false},
+        {"start not a number", 0, "n.bvh", nan, 1.0, 30, &source, "不是数值", false},
+        {"start infinite", 2, "n.fbx", -inf, 1.0, 30, &source, "不是数值", false},
+        {"end not a number", 0, "n.bvh", 0.0, nan, 30, &source, "不是数值", false},
+        {"FBX target is a folder", 2, "folder.fbx", 0, 1, 30, &source, "无法写入", true},
+        {"BVH target is a folder", 0, "folder.bvh", 0, 1, 30, &source, "无法写入", true},
+        {"FBX target is read-only", 3, "readonly.fbx", 0, 1, 30, &source, "无法写入", true},
     };
     for (const Case& c : cases) {
         h.driver->setExportSource(c.src);

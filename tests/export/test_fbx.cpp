@@ -204,7 +204,7 @@ TEST_F(FbxExportTest, MissingTemplateIsAClearError)
     h.driver->setExportTarget(2, path("x.fbx"));
     const ExportRun r = h.run(0.0, 1.0, 30.0);
     EXPECT_FALSE(r.started);
-    EXPECT_TRUE(r.startError.contains("template")) << r.startError.toStdString();
+    EXPECT_TRUE(r.startError.contains("模板")) << r.startError.toStdString();
     EXPECT_FALSE(fileExists(path("x.fbx")));
 }
 

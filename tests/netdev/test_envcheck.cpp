@@ -1,3 +1,5 @@
+#include "PassingEnvironment.h"
+
 #include "devices/net/AdapterConfigFile.h"
 #include "devices/net/EnvironmentCheck.h"
 
@@ -8,21 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-CaptureEnvironmentFacts passingFacts()
-{
-    CaptureEnvironmentFacts f;
-    f.pcapVersion = QStringLiteral("libpcap version 1.10.3 (with TPACKET_V3)");
-    f.capNetRaw = true;
-    f.executablePath = QStringLiteral("/opt/kinovara/Kinovara");
-    f.adapterFile = QStringLiteral("./Resources/netcardconfig.json");
-    f.adapterFileExists = true;
-    CaptureEnvironmentFacts::Adapter eth;
-    eth.name = QStringLiteral("eth0");
-    eth.present = eth.up = eth.openable = true;
-    f.adapters.push_back(eth);
-    return f;
-}
 
 const EnvironmentCheckRow* findRow(const std::vector<EnvironmentCheckRow>& rows, const QString& item)
 {
@@ -36,7 +23,7 @@ const EnvironmentCheckRow* findRow(const std::vector<EnvironmentCheckRow>& rows,
 
 TEST(EnvironmentCheck, AllPassing)
 {
-    const auto rows = evaluateCaptureEnvironment(passingFacts());
+    const auto rows = evaluateCaptureEnvironment(passingEnvironment());
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_TRUE(allChecksPass(rows));
     for (const auto& row : rows)
@@ -46,19 +33,19 @@ TEST(EnvironmentCheck, AllPassing)
 
 TEST(EnvironmentCheck, MissingPermissionNamesTheRunningExecutable)
 {
-    CaptureEnvironmentFacts f = passingFacts();
+    CaptureEnvironmentFacts f = passingEnvironment();
     f.capNetRaw = false;
     f.executablePath = QCoreApplication::applicationFilePath();
     f.adapters[0].openable = false;
     f.adapters[0].openError = QStringLiteral("You don't have permission to perform this capture on that device");
     const auto rows = evaluateCaptureEnvironment(f);
     EXPECT_FALSE(allChecksPass(rows));
-    const auto* permission = findRow(rows, "Capture permission");
+    const auto* permission = findRow(rows, "抓包权限");
     ASSERT_NE(permission, nullptr);
     EXPECT_FALSE(permission->pass);
     const QString expected = "sudo setcap cap_net_raw+eip " + QCoreApplication::applicationFilePath();
     EXPECT_EQ(permission->command, expected);
-    EXPECT_EQ(findRow(rows, "Adapter eth0")->command, expected);
+    EXPECT_EQ(findRow(rows, "网卡 eth0")->command, expected);
     EXPECT_TRUE(formatEnvironmentReport(rows).contains("fix: " + expected));
 
     // The command-line check prints the same rows and fails.
@@ -71,12 +58,12 @@ TEST(EnvironmentCheck, MissingPermissionNamesTheRunningExecutable)
     std::fclose(out);
     EXPECT_EQ(QString::fromLocal8Bit(buffer, static_cast<int>(n)), formatEnvironmentReport(rows));
     std::FILE* sink = std::tmpfile();
-    EXPECT_EQ(printEnvironmentReport(evaluateCaptureEnvironment(passingFacts()), sink), 0);
+    EXPECT_EQ(printEnvironmentReport(evaluateCaptureEnvironment(passingEnvironment()), sink), 0);
     std::fclose(sink);
 
     // Root needs no capability.
     f.root = true;
-    EXPECT_TRUE(findRow(evaluateCaptureEnvironment(f), "Capture permission")->pass);
+    EXPECT_TRUE(findRow(evaluateCaptureEnvironment(f), "抓包权限")->pass);
 }
 
 TEST(EnvironmentCheck, AdapterRows)
@@ -92,13 +79,13 @@ TEST(EnvironmentCheck, AdapterRows)
         {true, true, false, {}},  // permitted, an error of another kind: no command applies
     };
     for (const Case& c : cases) {
-        CaptureEnvironmentFacts f = passingFacts();
+        CaptureEnvironmentFacts f = passingEnvironment();
         f.adapters[0].present = c.present;
         f.adapters[0].up = c.up;
         f.adapters[0].openable = c.openable;
         f.adapters[0].openError = QStringLiteral("something else");
         const auto rows = evaluateCaptureEnvironment(f);
-        const auto* row = findRow(rows, "Adapter eth0");
+        const auto* row = findRow(rows, "网卡 eth0");
         ASSERT_NE(row, nullptr);
         EXPECT_FALSE(row->pass);
         EXPECT_FALSE(row->reason.isEmpty());
@@ -109,18 +96,18 @@ TEST(EnvironmentCheck, AdapterRows)
 
 TEST(EnvironmentCheck, NoBindingFails)
 {
-    CaptureEnvironmentFacts f = passingFacts();
+    CaptureEnvironmentFacts f = passingEnvironment();
     f.adapters.clear();
-    EXPECT_FALSE(findRow(evaluateCaptureEnvironment(f), "Bound adapters")->pass);
+    EXPECT_FALSE(findRow(evaluateCaptureEnvironment(f), "已绑定的网卡")->pass);
     f.adapterFileExists = false;
     EXPECT_FALSE(allChecksPass(evaluateCaptureEnvironment(f)));
     f.adapterFileExists = true;
     f.adapterFileError = QStringLiteral("not JSON");
     const auto rows = evaluateCaptureEnvironment(f);
-    EXPECT_TRUE(findRow(rows, "Bound adapters")->reason.contains("not JSON"));
-    f = passingFacts();
+    EXPECT_TRUE(findRow(rows, "已绑定的网卡")->reason.contains("not JSON"));
+    f = passingEnvironment();
     f.pcapVersion.clear();
-    EXPECT_FALSE(findRow(evaluateCaptureEnvironment(f), "Packet capture library")->pass);
+    EXPECT_FALSE(findRow(evaluateCaptureEnvironment(f), "抓包库")->pass);
 }
 
 TEST(EnvironmentCheck, CommandsQuoteWhatTheShellWouldInterpret)
@@ -128,10 +115,10 @@ TEST(EnvironmentCheck, CommandsQuoteWhatTheShellWouldInterpret)
     EXPECT_EQ(shellQuoted("/usr/bin/Kinovara"), "/usr/bin/Kinovara");
     EXPECT_EQ(shellQuoted("/home/a b/Kinovara"), "'/home/a b/Kinovara'");
     EXPECT_EQ(shellQuoted("x';rm -rf ~;'"), "'x'\\'';rm -rf ~;'\\'''");
-    CaptureEnvironmentFacts f = passingFacts();
+    CaptureEnvironmentFacts f = passingEnvironment();
     f.adapters[0].name = QStringLiteral("e;reboot");
     f.adapters[0].up = false;
-    EXPECT_EQ(findRow(evaluateCaptureEnvironment(f), "Adapter e;reboot")->command, "sudo ip link set 'e;reboot' up");
+    EXPECT_EQ(findRow(evaluateCaptureEnvironment(f), "网卡 e;reboot")->command, "sudo ip link set 'e;reboot' up");
 }
 
 TEST(EnvironmentCheck, CapabilityFromProcStatus)

@@ -244,24 +244,24 @@ TEST_F(TakeFileTest, BrokenFilesTable)
         const char* errorText;  // part of the error (empty: no error from readTake)
     };
     const Row rows[] = {
-        {"empty", QByteArray(), false, false, 0, 0.0, "too short"},
-        {"prefix only", g.left(1024), false, false, 0, 0.0, "incomplete"},
-        {"suit block only", g.left(2049), false, false, 0, 0.0, "incomplete"},
+        {"empty", QByteArray(), false, false, 0, 0.0, "文件太短"},
+        {"prefix only", g.left(1024), false, false, 0, 0.0, "不完整"},
+        {"suit block only", g.left(2049), false, false, 0, 0.0, "不完整"},
         {"header only", g.left(headerBytes), true, true, 0, 0.0, ""},
         {"cut mid-frame", g.left(headerBytes + frameBytes + frameBytes / 2), true, true, 1, 0.0, ""},
         {"cut in a frame length", g.left(headerBytes + 2 * frameBytes + 2), true, true, 2, 0.01, ""},
         {"cut mid-trailer", g.left(g.size() - 5), true, true, 3, 0.02, ""},
         {"zero-filled tail", g.left(g.size() - 20) + QByteArray(64, '\0'), true, true, 3, 0.02, ""},
-        {"wrong magic", QByteArray("NOTATAKE") + g.mid(8), false, false, 0, 0.0, "not a take file"},
-        {"future version", withU32At(8, 99), false, false, 0, 0.0, "unsupported take format version 99"},
-        {"state count past the end", withU32At(2868, 0x10000000), false, false, 0, 0.0, "runs past the end"},
-        {"negative state count", withU32At(2872, 0xFFFFFFFF), false, false, 0, 0.0, "negative"},
+        {"wrong magic", QByteArray("NOTATAKE") + g.mid(8), false, false, 0, 0.0, "不是录制文件"},
+        {"future version", withU32At(8, 99), false, false, 0, 0.0, "不支持的录制文件格式版本 99"},
+        {"state count past the end", withU32At(2868, 0x10000000), false, false, 0, 0.0, "超出了文件末尾"},
+        {"negative state count", withU32At(2872, 0xFFFFFFFF), false, false, 0, 0.0, "数量为负"},
         {"member count past the frame", withU32At(headerBytes + 4 + 8, 5000), false, false, 0, 0.02,
-         "frame 0 is corrupt"},
+         "第 0 帧已损坏"},
         {"impossible frame length", withU32At(headerBytes + frameBytes, 0x7FFFFFFF), false, false, 1, 0.02,
-         "impossible length"},
-        {"trailer frame count wrong", withU32At(g.size() - 16, 9), false, false, 3, 0.02, "counts 9 frames"},
-        {"bytes after the trailer", g + QByteArray("x"), false, false, 3, 0.0, "after the trailer"},
+         "长度无效"},
+        {"trailer frame count wrong", withU32At(g.size() - 16, 9), false, false, 3, 0.02, "文件尾记录了 9 帧"},
+        {"bytes after the trailer", g + QByteArray("x"), false, false, 3, 0.0, "文件尾之后"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

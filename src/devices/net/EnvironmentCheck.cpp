@@ -69,10 +69,26 @@ bool looksLikePermission(const QString& error)
     return lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("not permitted"));
 }
 
-// The settings menu entry that binds adapters, in the user-interface language.
+// The context of the check's texts.
+class EnvironmentCheck
+{
+    Q_DECLARE_TR_FUNCTIONS(EnvironmentCheck)
+};
+
+// The menu path of the window that binds adapters, in the user-interface language, the menu's
+// mnemonic left out: "设置 → 网卡配置".
 QString adapterMenuEntry()
 {
-    return QCoreApplication::translate("MotionSimpleClass", "网卡配置");
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&(?=.)"));
+    QString menu = QCoreApplication::translate("MotionSimpleClass", "设置(&S)");
+    menu.remove(mnemonic);
+    return menu.trimmed() + QStringLiteral(" → ") + QCoreApplication::translate("MotionSimpleClass", "网卡配置");
+}
+
+// The fix of a row that fails for want of a usable bound adapter.
+QString bindAdapterFix()
+{
+    return EnvironmentCheck::tr("在 %1 中绑定可用的网卡").arg(adapterMenuEntry());
 }
 
 }  // namespace
@@ -106,61 +122,63 @@ std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnviron
     const QString setcap = QStringLiteral("sudo setcap cap_net_raw+eip %1").arg(shellQuoted(facts.executablePath));
 
     EnvironmentCheckRow library;
-    library.item = QStringLiteral("Packet capture library");
+    library.item = EnvironmentCheck::tr("抓包库");
     library.pass = !facts.pcapVersion.isEmpty();
-    library.reason = library.pass ? facts.pcapVersion : QStringLiteral("libpcap is not available");
+    library.reason = library.pass ? facts.pcapVersion : EnvironmentCheck::tr("libpcap 不可用");
     if (!library.pass)
         library.command = QStringLiteral("sudo apt-get install libpcap0.8");
     rows.push_back(library);
 
     EnvironmentCheckRow permission;
-    permission.item = QStringLiteral("Capture permission");
+    permission.item = EnvironmentCheck::tr("抓包权限");
     permission.pass = permitted;
     if (facts.root)
-        permission.reason = QStringLiteral("running as root");
+        permission.reason = EnvironmentCheck::tr("以 root 身份运行");
     else if (facts.capNetRaw)
-        permission.reason = QStringLiteral("CAP_NET_RAW is in the effective set");
+        permission.reason = EnvironmentCheck::tr("有效能力集中含有 CAP_NET_RAW");
     else
-        permission.reason = QStringLiteral("neither root nor CAP_NET_RAW: no adapter can be opened for capture; "
-                                           "grant it, then start the program again");
+        permission.reason =
+            EnvironmentCheck::tr("既不是 root 也没有 CAP_NET_RAW：无法打开任何网卡进行抓包；授权后请重新启动本程序");
     if (!permitted)
         permission.command = setcap;
     rows.push_back(permission);
 
     EnvironmentCheckRow binding;
-    binding.item = QStringLiteral("Bound adapters");
+    binding.item = EnvironmentCheck::tr("已绑定的网卡");
     if (!facts.adapterFileExists) {
-        binding.reason = QStringLiteral("%1 does not exist: no adapter is bound; choose one under %2")
-                             .arg(facts.adapterFile, adapterMenuEntry());
+        binding.reason = EnvironmentCheck::tr("%1 不存在：未绑定任何网卡").arg(facts.adapterFile);
     } else if (!facts.adapterFileError.isEmpty()) {
-        binding.reason = QStringLiteral("%1 cannot be read (%2): no adapter is bound; choose one under %3")
-                             .arg(facts.adapterFile, facts.adapterFileError, adapterMenuEntry());
-    } else if (facts.adapters.empty()) {
         binding.reason =
-            QStringLiteral("%1 binds no adapter; choose one under %2").arg(facts.adapterFile, adapterMenuEntry());
+            EnvironmentCheck::tr("无法读取 %1（%2）：未绑定任何网卡").arg(facts.adapterFile, facts.adapterFileError);
+    } else if (facts.adapters.empty()) {
+        binding.reason = EnvironmentCheck::tr("%1 中没有绑定网卡").arg(facts.adapterFile);
     } else {
         binding.pass = true;
-        binding.reason = QStringLiteral("%1 adapter(s) bound in %2").arg(facts.adapters.size()).arg(facts.adapterFile);
+        binding.reason = EnvironmentCheck::tr("%1 中绑定了 %2 个网卡")
+                             .arg(facts.adapterFile, QString::number(facts.adapters.size()));
     }
+    if (!binding.pass)
+        binding.fix = bindAdapterFix();
     rows.push_back(binding);
 
     for (const CaptureEnvironmentFacts::Adapter& a : facts.adapters) {
         EnvironmentCheckRow row;
-        row.item = QStringLiteral("Adapter %1").arg(a.name);
+        row.item = EnvironmentCheck::tr("网卡 %1").arg(a.name);
         if (!a.present) {
-            row.reason = QStringLiteral("not present on this machine (see 'ip -brief link'); bind another under %1")
-                             .arg(adapterMenuEntry());
+            row.reason = EnvironmentCheck::tr("本机上不存在（见 ip -brief link）");
         } else if (!a.up) {
-            row.reason = QStringLiteral("the adapter is down");
+            row.reason = EnvironmentCheck::tr("网卡未启用");
             row.command = QStringLiteral("sudo ip link set %1 up").arg(shellQuoted(a.name));
         } else if (!a.openable) {
-            row.reason = QStringLiteral("cannot be opened for capture: %1").arg(a.openError);
+            row.reason = EnvironmentCheck::tr("无法打开进行抓包：%1").arg(a.openError);
             if (!permitted || looksLikePermission(a.openError))
                 row.command = setcap;
         } else {
             row.pass = true;
-            row.reason = QStringLiteral("present, up and opens for capture");
+            row.reason = EnvironmentCheck::tr("存在、已启用且可以打开进行抓包");
         }
+        if (!row.pass && row.command.isEmpty())
+            row.fix = bindAdapterFix();
         rows.push_back(row);
     }
     return rows;
@@ -180,8 +198,8 @@ QString formatEnvironmentReport(const std::vector<EnvironmentCheckRow>& rows)
     for (const EnvironmentCheckRow& row : rows) {
         text += QStringLiteral("%1  %2: %3\n").arg(row.pass ? QStringLiteral("PASS") : QStringLiteral("FAIL"), row.item,
                                                   row.reason);
-        if (!row.command.isEmpty())
-            text += QStringLiteral("      fix: %1\n").arg(row.command);
+        if (!row.remedy().isEmpty())
+            text += QStringLiteral("      fix: %1\n").arg(row.remedy());
     }
     return text;
 }

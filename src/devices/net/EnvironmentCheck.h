@@ -1,8 +1,10 @@
 #pragma once
 // What live capture on Linux needs, checked row by row: the packet-capture library, the capture
 // permission (root or CAP_NET_RAW in the effective set) and, for each adapter bound in the adapter
-// file, that it is present, up and can be opened. Each failing row carries the reason and the
-// exact command that fixes it; nothing here runs a command.
+// file, that it is present, up and can be opened. Each failing row carries the reason and either
+// the exact command that fixes it or, where the fix is made in the program (binding an adapter),
+// the menu path to that window; nothing here runs a command. The texts are in the user-interface
+// language (context "EnvironmentCheck"), the commands are not translated.
 //
 // gatherCaptureEnvironment reads the real system; evaluateCaptureEnvironment turns facts (real or
 // injected by tests) into rows. Any thread.
@@ -39,13 +41,18 @@ struct EnvironmentCheckRow
     bool pass = false;
     QString reason;   // why it passes or fails
     QString command;  // the command that fixes a failure; empty when none applies
+    QString fix;      // a failure without a command: what to do in the program, and where
+
+    // The command when there is one, else the fix text: what the window's fix column shows and the
+    // command-line report prints.
+    QString remedy() const { return command.isEmpty() ? fix : command; }
 };
 
 std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnvironmentFacts& facts);
 bool allChecksPass(const std::vector<EnvironmentCheckRow>& rows);
 // Prints the report to out; the exit code of the command-line check: 0 when every row passes, else 1.
 int printEnvironmentReport(const std::vector<EnvironmentCheckRow>& rows, std::FILE* out);
-// One line per row, "PASS"/"FAIL", item, reason and the command on a line of its own.
+// One line per row, "PASS"/"FAIL", item, reason and the remedy on a line of its own ("fix: ...").
 QString formatEnvironmentReport(const std::vector<EnvironmentCheckRow>& rows);
 // The text quoted for a POSIX shell when it holds anything but letters, digits and "/._-+:@,=".
 QString shellQuoted(const QString& text);
