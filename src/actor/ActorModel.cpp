@@ -743,19 +743,17 @@ bool ActorModel::saveGloveCaliParam(bool left, bool right)
     SuitConfigRecord record;
     if (!manager->getSuitConfig(m_suitNumber, record))
         return false;
-    std::vector<float> list;
-    {
-        std::lock_guard<std::mutex> lock(m_fingerCaliMutex);
-        const auto solvers = handSolvers(left);
-        list = flattenHandCalibration({&solvers[0]->calibration, &solvers[1]->calibration, &solvers[2]->calibration,
-                                       &solvers[3]->calibration, &solvers[4]->calibration});
-    }
-    if (left)
-        record.gloveLeftCaliParam = list;
-    else
-        record.gloveRightCaliParam = list;
+    (left ? record.gloveLeftCaliParam : record.gloveRightCaliParam) = handCalibration(left);
     manager->setSuitConfig(record);
     return true;
+}
+
+std::vector<float> ActorModel::handCalibration(bool left) const
+{
+    std::lock_guard<std::mutex> lock(m_fingerCaliMutex);
+    const auto solvers = handSolvers(left);
+    return flattenHandCalibration({&solvers[0]->calibration, &solvers[1]->calibration, &solvers[2]->calibration,
+                                   &solvers[3]->calibration, &solvers[4]->calibration});
 }
 
 // ---------------------------------------------------------------------------------------------

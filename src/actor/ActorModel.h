@@ -219,6 +219,9 @@ public:
     // Stored finger calibration (per suit, through the suit settings manager).
     bool loadGloveCaliParam(bool left, bool right);
     bool saveGloveCaliParam(bool left, bool right);
+    // Any thread: a copy of a hand's five calibration records as the stored list, taken under
+    // the finger calibration mutex (what saveGloveCaliParam stores).
+    std::vector<float> handCalibration(bool left) const;
     // A hand's five calibration records as the flat stored list, and back. The reader refuses a
     // list whose length does not match its entry counts or whose counts are not whole numbers
     // in 0..MaxCalibrationEntries.

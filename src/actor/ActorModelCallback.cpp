@@ -882,12 +882,12 @@ void ActorModelCallback::solveFingers(double t, osg::Quat leftHandSensor, osg::Q
         bool allFive = true;
         for (int f = 0; f < 5; ++f)
             allFive = allFive && values[f] != 0.0f;
-        bool& valid = left ? m_leftGloveValid : m_rightGloveValid;
+        std::atomic<bool>& valid = left ? m_leftGloveValid : m_rightGloveValid;
         if (s1 > 0.0 && s2 > 0.0 && allFive)
-            valid = true;
+            valid.store(true);
 
         const bool online = suit && (left ? suit->getIsLeftGloveOnline() : suit->getIsRightGloveOnline());
-        if (valid && online) {
+        if (valid.load() && online) {
             solveHand(actor, left, sensor, left ? leftHand : rightHand, left ? leftHandGyro : rightHandGyro,
                       left ? leftHandAccel : rightHandAccel, raw, left ? leftAccel : rightAccel,
                       left ? leftGyro : rightGyro, left ? leftSkeleton : rightSkeleton, values);
@@ -922,16 +922,16 @@ void ActorModelCallback::solveHand(ActorModel* actor, bool left, const osg::Quat
         solvers[f] = actor->getFingerSolver(base + f);
 
     // Stored calibration: loaded once, at most three failed attempts.
-    bool& loaded = left ? m_leftFingerCaliLoaded : m_rightFingerCaliLoaded;
+    std::atomic<bool>& loaded = left ? m_leftFingerCaliLoaded : m_rightFingerCaliLoaded;
     std::uint32_t& attempts = left ? m_leftCaliLoadAttempts : m_rightCaliLoadAttempts;
-    if (!loaded && attempts < 3) {
+    if (!loaded.load() && attempts < 3) {
         if (actor->loadGloveCaliParam(left, !left)) {
-            loaded = true;
             {
                 std::lock_guard<std::mutex> lock(actor->getFingerCaliMutex());
                 for (FingerSolver* s : solvers)
                     s->calibrationState = 3;
             }
+            loaded.store(true);
             publishHandAngles(left);
             attempts = 0;
         } else {

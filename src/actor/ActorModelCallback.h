@@ -9,7 +9,8 @@
 //
 // Threads:
 //  - Flags (paused, recording, segments-ready, modes) and the actor colour are atomics written by
-//    the GUI thread and read by the pose slot.
+//    the GUI thread and read by the pose slot. The hands' glove-worn and calibration-loaded flags
+//    are atomics written by the pose slot, for any thread to read.
 //  - Published outputs: written by the pose slot (or setOutputs for replay) and copied out by
 //    the scene callback and other readers, all under the output mutex.
 //  - The step's working records and lists, the finger-step state and the segment tables are the
@@ -117,6 +118,12 @@ public:
     void setTakeColor(std::uint32_t r, std::uint32_t g, std::uint32_t b);
     void setFingerCaliMode(int mode);
     int fingerCaliMode() const { return m_fingerCaliMode.load(); }
+    // Any thread: whether the pose step takes a hand's glove as worn (once taken, it stays), and
+    // whether it gave the hand its stored calibration (the finger solvers are restored by then).
+    bool leftGloveValid() const { return m_leftGloveValid.load(); }
+    bool rightGloveValid() const { return m_rightGloveValid.load(); }
+    bool leftFingerCaliLoaded() const { return m_leftFingerCaliLoaded.load(); }
+    bool rightFingerCaliLoaded() const { return m_rightFingerCaliLoaded.load(); }
     void lockHipsLocation();
     void setCaptureMode0();
     void setCaptureMode1();
@@ -156,10 +163,6 @@ public:
     // location and orientation it used (x, y, z, w, x, y, z; recorded as member 29).
     bool lastStepUsedTrackerRoot() const { return m_rootUsed; }
     std::array<float, 7> lastTrackerRoot() const { return m_rootUsedValues; }
-    bool leftGloveValid() const { return m_leftGloveValid; }
-    bool rightGloveValid() const { return m_rightGloveValid; }
-    bool leftFingerCaliLoaded() const { return m_leftFingerCaliLoaded; }
-    bool rightFingerCaliLoaded() const { return m_rightFingerCaliLoaded; }
     std::uint32_t leftCaliLoadAttempts() const { return m_leftCaliLoadAttempts; }
     std::uint32_t rightCaliLoadAttempts() const { return m_rightCaliLoadAttempts; }
 
@@ -321,10 +324,11 @@ private:
     std::array<ResolvedChannels, 23> m_segmentChannels{};
     std::array<ResolvedChannels, 30> m_fingerChannels{};
     std::uint64_t m_resolvedGeneration = 0;
-    bool m_leftGloveValid = false;
-    bool m_rightGloveValid = false;
-    bool m_leftFingerCaliLoaded = false;
-    bool m_rightFingerCaliLoaded = false;
+    // Written by the pose step only; atomics so that any thread may ask.
+    std::atomic<bool> m_leftGloveValid{false};
+    std::atomic<bool> m_rightGloveValid{false};
+    std::atomic<bool> m_leftFingerCaliLoaded{false};
+    std::atomic<bool> m_rightFingerCaliLoaded{false};
     std::uint32_t m_leftCaliLoadAttempts = 0;
     std::uint32_t m_rightCaliLoadAttempts = 0;
     // Working copies of one step (kept to reuse their storage).

@@ -46,6 +46,8 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <mutex>
+
 namespace {
 osg::Vec3f pelvis(ActorModel* actor)
 {
@@ -304,12 +306,6 @@ TEST_F(ActorDocksWindow, AFingerCalibrationOfTheSimulatedGlovesIsStoredAndRestor
     ASSERT_TRUE(passUntil([&] { return callback->fingerCaliMode() != 5; }));
     ASSERT_TRUE(passUntil([&] { return !panel->isCalibrating(); }));
     EXPECT_EQ(statusText(*panel), QStringLiteral("已校准"));
-    auto handList = [](ActorModel* a, int base) {
-        std::array<const FingerCalibrationRecord*, 5> fingers;
-        for (int f = 0; f < 5; ++f)
-            fingers[std::size_t(f)] = &a->getFingerSolver(base + f)->calibration;
-        return ActorModel::flattenHandCalibration(fingers);
-    };
     // The hands finish on the frames that follow the end of sampling and hand their lists over.
     w9SuitMgr* manager = actor->getSuitManager();
     ASSERT_NE(manager, nullptr);
@@ -318,7 +314,7 @@ TEST_F(ActorDocksWindow, AFingerCalibrationOfTheSimulatedGlovesIsStoredAndRestor
         return manager->getSuitConfig(suit, now) && !now.gloveLeftCaliParam.empty() &&
                !now.gloveRightCaliParam.empty();
     })) << "no hand calibration handed to the suit settings";
-    const std::vector<float> left = handList(actor, 0), right = handList(actor, 5);
+    const std::vector<float> left = actor->handCalibration(true), right = actor->handCalibration(false);
 
     window.reset();
     w9SuitMgr stored;
@@ -337,9 +333,13 @@ TEST_F(ActorDocksWindow, AFingerCalibrationOfTheSimulatedGlovesIsStoredAndRestor
     actor = list->liveActor(suit);
     callback = actor->getCallback();
     ASSERT_TRUE(waitFor([&] { return callback->leftFingerCaliLoaded() && callback->rightFingerCaliLoaded(); }));
-    EXPECT_EQ(handList(actor, 0), left);
-    EXPECT_EQ(handList(actor, 5), right);
-    EXPECT_TRUE(waitFor([&] { return actor->getFingerSolver(1)->calibrationState == 3; }));
+    EXPECT_EQ(actor->handCalibration(true), left);
+    EXPECT_EQ(actor->handCalibration(false), right);
+    // The pose step changes the solvers' state under the finger calibration mutex.
+    EXPECT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(actor->getFingerCaliMutex());
+        return actor->getFingerSolver(1)->calibrationState == 3;
+    }));
 }
 
 // (How soon the battery shows is measured on an injected clock by the actor list's USB tests; a
