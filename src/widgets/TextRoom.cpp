@@ -2,9 +2,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -57,39 +59,6 @@ void raiseWidth(QWidget* w, int need)
     if (!parent || !parent->layout() || parent->layout()->indexOf(w) < 0)
         if (w->width() < need)
             w->resize(need, w->height());
-}
-
-// The widest item of the column among the rows the view shows (its delegate's size hint, with the
-// indentation of tree rows in the first column).
-int columnItemsWidth(const QTreeView* view, int column)
-{
-    const QAbstractItemModel* model = view->model();
-    if (!model)
-        return 0;
-    int widest = 0;
-    QStyleOptionViewItem opt;
-    opt.initFrom(view);
-    opt.font = view->font();
-    opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
-    opt.features = QStyleOptionViewItem::HasDisplay | QStyleOptionViewItem::HasDecoration;
-    std::vector<std::pair<QModelIndex, int>> todo{{QModelIndex(), 0}};
-    while (!todo.empty()) {
-        const auto [parent, depth] = todo.back();
-        todo.pop_back();
-        for (int r = 0; r < model->rowCount(parent); ++r) {
-            if (view->isRowHidden(r, parent))
-                continue;
-            const QModelIndex index = model->index(r, column, parent);
-            int w = view->itemDelegate(index)->sizeHint(opt, index).width();
-            if (column == 0)
-                w += view->indentation() * (depth + (view->rootIsDecorated() ? 1 : 0));
-            widest = std::max(widest, w);
-            const QModelIndex first = model->index(r, 0, parent);
-            if (view->isExpanded(first))
-                todo.emplace_back(first, depth + 1);
-        }
-    }
-    return widest;
 }
 
 }  // namespace
@@ -193,9 +162,102 @@ void fitHeaderSections(QHeaderView* header)
 void fitColumnToItems(QTreeView* view, int column)
 {
     // The header's own measure of the column's contents (items and header text).
-    const int need = std::max(view->header()->sectionSizeHint(column), columnItemsWidth(view, column));
+    const int need = std::max(view->header()->sectionSizeHint(column), columnWidthForItems(view, column));
     if (need > view->columnWidth(column))
         view->setColumnWidth(column, need);
+}
+
+int columnWidthForItems(const QTreeView* view, int column, int fromDepth)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return 0;
+    int widest = 0;
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.font = view->font();
+    opt.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+    // The delegate adds the room of a text, an icon or a check mark for the items that have one.
+    opt.features = QStyleOptionViewItem::None;
+    std::vector<std::pair<QModelIndex, int>> todo{{QModelIndex(), 0}};
+    while (!todo.empty()) {
+        const auto [parent, depth] = todo.back();
+        todo.pop_back();
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            if (view->isRowHidden(r, parent))
+                continue;
+            const QModelIndex index = model->index(r, column, parent);
+            const QSize hint = view->itemDelegate(index)->sizeHint(opt, index);
+            if (hint.height() <= 0)
+                continue;
+            if (depth >= fromDepth) {
+                int w = hint.width();
+                if (column == 0)
+                    w += view->indentation() * (depth + (view->rootIsDecorated() ? 1 : 0));
+                widest = std::max(widest, w);
+            }
+            const QModelIndex first = model->index(r, 0, parent);
+            if (view->isExpanded(first))
+                todo.emplace_back(first, depth + 1);
+        }
+    }
+    return widest;
+}
+
+int dockLengthForTitle(const QDockWidget* dock)
+{
+    const QString title = dock->windowTitle();
+    if (dock->titleBarWidget() || title.trimmed().isEmpty())
+        return 0;
+    const QDockWidget::DockWidgetFeatures features = dock->features();
+    QStyleOptionDockWidget opt;
+    opt.initFrom(dock);
+    opt.title = title;
+    opt.closable = features.testFlag(QDockWidget::DockWidgetClosable);
+    opt.movable = features.testFlag(QDockWidget::DockWidgetMovable);
+    opt.floatable = features.testFlag(QDockWidget::DockWidgetFloatable);
+    opt.verticalTitleBar = features.testFlag(QDockWidget::DockWidgetVerticalTitleBar);
+    // What the buttons take of a title bar does not depend on its length: measure a long one.
+    constexpr int probe = 10000;
+    const int thickness = dock->fontMetrics().height() + 8;
+    opt.rect = opt.verticalTitleBar ? QRect(0, 0, thickness, probe) : QRect(0, 0, probe, thickness);
+    const QRect text = dock->style()->subElementRect(QStyle::SE_DockWidgetTitleBarText, &opt, dock);
+    const int taken = probe - (opt.verticalTitleBar ? text.height() : text.width());
+    const int margin = dock->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, &opt, dock);
+    return taken + 2 * margin + widestLine(dock->fontMetrics(), title);
+}
+
+int lineEditWidthForText(const QLineEdit* edit)
+{
+    const QString text = edit->text();
+    if (text.isEmpty())
+        return 0;
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    const QRect field = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    const QMargins margins = edit->textMargins();
+    // A line edit keeps 2 pixels each side of its text.
+    return edit->fontMetrics().horizontalAdvance(text) + 4 + margins.left() + margins.right() +
+           std::max(0, edit->width() - field.width());
+}
+
+void fitLineEdit(QLineEdit* edit)
+{
+    const int need = lineEditWidthForText(edit);
+    if (need > 0)
+        raiseWidth(edit, need);
+}
+
+void fitToLayout(QWidget* widget)
+{
+    QLayout* layout = widget->layout();
+    if (!layout)
+        return;
+    layout->activate();
+    const int need = layout->totalMinimumSize().width();
+    if (widget->minimumWidth() < need)
+        widget->setMinimumWidth(need);
 }
 
 }  // namespace textroom

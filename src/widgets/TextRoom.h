@@ -7,8 +7,10 @@
 #include <QString>
 
 class QAbstractButton;
+class QDockWidget;
 class QHeaderView;
 class QLabel;
+class QLineEdit;
 class QTreeView;
 class QWidget;
 
@@ -35,5 +37,26 @@ void fitHeaderSections(QHeaderView* header);
 
 /// Widens the column of the view to the widest of its shown items when they need more room.
 void fitColumnToItems(QTreeView* view, int column);
+
+/// The width the widest shown item of the column needs (its delegate's size hint, with the
+/// indentation of tree rows in the first column), counting the rows from `fromDepth` down: 0 for
+/// every row, 1 for the rows below the top level. A row whose size hint has no height is not shown.
+int columnWidthForItems(const QTreeView* view, int column, int fromDepth = 0);
+
+/// The length of the dock's title bar (its height when the title runs up its side, its width
+/// otherwise) that shows its title whole beside the title bar's buttons; 0 for a dock with a
+/// title bar widget of its own or without a title.
+int dockLengthForTitle(const QDockWidget* dock);
+
+/// The width the line edit needs to show its current text whole (its frame and margins included).
+int lineEditWidthForText(const QLineEdit* edit);
+
+/// Raises the line edit's width to lineEditWidthForText when it is narrower (for a field whose
+/// text has a known form, set before the call: a serial number, a frame count).
+void fitLineEdit(QLineEdit* edit);
+
+/// Raises the widget's minimum width to the minimum its layout needs when that is larger (a form's
+/// fixed minimum width can be smaller than what its translated texts need beside its other parts).
+void fitToLayout(QWidget* widget);
 
 }  // namespace textroom
