@@ -4446,7 +4446,7 @@ Sensors with a low battery:<byte value="xd"/>
     </message>
     <message>
         <source>磁场强度</source>
-        <translation>Magnetic Field Strength</translation>
+        <translation>Magnetic Field</translation>
     </message>
     <message>
         <source>电量</source>

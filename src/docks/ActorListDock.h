@@ -274,6 +274,8 @@ private:
     };
 
     void buildView();
+    // Widens the columns to their header texts and shown sensor rows, and the dock to its columns.
+    void fitColumns();
     ActorItem* addLiveSuit(std::uint32_t suitNumber);
     void wireReceiver(std::uint32_t suitNumber, ActorItem* item);
     QString liveActorName(int liveRowsBefore, std::uint32_t suitNumber) const;
@@ -310,6 +312,7 @@ private:
     std::uint32_t m_contiSensor = 0;
     deviceinfowidget* deviceInfo = nullptr;
     miniavata* miniBar = nullptr;
+    int m_formMinWidth = 0;
     w9SuitMgr* m_suitMgr = nullptr;
 
     LiveActorWiring m_wiring;

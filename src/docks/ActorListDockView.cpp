@@ -9,6 +9,7 @@
 #include "docks/miniavata.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/QTreeViewCustom.h"
+#include "widgets/TextRoom.h"
 #include "widgets/deviceTreeModel.h"
 #include "widgets/deviceinfowidget.h"
 
@@ -17,8 +18,10 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSplitter>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -48,6 +51,7 @@ void ActorListDock::buildView()
         setObjectName(QStringLiteral("ActorListDock"));
     ui->setupUi(this);
     setWindowTitle(tr("设备列表"));
+    m_formMinWidth = minimumWidth();
     miniBar = new miniavata(this, this);
     ui->GL_quickSelect->addWidget(miniBar, 0, 0, 1, 1);
     treeView = new QTreeViewCustom(this);
@@ -77,6 +81,40 @@ void ActorListDock::buildView()
     connect(treeView, &QWidget::customContextMenuRequested, this, &ActorListDock::onSensorOperatorMenu);
     connect(treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ActorListDock::onSelectionChanged);
+    // The rows' texts come and change with the devices: the columns follow them.
+    connect(treeModel, &QAbstractItemModel::rowsInserted, this, &ActorListDock::fitColumns);
+    connect(treeModel, &QAbstractItemModel::dataChanged, this, &ActorListDock::fitColumns);
+    connect(treeModel, &QAbstractItemModel::headerDataChanged, this, &ActorListDock::fitColumns);
+    connect(treeModel, &QAbstractItemModel::modelReset, this, &ActorListDock::fitColumns);
+    connect(treeView, &QTreeView::expanded, this, &ActorListDock::fitColumns);
+    fitColumns();
+    // The information panel shows its root row and the suit's first two entries.
+    deviceInfo->keepRowsInView(3);
+}
+
+void ActorListDock::fitColumns()
+{
+    QHeaderView* head = treeView->header();
+    const int last = head->logicalIndex(head->count() - 1);
+    int columns = 0;
+    for (int c = 0; c < head->count(); ++c) {
+        if (head->isSectionHidden(c))
+            continue;
+        // A top-level row is painted across every column: only the rows below it count.
+        const int need = std::max({head->sectionSizeHint(c), textroom::sectionWidthForText(head, c),
+                                   textroom::columnWidthForItems(treeView, c, 1)});
+        if (c != last && treeView->columnWidth(c) < need)
+            treeView->setColumnWidth(c, need);
+        // The last column stretches over what the others leave.
+        columns += c == last ? need : treeView->columnWidth(c);
+    }
+    const QMargins outer = ui->verticalLayout->contentsMargins();
+    const QMargins inner = ui->QVB_mainLay->contentsMargins();
+    const int need = columns + 2 * treeView->frameWidth() + treeView->verticalScrollBar()->sizeHint().width() +
+                     outer.left() + outer.right() + inner.left() + inner.right();
+    const int width = std::max(m_formMinWidth, need);
+    if (minimumWidth() != width)
+        setMinimumWidth(width);
 }
 
 QTreeView* ActorListDock::view() const

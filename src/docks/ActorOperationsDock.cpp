@@ -9,8 +9,10 @@
 #include "docks/StandInCalibrationPanel.h"
 
 #include <QCloseEvent>
+#include <QScrollArea>
 #include <QThread>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -33,6 +35,8 @@ ActorOperationsDock::ActorOperationsDock(QWidget* parent)
     ui->TBT_listLayout->hide();
     ui->TBT_gridLayout->hide();
     connect(ui->PB_calibrate, &QPushButton::clicked, this, &ActorOperationsDock::onAutoStartCalibration);
+    ui->scrollArea->viewport()->installEventFilter(this);
+    fitCalibrateButton();
     connect(&m_checkTimer, &QTimer::timeout, this, &ActorOperationsDock::onCalibrationCheckTimeout);
     m_pendingWrites = [] {
         const GlobalContext* context = GlobalContext::existingInstance();
@@ -253,6 +257,20 @@ bool ActorOperationsDock::setFigureThumbShowAngle(uint32_t suitNumber, bool left
     return forwardToPanel(suitNumber, [=](CalibrationPanel& p) {
         p.setSliderThumbFigureAngle(left, right, hasLeft ? l.data() : nullptr, hasRight ? r.data() : nullptr);
     });
+}
+
+bool ActorOperationsDock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
+        fitCalibrateButton();
+    return QDockWidgetHelp::eventFilter(watched, event);
+}
+
+void ActorOperationsDock::fitCalibrateButton()
+{
+    const QMargins margins = ui->verticalLayout->contentsMargins();
+    const int visible = ui->scrollArea->viewport()->width() - margins.left() - margins.right();
+    ui->PB_calibrate->setMaximumWidth(std::max(ui->PB_calibrate->minimumWidth(), visible));
 }
 
 void ActorOperationsDock::closeEvent(QCloseEvent* event)

@@ -85,8 +85,12 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void onClickHelp() override {}
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keeps "全部校准" as wide as the visible part of the scroll area, so that its centred text
+    // stays in view when the panels side by side are wider than the dock.
+    void fitCalibrateButton();
     bool hasPanel(uint32_t suitNumber) const;
     // Runs `apply` on the suit's panel in the GUI thread; false when the suit has no panel.
     bool forwardToPanel(uint32_t suitNumber, std::function<void(CalibrationPanel&)> apply);

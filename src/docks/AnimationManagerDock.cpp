@@ -16,6 +16,7 @@
 #include "takes/SceneAnimationManager.h"
 #include "widgets/DlgWait.h"
 #include "widgets/LCDNumber.h"
+#include "widgets/TextRoom.h"
 #include "widgets/ImageResources.h"
 
 #include <QCloseEvent>
@@ -51,6 +52,7 @@ AnimationManagerDock::AnimationManagerDock(QWidget* parent)
     for (int c = 0; c < 5; ++c)
         tree->setColumnWidth(c, widths[c]);
     tree->headerItem()->setTextAlignment(0, Qt::AlignCenter);
+    textroom::fitHeaderSections(tree->header());
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(300);
@@ -200,6 +202,8 @@ void AnimationManagerDock::scanTakeFolder()
         addOrUpdateTakeItem(*it);
     }
     tree->sortItems(4, Qt::DescendingOrder);
+    // A long take name widens its column; the form's width stays while the names fit.
+    textroom::fitColumnToItems(tree, 1);
     selectCurrentOrFirst();
 }
 
@@ -637,6 +641,7 @@ void AnimationManagerDock::onNewAnimation(const QString& path, double durationS)
     if (e.detail.filePath.isEmpty())
         e.detail.filePath = path;
     addOrUpdateTakeItem(e);
+    textroom::fitColumnToItems(ui->treeWidget, 1);
 }
 
 void AnimationManagerDock::onDirectoryChanged(const QString&)

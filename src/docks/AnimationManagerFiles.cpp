@@ -15,6 +15,7 @@
 #include "takes/TakeFileOperations.h"
 #include "takes/TakeFiles.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/TextRoom.h"
 
 #include <QDebug>
 #include <QDir>
@@ -192,6 +193,7 @@ bool AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
         } else {
             e.durationText = takelist::durationText(e.detail.duration);
             row = addOrUpdateTakeItem(e);
+            textroom::fitColumnToItems(tree, 1);
         }
         m_takePaths.push_back(path);
         tree->setCurrentItem(row);
@@ -231,6 +233,7 @@ void AnimationManagerDock::onRenameAnimation()
     m_takePaths.push_back(result);
     row->setText(1, m_currentTakeName);
     row->setData(1, kDataRole, result);
+    textroom::fitColumnToItems(ui->treeWidget, 1);
 }
 
 void AnimationManagerDock::onDeleteAnimat()

@@ -12,6 +12,7 @@
 #include "widgets/ModalRunner.h"
 #include "widgets/OffsetSettingControl.h"
 #include "widgets/SliderWidget.h"
+#include "widgets/TextRoom.h"
 #include "widgets/TimelineMath.h"
 #include "widgets/customFrame.h"
 #include "widgets/ImageResources.h"
@@ -454,8 +455,10 @@ void TimeLineDock::onClickedOffset()
     } else {
         ui->pushButton_offset->setStyleSheet(QStringLiteral("background-color: rgb(43, 46, 61);"));
         ui->widget_offset->hide();
-        setMinimumHeight(100);
-        setMaximumHeight(100);
+        // The title runs up the dock's side: a longer translation makes the dock taller.
+        const int height = std::max(100, textroom::dockLengthForTitle(this));
+        setMinimumHeight(height);
+        setMaximumHeight(height);
     }
 }
 

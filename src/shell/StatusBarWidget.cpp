@@ -7,6 +7,7 @@
 #include "plots/algMonitorDialog.h"
 #include "shell/ShellDialogs.h"
 #include "widgets/ImageResources.h"
+#include "widgets/TextRoom.h"
 
 #include <QEvent>
 #include <QDialog>
@@ -69,9 +70,15 @@ void StatusBarWidget::slotUpdateCount()
     GlobalContext* context = GlobalContext::existingInstance();
     if (!context)
         return;
-    ui->PB_currentProcMs_t->setText(counterText(context->getSolveRateHz(), context->getSolveTimeMs(),
-                                                context->getTotalFrameCount(), context->getTimeoutFrameCount(),
-                                                context->get3DRefreshRate()));
+    QPushButton* counters = ui->PB_currentProcMs_t;
+    counters->setText(counterText(context->getSolveRateHz(), context->getSolveTimeMs(), context->getTotalFrameCount(),
+                                  context->getTimeoutFrameCount(), context->get3DRefreshRate()));
+    // The numbers grow and shrink: the button keeps the room of its widest text so far, and takes
+    // more at once (not on the next layout pass) when a text needs it.
+    const int before = counters->minimumWidth();
+    textroom::fitButton(counters);
+    if (counters->minimumWidth() != before)
+        ui->horizontalLayout_2->activate();
 }
 
 void StatusBarWidget::onUpdateSearchedKD3440()

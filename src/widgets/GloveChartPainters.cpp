@@ -5,47 +5,87 @@
 #include <QPainter>
 #include <QPaintEvent>
 
-GloveChartPainter::GloveChartPainter(const QBrush& background, const QBrush& firstCell, const QBrush& secondCell)
+#include <algorithm>
+
+GloveChartPainter::GloveChartPainter(const QBrush& background, const QBrush& firstCell, const QBrush& secondCell,
+                                     const QString& widestValue)
     : background(background), firstCellBrush(firstCell), secondCellBrush(secondCell),
-      outlinePen(QPen(Qt::black, 1)), textPen(QPen(Qt::black))
+      outlinePen(QPen(Qt::black, 1)), textPen(QPen(Qt::black)), widestValue(widestValue)
 {
 }
 
-QRect GloveChartPainter::textCell(const QRect& drawRect, int row, int column)
-{
-    const float rowH = rowHeight(drawRect);
-    const float colW = columnWidth(drawRect);
-    return QRect(int(column * colW), int(row * rowH), int(colW), int(rowH));
-}
-
-bool GloveChartPainter::prepareFont(QPainter* painter, const QRect& drawRect)
-{
-    const int pixelSize = textPixelSize(drawRect);
-    if (pixelSize < 1)
-        return false;  // a font of 0 pixels is invalid; such a chart has no room for text
-    font.setPixelSize(pixelSize);
-    painter->setFont(font);
-    return true;
-}
-
-void GloveChartPainter::drawCellText(QPainter* painter, const QRect& drawRect, int row, int column,
-                                     const QString& text)
-{
-    painter->setPen(textPen);
-    painter->drawText(textCell(drawRect, row, column), Qt::AlignCenter, text);
-}
-
-namespace {
-
-QString sensorRowName(int row)
+QString GloveChartPainter::rowName(int row)
 {
     return QString::fromStdString(SensorPositionNamesZh47[static_cast<std::size_t>(row)]);
 }
 
-}  // namespace
+int GloveChartPainter::textPixelSize(const QRect& drawRect)
+{
+    // A line of text keeps a pixel above and below it in its row.
+    const int size = std::min(MaxTextPixels, int(rowHeight(drawRect)) - 2);
+    return size >= MinTextPixels ? size : 0;
+}
+
+GloveChartPainter::Layout GloveChartPainter::layout(const QRect& drawRect) const
+{
+    Layout l;
+    const qreal W = drawRect.width();
+    const qreal H = drawRect.height();
+    l.rowHeight = rowHeight(drawRect);
+    l.textPixelSize = textPixelSize(drawRect);
+    qreal namesWidth = 0.0;
+    qreal valuesWidth = 0.0;
+    if (l.textPixelSize > 0) {
+        QFont f = font;
+        f.setPixelSize(l.textPixelSize);
+        const QFontMetrics fm(f);
+        int widestName = 0;
+        for (int row = 0; row < Rows; ++row)
+            widestName = std::max(widestName, fm.horizontalAdvance(rowName(row)));
+        namesWidth = widestName + 2 * TextPadding;
+        valuesWidth = fm.horizontalAdvance(widestValue) + 2 * TextPadding;
+        // The texts take their room only when a pixel per cell is left between them.
+        if (W - namesWidth - valuesWidth < Columns) {
+            l.textPixelSize = 0;
+            namesWidth = valuesWidth = 0.0;
+        }
+    }
+    l.names = QRectF(0.0, 0.0, namesWidth, H);
+    l.cells = QRectF(namesWidth, 0.0, W - namesWidth - valuesWidth, H);
+    l.values = QRectF(W - valuesWidth, 0.0, valuesWidth, H);
+    l.columnWidth = float(l.cells.width() / Columns);
+    return l;
+}
+
+QRect GloveChartPainter::Layout::nameCell(int row) const
+{
+    return QRect(int(names.left()), int(row * rowHeight), int(names.width()), int(rowHeight));
+}
+
+QRect GloveChartPainter::Layout::valueCell(int row) const
+{
+    return QRect(int(values.left()), int(row * rowHeight), int(values.width()), int(rowHeight));
+}
+
+bool GloveChartPainter::prepareFont(QPainter* painter, const Layout& layout)
+{
+    if (layout.textPixelSize < 1)
+        return false;
+    font.setPixelSize(layout.textPixelSize);
+    painter->setFont(font);
+    return true;
+}
+
+void GloveChartPainter::drawText(QPainter* painter, const QRect& cell, const QString& text)
+{
+    painter->setPen(textPen);
+    // The glyphs fit the row; the line's leading may reach past it.
+    painter->drawText(cell, Qt::AlignCenter | Qt::TextDontClip, text);
+}
 
 SigLevelPainter::SigLevelPainter()
-    : GloveChartPainter(QBrush(QColor(255, 255, 255)), QBrush(QColor(117, 138, 153)), QBrush(Qt::green))
+    : GloveChartPainter(QBrush(QColor(255, 255, 255)), QBrush(QColor(117, 138, 153)), QBrush(Qt::green),
+                        QStringLiteral("100"))
 {
 }
 
@@ -57,22 +97,23 @@ void SigLevelPainter::paint(QPainter* painter, QPaintEvent* event, const std::ar
     if (W <= 0 || H <= 0)
         return;
     painter->fillRect(event->rect(), background);
-    const bool text = prepareFont(painter, drawRect);
-    const float rowH = rowHeight(drawRect);
+    const Layout l = layout(drawRect);
+    const bool text = prepareFont(painter, l);
     for (int i = 0; i < rows; ++i) {
-        const float y = i * rowH;
+        const int level = levels[static_cast<std::size_t>(i)];
         painter->setBrush(secondCellBrush);
         painter->setPen(outlinePen);
-        painter->drawRect(QRectF(0.0, y, levels[static_cast<std::size_t>(i)] / 100.0f * W, rowH));
+        painter->drawRect(QRectF(l.cells.left(), i * l.rowHeight, level / 100.0 * l.cells.width(), l.rowHeight));
         if (text) {
-            drawCellText(painter, drawRect, i, 0, sensorRowName(i));
-            drawCellText(painter, drawRect, i, columns - 1, QString::number(levels[static_cast<std::size_t>(i)]));
+            drawText(painter, l.nameCell(i), rowName(i));
+            drawText(painter, l.valueCell(i), QString::number(level));
         }
     }
 }
 
 LostFramePainter::LostFramePainter()
-    : GloveChartPainter(QBrush(QColor(117, 138, 153)), QBrush(QColor(117, 138, 153)), QBrush(QColor(46, 223, 163)))
+    : GloveChartPainter(QBrush(QColor(117, 138, 153)), QBrush(QColor(117, 138, 153)), QBrush(QColor(46, 223, 163)),
+                        shareText(100))
 {
 }
 
@@ -89,9 +130,8 @@ void LostFramePainter::paint(QPainter* painter, QPaintEvent* event, const QByteA
     if (frameBits.isEmpty() || W <= 0 || H <= 0)
         return;
     painter->fillRect(event->rect(), background);
-    const bool text = prepareFont(painter, drawRect);
-    const float rowH = rowHeight(drawRect);
-    const float colW = columnWidth(drawRect);
+    const Layout l = layout(drawRect);
+    const bool text = prepareFont(painter, l);
     const int size = frameBits.size();
     for (int i = 0; i < rows; ++i) {
         int marked = 0;
@@ -101,11 +141,12 @@ void LostFramePainter::paint(QPainter* painter, QPaintEvent* event, const QByteA
             marked += set ? 1 : 0;
             painter->setBrush(set ? secondCellBrush : firstCellBrush);
             painter->setPen(outlinePen);
-            painter->drawRect(QRectF(j * colW, i * rowH, colW, rowH));
+            painter->drawRect(
+                QRectF(l.cells.left() + j * l.columnWidth, i * l.rowHeight, l.columnWidth, l.rowHeight));
         }
         if (text) {
-            drawCellText(painter, drawRect, i, 0, sensorRowName(i));
-            drawCellText(painter, drawRect, i, columns - 1, shareText(marked));
+            drawText(painter, l.nameCell(i), rowName(i));
+            drawText(painter, l.valueCell(i), shareText(marked));
         }
     }
 }

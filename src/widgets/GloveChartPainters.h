@@ -4,15 +4,18 @@
 // of marked slots (LostFramePainter). They hold the colours, pens and font; the chart widgets
 // (GLSigLevelWidget, GLLostFrameWidget) call paint() from their paint events.
 //
-// Layout: with W and H the drawing rectangle's width and height, rows are H / 17 and columns
-// W / 100 high and wide (single precision); texts are centred in integer cells, in a font of
-// column width / 3 pixels. Drawing starts at the widget's origin. GUI thread.
+// Layout: with H the drawing rectangle's height, rows are H / 17 high (single precision). The
+// texts are drawn in a font sized to the rows: the row names in a column on the left as wide as
+// the widest name, the values in a column on the right as wide as the widest value; the cells
+// (100 frame slots, or the level bar) fill the width between them. Drawing starts at the widget's
+// origin. GUI thread.
 
 #include <QBrush>
 #include <QByteArray>
 #include <QFont>
 #include <QPen>
 #include <QRect>
+#include <QString>
 
 #include <array>
 
@@ -24,20 +27,43 @@ class GloveChartPainter
 public:
     static constexpr int Rows = 17;
     static constexpr int Columns = 100;
+    // Text sizes in pixels: the largest used, and the smallest still drawn (lower rows get none).
+    static constexpr int MaxTextPixels = 12;
+    static constexpr int MinTextPixels = 7;
+    // Room left and right of a text in its column.
+    static constexpr int TextPadding = 3;
 
-    // Row and column sizes of a drawing rectangle.
+    // Where the parts of a chart go in a drawing rectangle (from the widget's origin).
+    struct Layout
+    {
+        int textPixelSize = 0;  // 0: the rows are too low for text, the cells take the whole width
+        float rowHeight = 0.0f;
+        float columnWidth = 0.0f;  // of one of the Columns cells
+        QRectF names;              // the row names' column
+        QRectF cells;              // the slots or the bars
+        QRectF values;             // the values' column
+
+        // The integer text cells of a row in the names' and the values' columns.
+        QRect nameCell(int row) const;
+        QRect valueCell(int row) const;
+    };
+
+    // Row height of a drawing rectangle.
     static float rowHeight(const QRect& drawRect) { return float(drawRect.height()) / Rows; }
-    static float columnWidth(const QRect& drawRect) { return float(drawRect.width()) / Columns; }
-    // Text pixel size of a drawing rectangle (column width / 3, truncated).
-    static int textPixelSize(const QRect& drawRect) { return int(columnWidth(drawRect) / 3.0f); }
-    // The integer text cell of row `row`, column `column`.
-    static QRect textCell(const QRect& drawRect, int row, int column);
+    // Text pixel size for rows of the rectangle (0: none).
+    static int textPixelSize(const QRect& drawRect);
+    // The name of a row: the body sensor's position.
+    static QString rowName(int row);
+    // The layout of the rectangle in this painter's font.
+    Layout layout(const QRect& drawRect) const;
 
 protected:
-    GloveChartPainter(const QBrush& background, const QBrush& firstCell, const QBrush& secondCell);
-    // Sets the font's pixel size for the rectangle; false when it is too small for any text.
-    bool prepareFont(QPainter* painter, const QRect& drawRect);
-    void drawCellText(QPainter* painter, const QRect& drawRect, int row, int column, const QString& text);
+    // widestValue: the widest text the values' column shows.
+    GloveChartPainter(const QBrush& background, const QBrush& firstCell, const QBrush& secondCell,
+                      const QString& widestValue);
+    // Sets the painter's font for the layout; false when it has no room for text.
+    bool prepareFont(QPainter* painter, const Layout& layout);
+    void drawText(QPainter* painter, const QRect& cell, const QString& text);
 
     QBrush background;
     QBrush firstCellBrush;
@@ -45,6 +71,7 @@ protected:
     QFont font;
     QPen outlinePen;
     QPen textPen;
+    QString widestValue;
     int columns = Columns;
     int rows = Rows;
 };

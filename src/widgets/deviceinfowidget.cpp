@@ -4,6 +4,8 @@
 
 #include <QDebug>
 #include <QHeaderView>
+#include <QLayout>
+#include <QScrollBar>
 
 deviceinfowidget::deviceinfowidget(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::deviceinfowidget>())
 {
@@ -30,6 +32,22 @@ void deviceinfowidget::setDeviceInfo(const QStringList& pairs)
         new QTreeWidgetItem(root, QStringList{pairs[i], pairs[i + 1]});
     ui->treeWidget->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->treeWidget->expandAll();
+}
+
+void deviceinfowidget::keepRowsInView(int rows)
+{
+    QTreeWidget* tree = ui->treeWidget;
+    // A row of the list as its delegate sizes it, measured on a row put in for the while.
+    auto* probe = new QTreeWidgetItem(QStringList{tr("设备信息"), QStringLiteral(" ")});
+    tree->insertTopLevelItem(0, probe);
+    const int rowHeight = tree->sizeHintForRow(0);
+    delete probe;
+    tree->setMinimumHeight(rows * rowHeight + 2 * tree->frameWidth() +
+                           tree->horizontalScrollBar()->sizeHint().height());
+    layout()->activate();
+    const int need = layout()->totalMinimumSize().height();
+    if (minimumHeight() < need)
+        setMinimumHeight(need);
 }
 
 bool deviceinfowidget::showsNoInfoPage() const { return ui->stackedWidget->currentIndex() == 1; }

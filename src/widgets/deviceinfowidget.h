@@ -22,6 +22,10 @@ public:
     // without its value is left out (and "err" logged).
     void setDeviceInfo(const QStringList& pairs);
 
+    // Keeps the list tall enough to show `rows` rows above a horizontal scroll bar: the panel's
+    // minimum height grows when its form's is smaller.
+    void keepRowsInView(int rows);
+
     bool showsNoInfoPage() const;
     // The key and value texts the tree shows, in order.
     QStringList shownPairs() const;

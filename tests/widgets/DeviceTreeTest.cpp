@@ -8,6 +8,7 @@
 #include "ui_deviceinfowidget.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 #include <QAbstractItemModelTester>
@@ -142,6 +143,26 @@ TEST(DeviceInfo, PairsUnderARootRowOrTheNoInformationPage)
         EXPECT_TRUE(tree->topLevelItem(0)->isExpanded());
         EXPECT_EQ(tree->header()->sectionResizeMode(0), QHeaderView::ResizeToContents);
     }
+}
+
+// At its least height the panel still shows its root row and the first rows below it whole, above
+// a horizontal scroll bar when one is needed.
+TEST(DeviceInfo, KeepsItsFirstRowsInView)
+{
+    deviceinfowidget panel;
+    panel.keepRowsInView(3);
+    panel.setDeviceInfo({QStringLiteral("序列号：") + QString(60, QLatin1Char('W')), QStringLiteral("14033E"),
+                         QStringLiteral("接口信息："), QStringLiteral("网络"), QStringLiteral("接收器："),
+                         QStringLiteral("1号")});
+    panel.resize(200, panel.minimumHeight());
+    panel.show();
+    QCoreApplication::processEvents();
+    const QTreeWidget* tree = panel.form()->treeWidget;
+    ASSERT_TRUE(tree->horizontalScrollBar()->isVisible());
+    const QTreeWidgetItem* root = tree->topLevelItem(0);
+    const QTreeWidgetItem* rows[] = {root, root->child(0), root->child(1)};
+    for (const QTreeWidgetItem* row : rows)
+        EXPECT_LE(tree->visualItemRect(row).bottom(), tree->viewport()->height() - 1) << row->text(0).toStdString();
 }
 
 namespace {

@@ -58,7 +58,12 @@ void StandPosWidget::applyStoredOptions()
     onTrackerLocationAdjustZChanged(record.trackerLocRotDegree);
 }
 
-void StandPosWidget::setTrackerGroupVisible(bool visible) { ui->GBX_trackers->setVisible(visible); }
+void StandPosWidget::setTrackerGroupVisible(bool visible)
+{
+    ui->GBX_trackers->setVisible(visible);
+    if (visible)
+        fitTextRoom();
+}
 
 void StandPosWidget::unbindTracker() { devices().unbindTrackerFromSuit(suitNumber()); }
 

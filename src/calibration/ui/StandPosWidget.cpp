@@ -15,6 +15,7 @@
 #include "devices/net/SuitConfigRecord.h"
 #include "devices/net/w9SuitMgr.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/TextRoom.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -115,6 +116,17 @@ void StandPosWidget::build()
     for (QPushButton* b : {ui->PB_autoStartCalibration, ui->PB_backToOrigin, ui->PB_skeletonLength, ui->PB_rebindTracker})
         b->setStyleSheet(PushButtonStyleRadius5);
     ui->TB_viveMonitor->setStyleSheet(ToolButtonStyleRadius5);
+    fitTextRoom();
+}
+
+void StandPosWidget::fitTextRoom()
+{
+    // Labels and buttons of a fixed width take what their texts need; the panel then takes what its
+    // parts need, so the picture keeps its size beside the check boxes and pose marks.
+    textroom::fitTexts(this);
+    // The form's serial number stands for any: they all have its length.
+    textroom::fitLineEdit(ui->LE_bindedTrackerSN);
+    textroom::fitToLayout(this);
 }
 
 void StandPosWidget::retranslatePanel()
@@ -348,6 +360,7 @@ bool StandPosWidget::event(QEvent* e)
         const QSignalBlocker blocker(ui->CBX_captureMode);
         ui->retranslateUi(this);
         ui->CBX_captureMode->setCurrentIndex(mode);
+        fitTextRoom();
     }
     return CalibrationPanel::event(e);
 }

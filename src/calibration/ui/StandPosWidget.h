@@ -166,6 +166,8 @@ private:
     void applyApplicationCaptureMode();
     void styleIndicators();
     void retranslatePanel();
+    // Gives the texts and then the panel the room they need in the current language.
+    void fitTextRoom();
     int applicationCaptureMode() const;
     CalibrationHost& host() const;
     CalibrationDevices& devices() const;

@@ -1,0 +1,62 @@
+#pragma once
+// Room for translated texts. The forms keep the sizes they were drawn with for the Chinese texts;
+// a translation that needs more room than a widget was given raises that widget's size to what
+// its text needs in its font and style (and no further). A text that fits changes nothing.
+// GUI thread only; call after the texts are set (after setupUi and after a retranslation).
+
+#include <QString>
+
+class QAbstractButton;
+class QDockWidget;
+class QHeaderView;
+class QLabel;
+class QLineEdit;
+class QTreeView;
+class QWidget;
+
+namespace textroom {
+
+/// The width the button needs to show its text and icon whole (its style's margins included).
+int buttonWidthForText(const QAbstractButton* button);
+
+/// Raises the button's width to buttonWidthForText when it is narrower: its minimum width, its
+/// maximum width when that is smaller, and its current width when no layout manages it.
+void fitButton(QAbstractButton* button);
+
+/// The same for a label that does not wrap its text.
+void fitLabel(QLabel* label);
+
+/// fitButton for every button and fitLabel for every label among `root` and its descendants.
+void fitTexts(QWidget* root);
+
+/// The width a header section needs to show its text whole (margins and sort mark included).
+int sectionWidthForText(const QHeaderView* header, int logicalIndex);
+
+/// Widens every shown section of the header that is narrower than its text needs.
+void fitHeaderSections(QHeaderView* header);
+
+/// Widens the column of the view to the widest of its shown items when they need more room.
+void fitColumnToItems(QTreeView* view, int column);
+
+/// The width the widest shown item of the column needs (its delegate's size hint, with the
+/// indentation of tree rows in the first column), counting the rows from `fromDepth` down: 0 for
+/// every row, 1 for the rows below the top level. A row whose size hint has no height is not shown.
+int columnWidthForItems(const QTreeView* view, int column, int fromDepth = 0);
+
+/// The length of the dock's title bar (its height when the title runs up its side, its width
+/// otherwise) that shows its title whole beside the title bar's buttons; 0 for a dock with a
+/// title bar widget of its own or without a title.
+int dockLengthForTitle(const QDockWidget* dock);
+
+/// The width the line edit needs to show its current text whole (its frame and margins included).
+int lineEditWidthForText(const QLineEdit* edit);
+
+/// Raises the line edit's width to lineEditWidthForText when it is narrower (for a field whose
+/// text has a known form, set before the call: a serial number, a frame count).
+void fitLineEdit(QLineEdit* edit);
+
+/// Raises the widget's minimum width to the minimum its layout needs when that is larger (a form's
+/// fixed minimum width can be smaller than what its translated texts need beside its other parts).
+void fitToLayout(QWidget* widget);
+
+}  // namespace textroom

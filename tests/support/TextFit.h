@@ -1,0 +1,524 @@
+#pragma once
+// Finds texts that are not shown whole: a label, button, check box, radio button, group title,
+// tab, dock title, header section, item of a list, tree or table, combo box or spin box whose text
+// (in its font, with the room the style takes for margins, icons and indicators) is wider than the
+// room its widget gives it. Each cut names the window, the widget and the text.
+//
+// Windows are measured as they are shown: the caller shows them at their default size first
+// (showAtDefaultSize does what the window system does on a screen of the reference size).
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QTreeView>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace textfit {
+
+// The screen the windows are measured on (the size of a usual desktop).
+inline QSize referenceScreen()
+{
+    return QSize(1600, 1000);
+}
+
+// A text as drawn: without the mnemonic marks ("&&" stays one "&").
+inline QString drawnText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&')) {
+                out += QLatin1Char('&');
+                ++i;
+            }
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The widest line of a plain text in the font.
+inline int textWidth(const QFontMetrics& fm, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        widest = std::max(widest, fm.horizontalAdvance(line));
+    return widest;
+}
+
+// Shows a window as the window system would on the reference screen: a window that was given no
+// size gets its size hint, bounded to two thirds of the screen as Qt bounds it; the main window
+// is maximised.
+inline void showAtDefaultSize(QWidget* window)
+{
+    const QSize screen = referenceScreen();
+    if (window->windowState() & Qt::WindowMaximized) {
+        window->resize(screen);
+    } else if (!window->testAttribute(Qt::WA_Resized)) {
+        if (window->layout())
+            window->layout()->activate();
+        QSize s = window->sizeHint().expandedTo(window->minimumSizeHint());
+        s = s.boundedTo(QSize(std::max(screen.width() * 2 / 3, window->minimumWidth()),
+                              std::max(screen.height() * 2 / 3, window->minimumHeight())));
+        if (s.isValid())
+            window->resize(s);
+    }
+    window->show();
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+}
+
+struct Cut
+{
+    QString where;
+    QString text;
+    int need = 0;
+    int room = 0;
+};
+
+class Checker
+{
+public:
+    std::vector<Cut> cuts;
+
+    // Every shown widget of the window (or of the widget) and its descendants.
+    void checkTree(const QString& where, QWidget* root)
+    {
+        if (root->isWindow()) {
+            const QSize screen = referenceScreen();
+            if (root->width() > screen.width() || root->height() > screen.height())
+                cut(where, root->windowTitle() + QStringLiteral(" (window larger than the screen)"),
+                    std::max(root->width(), root->height()), std::max(screen.width(), screen.height()));
+        }
+        // Qt's file chooser lays itself out: only the program's own forms are measured.
+        if (root->inherits("QFileDialog"))
+            return;
+        QList<QWidget*> widgets = root->findChildren<QWidget*>();
+        widgets.prepend(root);
+        for (QWidget* w : widgets) {
+            if (!w->isVisible() || w->width() <= 0 || w->height() <= 0 || hiddenByClip(w, root))
+                continue;
+            check(where + QStringLiteral(" / ") + name(w), w);
+        }
+    }
+
+    static QString name(const QObject* o)
+    {
+        const QString n = o->objectName();
+        return QString::fromLatin1(o->metaObject()->className()) + (n.isEmpty() ? QString() : QStringLiteral(" ") + n);
+    }
+
+    QStringList report() const
+    {
+        QStringList out;
+        for (const Cut& c : cuts)
+            out << QStringLiteral("%1: \"%2\" needs %3 px, has %4").arg(c.where, c.text).arg(c.need).arg(c.room);
+        out.removeDuplicates();
+        return out;
+    }
+
+private:
+    void cut(const QString& where, const QString& text, int need, int room) { cuts.push_back({where, text, need, room}); }
+
+    // A widget whose parent chain leaves it no visible area inside the window (a page scrolled
+    // away is still counted: the user can scroll to it).
+    static bool hiddenByClip(QWidget* w, QWidget* root)
+    {
+        for (QWidget* p = w; p && p != root; p = p->parentWidget())
+            if (!p->isVisible())
+                return true;
+        return false;
+    }
+
+    // The part of the widget's width (in its own coordinates) that its ancestors up to the window
+    // leave visible; empty when it is scrolled or clipped away entirely.
+    static std::pair<int, int> visibleSpan(QWidget* w)
+    {
+        QRect visible = w->rect();
+        QPoint offset(0, 0);  // of w within the current ancestor
+        QWidget* child = w;
+        for (QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+            offset += child->pos();
+            visible &= p->rect().translated(-offset);
+        }
+        if (visible.isEmpty())
+            return {0, -1};
+        return {visible.left(), visible.right()};
+    }
+
+    // A text that lies partly inside and partly outside what the widget's ancestors leave visible
+    // (a scroll area wider than its dock, say). A text entirely outside is scrolled away.
+    void checkClipped(const QString& where, QWidget* w, const QString& text, int left, int right)
+    {
+        const auto [from, to] = visibleSpan(w);
+        if (to < from || right < from || left > to)
+            return;
+        if (left < from || right > to)
+            cut(where + QStringLiteral(" (clipped by its parent)"), text, right - left + 1,
+                std::min(right, to) - std::max(left, from) + 1);
+    }
+
+    void check(const QString& where, QWidget* w)
+    {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            checkLabel(where, l);
+        else if (auto* b = qobject_cast<QPushButton*>(w))
+            checkPushButton(where, b);
+        else if (auto* b = qobject_cast<QCheckBox*>(w))
+            checkIndicatorButton(where, b, QStyle::SE_CheckBoxContents);
+        else if (auto* b = qobject_cast<QRadioButton*>(w))
+            checkIndicatorButton(where, b, QStyle::SE_RadioButtonContents);
+        else if (auto* b = qobject_cast<QToolButton*>(w))
+            checkToolButton(where, b);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            checkGroupBox(where, g);
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            checkTabBar(where, t);
+        else if (auto* h = qobject_cast<QHeaderView*>(w))
+            checkHeader(where, h);
+        else if (auto* v = qobject_cast<QAbstractItemView*>(w))
+            checkItems(where, v, QModelIndex());
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            checkCombo(where, c);
+        else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+            checkSpinBox(where, s);
+        else if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly() && !isPath(e->text()) &&
+                                                           !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+            checkLineEdit(where, e, e->text());
+        if (auto* d = qobject_cast<QDockWidget*>(w))
+            checkDockTitle(where, d);
+    }
+
+    void checkLabel(const QString& where, QLabel* l)
+    {
+        if (l->text().trimmed().isEmpty() || (l->pixmap() && !l->pixmap()->isNull()))
+            return;
+        // The label's own size hints measure its text in its font, with its margin, indent and frame.
+        const QSize need = l->minimumSizeHint();
+        {
+            const QRect cr = l->contentsRect();
+            const int textW = std::min(need.width(), cr.width());
+            const Qt::Alignment a = QStyle::visualAlignment(l->layoutDirection(), l->alignment());
+            const int left = a & Qt::AlignRight ? cr.right() - textW + 1
+                             : a & Qt::AlignHCenter ? cr.left() + (cr.width() - textW) / 2
+                                                    : cr.left();
+            checkClipped(where, l, l->text(), left, left + textW - 1);
+        }
+        if (!l->wordWrap()) {
+            if (l->width() + 1 < need.width())
+                cut(where, l->text(), need.width(), l->width());
+            return;
+        }
+        if (l->width() + 1 < need.width()) {
+            cut(where, l->text(), need.width(), l->width());
+            return;
+        }
+        const int high = l->heightForWidth(l->width());
+        if (high > l->height() + 1)
+            cut(where, l->text() + QStringLiteral(" (height)"), high, l->height());
+    }
+
+    static QStyleOptionButton buttonOption(QAbstractButton* b)
+    {
+        QStyleOptionButton opt;
+        opt.initFrom(b);
+        opt.text = b->text();
+        opt.icon = b->icon();
+        opt.iconSize = b->iconSize();
+        if (auto* p = qobject_cast<QPushButton*>(b)) {
+            if (p->isFlat())
+                opt.features |= QStyleOptionButton::Flat;
+            if (p->menu())
+                opt.features |= QStyleOptionButton::HasMenu;
+            if (p->isDefault())
+                opt.features |= QStyleOptionButton::DefaultButton;
+            if (p->autoDefault())
+                opt.features |= QStyleOptionButton::AutoDefaultButton;
+        }
+        return opt;
+    }
+
+    int iconRoom(QAbstractButton* b) const
+    {
+        return b->icon().isNull() ? 0 : b->iconSize().width() + 4;
+    }
+
+    void checkPushButton(const QString& where, QPushButton* b)
+    {
+        const QString text = drawnText(b->text());
+        if (text.trimmed().isEmpty())
+            return;
+        const QStyleOptionButton opt = buttonOption(b);
+        const QRect contents = b->style()->subElementRect(QStyle::SE_PushButtonContents, &opt, b);
+        int room = contents.width();
+        if (opt.features & QStyleOptionButton::HasMenu)
+            room -= b->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, b);
+        const int need = textWidth(b->fontMetrics(), text) + iconRoom(b);
+        if (need > room)
+            cut(where, b->text(), need, room);
+        const int left = contents.left() + std::max(0, (contents.width() - need) / 2);
+        checkClipped(where, b, b->text(), left, left + std::min(need, contents.width()) - 1);
+    }
+
+    void checkIndicatorButton(const QString& where, QAbstractButton* b, QStyle::SubElement contentsElement)
+    {
+        const QString text = drawnText(b->text());
+        if (text.trimmed().isEmpty())
+            return;
+        const QStyleOptionButton opt = buttonOption(b);
+        const QRect contents = b->style()->subElementRect(contentsElement, &opt, b);
+        const int room = std::min(contents.right(), b->width() - 1) - contents.left() + 1;
+        const int need = textWidth(b->fontMetrics(), text) + iconRoom(b);
+        if (need > room)
+            cut(where, b->text(), need, room);
+        checkClipped(where, b, b->text(), 0, contents.left() + std::min(need, room) - 1);
+    }
+
+    void checkToolButton(const QString& where, QToolButton* b)
+    {
+        if (b->toolButtonStyle() == Qt::ToolButtonIconOnly || drawnText(b->text()).trimmed().isEmpty())
+            return;
+        if (b->toolButtonStyle() == Qt::ToolButtonFollowStyle && !b->icon().isNull())
+            return;
+        const int need = b->sizeHint().width();
+        if (b->width() + 1 < need)
+            cut(where, b->text(), need, b->width());
+    }
+
+    void checkGroupBox(const QString& where, QGroupBox* g)
+    {
+        const QString text = drawnText(g->title());
+        if (text.trimmed().isEmpty())
+            return;
+        QStyleOptionGroupBox opt;
+        opt.initFrom(g);
+        opt.text = g->title();
+        opt.lineWidth = 1;
+        opt.midLineWidth = 0;
+        opt.textAlignment = Qt::Alignment(g->alignment());
+        opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        if (g->isCheckable())
+            opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+        if (g->isFlat())
+            opt.features |= QStyleOptionFrame::Flat;
+        const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+        int need = g->fontMetrics().horizontalAdvance(text);
+        if (g->isCheckable())
+            need += g->style()->pixelMetric(QStyle::PM_IndicatorWidth, &opt, g) + 6;
+        const int room = g->width();
+        if (label.left() < 0 || label.right() >= g->width() || need > room)
+            cut(where, g->title(), std::max(need, label.width()), room);
+    }
+
+    void checkTabBar(const QString& where, QTabBar* t)
+    {
+        for (int i = 0; i < t->count(); ++i) {
+            if (!t->isTabVisible(i))
+                continue;
+            const QString text = drawnText(t->tabText(i));
+            if (text.trimmed().isEmpty())
+                continue;
+            QStyleOptionTab opt;
+            opt.initFrom(t);
+            opt.shape = t->shape();
+            opt.text = t->tabText(i);
+            opt.icon = t->tabIcon(i);
+            opt.iconSize = t->iconSize();
+            opt.rect = t->tabRect(i);
+            opt.documentMode = t->documentMode();
+            if (QWidget* left = t->tabButton(i, QTabBar::LeftSide))
+                opt.leftButtonSize = left->size();
+            if (QWidget* right = t->tabButton(i, QTabBar::RightSide))
+                opt.rightButtonSize = right->size();
+            const bool vertical = opt.shape == QTabBar::RoundedWest || opt.shape == QTabBar::RoundedEast ||
+                                  opt.shape == QTabBar::TriangularWest || opt.shape == QTabBar::TriangularEast;
+            const QRect textRect = t->style()->subElementRect(QStyle::SE_TabBarTabText, &opt, t);
+            const int room = vertical ? textRect.height() : textRect.width();
+            const int need = t->fontMetrics().horizontalAdvance(text);
+            if (need > room)
+                cut(where + QStringLiteral(" (tab)"), t->tabText(i), need, room);
+        }
+    }
+
+    void checkDockTitle(const QString& where, QDockWidget* d)
+    {
+        if (d->titleBarWidget())
+            return;
+        const QString text = d->windowTitle();
+        if (text.trimmed().isEmpty())
+            return;
+        if (d->features().testFlag(QDockWidget::DockWidgetVerticalTitleBar)) {
+            // The title runs up the left side, from the bottom to the lowest shown button.
+            QStyleOptionDockWidget opt;
+            opt.initFrom(d);
+            const int margin = d->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, &opt, d);
+            int top = 0;
+            for (QAbstractButton* b : d->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+                if (b->isVisible() && b->x() < 30)
+                    top = std::max(top, b->geometry().bottom() + 1);
+            const int room = d->height() - top - 2 * margin;
+            const int need = d->fontMetrics().horizontalAdvance(text);
+            if (need > room)
+                cut(where + QStringLiteral(" (vertical title)"), text, need, room);
+            return;
+        }
+        // The title runs from the frame's margin to the first shown title-bar button.
+        QStyleOptionDockWidget opt;
+        opt.initFrom(d);
+        const int margin = d->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, &opt, d);
+        const int frame = d->isFloating() ? d->style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, &opt, d) : 0;
+        int right = d->width() - frame;
+        for (QAbstractButton* b : d->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly))
+            if (b->isVisible() && b->y() < 30)
+                right = std::min(right, b->x());
+        const int room = right - frame - 2 * margin;
+        const int need = d->fontMetrics().horizontalAdvance(text);
+        if (need > room)
+            cut(where + QStringLiteral(" (title)"), text, need, room);
+    }
+
+    void checkHeader(const QString& where, QHeaderView* h)
+    {
+        QAbstractItemModel* model = h->model();
+        if (!model)
+            return;
+        QStyleOptionHeader opt;
+        opt.initFrom(h);
+        const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, &opt, h);
+        for (int i = 0; i < h->count(); ++i) {
+            if (h->isSectionHidden(i) || h->sectionSize(i) <= 0)
+                continue;
+            const QString text = model->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+            if (text.trimmed().isEmpty())
+                continue;
+            QFont font = h->font();
+            const QVariant f = model->headerData(i, h->orientation(), Qt::FontRole);
+            if (f.canConvert<QFont>())
+                font = qvariant_cast<QFont>(f);
+            int need = textWidth(QFontMetrics(font), text) + 2 * margin;
+            if (h->isSortIndicatorShown() && h->sortIndicatorSection() == i)
+                need += h->style()->pixelMetric(QStyle::PM_HeaderMarkSize, &opt, h) + margin;
+            if (!model->headerData(i, h->orientation(), Qt::DecorationRole).isNull())
+                need += h->style()->pixelMetric(QStyle::PM_SmallIconSize, &opt, h) + margin;
+            const int room = h->orientation() == Qt::Horizontal ? h->sectionSize(i) : h->width();
+            if (need > room)
+                cut(where + QStringLiteral(" (header)"), text, need, room);
+        }
+    }
+
+    void checkItems(const QString& where, QAbstractItemView* v, const QModelIndex& parent)
+    {
+        QAbstractItemModel* model = v->model();
+        if (!model)
+            return;
+        const QRect viewport = v->viewport()->rect();
+        auto* tree = qobject_cast<QTreeView*>(v);
+        const int focusMargin = v->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, v) + 1;
+        for (int r = 0; r < model->rowCount(parent); ++r) {
+            for (int c = 0; c < model->columnCount(parent); ++c) {
+                const QModelIndex index = model->index(r, c, parent);
+                QRect rect = v->visualRect(index);
+                if (rect.isEmpty() || !rect.intersects(viewport) || v->indexWidget(index))
+                    continue;
+                // The device tree draws its top-level rows across every column.
+                if (tree && !parent.isValid() && v->inherits("QTreeViewCustom")) {
+                    if (c > 0)
+                        continue;
+                    rect.setRight(tree->header()->length() - tree->header()->offset() - 1);
+                }
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.trimmed().isEmpty())
+                    continue;
+                QFont font = v->font();
+                const QVariant f = index.data(Qt::FontRole);
+                if (f.canConvert<QFont>())
+                    font = qvariant_cast<QFont>(f);
+                int need = textWidth(QFontMetrics(font), text) + 2 * focusMargin;
+                if (!index.data(Qt::DecorationRole).isNull()) {
+                    const QSize icon = v->iconSize().isValid()
+                                           ? v->iconSize()
+                                           : QSize(v->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, v), 0);
+                    need += icon.width() + 2 * focusMargin;
+                }
+                if (index.data(Qt::CheckStateRole).isValid())
+                    need += v->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, v) + 2 * focusMargin;
+                if (need > rect.width())
+                    cut(where + QStringLiteral(" (item %1,%2)").arg(r).arg(c), text, need, rect.width());
+            }
+            const QModelIndex first = model->index(r, 0, parent);
+            if (tree && model->hasChildren(first) && tree->isExpanded(first))
+                checkItems(where, v, first);
+        }
+    }
+
+    void checkCombo(const QString& where, QComboBox* c)
+    {
+        if (c->isEditable() || c->currentText().trimmed().isEmpty())
+            return;
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = false;
+        opt.currentText = c->currentText();
+        opt.currentIcon = c->itemIcon(c->currentIndex());
+        opt.iconSize = c->iconSize();
+        opt.frame = c->hasFrame();
+        const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+        int need = c->fontMetrics().horizontalAdvance(c->currentText());
+        if (!opt.currentIcon.isNull())
+            need += c->iconSize().width() + 4;
+        if (need > field.width())
+            cut(where + QStringLiteral(" (current item)"), c->currentText(), need, field.width());
+    }
+
+    void checkSpinBox(const QString& where, QAbstractSpinBox* s)
+    {
+        if (QLineEdit* edit = s->findChild<QLineEdit*>())
+            checkLineEdit(where, edit, s->text());
+    }
+
+    // A file path shown in a field: the user's, of any length; the field scrolls.
+    static bool isPath(const QString& text) { return text.contains(QLatin1Char('/')); }
+
+    // A value in a field the user does not type into (a spin box's, a read-only line edit's).
+    void checkLineEdit(const QString& where, QLineEdit* edit, const QString& text)
+    {
+        if (text.isEmpty())
+            return;
+        QStyleOptionFrame opt;
+        opt.initFrom(edit);
+        opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+        const QRect field = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+        const QMargins m = edit->textMargins();
+        // A line edit keeps 2 pixels each side of its text.
+        const int room = field.width() - m.left() - m.right() - 4;
+        const int need = edit->fontMetrics().horizontalAdvance(text);
+        if (need > room)
+            cut(where, text, need, room);
+    }
+};
+
+}  // namespace textfit
