@@ -5039,7 +5039,7 @@ color:rgb(0,0,0);</translation>
     <name>w9SuitMagCali</name>
     <message>
         <source>当前演员：</source>
-        <translation>Current actor:</translation>
+        <translation>Current actor: </translation>
     </message>
     <message>
         <source>校准</source>

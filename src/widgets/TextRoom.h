@@ -9,10 +9,15 @@
 class QAbstractButton;
 class QHeaderView;
 class QLabel;
+class QLineEdit;
+class QTableView;
 class QTreeView;
 class QWidget;
 
 namespace textroom {
+
+/// A text as a label or button draws it: without its mnemonic marks ("&&" stays one "&").
+QString drawnText(const QString& text);
 
 /// The width the button needs to show its text and icon whole (its style's margins included).
 int buttonWidthForText(const QAbstractButton* button);
@@ -35,5 +40,23 @@ void fitHeaderSections(QHeaderView* header);
 
 /// Widens the column of the view to the widest of its shown items when they need more room.
 void fitColumnToItems(QTreeView* view, int column);
+/// The same for a table.
+void fitColumnToItems(QTableView* view, int column);
+
+/// Raises the view's width so that each of its shown columns holds its widest shown item (a
+/// view whose last column stretches over the rest, say a menu of pages); the ancestors whose
+/// maximum size is smaller then rise with it (fitToLayout).
+void fitViewToItems(QTreeView* view);
+
+/// The width a line edit needs to show `text` whole (its frame, margins and text margins included).
+int lineEditWidthForText(const QLineEdit* edit, const QString& text);
+
+/// Raises the line edit to lineEditWidthForText of `sample` (of its own text when `sample` is empty).
+void fitLineEdit(QLineEdit* edit, const QString& sample = QString());
+
+/// Raises the widget and each of its ancestors up to its window whose maximum (or fixed) size is
+/// smaller than its layout needs once its texts have grown: their minimum and maximum sizes, and
+/// the size of a window or of a widget that no layout places.
+void fitToLayout(QWidget* widget);
 
 }  // namespace textroom
