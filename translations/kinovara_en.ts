@@ -3336,7 +3336,7 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>同名文件：</source>
-        <translation>Existing file:</translation>
+        <translation>Existing file: </translation>
     </message>
     <message>
         <source>操作选项</source>

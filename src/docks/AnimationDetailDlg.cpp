@@ -61,4 +61,5 @@ void AnimationDetailDlg::setAnimationDetail(const AnimationDetail& d)
     ui->LE_createKVDesc->setText(!s.softwareTitle.empty() ? QString::fromStdString(s.softwareTitle) : none);
     // The take's name is shown whole: a recorded take's name is longer than the form's field.
     textroom::fitLineEdit(ui->LE_fileName);
+    textroom::fitToLayout(this);
 }

@@ -39,6 +39,14 @@ bool placedByHand(const QWidget* w)
     return w->isWindow() || !parent || !parent->layout() || parent->layout()->indexOf(const_cast<QWidget*>(w)) < 0;
 }
 
+void invalidateNested(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* nested = layout->itemAt(i)->layout())
+            invalidateNested(nested);
+    layout->invalidate();
+}
+
 // Raises a widget to `need` pixels wide.
 void raiseWidth(QWidget* w, int need)
 {
@@ -242,7 +250,13 @@ void fitToLayout(QWidget* widget)
         QLayout* layout = w->layout();
         if (!layout)
             continue;
-        const QSize need = layout->totalMinimumSize();
+        // Before the first show the nested layouts still hold what they measured before the texts
+        // were set.
+        invalidateNested(layout);
+        QSize need = layout->totalMinimumSize();
+        // Wrapped texts are tallest at the least width: that height is never too little.
+        if (layout->hasHeightForWidth())
+            need.setHeight(std::max(need.height(), layout->totalHeightForWidth(need.width())));
         if (w->maximumWidth() < need.width())
             w->setMaximumWidth(need.width());
         if (w->maximumHeight() < need.height())

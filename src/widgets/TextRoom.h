@@ -55,8 +55,9 @@ int lineEditWidthForText(const QLineEdit* edit, const QString& text);
 void fitLineEdit(QLineEdit* edit, const QString& sample = QString());
 
 /// Raises the widget and each of its ancestors up to its window whose maximum (or fixed) size is
-/// smaller than its layout needs once its texts have grown: their minimum and maximum sizes, and
-/// the size of a window or of a widget that no layout places.
+/// smaller than its layout needs once its texts have grown (wrapped texts at the layout's least
+/// width): their minimum and maximum sizes, and the size of a window or of a widget that no
+/// layout places.
 void fitToLayout(QWidget* widget);
 
 }  // namespace textroom

@@ -569,6 +569,8 @@ private:
         const int need = edit->fontMetrics().horizontalAdvance(text);
         if (need > room)
             cut(where, text, need, room);
+        const int left = field.left() + m.left() + 2;
+        checkClipped(where, edit, text, left, left + std::min(need, room) - 1);
     }
 };
 
