@@ -3336,7 +3336,7 @@ border-radius:2px;</translation>
     </message>
     <message>
         <source>同名文件：</source>
-        <translation>Existing file:</translation>
+        <translation>Existing file: </translation>
     </message>
     <message>
         <source>操作选项</source>
@@ -5039,7 +5039,7 @@ color:rgb(0,0,0);</translation>
     <name>w9SuitMagCali</name>
     <message>
         <source>当前演员：</source>
-        <translation>Current actor:</translation>
+        <translation>Current actor: </translation>
     </message>
     <message>
         <source>校准</source>

@@ -3,6 +3,7 @@
 #include "ui_AnimationDetailDlg.h"
 
 #include "core/tables/ResourcePaths.h"
+#include "widgets/TextRoom.h"
 
 #include <QIcon>
 
@@ -15,6 +16,7 @@ AnimationDetailDlg::AnimationDetailDlg(QWidget* parent)
     for (QWidget* w : {static_cast<QWidget*>(ui->LE_serialNumber), static_cast<QWidget*>(ui->LE_dataGlove),
                        static_cast<QWidget*>(ui->LBL_identifyColor)})
         w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    textroom::fitTexts(this);
 }
 
 AnimationDetailDlg::~AnimationDetailDlg() = default;
@@ -57,4 +59,7 @@ void AnimationDetailDlg::setAnimationDetail(const AnimationDetail& d)
     ui->LE_duration->setText(timed ? QString::number(d.duration, 'g', 4) : none);
     ui->LE_frames->setText(timed ? QString::number(d.frameCount) : none);
     ui->LE_createKVDesc->setText(!s.softwareTitle.empty() ? QString::fromStdString(s.softwareTitle) : none);
+    // The take's name is shown whole: a recorded take's name is longer than the form's field.
+    textroom::fitLineEdit(ui->LE_fileName);
+    textroom::fitToLayout(this);
 }

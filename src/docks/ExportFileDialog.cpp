@@ -10,6 +10,7 @@
 #include "takes/PlaybackControl.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/TextRoom.h"
 
 #include <QIcon>
 #include <QDebug>
@@ -46,6 +47,10 @@ ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::m
     m_isWholeTake = 0;
     m_exportType = ui->typeBox->currentData().toInt();
     ui->directoryEdit->setText(TakeFolder());
+    // The frame fields hold up to seven digits; the labels and buttons their texts, in any language.
+    for (QLineEdit* frames : {ui->LE_StartFrame, ui->LE_EndFrame, ui->LE_TotalFrame})
+        textroom::fitLineEdit(frames, QStringLiteral("0000000"));
+    textroom::fitTexts(this);
 
     connect(ui->CBX_existFilePolicy, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &ExportFileDialog::onExistFilePolicyIdxChanged);

@@ -4,6 +4,7 @@
 
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/StyleSheets.h"
+#include "widgets/TextRoom.h"
 
 #include <QIcon>
 #include <QRegularExpressionValidator>
@@ -20,6 +21,9 @@ SameFileCopyToTipsDlg::SameFileCopyToTipsDlg(const QString& clashingFileName, QW
         QRegularExpression(QStringLiteral("^[A-Za-z0-9_]{0,50}$")), ui->lineEdit_newName));
     ui->lineEdit_newName->setMaxLength(64);
     ui->label_title->setText(ui->label_title->text() + clashingFileName);
+    // The form's fixed size holds the Chinese texts; a longer text (or file name) widens it.
+    textroom::fitTexts(this);
+    textroom::fitToLayout(this);
     ui->widget_rename->setEnabled(false);
     ui->radioButton_cover->setChecked(true);
     m_selectedAction = 1;

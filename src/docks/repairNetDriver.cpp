@@ -36,8 +36,13 @@ repairNetDriver::repairNetDriver(FactsSource facts, QWidget* parent)
     setWindowIcon(QIcon(WindowIconPath));
     ui->TW_checks->setColumnCount(ColumnCount);
     ui->TW_checks->setHorizontalHeaderLabels({tr("结果"), tr("检测项"), tr("原因"), tr("修复方法"), QString()});
+    // The reasons and the fixes share the room left by the short columns and wrap onto as many
+    // lines as they need; each row is as high as its texts.
     ui->TW_checks->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     ui->TW_checks->horizontalHeader()->setSectionResizeMode(ColReason, QHeaderView::Stretch);
+    ui->TW_checks->horizontalHeader()->setSectionResizeMode(ColFix, QHeaderView::Stretch);
+    ui->TW_checks->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    ui->TW_checks->setWordWrap(true);
     connect(ui->PB_recheck, &QPushButton::clicked, this, &repairNetDriver::recheck);
     connect(ui->PB_close, &QPushButton::clicked, this, &QWidget::close);
     recheck();

@@ -9,6 +9,7 @@
 #include "scene/SceneColors.h"
 #include "scene/ToolkitDraw.h"
 #include "scene/ViewerWidget.h"
+#include "widgets/TextRoom.h"
 
 #include <QColorDialog>
 #include <QIcon>
@@ -43,6 +44,7 @@ setBackgroundColor::setBackgroundColor(QWidget* parent, MCViewManage* views, Too
     : QDialog(parent), ui(new Ui::setBackgroundColor), m_floor(floor)
 {
     ui->setupUi(this);
+    textroom::fitTexts(this);
     showValues(SceneColors::readBackground(), SceneColors::readFloor(SceneColors::DialogDefaultFloor));
     setWindowIcon(QIcon(WindowIconPath));
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);

@@ -132,6 +132,7 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
     settingspages::loadCsv(*ui, *settings);
     settingspages::loadDataFolder(*ui, *settings);
     settingspages::loadSoftware(*ui, *settings);
+    settingspages::fitTexts(*this, *ui);
     connectPages();
 }
 
@@ -368,6 +369,7 @@ void ConfigureDialog::showMenuCommands(int menu)
         table->setItem(r, 0, new QTableWidgetItem(commandWithoutMnemonic(entries[r].command)));
         table->setItem(r, 1, new QTableWidgetItem(entries[r].key));
     }
+    settingspages::fitShortcutTable(*ui);
     if (!entries.isEmpty()) {
         table->setCurrentCell(0, 0);
         onCurCommand();

@@ -7,6 +7,7 @@
 #include "core/tables/SegmentTables.h"
 #include "core/tables/SensorTables.h"
 #include "ui_ConfigureDialog.h"
+#include "widgets/TextRoom.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -433,6 +434,18 @@ bool folderUsable(const QString& folder)
         return false;
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".kinovara-write-XXXXXX")));
     return probe.open();
+}
+
+void fitTexts(QWidget& dialog, Ui::ConfigureDialog& ui)
+{
+    textroom::fitTexts(&dialog);
+    textroom::fitViewToItems(ui.menuTree);
+    fitShortcutTable(ui);
+}
+
+void fitShortcutTable(Ui::ConfigureDialog& ui)
+{
+    textroom::fitColumnToItems(ui.shortcutKeyTableWidget, 0);
 }
 
 }  // namespace settingspages

@@ -14,6 +14,7 @@
 
 class ConfigWriteSession;
 class QSettings;
+class QWidget;
 namespace Ui {
 class ConfigureDialog;
 }
@@ -48,6 +49,11 @@ ExportRawBasicConfig writeCsv(const Ui::ConfigureDialog& ui, ConfigWriteSession&
 void loadDataFolder(Ui::ConfigureDialog& ui, const QSettings& settings);
 void loadSoftware(Ui::ConfigureDialog& ui, const QSettings& settings);
 void writeSoftware(const Ui::ConfigureDialog& ui, ConfigWriteSession& session);
+
+/// Gives every text of the dialog the room it needs in the current language (the page menu, the
+/// buttons and labels of every page). The shortcut table is fitted by fitShortcutTable after each fill.
+void fitTexts(QWidget& dialog, Ui::ConfigureDialog& ui);
+void fitShortcutTable(Ui::ConfigureDialog& ui);
 
 /// Four dotted decimal numbers 0..255 without leading zeros (the address field's pattern).
 QString ipv4Pattern();

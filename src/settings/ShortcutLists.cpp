@@ -3,6 +3,7 @@
 #include "core/ConfigWriteSession.h"
 #include "core/ShortCutKeyMap.h"
 #include "widgets/MenuShortcuts.h"
+#include "widgets/TextRoom.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -53,7 +54,8 @@ QString commandWithoutMnemonic(const QString& command)
     if (n >= 4 && (command.endsWith(QLatin1Char(')')) || command.endsWith(QChar(0xFF09)))
         && command.at(n - 3) == QLatin1Char('&') && (command.at(n - 4) == QLatin1Char('(') || command.at(n - 4) == QChar(0xFF08)))
         return command.left(n - 4);
-    return command;
+    // A translation marks its key inside the word ("E&xit"): the mark is not shown.
+    return textroom::drawnText(command);
 }
 
 QString shortcutKeyText(int key, Qt::KeyboardModifiers modifiers)

@@ -23,7 +23,7 @@ using ShortcutMenus = QList<QList<ShortcutEntry>>;
 ShortcutMenus loadShortcutLists(const QMenuBar* bar, const QSettings& settings);
 /// The commands of every menu with the default keys.
 ShortcutMenus defaultShortcutLists(const QMenuBar* bar);
-/// "打开(&O)" -> "打开"; other texts unchanged.
+/// "打开(&O)" -> "打开", "E&xit" -> "Exit"; other texts unchanged.
 QString commandWithoutMnemonic(const QString& command);
 /// The text of a key press: modifiers then key ("Ctrl+Alt+N", "F5", "Esc").
 QString shortcutKeyText(int key, Qt::KeyboardModifiers modifiers);

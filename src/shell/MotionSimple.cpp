@@ -35,6 +35,7 @@
 #include "shell/systeminfodialog.h"
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationReplay.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/UpdateNodeDialog.h"
 #include "widgets/ImageResources.h"
 
@@ -224,7 +225,9 @@ void MotionSimple::onSetNetCard()
 
 void MotionSimple::onRuntimeInspection()
 {
-    runDialog(new repairNetDriver(), DialogShow::Modeless);
+    auto* check = new repairNetDriver();
+    centreOnWindow(check, this);
+    runDialog(check, DialogShow::Modeless);
 }
 
 void MotionSimple::onSetOperations()

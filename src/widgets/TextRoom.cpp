@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QAbstractItemDelegate>
 #include <QStyleOption>
+#include <QScrollBar>
+#include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -23,25 +25,27 @@ namespace textroom {
 
 namespace {
 
-// A text as drawn: without its mnemonic marks ("&&" stays one "&").
-QString drawnText(const QString& text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&'))
-            out += text[i];
-        else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
-            out += text[++i];
-    }
-    return out;
-}
-
 int widestLine(const QFontMetrics& fm, const QString& text)
 {
     int widest = 0;
     for (const QString& line : text.split(QLatin1Char('\n')))
         widest = std::max(widest, fm.horizontalAdvance(line));
     return widest;
+}
+
+// A widget that no layout places keeps its position and grows to the right and down.
+bool placedByHand(const QWidget* w)
+{
+    const QWidget* parent = w->parentWidget();
+    return w->isWindow() || !parent || !parent->layout() || parent->layout()->indexOf(const_cast<QWidget*>(w)) < 0;
+}
+
+void invalidateNested(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayout* nested = layout->itemAt(i)->layout())
+            invalidateNested(nested);
+    layout->invalidate();
 }
 
 // Raises a widget to `need` pixels wide.
@@ -54,17 +58,27 @@ void raiseWidth(QWidget* w, int need)
         w->setMaximumWidth(need);
     if (w->minimumWidth() < need)
         w->setMinimumWidth(need);
-    // A widget that no layout places keeps its position and grows to the right.
-    const QWidget* parent = w->parentWidget();
-    if (!parent || !parent->layout() || parent->layout()->indexOf(w) < 0)
-        if (w->width() < need)
-            w->resize(need, w->height());
+    if (placedByHand(w) && w->width() < need)
+        w->resize(need, w->height());
 }
 
 }  // namespace
 
+QString drawnText(const QString& text)
+{
+    QString out;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            out += text[i];
+        else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
+            out += text[++i];
+    }
+    return out;
+}
+
 int buttonWidthForText(const QAbstractButton* button)
 {
+    button->ensurePolished();  // a style sheet's font and padding count
     const QString text = drawnText(button->text());
     if (text.trimmed().isEmpty())
         return 0;
@@ -86,6 +100,15 @@ int buttonWidthForText(const QAbstractButton* button)
             return 0;
         return tool->sizeHint().width();
     } else if (auto* push = qobject_cast<const QPushButton*>(button)) {
+        // A dialog's (auto-)default button keeps room for its default frame.
+        if (push->isFlat())
+            opt.features |= QStyleOptionButton::Flat;
+        if (push->menu())
+            opt.features |= QStyleOptionButton::HasMenu;
+        if (push->isDefault())
+            opt.features |= QStyleOptionButton::DefaultButton;
+        if (push->autoDefault())
+            opt.features |= QStyleOptionButton::AutoDefaultButton;
         if (push->menu())
             contents.rwidth() += button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &opt, button);
         // The style's margins (and a style sheet's padding and border) around the contents.
@@ -114,6 +137,7 @@ void fitLabel(QLabel* label)
 {
     if (label->wordWrap() || label->text().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull())
         return;
+    label->ensurePolished();
     raiseWidth(label, label->minimumSizeHint().width());
 }
 
@@ -165,6 +189,80 @@ void fitColumnToItems(QTreeView* view, int column)
     const int need = std::max(view->header()->sectionSizeHint(column), columnWidthForItems(view, column));
     if (need > view->columnWidth(column))
         view->setColumnWidth(column, need);
+}
+
+int lineEditWidthForText(const QLineEdit* edit, const QString& text)
+{
+    // What the frame, the style's margins and the edit's text margins take around its contents,
+    // measured on a wide field; a line edit keeps 2 pixels on each side of its text.
+    edit->ensurePolished();
+    QStyleOptionFrame opt;
+    opt.initFrom(edit);
+    opt.rect = QRect(0, 0, 1000, std::max(edit->height(), edit->minimumSizeHint().height()));
+    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
+    const QRect field = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
+    const QMargins m = edit->textMargins();
+    return edit->fontMetrics().horizontalAdvance(text) + 4 + m.left() + m.right() + (opt.rect.width() - field.width());
+}
+
+void fitLineEdit(QLineEdit* edit, const QString& sample)
+{
+    const QString text = sample.isEmpty() ? edit->text() : sample;
+    if (!text.isEmpty())
+        raiseWidth(edit, lineEditWidthForText(edit, text));
+}
+
+void fitToLayout(QWidget* widget)
+{
+    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        QLayout* layout = w->layout();
+        if (!layout)
+            continue;
+        // Before the first show the nested layouts still hold what they measured before the texts
+        // were set.
+        invalidateNested(layout);
+        QSize need = layout->totalMinimumSize();
+        // Wrapped texts are tallest at the least width: that height is never too little.
+        if (layout->hasHeightForWidth())
+            need.setHeight(std::max(need.height(), layout->totalHeightForWidth(need.width())));
+        if (w->maximumWidth() < need.width())
+            w->setMaximumWidth(need.width());
+        if (w->maximumHeight() < need.height())
+            w->setMaximumHeight(need.height());
+        // A minimum the form gave (a fixed size) rises with the maximum.
+        if (w->minimumWidth() > 0 && w->minimumWidth() < need.width())
+            w->setMinimumWidth(need.width());
+        if (w->minimumHeight() > 0 && w->minimumHeight() < need.height())
+            w->setMinimumHeight(need.height());
+        if (placedByHand(w) && (w->width() < need.width() || w->height() < need.height()))
+            w->resize(w->size().expandedTo(need));
+    }
+}
+
+void fitColumnToItems(QTableView* view, int column)
+{
+    const QAbstractItemView* items = view;
+    const int need = std::max(view->horizontalHeader()->sectionSizeHint(column), items->sizeHintForColumn(column));
+    if (need > view->columnWidth(column))
+        view->setColumnWidth(column, need);
+}
+
+void fitViewToItems(QTreeView* view)
+{
+    const QAbstractItemModel* model = view->model();
+    if (!model)
+        return;
+    int need = 2 * view->frameWidth();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!view->isColumnHidden(c))
+            need += std::max(columnWidthForItems(view, c), view->header()->isHidden() ? 0 : sectionWidthForText(view->header(), c));
+    if (view->verticalScrollBar()->isVisible() || view->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn)
+        need += view->verticalScrollBar()->sizeHint().width();
+    if (need <= view->minimumWidth())
+        return;
+    raiseWidth(view, need);
+    if (QWidget* parent = view->parentWidget())
+        fitToLayout(parent);
 }
 
 int columnWidthForItems(const QTreeView* view, int column, int fromDepth)
@@ -227,29 +325,7 @@ int dockLengthForTitle(const QDockWidget* dock)
     return taken + 2 * margin + widestLine(dock->fontMetrics(), title);
 }
 
-int lineEditWidthForText(const QLineEdit* edit)
-{
-    const QString text = edit->text();
-    if (text.isEmpty())
-        return 0;
-    QStyleOptionFrame opt;
-    opt.initFrom(edit);
-    opt.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, edit) : 0;
-    const QRect field = edit->style()->subElementRect(QStyle::SE_LineEditContents, &opt, edit);
-    const QMargins margins = edit->textMargins();
-    // A line edit keeps 2 pixels each side of its text.
-    return edit->fontMetrics().horizontalAdvance(text) + 4 + margins.left() + margins.right() +
-           std::max(0, edit->width() - field.width());
-}
-
-void fitLineEdit(QLineEdit* edit)
-{
-    const int need = lineEditWidthForText(edit);
-    if (need > 0)
-        raiseWidth(edit, need);
-}
-
-void fitToLayout(QWidget* widget)
+void fitMinimumWidthToLayout(QWidget* widget)
 {
     QLayout* layout = widget->layout();
     if (!layout)

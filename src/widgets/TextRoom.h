@@ -11,10 +11,14 @@ class QDockWidget;
 class QHeaderView;
 class QLabel;
 class QLineEdit;
+class QTableView;
 class QTreeView;
 class QWidget;
 
 namespace textroom {
+
+/// A text as a label or button draws it: without its mnemonic marks ("&&" stays one "&").
+QString drawnText(const QString& text);
 
 /// The width the button needs to show its text and icon whole (its style's margins included).
 int buttonWidthForText(const QAbstractButton* button);
@@ -37,6 +41,25 @@ void fitHeaderSections(QHeaderView* header);
 
 /// Widens the column of the view to the widest of its shown items when they need more room.
 void fitColumnToItems(QTreeView* view, int column);
+/// The same for a table.
+void fitColumnToItems(QTableView* view, int column);
+
+/// Raises the view's width so that each of its shown columns holds its widest shown item (a
+/// view whose last column stretches over the rest, say a menu of pages); the ancestors whose
+/// maximum size is smaller then rise with it (fitToLayout).
+void fitViewToItems(QTreeView* view);
+
+/// The width a line edit needs to show `text` whole (its frame, margins and text margins included).
+int lineEditWidthForText(const QLineEdit* edit, const QString& text);
+
+/// Raises the line edit to lineEditWidthForText of `sample` (of its own text when `sample` is empty).
+void fitLineEdit(QLineEdit* edit, const QString& sample = QString());
+
+/// Raises the widget and each of its ancestors up to its window whose maximum (or fixed) size is
+/// smaller than its layout needs once its texts have grown (wrapped texts at the layout's least
+/// width): their minimum and maximum sizes, and the size of a window or of a widget that no
+/// layout places.
+void fitToLayout(QWidget* widget);
 
 /// The width the widest shown item of the column needs (its delegate's size hint, with the
 /// indentation of tree rows in the first column), counting the rows from `fromDepth` down: 0 for
@@ -48,15 +71,9 @@ int columnWidthForItems(const QTreeView* view, int column, int fromDepth = 0);
 /// title bar widget of its own or without a title.
 int dockLengthForTitle(const QDockWidget* dock);
 
-/// The width the line edit needs to show its current text whole (its frame and margins included).
-int lineEditWidthForText(const QLineEdit* edit);
-
-/// Raises the line edit's width to lineEditWidthForText when it is narrower (for a field whose
-/// text has a known form, set before the call: a serial number, a frame count).
-void fitLineEdit(QLineEdit* edit);
-
-/// Raises the widget's minimum width to the minimum its layout needs when that is larger (a form's
-/// fixed minimum width can be smaller than what its translated texts need beside its other parts).
-void fitToLayout(QWidget* widget);
+/// Raises only the widget's own minimum width to the minimum its layout needs when that is larger
+/// (a form's fixed minimum width can be smaller than what its translated texts need beside its
+/// other parts); unlike fitToLayout it leaves its ancestors alone (a panel inside a dock, say).
+void fitMinimumWidthToLayout(QWidget* widget);
 
 }  // namespace textroom

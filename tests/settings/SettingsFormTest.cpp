@@ -4,6 +4,7 @@
 
 #include "FormChecks.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,6 +17,17 @@
 
 TEST_F(SettingsDialogTest, TheFormCarriesItsNamedItemsSizesAndStyles)
 {
+    // The program's point size: the form's sizes hold its Chinese texts at that size (a larger
+    // font widens the controls whose texts no longer fit).
+    const QFont saved = QApplication::font();
+    QFont font = saved;
+    font.setPointSize(10);
+    QApplication::setFont(font);
+    struct Restore
+    {
+        QFont font;
+        ~Restore() { QApplication::setFont(font); }
+    } restore{saved};
     ::ConfigureDialog* d = open();
     const char* button = "border:1px solid rgb(0,120,215)";
     const char* white = "background-color:rgb(255, 255, 255)";

@@ -1,6 +1,6 @@
 // Every text is shown whole in each language: the main window with its docks, and every window,
-// dialog and settings page that its menus, tool bars, view buttons, context menus and take
-// manager open, each at its default size on a usual screen. A label, button, check box, group
+// dialog and settings page that its menus, tool bars, view buttons, context menus, take manager
+// and status bar open, each at its default size on a usual screen. A label, button, check box, group
 // title, tab, dock title, header section or item given less room than its text needs fails the
 // test with the window, the widget and the text.
 #include "ShellFixture.h"
@@ -223,6 +223,10 @@ TEST_P(TextRoom, EveryTextIsShownWhole)
     settle();
     checkMain();
 
+    // The computation monitor behind the status bar's counters.
+    if (auto* counters = main->findChild<QAbstractButton*>(QStringLiteral("PB_currentProcMs_t")))
+        run(QStringLiteral("computation monitor"), [counters] { counters->click(); });
+
     // A take opened for replay, so that the export entries are offered.
     AnimationManagerDock* takes = main->animationManagerDock();
     auto* takeTree = takes->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
@@ -285,11 +289,15 @@ TEST_P(TextRoom, EveryTextIsShownWhole)
     ASSERT_TRUE(QFile::copy(takeFolder + QStringLiteral("Walk.RAW"), outside));
     run(QStringLiteral("same name"), [&] { takes->onOpenAction(outside); });
 
-    // The walk reached these windows.
+    // The walk reached these windows. Not reachable in a simulated run: the node firmware update,
+    // the update check and the system information (entries of the hidden debug menu); the bone
+    // lengths and the tracker binding (on the full-body page of a calibration panel, which the
+    // glove capture mode every start is in does not offer); the USB devices' windows (no USB
+    // receiver).
     for (const char* window : {"MotionSimple", "ConfigureDialog", "CalibrationNoticeDialog", "NetCardConfigDlg",
                                "repairNetDriver", "AboutKinovara", "setBackgroundColor", "actorColorSelectDialog",
                                "AnimationDetailDlg", "PackageFileDlg", "AnimationRename", "ExportFileDialog",
-                               "SameFileCopyToTipsDlg", "QFileDialog"})
+                               "SameFileCopyToTipsDlg", "QFileDialog", "algMonitorDialog"})
         EXPECT_TRUE(measured.contains(QString::fromLatin1(window))) << window << " not reached";
 
     const QStringList cuts = fit.report();

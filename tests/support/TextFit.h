@@ -2,7 +2,9 @@
 // Finds texts that are not shown whole: a label, button, check box, radio button, group title,
 // tab, dock title, header section, item of a list, tree or table, combo box or spin box whose text
 // (in its font, with the room the style takes for margins, icons and indicators) is wider than the
-// room its widget gives it. Each cut names the window, the widget and the text.
+// room its widget gives it; an item of a view that wraps its items is measured on its lines (each
+// line within the width, all of them within the height). Each cut names the window, the widget and
+// the text.
 //
 // Windows are measured as they are shown: the caller shows them at their default size first
 // (showAtDefaultSize does what the window system does on a screen of the reference size).
@@ -19,17 +21,21 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
+#include <QTableView>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <QTreeView>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -466,13 +472,58 @@ private:
                 }
                 if (index.data(Qt::CheckStateRole).isValid())
                     need += v->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, v) + 2 * focusMargin;
-                if (need > rect.width())
-                    cut(where + QStringLiteral(" (item %1,%2)").arg(r).arg(c), text, need, rect.width());
+                if (need <= rect.width())
+                    continue;
+                const QString at = where + QStringLiteral(" (item %1,%2)").arg(r).arg(c);
+                if (!wrapsItems(v)) {
+                    cut(at, text, need, rect.width());
+                    continue;
+                }
+                // A view that wraps its items shows a text on several lines: each line within the
+                // width (a word longer than the width is cut) and all of them within the height.
+                const int around = need - textWidth(QFontMetrics(font), text);
+                const auto [widest, high] = wrappedSize(font, text, rect.width() - around);
+                if (widest + around > rect.width())
+                    cut(at, text, widest + around, rect.width());
+                else if (high > rect.height())
+                    cut(at + QStringLiteral(" (height)"), text, high, rect.height());
             }
             const QModelIndex first = model->index(r, 0, parent);
             if (tree && model->hasChildren(first) && tree->isExpanded(first))
                 checkItems(where, v, first);
         }
+    }
+
+    static bool wrapsItems(const QAbstractItemView* v)
+    {
+        if (auto* t = qobject_cast<const QTableView*>(v))
+            return t->wordWrap();
+        if (auto* t = qobject_cast<const QTreeView*>(v))
+            return t->wordWrap();
+        if (auto* l = qobject_cast<const QListView*>(v))
+            return l->wordWrap();
+        return false;
+    }
+
+    // The widest line and the height of a text wrapped at word boundaries to `width`, as an item
+    // view lays it out.
+    static std::pair<int, int> wrappedSize(const QFont& font, const QString& text, int width)
+    {
+        QString laid = text;
+        laid.replace(QLatin1Char('\n'), QChar::LineSeparator);
+        QTextLayout layout(laid, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        qreal widest = 0, high = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            widest = std::max(widest, line.naturalTextWidth());
+            high += line.height();
+        }
+        layout.endLayout();
+        return {int(std::ceil(widest)), int(std::ceil(high))};
     }
 
     void checkCombo(const QString& where, QComboBox* c)
@@ -518,6 +569,8 @@ private:
         const int need = edit->fontMetrics().horizontalAdvance(text);
         if (need > room)
             cut(where, text, need, room);
+        const int left = field.left() + m.left() + 2;
+        checkClipped(where, edit, text, left, left + std::min(need, room) - 1);
     }
 };
 

@@ -10,6 +10,7 @@
 #include "core/tables/ActorColors.h"
 #include "core/tables/ResourcePaths.h"
 #include "platform/DesktopOpen.h"
+#include "widgets/TextRoom.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -34,6 +35,11 @@ CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget* parent, CalibrationHos
     initWidgets();
     initConnections();
     initSuitList();
+    // The suits' panels take the width the suit list leaves; every text gets the room it needs.
+    ui->gridLayout->setColumnStretch(2, 1);
+    textroom::fitTexts(this);
+    // The steps' pictures, captions and wrapped texts are never squeezed onto each other.
+    textroom::fitToLayout(ui->widget_4);
 }
 
 CalibrationNoticeDialog::~CalibrationNoticeDialog() = default;

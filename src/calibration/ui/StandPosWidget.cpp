@@ -126,7 +126,7 @@ void StandPosWidget::fitTextRoom()
     textroom::fitTexts(this);
     // The form's serial number stands for any: they all have its length.
     textroom::fitLineEdit(ui->LE_bindedTrackerSN);
-    textroom::fitToLayout(this);
+    textroom::fitMinimumWidthToLayout(this);
 }
 
 void StandPosWidget::retranslatePanel()

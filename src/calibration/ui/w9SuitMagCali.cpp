@@ -5,6 +5,8 @@
 #include "calibration/CalibrationDevices.h"
 #include "calibration/ui/StandPosWidget.h"
 #include "core/tables/SensorTables.h"
+#include "widgets/TextRoom.h"
+#include "widgets/TileLayout.h"
 #include "widgets/sensorCaliStatus.h"
 
 #include <QJsonDocument>
@@ -31,6 +33,11 @@ bool needsClearing(const MotionCaptureSuit::ZKR5SensorStatus& s)
 w9SuitMagCali::w9SuitMagCali(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::w9SuitMagCali>())
 {
     ui->setupUi(this);
+    // The sensors' tiles stand in one row when the panel is wide enough, else in even rows.
+    auto* tiles = new TileLayout(ui->WD_sensors);
+    tiles->setObjectName(QStringLiteral("TL_sensors"));
+    tiles->setSpacing(2);
+    tiles->setContentsMargins(0, 0, 0, 0);
     for (int i = 0; i < SensorCount; ++i) {
         auto* column = new QWidget(ui->WD_sensors);
         column->setObjectName(QStringLiteral("sensorColumn_%1").arg(i));
@@ -48,7 +55,9 @@ w9SuitMagCali::w9SuitMagCali(QWidget* parent) : QWidget(parent), ui(std::make_un
         layout->addWidget(index);
         layout->addWidget(c.status, 0, Qt::AlignHCenter);
         layout->addWidget(c.button);
-        ui->HL_sensors->addWidget(column);
+        // As wide as its text needs (not the style's least button width), so that the tiles fit.
+        c.button->setMinimumWidth(textroom::buttonWidthForText(c.button));
+        tiles->addWidget(column);
         connect(c.button, &QPushButton::clicked, this, [this, i] { clearSensor(i); });
     }
     m_countdownTimer = new QTimer(this);

@@ -1,0 +1,10 @@
+#pragma once
+// Where a window without parent opens: centred on the window it was opened from, inside that
+// window's screen (the window system would otherwise put it wherever it likes, often at the
+// screen's top-left corner). GUI thread only; call before the window is shown.
+
+class QWidget;
+
+/// Moves `window` (at its present size) so that it is centred on the window of `over`, and keeps
+/// it inside the available area of that window's screen.
+void centreOnWindow(QWidget* window, const QWidget* over);
