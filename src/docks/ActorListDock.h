@@ -313,6 +313,8 @@ private:
     deviceinfowidget* deviceInfo = nullptr;
     miniavata* miniBar = nullptr;
     int m_formMinWidth = 0;
+    // Gathers the model's changes (status updates come row by row) into one fit of the columns.
+    QTimer m_fitColumnsTimer;
     w9SuitMgr* m_suitMgr = nullptr;
 
     LiveActorWiring m_wiring;

@@ -81,12 +81,17 @@ void ActorListDock::buildView()
     connect(treeView, &QWidget::customContextMenuRequested, this, &ActorListDock::onSensorOperatorMenu);
     connect(treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ActorListDock::onSelectionChanged);
-    // The rows' texts come and change with the devices: the columns follow them.
-    connect(treeModel, &QAbstractItemModel::rowsInserted, this, &ActorListDock::fitColumns);
-    connect(treeModel, &QAbstractItemModel::dataChanged, this, &ActorListDock::fitColumns);
-    connect(treeModel, &QAbstractItemModel::headerDataChanged, this, &ActorListDock::fitColumns);
-    connect(treeModel, &QAbstractItemModel::modelReset, this, &ActorListDock::fitColumns);
-    connect(treeView, &QTreeView::expanded, this, &ActorListDock::fitColumns);
+    // The rows' texts come and change with the devices: the columns follow them, once for all the
+    // changes of one pass of the event loop.
+    m_fitColumnsTimer.setSingleShot(true);
+    m_fitColumnsTimer.setInterval(0);
+    connect(&m_fitColumnsTimer, &QTimer::timeout, this, &ActorListDock::fitColumns);
+    const auto fitSoon = QOverload<>::of(&QTimer::start);
+    connect(treeModel, &QAbstractItemModel::rowsInserted, &m_fitColumnsTimer, fitSoon);
+    connect(treeModel, &QAbstractItemModel::dataChanged, &m_fitColumnsTimer, fitSoon);
+    connect(treeModel, &QAbstractItemModel::headerDataChanged, &m_fitColumnsTimer, fitSoon);
+    connect(treeModel, &QAbstractItemModel::modelReset, &m_fitColumnsTimer, fitSoon);
+    connect(treeView, &QTreeView::expanded, &m_fitColumnsTimer, fitSoon);
     fitColumns();
     // The information panel shows its root row and the suit's first two entries.
     deviceInfo->keepRowsInView(3);

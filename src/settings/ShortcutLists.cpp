@@ -1,9 +1,9 @@
 #include "settings/ShortcutLists.h"
 
 #include "core/ConfigWriteSession.h"
+#include "core/MnemonicText.h"
 #include "core/ShortCutKeyMap.h"
 #include "widgets/MenuShortcuts.h"
-#include "widgets/TextRoom.h"
 
 #include <QAction>
 #include <QKeySequence>
@@ -50,12 +50,7 @@ ShortcutMenus loadShortcutLists(const QMenuBar* bar, const QSettings& settings)
 
 QString commandWithoutMnemonic(const QString& command)
 {
-    const int n = command.size();
-    if (n >= 4 && (command.endsWith(QLatin1Char(')')) || command.endsWith(QChar(0xFF09)))
-        && command.at(n - 3) == QLatin1Char('&') && (command.at(n - 4) == QLatin1Char('(') || command.at(n - 4) == QChar(0xFF08)))
-        return command.left(n - 4);
-    // A translation marks its key inside the word ("E&xit"): the mark is not shown.
-    return textroom::drawnText(command);
+    return withoutMnemonic(command);
 }
 
 QString shortcutKeyText(int key, Qt::KeyboardModifiers modifiers)

@@ -1,6 +1,9 @@
 #include "widgets/TextRoom.h"
 
+#include "core/MnemonicText.h"
+
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QHeaderView>
@@ -9,10 +12,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyle>
-#include <QAbstractItemDelegate>
-#include <QStyleOption>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTableView>
 #include <QToolButton>
 #include <QTreeView>
@@ -63,18 +65,6 @@ void raiseWidth(QWidget* w, int need)
 }
 
 }  // namespace
-
-QString drawnText(const QString& text)
-{
-    QString out;
-    for (int i = 0; i < text.size(); ++i) {
-        if (text[i] != QLatin1Char('&'))
-            out += text[i];
-        else if (i + 1 < text.size() && text[i + 1] == QLatin1Char('&'))
-            out += text[++i];
-    }
-    return out;
-}
 
 int buttonWidthForText(const QAbstractButton* button)
 {

@@ -17,9 +17,6 @@ class QWidget;
 
 namespace textroom {
 
-/// A text as a label or button draws it: without its mnemonic marks ("&&" stays one "&").
-QString drawnText(const QString& text);
-
 /// The width the button needs to show its text and icon whole (its style's margins included).
 int buttonWidthForText(const QAbstractButton* button);
 

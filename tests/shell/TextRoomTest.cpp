@@ -55,8 +55,9 @@ protected:
         savedFont = QApplication::font();
         applyApplicationFont(QString());
         installQtLanguage(*qApp, qtTranslator, language);
-        if (language != 0)
+        if (language != 0) {
             ASSERT_TRUE(installLanguage(*qApp, translator, language)) << "kinovara_*.qm missing: build 'translations'";
+        }
         catchDialogs();
     }
 

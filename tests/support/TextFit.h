@@ -221,7 +221,7 @@ private:
 
     void checkLabel(const QString& where, QLabel* l)
     {
-        if (l->text().trimmed().isEmpty() || (l->pixmap() && !l->pixmap()->isNull()))
+        if (l->text().trimmed().isEmpty() || !l->pixmap(Qt::ReturnByValue).isNull())
             return;
         // The label's own size hints measure its text in its font, with its margin, indent and frame.
         const QSize need = l->minimumSizeHint();

@@ -2,6 +2,8 @@
 
 #include "devices/net/AdapterConfigFile.h"
 
+#include "core/MnemonicText.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -79,9 +81,7 @@ class EnvironmentCheck
 // mnemonic left out: "设置 → 网卡配置".
 QString adapterMenuEntry()
 {
-    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)|&(?=.)"));
-    QString menu = QCoreApplication::translate("MotionSimpleClass", "设置(&S)");
-    menu.remove(mnemonic);
+    const QString menu = withoutMnemonic(QCoreApplication::translate("MotionSimpleClass", "设置(&S)"));
     return menu.trimmed() + QStringLiteral(" → ") + QCoreApplication::translate("MotionSimpleClass", "网卡配置");
 }
 
