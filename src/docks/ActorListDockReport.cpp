@@ -4,13 +4,13 @@
 
 #include "core/tables/SensorTables.h"
 #include "platform/zkusb.h"
+#include "widgets/FileChooser.h"
 #include "widgets/QTreeViewCustom.h"
 #include "widgets/deviceTreeModel.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -234,7 +234,7 @@ void ActorListDock::onReqAllCfg()
     const QString start = QStringLiteral("VORANTE_N6_Sensor_diagnostic_report_SN_0x") + serial;
     const QString filter = QStringLiteral("Excel Comma-Separated Values(*.csv)");
     const QString path = m_saveChooser ? m_saveChooser(this, QStringLiteral("Save File"), start, filter)
-                                       : QFileDialog::getSaveFileName(this, QStringLiteral("Save File"), start, filter);
+                                       : filechooser::saveFileName(this, QStringLiteral("Save File"), start, filter);
     // Every way out after the rate was lowered puts the sensors back to 100 Hz.
     if (path.isEmpty()) {
         restoreFullRate();

@@ -42,7 +42,7 @@ void AddGloveToListItem::setSuit(MotionCaptureSuit* suit)
 AddGloveToListDialog::AddGloveToListDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::addglovetolist>())
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(WindowPictureIconPath));
     showPicture(ui->LBL_empty, QStringLiteral("emptyGlove.png"));
 }
 

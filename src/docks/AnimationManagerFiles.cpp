@@ -14,12 +14,12 @@
 #include "takes/AnimationReplay.h"
 #include "takes/TakeFileOperations.h"
 #include "takes/TakeFiles.h"
+#include "widgets/FileChooser.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/TextRoom.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMessageBox>
@@ -97,11 +97,10 @@ void AnimationManagerDock::onConnectionListMenu(const QPoint& pos)
 
 void AnimationManagerDock::onOpenAction()
 {
-    QFileDialog chooser(this, tr("选择要打开的文件"), QDir::currentPath(), QStringLiteral("*.raw *.RAW"));
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    if (ModalRunner::run(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
-        return;
-    onOpenAction(chooser.selectedFiles().first());
+    const QString path =
+        filechooser::openFileName(this, tr("选择要打开的文件"), QDir::currentPath(), QStringLiteral("*.raw *.RAW"));
+    if (!path.isEmpty())
+        onOpenAction(path);
 }
 
 void AnimationManagerDock::onOpenAction(const QString& path)

@@ -9,6 +9,7 @@
 #include "takes/AnimationReplay.h"
 #include "takes/PlaybackControl.h"
 #include "widgets/LCDNumber.h"
+#include "widgets/FileChooser.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/TextRoom.h"
 
@@ -178,6 +179,7 @@ void ExportFileDialog::onSelectDirectory()
     QFileDialog chooser(this, tr("选择保存目录"), QStringLiteral("/home"));
     chooser.setFileMode(QFileDialog::Directory);
     chooser.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+    filechooser::fitToTexts(chooser);
     if (ModalRunner::run(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
     ui->directoryEdit->setText(chooser.selectedFiles().first() + QLatin1Char('/'));

@@ -6,6 +6,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "takes/TakeFiles.h"
 #include "takes/TakePackager.h"
+#include "widgets/FileChooser.h"
 #include "widgets/ModalRunner.h"
 
 #include <QIcon>
@@ -106,6 +107,7 @@ void PackageFileDlg::slotClickBrowse()
     chooser.setAcceptMode(QFileDialog::AcceptSave);
     chooser.setDefaultSuffix(QStringLiteral("zip"));
     chooser.selectFile(ui->lineEdit_savePath->text());
+    filechooser::fitToTexts(chooser);
     if (ModalRunner::run(chooser) != QDialog::Accepted || chooser.selectedFiles().isEmpty())
         return;
     const QString path = chooser.selectedFiles().first();

@@ -10,10 +10,10 @@
 #include "trackers/NetTrackerPosAtt.h"
 #include "trackers/openvrtrack.h"
 #include "ui_ConfigureDialog.h"
+#include "widgets/FileChooser.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ImageResources.h"
 
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QIntValidator>
 #include <QKeyEvent>
@@ -490,8 +490,7 @@ void ConfigureDialog::slotBrowseAnimationPath()
     const QString caption = tr("选择文件夹：");
     const QString start = ui->lineEdit_AnimationPath->text();
     const QString folder = folderChooser() ? folderChooser()(caption, start)
-                                           : QFileDialog::getExistingDirectory(nullptr, caption, start,
-                                                                               QFileDialog::ShowDirsOnly);
+                                           : filechooser::existingDirectory(nullptr, caption, start);
     if (!folder.isEmpty())
         ui->lineEdit_AnimationPath->setText(withTrailingSlash(folder));
 }

@@ -10,7 +10,7 @@
 #include "calibration/ui/StandPosWidget.h"
 #include "core/DebugOutputLog.h"
 #include "core/GlobalContext.h"
-#include "core/PlatformUtils.h"
+#include "widgets/MessageBoxes.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/SoftwareVersion.h"
 #include "devices/net/NetLog.h"
@@ -333,8 +333,7 @@ void MotionSimple::startComponents()
     }
     m_trackers->start();
     startFirstShowTimer();
-    if (pathHasChineseCharacters(QCoreApplication::applicationDirPath()))
-        askYesNo(tr("提示"), tr("错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。"));
+    checkInstallPathAscii();
 }
 
 void MotionSimple::startFirstShowTimer()

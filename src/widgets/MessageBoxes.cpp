@@ -49,9 +49,11 @@ void showNoticeBox(const QString& text)
     ModalRunner::run(box);
 }
 
-bool checkInstallPathAscii()
+bool checkInstallPathAscii() { return checkInstallPathAscii(QCoreApplication::applicationDirPath()); }
+
+bool checkInstallPathAscii(const QString& folder)
 {
-    if (!pathHasChineseCharacters(QCoreApplication::applicationDirPath()))
+    if (!pathHasChineseCharacters(folder))
         return true;
     showYesNoBox(QCoreApplication::translate("PlatformUtils", "错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。"),
                  QCoreApplication::translate("PlatformUtils", "提示"));

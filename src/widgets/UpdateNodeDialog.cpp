@@ -6,6 +6,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/SensorTables.h"
 #include "platform/zkusb.h"
+#include "widgets/FileChooser.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/RouterParaPage.h"
 #include "widgets/USBManager.h"
@@ -15,7 +16,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QIcon>
 #include <QMenu>
 #include <QMimeData>
@@ -49,8 +49,8 @@ UpdateNodeDialog::Hooks UpdateNodeDialog::defaultHooks()
     h.ask = [](const QString& title, const QString& text) { return showYesNoBox(text, title) == QMessageBox::Yes; };
     h.info = [](const QString& text) { showInfoBox(text); };
     h.browse = [] {
-        return QFileDialog::getOpenFileName(nullptr, QStringLiteral("Select File"), QString(),
-                                            QStringLiteral("All Files (*.*)"));
+        return filechooser::openFileName(nullptr, QStringLiteral("Select File"), QString(),
+                                         QStringLiteral("All Files (*.*)"));
     };
     h.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     h.now = [] { return QDateTime::currentMSecsSinceEpoch(); };

@@ -7,11 +7,11 @@
 #include "solver/BoneLengths.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/StyleSheets.h"
+#include "widgets/FileChooser.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
@@ -170,7 +170,7 @@ bool setBoneWidget::saveBoneLengthFile(const QString& path)
 
 void setBoneWidget::onLoadConfigureFile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, QCoreApplication::translate("QObject", "选择一个配置文件"),
+    const QString path = filechooser::openFileName(this, QCoreApplication::translate("QObject", "选择一个配置文件"),
                                                       QDir::currentPath(), tr("*.mcc"));
     if (!path.isEmpty())
         loadBoneLengthFile(path);
@@ -178,7 +178,7 @@ void setBoneWidget::onLoadConfigureFile()
 
 void setBoneWidget::onSaveToFile()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QCoreApplication::translate("QObject", "骨骼长度数据另存为："),
+    const QString path = filechooser::saveFileName(this, QCoreApplication::translate("QObject", "骨骼长度数据另存为："),
                                                       QString(), tr("*.mcc"));
     if (!path.isEmpty())
         saveBoneLengthFile(path);

@@ -6,11 +6,14 @@
 
 #include "NetRig.h"
 #include "core/GlobalContext.h"
+#include "core/tables/ResourcePaths.h"
 #include "devices/usb/sim/SimulatedUsbReceiver.h"
 #include "platform/LittleEndian.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
 
 using namespace usbsim;
 
@@ -400,4 +404,23 @@ TEST(AddGloveToListDialog, ListsTheNetworkSuitsAfreshAtEachShowing)
         EXPECT_TRUE(dlg.rows().empty());
     }
     context->setLlnet(before);
+}
+
+// --- Window icons ---------------------------------------------------------------------------
+
+// The glove binding window and both node mixing windows carry the program's picture icon
+// (Daktilune.png), not the .ico of the other windows.
+TEST(UsbWindowIcons, GloveBindingAndNodeMixingWindowsShowThePictureIcon)
+{
+    const QSize size(32, 32);
+    const QImage picture = QIcon(WindowPictureIconPath).pixmap(size).toImage();
+    ASSERT_FALSE(picture.isNull()) << "no " << WindowPictureIconPath.toStdString() << " in the run folder";
+    ASSERT_NE(picture, QIcon(WindowIconPath).pixmap(size).toImage()) << "the two icons look alike";
+
+    UsbRig rig;
+    AddGloveToListDialog glove;
+    KD3410SensorConfig one(nullptr, rig.access());
+    KD3410SensorMultiConfig all(Suit, nullptr, rig.access());
+    for (QWidget* window : std::initializer_list<QWidget*>{&glove, &one, &all})
+        EXPECT_EQ(window->windowIcon().pixmap(size).toImage(), picture) << window->metaObject()->className();
 }

@@ -25,6 +25,7 @@ TEST(ResourcePaths, TakeNameAndCompanions)
     EXPECT_EQ(companionFilePath(std::string("ab"), "csv"), "abcsv");
     EXPECT_EQ(resourcePath(ConfigFilePath), "./Resources/config.ini");
     EXPECT_EQ(WindowIconPath, "./Resources/Images/Daktilune.ico");
+    EXPECT_EQ(WindowPictureIconPath, "./Resources/Images/Daktilune.png");
     EXPECT_EQ("PackageFiles/" + VideoFileSuffix, "PackageFiles/avi");
 }
 

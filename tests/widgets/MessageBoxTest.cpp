@@ -2,10 +2,14 @@
 #include "widgets/MessageBoxes.h"
 #include "widgets/ModalRunner.h"
 
+#include "YesNoBoxLook.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 #include <QTimer>
+
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,35 @@ TEST(MessageBoxes, InstallPathOfTheTestsPassesQuietly)
     if (pathHasChineseCharacters(QCoreApplication::applicationDirPath()))
         GTEST_SKIP() << "build folder has Chinese characters";
     EXPECT_TRUE(checkInstallPathAscii());
+}
+
+// A folder with kana alone passes; one with a common ideograph gets the shared yes/no box, whose
+// answer (either) changes nothing.
+TEST(MessageBoxes, InstallPathWithIdeographsGetsTheSharedYesNoBox)
+{
+    std::vector<YesNoBoxLook> shown;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    ModalRunner::setDialogRunner([&](QDialog& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        EXPECT_NE(box, nullptr);
+        if (box)
+            shown.push_back(YesNoBoxLook::of(*box));
+        return int(answer);
+    });
+    EXPECT_TRUE(checkInstallPathAscii(QString::fromUtf8("/opt/かなカナ/Kinovara")));
+    EXPECT_TRUE(shown.empty());
+    for (QMessageBox::StandardButton a : {QMessageBox::Yes, QMessageBox::No}) {
+        answer = a;
+        EXPECT_FALSE(checkInstallPathAscii(QString::fromUtf8("/opt/中/Kinovara")));
+    }
+    ModalRunner::setDialogRunner({});
+
+    ASSERT_EQ(shown.size(), 2u);
+    for (const YesNoBoxLook& look : shown) {
+        expectInstallPathWarning(look);
+        EXPECT_TRUE(look.buttons.contains(QString::fromUtf8("确定")));
+        EXPECT_TRUE(look.buttons.contains(QString::fromUtf8("取消")));
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@ const QString ReadmeChPath KINO_TABLE_INIT = QStringLiteral("/Resources/readme_c
 const QString ReadmeEnPath KINO_TABLE_INIT = QStringLiteral("/Resources/readme_en.txt");
 const QString ReadmeJaPath KINO_TABLE_INIT = QStringLiteral("/Resources/readme_ja.txt");
 const QString WindowIconPath KINO_TABLE_INIT = QStringLiteral(".") + QStringLiteral("/Resources/Images/Daktilune.ico");
+const QString WindowPictureIconPath KINO_TABLE_INIT = QStringLiteral(".") + QStringLiteral("/Resources/Images/Daktilune.png");
 const QString ImagesDir KINO_TABLE_INIT = QStringLiteral("/Resources/Images/");
 const QString VrMonitorIconDir KINO_TABLE_INIT = QStringLiteral("/Resources/Images/SteamVR/vrmonitor/icons/");
 const QString VrDeviceIconDir KINO_TABLE_INIT = QStringLiteral("/Resources/Images/SteamVR/htc/resources/icons/");

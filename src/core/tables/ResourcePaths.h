@@ -2,9 +2,10 @@
 // Resource paths, take file naming and the take folder.
 //
 // Paths are relative. Most begin with "/Resources/"; a reader puts "." in front (resourcePath())
-// so they resolve against the current directory, the installation folder. WindowIconPath already
-// holds the ".", BoneLengthTemplateDir and VrActionManifestPath start with "./" and are used as
-// they are; the manifest resolves against the executable's folder. Folder texts end with "/".
+// so they resolve against the current directory, the installation folder. WindowIconPath and
+// WindowPictureIconPath already hold the ".", BoneLengthTemplateDir and VrActionManifestPath start
+// with "./" and are used as they are; the manifest resolves against the executable's folder.
+// Folder texts end with "/".
 //
 // The constants are built before main() runs and are read-only afterwards (any thread, no lock).
 // The take folder is the one mutable value: see TakeFolder().
@@ -22,6 +23,7 @@ extern const QString ReadmeChPath;
 extern const QString ReadmeEnPath;
 extern const QString ReadmeJaPath;
 extern const QString WindowIconPath;         // "./Resources/Images/Daktilune.ico"
+extern const QString WindowPictureIconPath;  // "./Resources/Images/Daktilune.png" (the USB windows)
 extern const QString ImagesDir;
 extern const QString VrMonitorIconDir;
 extern const QString VrDeviceIconDir;
