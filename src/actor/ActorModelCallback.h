@@ -30,6 +30,7 @@
 #include <osg/NodeCallback>
 #include <osgAnimation/Target>
 #include <osg/Quat>
+#include <osg/Timer>
 #include <osg/Vec3f>
 
 #include <QObject>
@@ -45,7 +46,9 @@
 #include <vector>
 
 class ActorModel;
+class BodyPoseSolver;
 class FingerSolver;
+struct FootReportSample;
 namespace osgAnimation {
 class Channel;
 }
@@ -246,9 +249,36 @@ private:
     // Looks the channels of the segments and finger joints up again when the actor's channel set
     // or the segment keys changed since the last look-up. Called with the channel mutex held.
     void resolveChannels(ActorModel* actor);
+    void sampleSegments(ActorModel* actor, double t);
+    // The pose step's stages, in the order runPoseStep runs them (pose thread, step mutex held).
+    // Capture mode 2 as the step read it before the body solve.
+    struct TrackerModeRead
+    {
+        bool active = false;
+        bool hipsLocked = false;
+    };
+    static double samplingTime(ActorModel* actor);
+    void applyNewBoneLengths(ActorModel* actor, BodyPoseSolver* solver);
+    void ensureSegmentDefinitions(ActorModel* actor, const QSharedPointer<ModelConnection>& connection);
     void rebuildSegments(ActorModel* actor);
     void refreshConnectionItems(const QSharedPointer<ModelConnection>& connection);
-    void sampleSegments(ActorModel* actor, double t);
+    bool copyWorkingRecords();
+    static void sampleFootReports(ActorModel* actor, double t, FootReportSample& left, FootReportSample& right);
+    // Returns the sampled frame number of the right forearm, for the step's timing line.
+    float fillSegmentInputs(ActorModel* actor, ModelConnection& connection, double t,
+                            const FootReportSample& leftFoot, const FootReportSample& rightFoot);
+    TrackerModeRead handTrackerPosition(ActorModel* actor, BodyPoseSolver* solver);
+    bool solveBody(BodyPoseSolver* solver);
+    void placeRootAtTracker(const TrackerModeRead& mode);
+    void readHandRotations(osg::Quat& leftHand, osg::Quat& rightHand) const;
+    void runFingerStep(double t, osg::Quat& leftHand, osg::Quat& rightHand);
+    void applyGloveCheck(ActorModel* actor, const osg::Quat& leftHand, const osg::Quat& rightHand);
+    void writeHandsBack(BodyPoseSolver* solver, const osg::Quat& leftHand, const osg::Quat& rightHand);
+    void placeFingerJoints(ActorModel* actor, const osg::Quat& leftHand, const osg::Quat& rightHand);
+    void streamPose(ActorModel* actor, BodyPoseSolver* solver);
+    void publishPose();
+    void recordOrKeepTime(ActorModel* actor, double& t, const osg::Quat& leftHand, const osg::Quat& rightHand);
+    void reportStepTiming(ActorModel* actor, osg::Timer_t stepStart, float rightForearmFrame);
     void solveHand(ActorModel* actor, bool left, const osg::Quat& handSensor, osg::Quat& hand,
                    const osg::Vec3f& handGyro, const osg::Vec3f& handAccel, const std::vector<osg::Quat>& raw,
                    const std::array<osg::Vec3f, 15>& accel, const std::array<osg::Vec3f, 15>& gyro,

@@ -1,0 +1,141 @@
+// Channel sampling of the pose step: the channels of the 23 segments and the 30 finger joints,
+// looked up by target name once per channel set and sampled at the step's time under the actor's
+// channel mutex, one segment or joint per lock.
+#include "actor/ActorModelCallback.h"
+
+#include "actor/ActorModel.h"
+#include "actor/PoseStepCommon.h"
+#include "actor/SensorChannelTypes.h"
+#include "solver/OsgRecords.h"
+
+#include <cmath>
+#include <mutex>
+#include <tuple>
+
+namespace {
+
+using sensorchannels::FloatChannel;
+using sensorchannels::QuatChannel;
+using sensorchannels::Vec3Channel;
+using posestep::fingerNames;
+using posestep::skeletonFromChannel;
+using posestep::usableRaw;
+
+// Samples `channel` (of type ChannelT, or null) at t into out; false (out untouched) when absent
+// or empty.
+template <typename ChannelT>
+bool sampleChannel(osgAnimation::Channel* channel, double t, typename ChannelT::UsingType& out)
+{
+    if (!channel)
+        return false;
+    auto* sampler = static_cast<ChannelT*>(channel)->getSamplerTyped();
+    if (!sampler || !sampler->getKeyframeContainerTyped() || sampler->getKeyframeContainerTyped()->empty())
+        return false;
+    sampler->getValueAt(t, out);
+    return true;
+}
+
+}  // namespace
+
+void ActorModelCallback::resolveChannels(ActorModel* actor)
+{
+    static_assert(std::tuple_size<ResolvedChannels>::value == ActorModel::KindCount, "one pointer per channel kind");
+    const std::uint64_t generation = actor->channelGeneration();
+    if (generation == m_resolvedGeneration)
+        return;
+    auto resolve = [actor](const std::string& key, ResolvedChannels& out) {
+        for (int k = 0; k < ActorModel::KindCount; ++k) {
+            out[static_cast<std::size_t>(k)] = nullptr;
+            if (key.empty())
+                continue;
+            const ActorModel::ChannelMap& map = actor->channels(static_cast<ActorModel::ChannelKind>(k));
+            const auto it = map.find(key);
+            if (it != map.end())
+                out[static_cast<std::size_t>(k)] = it->second.get();
+        }
+    };
+    for (std::size_t i = 0; i < m_segmentKeys.size(); ++i)
+        resolve(m_segmentKeys[i], m_segmentChannels[i]);
+    for (std::size_t j = 0; j < 15; ++j) {
+        resolve(fingerNames(true)[j], m_fingerChannels[j]);
+        resolve(fingerNames(false)[j], m_fingerChannels[15 + j]);
+    }
+    m_resolvedGeneration = generation;
+}
+
+void ActorModelCallback::sampleSegments(ActorModel* actor, double t)
+{
+    std::mutex& channelMutex = actor->getChannelMutex();
+    for (std::size_t i = 0; i < m_workInputs.size() && i < m_segmentKeys.size(); ++i) {
+        SegmentDefinition& d = m_workInputs[i];
+        float frameNumber = 0.0f;
+        osg::Quat q, raw;
+        osg::Vec3f accel, linearAccel, mag, gyro;
+        if (!m_segmentKeys[i].empty()) {
+            std::lock_guard<std::mutex> lock(channelMutex);
+            resolveChannels(actor);
+            const ResolvedChannels& c = m_segmentChannels[i];
+            sampleChannel<FloatChannel>(c[ActorModel::KindFrameNumber], t, frameNumber);
+            sampleChannel<QuatChannel>(c[ActorModel::KindQuaternion], t, q);
+            sampleChannel<QuatChannel>(c[ActorModel::KindRawQuaternion], t, raw);
+            sampleChannel<Vec3Channel>(c[ActorModel::KindAccel], t, accel);
+            sampleChannel<Vec3Channel>(c[ActorModel::KindLinearAccel], t, linearAccel);
+            sampleChannel<Vec3Channel>(c[ActorModel::KindMag], t, mag);
+            sampleChannel<Vec3Channel>(c[ActorModel::KindGyro], t, gyro);
+        }
+        d.frameNumber = (std::isfinite(frameNumber) && frameNumber >= 0.0f && frameNumber < 4294967296.0f)
+                            ? static_cast<std::uint32_t>(frameNumber)
+                            : 0u;
+        d.orientation = toWxyz(q);
+        d.rawOrientation = toWxyz(raw);
+        d.accel = toVec3F(accel);
+        d.linearAccel = toVec3F(linearAccel);
+        d.mag = toVec3F(mag);
+        d.gyro = toVec3F(gyro);
+    }
+}
+
+ActorModelCallback::FingerSample ActorModelCallback::sampleFingerJoint(ActorModel* actor, bool left, int index,
+                                                                       double t)
+{
+    FingerSample s;
+    if (index < 0 || index >= 15)
+        return s;
+    std::lock_guard<std::mutex> lock(actor->getChannelMutex());
+    resolveChannels(actor);
+    const ResolvedChannels& c = m_fingerChannels[static_cast<std::size_t>((left ? 0 : 15) + index)];
+    sampleChannel<QuatChannel>(c[ActorModel::KindRawQuaternion], t, s.raw);
+    s.hasCalibrated = sampleChannel<QuatChannel>(c[ActorModel::KindQuaternion], t, s.calibrated);
+    sampleChannel<Vec3Channel>(c[ActorModel::KindAccel], t, s.accel);
+    sampleChannel<Vec3Channel>(c[ActorModel::KindGyro], t, s.gyro);
+    return s;
+}
+
+osg::Quat ActorModelCallback::sampleFingerSensorQuat(bool left, int index, double t)
+{
+    std::lock_guard<std::mutex> step(m_stepMutex);
+    if (!m_actor)
+        return osg::Quat();
+    return usableRaw(sampleFingerJoint(m_actor, left, index, t).raw);
+}
+
+osg::Quat ActorModelCallback::sampleFingerSkeletonQuat(bool left, int index, double t)
+{
+    std::lock_guard<std::mutex> step(m_stepMutex);
+    if (!m_actor)
+        return osg::Quat();
+    const FingerSample s = sampleFingerJoint(m_actor, left, index, t);
+    return s.hasCalibrated ? skeletonFromChannel(s.calibrated, left) : osg::Quat();
+}
+
+osg::Vec3f ActorModelCallback::sampleFingerAccel(bool left, int index, double t)
+{
+    std::lock_guard<std::mutex> step(m_stepMutex);
+    return m_actor ? sampleFingerJoint(m_actor, left, index, t).accel : osg::Vec3f();
+}
+
+osg::Vec3f ActorModelCallback::sampleFingerGyro(bool left, int index, double t)
+{
+    std::lock_guard<std::mutex> step(m_stepMutex);
+    return m_actor ? sampleFingerJoint(m_actor, left, index, t).gyro : osg::Vec3f();
+}
