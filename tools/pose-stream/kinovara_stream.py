@@ -346,7 +346,8 @@ def _body_struct(channels, bone_count, tail=""):
 
 
 def _unpack_bones(data, offset, names, channels, tail=""):
-    """Reads len(names) bones of the given channels from offset; returns (bones, tail values)."""
+    """Reads len(names) bones of the given channels from offset; returns (bones, tail values).
+    Without channels a binary body says nothing about the bones: none is listed."""
     s = _body_struct(channels, len(names), tail)
     values = s.unpack_from(data, offset)
     bones = {}
@@ -356,7 +357,8 @@ def _unpack_bones(data, offset, names, channels, tail=""):
         for key, _json_key, count, _code, scale in channels:
             bone[key] = [v / scale for v in values[i:i + count]]
             i += count
-        bones[name] = bone
+        if channels:
+            bones[name] = bone
     return bones, values[i:]
 
 
@@ -543,6 +545,8 @@ def _decode_4003_text(data, h):
             len(values), " or ".join(str(len(BONE_NAMES) * 3 * len(cs)) for cs in options)))
     channels = fitting[0]
     bones = {}
+    if not channels:
+        return bones
     i = 0
     for name in BONE_NAMES:
         bone = {}
