@@ -355,7 +355,7 @@ def _unpack_bones(data, offset, names, channels, tail=""):
     for name in names:
         bone = {}
         for key, _json_key, count, _code, scale in channels:
-            bone[key] = [v / scale for v in values[i:i + count]]
+            bone[key] = [v / scale for v in values[i:i + count]]  # exact: the scales are powers of 2
             i += count
         if channels:
             bones[name] = bone
@@ -417,8 +417,9 @@ def _decode_1003(data):
     options = [(len(BODY_BONES) * sum(_block_bytes(c) for c in cs) + fingers, cs)
                for cs in _skeleton_channel_sets(h, _blocks_written(h))]
     fitting = _choose(len(data), HEADER_BYTES, options)
-    channels = _disambiguate(data, options, fitting, lambda cs: _decode_1003_body(data, h, cs))
-    bones = _decode_1003_body(data, h, channels)
+    channels, bones = _disambiguate(data, options, fitting, lambda cs: _decode_1003_body(data, h, cs))
+    if bones is None:
+        bones = _decode_1003_body(data, h, channels)
     return _frame("1003", actor, h, bones, _header_extras(h, "1003"))
 
 
@@ -448,8 +449,8 @@ def _decode_template(data):
         options.append((bone_bytes, (cs, False)))
         options.append((bone_bytes + len(BONE_NAMES) * 6, (cs, True)))
     fitting = _choose(len(data), HEADER_BYTES, options)
-    choice = _disambiguate(data, options, fitting, lambda c: _decode_template_body(data, *c)[0])
-    bones, template = _decode_template_body(data, *choice)
+    choice, decoded = _disambiguate(data, options, fitting, lambda c: _decode_template_body(data, *c))
+    bones, template = decoded if decoded is not None else _decode_template_body(data, *choice)
     header = _header_extras(h, "template")
     header["armAngles"] = arm
     if template is not None:
@@ -508,8 +509,10 @@ def _decode_4003(data):
             channels = _channels_4003(h, skeleton_euler, sensor_euler)
             options.append((len(BONE_NAMES) * sum(_block_bytes(c) for c in channels), channels))
         fitting = _choose(len(data), HEADER_BYTES, options)
-        channels = _disambiguate(data, options, fitting, lambda cs: _unpack_bones(data, HEADER_BYTES, BONE_NAMES, cs)[0])
-        bones, _ = _unpack_bones(data, HEADER_BYTES, BONE_NAMES, channels)
+        channels, bones = _disambiguate(data, options, fitting,
+                                        lambda cs: _unpack_bones(data, HEADER_BYTES, BONE_NAMES, cs)[0])
+        if bones is None:
+            bones, _ = _unpack_bones(data, HEADER_BYTES, BONE_NAMES, channels)
     return _frame("4003", actor, h, bones, _header_extras(h, "4003"))
 
 
@@ -558,20 +561,22 @@ def _decode_4003_text(data, h):
 
 
 def _disambiguate(data, options, fitting, decode_with):
-    """The reading of the body to use. When the header allows several readings (Euler angles
+    """The reading of the body to use, and its bones when they were decoded to choose it. When the header allows several readings (Euler angles
     beside the quaternions, the template block) the frame length picks them, and the one kept
     must be the only one whose quaternions are unit quaternions and whose Euler angles lie within
     +-180 degrees: a datagram cut to the length of another reading is refused, not misread."""
     if len(options) == 1:
-        return fitting[0]
-    plausible = [f for f in fitting if _plausible(decode_with(f))]
+        return fitting[0], None
+    readings = [(f, decode_with(f)) for f in fitting]
+    plausible = [(f, r) for f, r in readings if _plausible(r)]
     if len(plausible) != 1:
         raise DecodeError(HEADER_BYTES, "the frame length fits %d readings of the body and %d of them are "
                           "plausible (unit quaternions, angles within 180 degrees)" % (len(fitting), len(plausible)))
     return plausible[0]
 
 
-def _plausible(bones):
+def _plausible(reading):
+    bones = reading[0] if isinstance(reading, tuple) else reading
     for bone in bones.values():
         for key in ("quaternion", "sensorQuaternion"):
             q = bone.get(key)
