@@ -241,6 +241,11 @@ std::vector<Layout> layouts()
     rule.binary = true;
     rule.eulerOrder = 0;
     list.push_back({"userBinaryEulerXYZ", rule});
+    // Rotations without positions: the receiver falls back on its default skeleton.
+    rule = UdpTxRule();
+    rule.skeletonQuat.enabled = true;
+    rule.binary = true;
+    list.push_back({"userBinaryRotationsOnly", rule});
     // JSON text with local quaternions.
     rule = UdpTxRule();
     rule.bonePosition.enabled = true;

@@ -9,6 +9,10 @@ if ! command -v blender >/dev/null 2>&1; then
   echo "skipped: no blender"
   exit 77
 fi
+if [ ! -f "$source/tools/pose-stream/kinovara_stream.py" ]; then
+  echo "the add-on's decoder $source/tools/pose-stream/kinovara_stream.py is missing" >&2
+  exit 1
+fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$writer" "$work/datagrams"

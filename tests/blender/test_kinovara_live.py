@@ -24,7 +24,8 @@ sys.path.insert(0, ADDON_DIR)
 
 import kinovara_live  # noqa: E402
 
-LAYOUTS = ("unity3D", "motionBuilder", "unity3DV2", "userBinaryGlobal", "userBinaryEulerXYZ", "json")
+LAYOUTS = ("unity3D", "motionBuilder", "unity3DV2", "userBinaryGlobal", "userBinaryEulerXYZ", "userBinaryRotationsOnly",
+           "json")
 failures = []
 
 
@@ -176,8 +177,19 @@ for layout in LAYOUTS:
     check(sorted(o.name for o in armatures) == names,
           "%s: one armature per actor named by the actor (%s)" % (layout, [o.name for o in armatures]))
     check(len(armatures) == 2, "%s: two armatures (%d)" % (layout, len(armatures)))
+    # Built in the reference pose, with the stream's bone lengths (or the default skeleton's when
+    # the layout sends no positions).
+    positions = "position" in module.decode_frame(datagrams_of(layout)[0])["bones"]["RightLowerLeg"]
     for obj in armatures:
         bones = obj.data.bones
+        knee = bones["RightLowerLeg"].head_local - bones["RightUpperLeg"].head_local
+        elbow = bones["LeftHand"].head_local - bones["LeftForeArm"].head_local
+        want_knee = (0.0, 0.0, -0.43) if positions else kinovara_live._DEFAULT_OFFSETS["RightLowerLeg"]
+        want_elbow = (0.25, 0.0, 0.0) if positions else kinovara_live._DEFAULT_OFFSETS["LeftHand"]
+        # JSON positions have 1 mm steps and its quaternions 4 decimals.
+        check((knee - Vector(want_knee)).length < 0.002 and (elbow - Vector(want_elbow)).length < 0.002,
+              "%s: %s rest thigh %s and forearm %s" % (layout, obj.name, knee, elbow))
+        check(min(b.length for b in bones) > 0.005, "%s: no bone shorter than 5 mm" % layout)
         check([b.name for b in bones] == list(module.BONE_NAMES), "%s: %s has the 53 bones in order" % (layout, obj.name))
         for b in bones:
             parent = module.BONE_PARENTS[b.name]

@@ -105,10 +105,63 @@ def decoder():
 
 # ------------------------------------------------------------------------------------------------
 # The default skeleton: where each bone's head lies relative to its parent's head in the reference
-# pose, in metres, for an actor of the program's default proportions. Bones whose positions a
-# frame does not carry take these offsets.
+# pose, in metres, for an actor of the program's default proportions (the pelvis: its height above
+# the floor). Bones whose positions a frame does not carry take these offsets.
 
 _DEFAULT_OFFSETS = {
+    "Pelvis": (0.0000, 0.0000, 0.9158),
+    "L5": (0.0000, 0.0000, 0.1000),
+    "L3": (0.0000, 0.0000, 0.1106),
+    "T12": (0.0000, 0.0000, 0.1106),
+    "T8": (0.0000, 0.0000, 0.1106),
+    "Neck": (0.0000, 0.0000, 0.1106),
+    "Head": (0.0000, 0.0000, 0.0956),
+    "RightShoulder": (-0.0300, 0.0000, 0.0806),
+    "RightUpperArm": (-0.1275, 0.0000, 0.0000),
+    "RightForeArm": (-0.3132, 0.0000, 0.0000),
+    "RightHand": (-0.2266, 0.0000, 0.0000),
+    "RightHandThumb1": (-0.0200, -0.0200, 0.0000),
+    "RightHandThumb2": (-0.0490, 0.0000, 0.0000),
+    "RightHandThumb3": (-0.0294, 0.0000, 0.0000),
+    "RightHandIndex1": (-0.0846, -0.0200, 0.0000),
+    "RightHandIndex2": (-0.0490, 0.0000, 0.0000),
+    "RightHandIndex3": (-0.0294, 0.0000, 0.0000),
+    "RightHandMiddle1": (-0.0869, 0.0000, 0.0000),
+    "RightHandMiddle2": (-0.0490, 0.0000, 0.0000),
+    "RightHandMiddle3": (-0.0294, 0.0000, 0.0000),
+    "RightHandRing1": (-0.0846, 0.0200, 0.0000),
+    "RightHandRing2": (-0.0490, 0.0000, 0.0000),
+    "RightHandRing3": (-0.0294, 0.0000, 0.0000),
+    "RightHandPinky1": (-0.0772, 0.0400, 0.0000),
+    "RightHandPinky2": (-0.0343, 0.0000, 0.0000),
+    "RightHandPinky3": (-0.0206, 0.0000, 0.0000),
+    "LeftShoulder": (0.0300, 0.0000, 0.0806),
+    "LeftUpperArm": (0.1275, 0.0000, 0.0000),
+    "LeftForeArm": (0.3132, 0.0000, 0.0000),
+    "LeftHand": (0.2266, 0.0000, 0.0000),
+    "LeftHandThumb1": (0.0200, -0.0200, 0.0000),
+    "LeftHandThumb2": (0.0490, 0.0000, 0.0000),
+    "LeftHandThumb3": (0.0294, 0.0000, 0.0000),
+    "LeftHandIndex1": (0.0846, -0.0200, 0.0000),
+    "LeftHandIndex2": (0.0490, 0.0000, 0.0000),
+    "LeftHandIndex3": (0.0294, 0.0000, 0.0000),
+    "LeftHandMiddle1": (0.0869, 0.0000, 0.0000),
+    "LeftHandMiddle2": (0.0490, 0.0000, 0.0000),
+    "LeftHandMiddle3": (0.0294, 0.0000, 0.0000),
+    "LeftHandRing1": (0.0846, 0.0200, 0.0000),
+    "LeftHandRing2": (0.0490, 0.0000, 0.0000),
+    "LeftHandRing3": (0.0294, 0.0000, 0.0000),
+    "LeftHandPinky1": (0.0772, 0.0400, 0.0000),
+    "LeftHandPinky2": (0.0343, 0.0000, 0.0000),
+    "LeftHandPinky3": (0.0206, 0.0000, 0.0000),
+    "RightUpperLeg": (-0.0950, 0.0000, 0.0000),
+    "RightLowerLeg": (0.0000, 0.0000, -0.4434),
+    "RightFoot": (0.0000, 0.0000, -0.3674),
+    "RightToe": (0.0000, -0.1874, -0.1050),
+    "LeftUpperLeg": (0.0950, 0.0000, 0.0000),
+    "LeftLowerLeg": (0.0000, 0.0000, -0.4434),
+    "LeftFoot": (0.0000, 0.0000, -0.3674),
+    "LeftToe": (0.0000, -0.1874, -0.1050),
 }
 
 
@@ -342,7 +395,7 @@ def start(port, address="127.0.0.1"):
     _state.count_time = time.monotonic()
     _state.count = 0
     _state.rate = 0.0
-    _state.status = "Listening on %s:%d" % (address, receiver.port)
+    _state.status = "Receiving on %s:%d" % (address, receiver.port)
     return receiver.port
 
 
@@ -386,15 +439,15 @@ def _count(read, receiver):
         _state.rate = _state.count / (now - _state.count_time)
         _state.count = 0
         _state.count_time = now
-    text = "%s:%d, %d actor%s, %.0f datagrams/s" % (
-        _state.address, _state.port, len(_state.actors), "" if len(_state.actors) == 1 else "s", _state.rate)
+    lines = ["Receiving on %s:%d" % (_state.address, _state.port),
+             "%d actor%s, %.0f datagrams/s" % (len(_state.actors), "" if len(_state.actors) == 1 else "s", _state.rate)]
     if receiver.errors:
-        text += ", %d malformed" % receiver.errors
-    _state.status = text
+        lines.append("%d malformed datagrams" % receiver.errors)
+    _state.status = "\n".join(lines)
 
 
 def status():
-    """One line on what the receiver is doing."""
+    """What the receiver is doing, in one or more lines."""
     return _state.status
 
 
@@ -522,6 +575,8 @@ class KINOVARA_PT_live(bpy.types.Panel):
     def draw(self, context):
         settings = context.scene.kinovara_live
         layout = self.layout
+        layout.use_property_split = True
+        layout.use_property_decorate = False
         column = layout.column()
         column.enabled = not is_running()
         column.prop(settings, "address")
@@ -533,7 +588,9 @@ class KINOVARA_PT_live(bpy.types.Panel):
         row = layout.row()
         row.enabled = is_running()
         row.prop(settings, "record", toggle=True, icon='REC')
-        layout.label(text=status())
+        column = layout.column(align=True)
+        for line in status().split("\n"):
+            column.label(text=line)
 
 
 class KinovaraLivePreferences(bpy.types.AddonPreferences):
