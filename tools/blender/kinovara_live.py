@@ -171,6 +171,10 @@ def _default_offset(name):
 
 # Bone whose head ends a bone that has several children (the chain that continues it).
 _CHAIN_CHILD = {"Pelvis": "L5", "T8": "Neck", "RightHand": "RightHandMiddle1", "LeftHand": "LeftHandMiddle1"}
+# Bones that end a chain: direction and length in the reference pose, where not the parent's
+# direction and 0.6 of its length (the finger tips).
+_CHAIN_ENDS = {"Head": ((0.0, 0.0, 1.0), 0.19), "RightToe": ((0.0, -1.0, 0.0), 0.06),
+               "LeftToe": ((0.0, -1.0, 0.0), 0.06)}
 
 
 def _quaternion(xyzw):
@@ -227,7 +231,10 @@ def _rest_tails(module, heads):
         head = heads[name]
         child = _CHAIN_CHILD.get(name) or (children.get(name) or [None])[0]
         tail = heads[child] if child else None
-        if tail is None or (tail - head).length < 1e-3:
+        if name in _CHAIN_ENDS:
+            direction, length = _CHAIN_ENDS[name]
+            tail = head + Vector(direction) * length
+        elif tail is None or (tail - head).length < 1e-3:
             parent = parents[name]
             direction = (head - heads[parent]) if parent else Vector((0.0, 0.0, 1.0))
             if direction.length < 1e-3:
