@@ -2,7 +2,9 @@
 # Takes the README's pictures (docs/images/*.png): starts the program with --simulate under Xvfb on
 # a fresh run folder, drives it with the keyboard and the mouse (xdotool) as a user would and saves
 # the main window (its 3D view zoomed out to both actors' hands), the take manager with a recorded take, the settings dialog, the About window, a
-# plot of a finger sensor and the calibration panel of both actors (imagemagick).
+# plot of a finger sensor and the calibration panel of both actors (imagemagick), and Blender
+# following both actors through the pose stream (scripts/blender_screenshot.sh; only when the
+# Debian package blender is installed).
 # There is no window manager: a dialog is closed with its own button, never by destroying its
 # window (the program would go on waiting for the modal dialog and take no more input).
 #   scripts/screenshots.sh [build-dir]      (default: build; built by scripts/setup.sh when missing)
@@ -137,3 +139,6 @@ xdotool mousemove 800 "$edge" mousedown 1 sleep 0.3 mousemove 800 $((edge - 60))
   mousemove 800 0 sleep 0.3 mouseup 1
 sleep 8  # eight seconds of curves
 shot "$main" plots
+
+# Blender following both actors live through its add-on (tools/blender), when Blender is installed.
+"$root/scripts/blender_screenshot.sh" "$out/blender-live.png"
