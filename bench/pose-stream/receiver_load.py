@@ -62,9 +62,9 @@ def run_layout(name, data, seconds, port):
     copies = [[numbered(data, offset, n, a) for n in range(100)] for a in range(2)]
     with tempfile.TemporaryDirectory() as tmp:
         out = os.path.join(tmp, "frames.jsonl")
-        receiver = subprocess.Popen([sys.executable, RECEIVER, "--port", str(port), "--seconds", str(seconds + 1.5),
+        receiver = subprocess.Popen([sys.executable, RECEIVER, "--port", str(port), "--seconds", str(seconds + 3.0),
                                      "--jsonl", out], stdout=subprocess.DEVNULL)
-        time.sleep(0.5)
+        time.sleep(2.0)  # the receiver is bound and waiting
         sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
         start = time.monotonic()
         sent = 0
