@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 #include "YesNoBoxLook.h"
 
+#include "docks/ActorListDock.h"
 #include "widgets/ModalRunner.h"
 
 #include <QMessageBox>
