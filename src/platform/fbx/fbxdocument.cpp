@@ -697,6 +697,181 @@ void normalisePropertyValues(const std::string& type, std::vector<Value>& values
     }
 }
 
+namespace {
+
+// The objects read so far by id, and every id in use (0 is the root's).
+struct ReadObjects
+{
+    std::unordered_map<int64_t, Node*> nodes;
+    std::unordered_map<int64_t, PendingAttribute> attributes;
+    std::unordered_map<int64_t, AnimStack*> stacks;
+    std::unordered_map<int64_t, AnimLayer*> layers;
+    std::unordered_map<int64_t, AnimCurveNode*> curveNodes;
+    std::unordered_map<int64_t, AnimCurve*> curves;
+    std::set<int64_t> ids{0};
+
+    bool known(int64_t id) const
+    {
+        return nodes.count(id) || attributes.count(id) || layers.count(id) || curveNodes.count(id) || curves.count(id)
+               || stacks.count(id);
+    }
+};
+
+// The property templates of the object types the scene does not model, kept to be written again.
+void readExtraTemplates(const Document& doc, Scene* scene)
+{
+    const Element* defs = doc.find("Definitions");
+    if (!defs)
+        return;
+    for (const Element& t : defs->children) {
+        if (t.name != "ObjectType" || t.values.empty() || !t.values[0].isString())
+            continue;
+        if (modelledTypes().count(t.values[0].toString()))
+            continue;
+        std::vector<Element> templates;
+        for (const Element& c : t.children)
+            if (c.name != "Count")
+                templates.push_back(c);
+        scene->extraTemplates()[t.values[0].toString()] = std::move(templates);
+    }
+}
+
+bool readObject(const Element& e, Scene* scene, ReadObjects& read, std::string* error)
+{
+    if (e.values.empty() || !e.values[0].isNumber())
+        return fail(error, "object \"" + e.name + "\" without an id");
+    const int64_t id = e.values[0].toInt();
+    if (!read.ids.insert(id).second)
+        return fail(error, "object id " + std::to_string(id) + " used twice");
+    const std::string name = plainObjectName(stringAt(e, 1));
+    if (e.name == "Model") {
+        std::string type = stringAt(e, 2);
+        Node* n = scene->addNode(id, name, type.empty() ? "Null" : type);
+        readProperties(e.child("Properties70"), n->properties());
+        read.nodes[id] = n;
+    } else if (e.name == "NodeAttribute") {
+        PendingAttribute a{id, name, stringAt(e, 2), {}, {}, false};
+        if (const Element* tf = e.child("TypeFlags"))
+            a.flags = stringAt(*tf, 0);
+        readProperties(e.child("Properties70"), a.props);
+        read.attributes.emplace(id, std::move(a));
+    } else if (e.name == "AnimationStack") {
+        AnimStack* s = scene->addAnimStack(id, name);
+        readProperties(e.child("Properties70"), s->properties());
+        read.stacks[id] = s;
+    } else if (e.name == "AnimationLayer") {
+        AnimLayer* l = scene->addAnimLayer(id, name);
+        readProperties(e.child("Properties70"), l->properties());
+        read.layers[id] = l;
+    } else if (e.name == "AnimationCurveNode") {
+        AnimCurveNode* cn = scene->addCurveNode(id, name);
+        readProperties(e.child("Properties70"), cn->properties());
+        read.curveNodes[id] = cn;
+    } else if (e.name == "AnimationCurve") {
+        AnimCurve* c = scene->addCurve(id, name);
+        if (!readCurve(e, c, error))
+            return false;
+        read.curves[id] = c;
+    } else {
+        scene->reserveId(id);
+        scene->extraObjects().push_back(e);
+    }
+    return true;
+}
+
+// Links child to parent when the scene has a place for the link; `used` tells whether it did.
+// False only for a link that would close a cycle in the node hierarchy.
+bool linkObjects(Scene* scene, ReadObjects& read, const std::string& kind, int64_t child, int64_t parent,
+                 const std::string& prop, bool& used, std::string* error)
+{
+    used = false;
+    if (auto n = read.nodes.find(child); n != read.nodes.end() && kind == "OO") {
+        if (parent == 0 && n->second->parent() == nullptr) {
+            used = scene->setParent(n->second, scene->rootNode());
+        } else if (auto p = read.nodes.find(parent); p != read.nodes.end() && n->second->parent() == nullptr) {
+            used = scene->setParent(n->second, p->second);
+            if (!used)
+                return fail(error, "node hierarchy contains a cycle at id " + std::to_string(child));
+        }
+    } else if (auto a = read.attributes.find(child); a != read.attributes.end()) {
+        if (auto p = read.nodes.find(parent); p != read.nodes.end() && !p->second->hasAttribute() && !a->second.used) {
+            PendingAttribute& pa = a->second;
+            scene->setNodeAttribute(p->second, pa.id, pa.name, pa.type, pa.flags);
+            p->second->attributeProperties() = pa.props;
+            pa.used = true;
+            used = true;
+        }
+    } else if (auto l = read.layers.find(child); l != read.layers.end()) {
+        if (auto s = read.stacks.find(parent); s != read.stacks.end()) {
+            scene->linkLayer(s->second, l->second);
+            used = true;
+        }
+    } else if (auto cn = read.curveNodes.find(child); cn != read.curveNodes.end()) {
+        if (auto l2 = read.layers.find(parent); l2 != read.layers.end()) {
+            scene->linkCurveNode(l2->second, cn->second);
+            used = true;
+        } else if (auto n2 = read.nodes.find(parent); n2 != read.nodes.end() && !prop.empty()) {
+            scene->linkCurveNodeToNode(cn->second, n2->second, prop);
+            used = true;
+        }
+    } else if (auto cv = read.curves.find(child); cv != read.curves.end()) {
+        if (auto cn2 = read.curveNodes.find(parent); cn2 != read.curveNodes.end() && !prop.empty()) {
+            scene->linkCurve(cn2->second, cv->second, prop);
+            used = true;
+        }
+    }
+    return true;
+}
+
+bool readConnections(const Document& doc, Scene* scene, ReadObjects& read, std::string* error)
+{
+    const Element* cons = doc.find("Connections");
+    if (!cons)
+        return true;
+    for (const Element& c : cons->children) {
+        if (c.name != "C")
+            continue;
+        if (c.values.size() < 3 || !c.values[0].isString() || !c.values[1].isNumber() || !c.values[2].isNumber())
+            return fail(error, "malformed connection");
+        const std::string kind = c.values[0].toString();
+        const int64_t child = c.values[1].toInt();
+        const int64_t parent = c.values[2].toInt();
+        const std::string prop = stringAt(c, 3);
+        bool used = false;
+        if (!linkObjects(scene, read, kind, child, parent, prop, used, error))
+            return false;
+        // Links to objects the scene does not model are kept; links between modelled objects
+        // that the scene has no place for are dropped.
+        if (!used && !(read.known(child) && (parent == 0 || read.known(parent))))
+            scene->extraConnections().push_back({kind, child, parent, prop});
+    }
+    return true;
+}
+
+// Stacks whose spans are not among their properties take them from the takes section.
+void readTakes(const Document& doc, const ReadObjects& read)
+{
+    const Element* takes = doc.find("Takes");
+    if (!takes)
+        return;
+    for (const Element* take : takes->childrenNamed("Take")) {
+        const std::string name = stringAt(*take, 0);
+        for (auto& s : read.stacks) {
+            AnimStack* stack = s.second;
+            if (stack->name() != name)
+                continue;
+            const Element* local = take->child("LocalTime");
+            const Element* ref = take->child("ReferenceTime");
+            if (local && local->values.size() >= 2 && !stack->properties().find("LocalStop"))
+                stack->setLocalTimeSpan({local->values[0].toInt(), local->values[1].toInt()});
+            if (ref && ref->values.size() >= 2 && !stack->properties().find("ReferenceStop"))
+                stack->setReferenceTimeSpan({ref->values[0].toInt(), ref->values[1].toInt()});
+        }
+    }
+}
+
+} // namespace
+
 bool documentToScene(const Document& doc, Scene* scene, std::string* error)
 {
     uint32_t version = doc.version;
@@ -714,148 +889,16 @@ bool documentToScene(const Document& doc, Scene* scene, std::string* error)
 
     if (const Element* g = doc.find("GlobalSettings"))
         readProperties(g->child("Properties70"), scene->globalSettings().properties());
+    readExtraTemplates(doc, scene);
 
-    if (const Element* defs = doc.find("Definitions")) {
-        for (const Element& t : defs->children) {
-            if (t.name != "ObjectType" || t.values.empty() || !t.values[0].isString())
-                continue;
-            if (modelledTypes().count(t.values[0].toString()))
-                continue;
-            std::vector<Element> templates;
-            for (const Element& c : t.children)
-                if (c.name != "Count")
-                    templates.push_back(c);
-            scene->extraTemplates()[t.values[0].toString()] = std::move(templates);
-        }
-    }
-
-    std::unordered_map<int64_t, Node*> nodes;
-    std::unordered_map<int64_t, PendingAttribute> attributes;
-    std::unordered_map<int64_t, AnimStack*> stacks;
-    std::unordered_map<int64_t, AnimLayer*> layers;
-    std::unordered_map<int64_t, AnimCurveNode*> curveNodes;
-    std::unordered_map<int64_t, AnimCurve*> curves;
-    std::set<int64_t> ids{0};
-
-    if (const Element* objects = doc.find("Objects")) {
-        for (const Element& e : objects->children) {
-            if (e.values.empty() || !e.values[0].isNumber())
-                return fail(error, "object \"" + e.name + "\" without an id");
-            const int64_t id = e.values[0].toInt();
-            if (!ids.insert(id).second)
-                return fail(error, "object id " + std::to_string(id) + " used twice");
-            const std::string name = plainObjectName(stringAt(e, 1));
-            if (e.name == "Model") {
-                std::string type = stringAt(e, 2);
-                Node* n = scene->addNode(id, name, type.empty() ? "Null" : type);
-                readProperties(e.child("Properties70"), n->properties());
-                nodes[id] = n;
-            } else if (e.name == "NodeAttribute") {
-                PendingAttribute a{id, name, stringAt(e, 2), {}, {}, false};
-                if (const Element* tf = e.child("TypeFlags"))
-                    a.flags = stringAt(*tf, 0);
-                readProperties(e.child("Properties70"), a.props);
-                attributes.emplace(id, std::move(a));
-            } else if (e.name == "AnimationStack") {
-                AnimStack* s = scene->addAnimStack(id, name);
-                readProperties(e.child("Properties70"), s->properties());
-                stacks[id] = s;
-            } else if (e.name == "AnimationLayer") {
-                AnimLayer* l = scene->addAnimLayer(id, name);
-                readProperties(e.child("Properties70"), l->properties());
-                layers[id] = l;
-            } else if (e.name == "AnimationCurveNode") {
-                AnimCurveNode* cn = scene->addCurveNode(id, name);
-                readProperties(e.child("Properties70"), cn->properties());
-                curveNodes[id] = cn;
-            } else if (e.name == "AnimationCurve") {
-                AnimCurve* c = scene->addCurve(id, name);
-                if (!readCurve(e, c, error))
-                    return false;
-                curves[id] = c;
-            } else {
-                scene->reserveId(id);
-                scene->extraObjects().push_back(e);
-            }
-        }
-    }
-
-    if (const Element* cons = doc.find("Connections")) {
-        for (const Element& c : cons->children) {
-            if (c.name != "C")
-                continue;
-            if (c.values.size() < 3 || !c.values[0].isString() || !c.values[1].isNumber() || !c.values[2].isNumber())
-                return fail(error, "malformed connection");
-            const std::string kind = c.values[0].toString();
-            const int64_t child = c.values[1].toInt();
-            const int64_t parent = c.values[2].toInt();
-            const std::string prop = stringAt(c, 3);
-            bool used = false;
-            if (auto n = nodes.find(child); n != nodes.end() && kind == "OO") {
-                if (parent == 0 && n->second->parent() == nullptr) {
-                    used = scene->setParent(n->second, scene->rootNode());
-                } else if (auto p = nodes.find(parent); p != nodes.end() && n->second->parent() == nullptr) {
-                    used = scene->setParent(n->second, p->second);
-                    if (!used)
-                        return fail(error, "node hierarchy contains a cycle at id " + std::to_string(child));
-                }
-            } else if (auto a = attributes.find(child); a != attributes.end()) {
-                if (auto p = nodes.find(parent); p != nodes.end() && !p->second->hasAttribute() && !a->second.used) {
-                    PendingAttribute& pa = a->second;
-                    scene->setNodeAttribute(p->second, pa.id, pa.name, pa.type, pa.flags);
-                    p->second->attributeProperties() = pa.props;
-                    pa.used = true;
-                    used = true;
-                }
-            } else if (auto l = layers.find(child); l != layers.end()) {
-                if (auto s = stacks.find(parent); s != stacks.end()) {
-                    scene->linkLayer(s->second, l->second);
-                    used = true;
-                }
-            } else if (auto cn = curveNodes.find(child); cn != curveNodes.end()) {
-                if (auto l2 = layers.find(parent); l2 != layers.end()) {
-                    scene->linkCurveNode(l2->second, cn->second);
-                    used = true;
-                } else if (auto n2 = nodes.find(parent); n2 != nodes.end() && !prop.empty()) {
-                    scene->linkCurveNodeToNode(cn->second, n2->second, prop);
-                    used = true;
-                }
-            } else if (auto cv = curves.find(child); cv != curves.end()) {
-                if (auto cn2 = curveNodes.find(parent); cn2 != curveNodes.end() && !prop.empty()) {
-                    scene->linkCurve(cn2->second, cv->second, prop);
-                    used = true;
-                }
-            }
-            if (!used) {
-                // Links to objects the scene does not model are kept; links between modelled
-                // objects that the scene has no place for are dropped.
-                const bool childKnown = nodes.count(child) || attributes.count(child) || layers.count(child)
-                                        || curveNodes.count(child) || curves.count(child) || stacks.count(child);
-                const bool parentKnown = parent == 0 || nodes.count(parent) || attributes.count(parent)
-                                         || layers.count(parent) || curveNodes.count(parent) || curves.count(parent)
-                                         || stacks.count(parent);
-                if (!(childKnown && parentKnown))
-                    scene->extraConnections().push_back({kind, child, parent, prop});
-            }
-        }
-    }
-    // Stacks whose spans are not among their properties take them from the takes section.
-    if (const Element* takes = doc.find("Takes")) {
-        for (const Element* take : takes->childrenNamed("Take")) {
-            const std::string name = stringAt(*take, 0);
-            for (auto& s : stacks) {
-                AnimStack* stack = s.second;
-                if (stack->name() != name)
-                    continue;
-                const Element* local = take->child("LocalTime");
-                const Element* ref = take->child("ReferenceTime");
-                if (local && local->values.size() >= 2 && !stack->properties().find("LocalStop"))
-                    stack->setLocalTimeSpan({local->values[0].toInt(), local->values[1].toInt()});
-                if (ref && ref->values.size() >= 2 && !stack->properties().find("ReferenceStop"))
-                    stack->setReferenceTimeSpan({ref->values[0].toInt(), ref->values[1].toInt()});
-            }
-        }
-    }
+    ReadObjects read;
+    if (const Element* objects = doc.find("Objects"))
+        for (const Element& e : objects->children)
+            if (!readObject(e, scene, read, error))
+                return false;
+    if (!readConnections(doc, scene, read, error))
+        return false;
+    readTakes(doc, read);
     for (int i = 0; i < scene->nodeCount(); ++i)
         if (!scene->node(i)->parent())
             scene->setParent(scene->node(i), scene->rootNode());
