@@ -151,6 +151,7 @@ public:
 
 private:
     friend struct BinaryFrameWriter;
+    friend struct JsonBoneText;
     // The value, or 0 (counted and reported) when it is not finite.
     double finiteOrZero(double value) { return std::isfinite(value) ? value : replaceNonFinite(); }
     double replaceNonFinite();
