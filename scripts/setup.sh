@@ -20,6 +20,7 @@ packages=(
   openssl
   fonts-wqy-microhei qttranslations5-l10n
   breeze-icon-theme librsvg2-bin
+  universal-ctags
 )
 
 scripts/install-packages.sh setup "${packages[@]}"

@@ -160,6 +160,15 @@ protected:
 
 private:
     void createComponents();
+    // The steps of createComponents, in their order.
+    void createRunLogAndGloves();
+    void createDevices();
+    void createActorDocks();
+    void createRecorderAndReplay();
+    void createExporterAndOperations();
+    void createStreaming();
+    void createTakeManager();
+    void settleWindow();
     void connectComponents();
     void startComponents();
     void applyStartLanguage();

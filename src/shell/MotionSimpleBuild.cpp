@@ -60,6 +60,19 @@
 
 void MotionSimple::createComponents()
 {
+    createRunLogAndGloves();
+    createDevices();
+    createActorDocks();
+    createRecorderAndReplay();
+    createExporterAndOperations();
+    createStreaming();
+    createTakeManager();
+    settleWindow();
+}
+
+// The context learns of the window first; then the run log, the glove dock and the capture mode.
+void MotionSimple::createRunLogAndGloves()
+{
     GlobalContext* context = GlobalContext::instance();
     context->setMotionSimple(this);
     m_checker = nullptr;
@@ -79,7 +92,13 @@ void MotionSimple::createComponents()
     context->setCaptureMode(1);
     ui->actionCaptureMode_FullBody->setChecked(false);
     ui->actionCaptureMode_GloveFigure->setChecked(true);
+}
 
+// The 3D view, the network receiver with its adapter monitor and suit settings, the trackers and
+// the USB library.
+void MotionSimple::createDevices()
+{
+    GlobalContext* context = GlobalContext::instance();
     m_centralView = createCentralView(this);
 
     m_network = createShellNetwork(m_options);
@@ -92,7 +111,12 @@ void MotionSimple::createComponents()
     context->setZkusb(m_usb);
     // The receiver lists the library's suits and carries their frames.
     m_network->receiver()->followLibrary(m_usb);
+}
 
+// The actor list and the docks that follow the selected actor, and the status bar.
+void MotionSimple::createActorDocks()
+{
+    GlobalContext* context = GlobalContext::instance();
     m_actorList = new ActorListDock(this);
     context->setActorListDock(m_actorList);
     m_actorList->setNetwork(m_network->receiver(), m_network->cardMonitor());
@@ -118,7 +142,12 @@ void MotionSimple::createComponents()
         m_statusWidget->setTrackerCounter([tracker] { return tracker->countTrackers(); });
     context->setStatusBar(ui->statusBar);
     ui->statusBar->addPermanentWidget(m_statusWidget, 300);
+}
 
+// The recorder in its thread, the time line, the plot dock and the replay.
+void MotionSimple::createRecorderAndReplay()
+{
+    GlobalContext* context = GlobalContext::instance();
     m_recorder = new AnimationRecordManage(nullptr);
     m_recorder->setSoftwareInfo(getSoftwareTitle(), getSoftwareVersion(), r5SuitProductName());
     m_recorder->moveToThread(&m_recorderThread);
@@ -146,7 +175,12 @@ void MotionSimple::createComponents()
     }
     connect(m_replay, &AnimationReplay::sigReplayActorAdded, this,
             [this](ActorModel* actor) { addActorToScene(m_centralView, actor, true); });
+}
 
+// The exporter in its thread, the calibration host and the operations dock.
+void MotionSimple::createExporterAndOperations()
+{
+    GlobalContext* context = GlobalContext::instance();
     m_exporter = new exportData(nullptr);
     context->setExportData(m_exporter);
     m_exporter->moveToThread(&m_exporterThread);
@@ -162,7 +196,12 @@ void MotionSimple::createComponents()
     connect(m_actorList, &ActorListDock::suitSelectedLive, m_kinematics, &KinematicsDock::onCurrentActor);
     connect(m_actorList, &ActorListDock::suitSelectedReplay, m_kinematics, &KinematicsDock::onCurrentActor);
     connect(m_actorList, &ActorListDock::suitSelectedLive, m_gloveDock, &k2glovedock::onCurrentActor);
+}
 
+// The pose stream, fed by live and replayed actors.
+void MotionSimple::createStreaming()
+{
+    GlobalContext* context = GlobalContext::instance();
     m_udp = new UdpSocket(this);
     context->setUdpSocket(m_udp);
     // A calibration asked for over the network goes to the actor of that name.
@@ -181,7 +220,12 @@ void MotionSimple::createComponents()
                 m_operations->onCurrentActorCal(suit, name, type, static_cast<SuitCreatePolity>(kind),
                                                 m_actorList->liveColorIndex(suit));
             });
+}
 
+// The take manager, which opens, replays and exports takes.
+void MotionSimple::createTakeManager()
+{
+    GlobalContext* context = GlobalContext::instance();
     m_takeManager = new AnimationManagerDock(this);
     context->setAnimationManagerDock(m_takeManager);
     connect(m_takeManager, &AnimationManagerDock::sigOpenedRawFile, m_actorList, &ActorListDock::onUpdateReplayFile);
@@ -194,7 +238,12 @@ void MotionSimple::createComponents()
     connect(m_takeManager, &AnimationManagerDock::releaseMovie, m_camera, &CameraCaptureDock::releaseMovie);
     connect(m_takeManager, &AnimationManagerDock::setReplayMode, this,
             [this](bool replay) { setSceneReplayMode(m_centralView, replay); });
+}
 
+// The actions' first states, the shortcuts, the central widget, the dock layout, the title and
+// the language.
+void MotionSimple::settleWindow()
+{
     onSetExportFileStatus(false);
     ui->RecordMotionAct->setEnabled(false);
     ui->EndRecordAct->setEnabled(false);

@@ -40,6 +40,7 @@
 
 class UdpSocket;
 class skeletonBias;
+struct BinaryFrameWriter;
 
 inline constexpr int kStreamBoneCount = 53;
 inline constexpr int kStreamFingerCount = 15;
@@ -151,10 +152,20 @@ public:
 
 private:
     friend struct BinaryFrameWriter;
+    friend struct JsonBoneText;
     // The value, or 0 (counted and reported) when it is not finite.
     double finiteOrZero(double value) { return std::isfinite(value) ? value : replaceNonFinite(); }
     double replaceNonFinite();
     void reportOversize(const char* what, size_t length);
+    // Steps of DataSerialize: the header, then the body of the rule's layout.
+    void writeFrameHeader(BinaryFrameWriter& w, const UdpTxRule& rule, float legLength, const uint8_t colour[3]);
+    void writeUserDefBody(BinaryFrameWriter& w, const UdpTxRule& rule);
+    void writeUserDefBlocks(BinaryFrameWriter& w, const UdpTxRule& rule, int bone);
+    void writeUserDefText(BinaryFrameWriter& w, const UdpTxRule& rule, int bone);
+    void writeTemplateBody(BinaryFrameWriter& w, const UdpTxRule& rule,
+                           const std::array<std::array<float, 3>, kStreamBoneCount>* templateRows);
+    void writeBody1003(BinaryFrameWriter& w, const UdpTxRule& rule);
+    void writeSkeletonBlocks(BinaryFrameWriter& w, const UdpTxRule& rule, int bone);
 
     QPointer<UdpSocket> m_socket;
     skeletonBias* m_bias = nullptr;  // Qt child

@@ -203,49 +203,13 @@ struct BinaryFrameWriter {
 quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, const uint8_t colour[3])
 {
     m_frameEuler.nextFrame();
-    const ActorStreamInfo info = streamInfo();
-    const PoseTables& t = m_tables;
     std::memset(m_output.data(), 0, kFrameHeaderBytes);
     BinaryFrameWriter w{*this, m_output.data(), m_output.size()};
-
     const bool kind4 = rule.kind == UdpTxRule::UserDef;
     const bool kind5 = rule.kind == UdpTxRule::Unity3DV2;
-    const QByteArray name = info.actorName.toUtf8();
-    const int nameLength = utf8PrefixLength(name, kMaxNameBytes);
-    const size_t leftCount = t.leftFingerRotations.size();
-    const size_t rightCount = t.rightFingerRotations.size();
 
-    // Header.
-    if (kind4) {
-        w.u16(4003);
-        w.u8(kNameFieldBytes);
-        w.bytes(name.constData(), size_t(nameLength));
-        w.zeros(size_t(kNameFieldBytes - nameLength));
-    } else if (!kind5) {
-        w.u16(1003);
-        w.u8(uint32_t(nameLength));
-        w.bytes(name.constData(), size_t(nameLength));
-    }
-    w.u32(info.hasConnection ? info.connectionSuitNumber : info.suitNumber);
-    w.u8(0);
-    w.u32(m_frameNumber);
-    w.u8(23);
-    w.u8(uint32_t(leftCount));
-    w.u8(uint32_t(rightCount));
-    w.u8(rule.text ? 1 : (rule.binary ? 0 : 255));
-    w.u8(rule.bonePosition.enabled ? 1 : 0);
-    w.u8(rule.skeletonQuat.enabled ? 2 : (rule.skeletonEuler.enabled ? 1 : 0));
-    w.u8(rule.relativeRotation ? 0 : 1);
-    w.u8(uint32_t(rule.eulerOrder));
-    w.u8(rule.sensorQuat.enabled ? 2 : (rule.sensorEuler.enabled ? 1 : 0));
-    w.u8(rule.sensorAccel.enabled ? 1 : 0);
-    w.u8(rule.sensorLinearAccel.enabled ? 1 : 0);
-    w.u8(rule.sensorGyro.enabled ? 1 : 0);
-    w.u8(rule.sensorMag.enabled ? 1 : 0);
-    w.u32(uint32_t(w.scaled(legLength, kPositionScale)));
-    w.zeros(10);
-    w.bytes(reinterpret_cast<const char*>(colour), 3);
-
+    writeFrameHeader(w, rule, legLength, colour);
+    // The template layout's pose template: its arm angles end the header, its bone angles the body.
     std::array<std::array<float, 3>, kStreamBoneCount> templateRows{};
     std::array<float, 3> armTriple{};
     const bool withTemplate = kind5 && rule.templateNumber >= 0 && rule.templateNumber < kPoseTemplateCount;
@@ -262,97 +226,166 @@ quint16 ActorPosBuffer::DataSerialize(const UdpTxRule& rule, float legLength, co
         std::printf("[ERR]DataSerialize Header exceed length\r\n");
     w.pos = kFrameHeaderBytes;
 
-    const unsigned order = unsigned(rule.eulerOrder);
-    auto skeletonRotation = [&](int s) -> const osg::Quat& {
-        return rule.relativeRotation ? t.localRotation[size_t(s)] : t.globalRotation[size_t(s)];
-    };
-    // Euler angles of the skeleton rotation of bone s in the 1003 and template layouts.
-    auto layoutEuler = [&](int s) {
-        return rule.relativeRotation ? m_skeletonEuler[size_t(s)](t.localRotation[size_t(s)], order, m_frameEuler)
-                                     : fixedOrderEulerDegrees(t.globalRotation[size_t(s)]);
-    };
-    auto bodyBlocks = [&](int s) {
-        if (!rule.binary)
-            return;
-        if (rule.bonePosition.enabled)
-            w.position(t.position[size_t(s)]);
-        if (rule.skeletonEuler.enabled)
-            w.vec16(layoutEuler(s), kEulerScale);
-        if (rule.skeletonQuat.enabled)
-            w.quat(skeletonRotation(s));
-    };
-
-    if (kind4) {
-        char* const textBase = m_output.data();
-        for (int s = 0; s < kStreamBoneCount && !w.overflow; ++s) {
-            if (!t.present[size_t(s)])
-                continue;
-            if (rule.binary) {
-                if (rule.bonePosition.enabled)
-                    w.position(t.position[size_t(s)]);
-                if (rule.skeletonQuat.enabled)
-                    w.quat(skeletonRotation(s));
-                if (rule.skeletonEuler.enabled)
-                    w.vec16(m_skeletonEuler[size_t(s)](skeletonRotation(s), order, m_frameEuler), kEulerScale);
-                if (rule.sensorQuat.enabled)
-                    w.quat(t.sensorRotation[size_t(s)]);
-                if (rule.sensorEuler.enabled)
-                    w.vec16(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order, m_frameEuler), kEulerScale);
-                if (rule.sensorAccel.enabled)
-                    w.vec16(t.sensorAccel[size_t(s)], kVectorScale);
-                if (rule.sensorLinearAccel.enabled)
-                    w.vec16(t.sensorLinearAccel[size_t(s)], kVectorScale);
-                if (rule.sensorGyro.enabled)
-                    w.vec32(t.sensorGyro[size_t(s)], kGyroScale);
-                if (rule.sensorMag.enabled)
-                    w.vec16(t.sensorMag[size_t(s)], kVectorScale);
-                continue;
-            }
-            // Text body: the quaternion and skeleton Euler blocks are text-flag only, so absent.
-            auto text = [&](const osg::Vec3f& v, int precision) {
-                const float values[3] = {v.x(), v.y(), v.z()};
-                const int n = appendTextValues(textBase + w.pos, w.capacity - w.pos, values, 3, precision);
-                if (n < 0)
-                    w.overflow = true;
-                else
-                    w.pos += size_t(n);
-            };
-            if (rule.bonePosition.enabled)
-                text(t.position[size_t(s)], rule.bonePosition.precision);
-            if (rule.sensorEuler.enabled)
-                text(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order, m_frameEuler), rule.sensorEuler.precision);
-            if (rule.sensorAccel.enabled)
-                text(t.sensorAccel[size_t(s)], rule.sensorAccel.precision);
-            if (rule.sensorLinearAccel.enabled)
-                text(t.sensorLinearAccel[size_t(s)], rule.sensorLinearAccel.precision);
-            if (rule.sensorGyro.enabled)
-                text(t.sensorGyro[size_t(s)], rule.sensorGyro.precision);
-            if (rule.sensorMag.enabled)
-                text(t.sensorMag[size_t(s)], rule.sensorMag.precision);
-        }
-    } else if (kind5) {
-        for (int s = 0; s < kStreamBoneCount; ++s)
-            if (t.present[size_t(s)])
-                bodyBlocks(s);
-        if (withTemplate)
-            for (int s = 0; s < kStreamBoneCount; ++s)
-                if (t.present[size_t(s)])
-                    for (float angle : templateRows[size_t(s)])
-                        w.s16(angle, kTemplateScale);
-    } else {
-        for (int s : kBodyBones23)
-            bodyBlocks(s);
-        for (const osg::Quat& q : t.leftFingerRotations)
-            w.fingerQuat(q);
-        for (const osg::Quat& q : t.rightFingerRotations)
-            w.fingerQuat(q);
-    }
+    if (kind4)
+        writeUserDefBody(w, rule);
+    else if (kind5)
+        writeTemplateBody(w, rule, withTemplate ? &templateRows : nullptr);
+    else
+        writeBody1003(w, rule);
 
     if (w.overflow) {
         reportOversize("DataSerialize", w.pos);
         return 0;
     }
     return quint16(w.pos);
+}
+
+// Version and name field by the layout, then the common fields in their order.
+void ActorPosBuffer::writeFrameHeader(BinaryFrameWriter& w, const UdpTxRule& rule, float legLength,
+                                      const uint8_t colour[3])
+{
+    const ActorStreamInfo info = streamInfo();
+    const QByteArray name = info.actorName.toUtf8();
+    const int nameLength = utf8PrefixLength(name, kMaxNameBytes);
+    if (rule.kind == UdpTxRule::UserDef) {
+        w.u16(4003);
+        w.u8(kNameFieldBytes);
+        w.bytes(name.constData(), size_t(nameLength));
+        w.zeros(size_t(kNameFieldBytes - nameLength));
+    } else if (rule.kind != UdpTxRule::Unity3DV2) {
+        w.u16(1003);
+        w.u8(uint32_t(nameLength));
+        w.bytes(name.constData(), size_t(nameLength));
+    }
+    w.u32(info.hasConnection ? info.connectionSuitNumber : info.suitNumber);
+    w.u8(0);
+    w.u32(m_frameNumber);
+    w.u8(23);
+    w.u8(uint32_t(m_tables.leftFingerRotations.size()));
+    w.u8(uint32_t(m_tables.rightFingerRotations.size()));
+    w.u8(rule.text ? 1 : (rule.binary ? 0 : 255));
+    w.u8(rule.bonePosition.enabled ? 1 : 0);
+    w.u8(rule.skeletonQuat.enabled ? 2 : (rule.skeletonEuler.enabled ? 1 : 0));
+    w.u8(rule.relativeRotation ? 0 : 1);
+    w.u8(uint32_t(rule.eulerOrder));
+    w.u8(rule.sensorQuat.enabled ? 2 : (rule.sensorEuler.enabled ? 1 : 0));
+    w.u8(rule.sensorAccel.enabled ? 1 : 0);
+    w.u8(rule.sensorLinearAccel.enabled ? 1 : 0);
+    w.u8(rule.sensorGyro.enabled ? 1 : 0);
+    w.u8(rule.sensorMag.enabled ? 1 : 0);
+    w.u32(uint32_t(w.scaled(legLength, kPositionScale)));
+    w.zeros(10);
+    w.bytes(reinterpret_cast<const char*>(colour), 3);
+}
+
+// Version-4003 body: every bone present, its enabled blocks in binary or, without the binary
+// flag, as text.
+void ActorPosBuffer::writeUserDefBody(BinaryFrameWriter& w, const UdpTxRule& rule)
+{
+    for (int s = 0; s < kStreamBoneCount && !w.overflow; ++s) {
+        if (!m_tables.present[size_t(s)])
+            continue;
+        if (rule.binary)
+            writeUserDefBlocks(w, rule, s);
+        else
+            writeUserDefText(w, rule, s);
+    }
+}
+
+void ActorPosBuffer::writeUserDefBlocks(BinaryFrameWriter& w, const UdpTxRule& rule, int s)
+{
+    const PoseTables& t = m_tables;
+    const unsigned order = unsigned(rule.eulerOrder);
+    const osg::Quat& rotation = rule.relativeRotation ? t.localRotation[size_t(s)] : t.globalRotation[size_t(s)];
+    if (rule.bonePosition.enabled)
+        w.position(t.position[size_t(s)]);
+    if (rule.skeletonQuat.enabled)
+        w.quat(rotation);
+    if (rule.skeletonEuler.enabled)
+        w.vec16(m_skeletonEuler[size_t(s)](rotation, order, m_frameEuler), kEulerScale);
+    if (rule.sensorQuat.enabled)
+        w.quat(t.sensorRotation[size_t(s)]);
+    if (rule.sensorEuler.enabled)
+        w.vec16(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order, m_frameEuler), kEulerScale);
+    if (rule.sensorAccel.enabled)
+        w.vec16(t.sensorAccel[size_t(s)], kVectorScale);
+    if (rule.sensorLinearAccel.enabled)
+        w.vec16(t.sensorLinearAccel[size_t(s)], kVectorScale);
+    if (rule.sensorGyro.enabled)
+        w.vec32(t.sensorGyro[size_t(s)], kGyroScale);
+    if (rule.sensorMag.enabled)
+        w.vec16(t.sensorMag[size_t(s)], kVectorScale);
+}
+
+// Text body: the quaternion and skeleton Euler blocks are text-flag only, so absent.
+void ActorPosBuffer::writeUserDefText(BinaryFrameWriter& w, const UdpTxRule& rule, int s)
+{
+    const PoseTables& t = m_tables;
+    const unsigned order = unsigned(rule.eulerOrder);
+    auto text = [&](const osg::Vec3f& v, int precision) {
+        const float values[3] = {v.x(), v.y(), v.z()};
+        const int n = appendTextValues(m_output.data() + w.pos, w.capacity - w.pos, values, 3, precision);
+        if (n < 0)
+            w.overflow = true;
+        else
+            w.pos += size_t(n);
+    };
+    if (rule.bonePosition.enabled)
+        text(t.position[size_t(s)], rule.bonePosition.precision);
+    if (rule.sensorEuler.enabled)
+        text(m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order, m_frameEuler), rule.sensorEuler.precision);
+    if (rule.sensorAccel.enabled)
+        text(t.sensorAccel[size_t(s)], rule.sensorAccel.precision);
+    if (rule.sensorLinearAccel.enabled)
+        text(t.sensorLinearAccel[size_t(s)], rule.sensorLinearAccel.precision);
+    if (rule.sensorGyro.enabled)
+        text(t.sensorGyro[size_t(s)], rule.sensorGyro.precision);
+    if (rule.sensorMag.enabled)
+        text(t.sensorMag[size_t(s)], rule.sensorMag.precision);
+}
+
+// Template body: every bone present with its skeleton blocks, then, with a template, every bone
+// present with the template's angles.
+void ActorPosBuffer::writeTemplateBody(BinaryFrameWriter& w, const UdpTxRule& rule,
+                                       const std::array<std::array<float, 3>, kStreamBoneCount>* templateRows)
+{
+    for (int s = 0; s < kStreamBoneCount; ++s)
+        if (m_tables.present[size_t(s)])
+            writeSkeletonBlocks(w, rule, s);
+    if (templateRows)
+        for (int s = 0; s < kStreamBoneCount; ++s)
+            if (m_tables.present[size_t(s)])
+                for (float angle : (*templateRows)[size_t(s)])
+                    w.s16(angle, kTemplateScale);
+}
+
+// Version-1003 body: the 23 body bones' skeleton blocks, then the finger rotations.
+void ActorPosBuffer::writeBody1003(BinaryFrameWriter& w, const UdpTxRule& rule)
+{
+    for (int s : kBodyBones23)
+        writeSkeletonBlocks(w, rule, s);
+    for (const osg::Quat& q : m_tables.leftFingerRotations)
+        w.fingerQuat(q);
+    for (const osg::Quat& q : m_tables.rightFingerRotations)
+        w.fingerQuat(q);
+}
+
+// Position, Euler angles and quaternion of bone s in the 1003 and template layouts (binary flag
+// only); global Euler angles there ignore the rule's order.
+void ActorPosBuffer::writeSkeletonBlocks(BinaryFrameWriter& w, const UdpTxRule& rule, int s)
+{
+    if (!rule.binary)
+        return;
+    const PoseTables& t = m_tables;
+    if (rule.bonePosition.enabled)
+        w.position(t.position[size_t(s)]);
+    if (rule.skeletonEuler.enabled)
+        w.vec16(rule.relativeRotation
+                    ? m_skeletonEuler[size_t(s)](t.localRotation[size_t(s)], unsigned(rule.eulerOrder), m_frameEuler)
+                    : fixedOrderEulerDegrees(t.globalRotation[size_t(s)]),
+                kEulerScale);
+    if (rule.skeletonQuat.enabled)
+        w.quat(rule.relativeRotation ? t.localRotation[size_t(s)] : t.globalRotation[size_t(s)]);
 }
 
 bool ActorPosBuffer::formatValueText(char* out, double value, int precision)

@@ -27,39 +27,15 @@ constexpr int kNeutralColor[3] = {255, 255, 255};
 
 using JsonWriter = rapidjson::Writer<rapidjson::StringBuffer>;
 
-// Text of one bone's member (,"CODE":{...}). At most 29 numbers of at most kMaxTextBytes each
-// (dtoa writes fewer) plus keys and punctuation: 2 KiB always suffice.
-struct BoneText {
-    char text[2048];
-    size_t length = 0;
-
-    char* at() { return text + length; }
-    void advance(const char* end) { length = size_t(end - text); }
-    void put(char c) { text[length++] = c; }
-    void append(const char* s)
-    {
-        while (*s)
-            text[length++] = *s++;
-    }
-};
-
-}  // namespace
-
-quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
+// Members 1 to 19 of the object: the stream version, the actor, the frame and the rule's flags.
+void writeHeaderMembers(JsonWriter& writer, const UdpTxRule& rule, const ActorStreamInfo& info, uint32_t frameNumber)
 {
-    m_frameEuler.nextFrame();
-    const ActorStreamInfo info = streamInfo();
     const QByteArray name = info.actorName.toUtf8();
     const int* color = isActorColorIndex(info.colorIndex) ? actorColorTable[std::size_t(info.colorIndex)].data() : kNeutralColor;
     char serial[16];
     std::snprintf(serial, sizeof serial, "%X", unsigned((info.suitNumber << 8) + 0x3Eu));
     const std::string orderName = rotationOrderText(rule.eulerOrder);
 
-    rapidjson::StringBuffer& text = m_jsonText;
-    text.Clear();  // keeps its capacity
-    JsonWriter writer(text);
-
-    writer.StartObject();
     writer.Key("streamVer");
     writer.String("V1003");
     writer.Key("ActorName");
@@ -73,7 +49,7 @@ quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
     writer.Key("SN");
     writer.String(serial);
     writer.Key("FrameNumber");
-    writer.Int(int32_t(m_frameNumber));
+    writer.Int(int32_t(frameNumber));
     writer.Key("FrameSegment");
     writer.String("1/1");
     writer.Key("SkeletonCount");
@@ -102,107 +78,162 @@ quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
     writer.Bool(rule.sensorMag.enabled);
     writer.Key("RotOrder");
     writer.String(orderName.c_str());
+}
 
-    // Each bone's member is composed here as text and appended to the writer's buffer: the keys
-    // are plain ASCII and the numbers are written as the writer's Double with the channel's
-    // decimal places would (the fast exact formatter, else RapidJSON's own dtoa).
-    BoneText bone;
+}  // namespace
+
+// Text of one bone's member (,"CODE":{...}), composed here and appended to the writer's buffer:
+// the keys are plain ASCII and the numbers are written as the writer's Double with the channel's
+// decimal places would (the fast exact formatter, else RapidJSON's own dtoa). At most 29 numbers
+// of at most kMaxTextBytes each (dtoa writes fewer) plus keys and punctuation: 2 KiB always
+// suffice.
+struct JsonBoneText {
+    ActorPosBuffer& owner;
+    char text[2048];  // left uninitialised: written before it is read
+    size_t length = 0;
     size_t objectStart = 0;  // where the current bone's members begin
-    auto real = [&](double value, int places) {
-        const double v = finiteOrZero(double(float(value)));
-        char* const out = bone.at();
+
+    explicit JsonBoneText(ActorPosBuffer& buffer) : owner(buffer) {}
+
+    char* at() { return text + length; }
+    void advance(const char* end) { length = size_t(end - text); }
+    void put(char c) { text[length++] = c; }
+    void append(const char* s)
+    {
+        while (*s)
+            text[length++] = *s++;
+    }
+
+    void real(double value, int places)
+    {
+        const double v = owner.finiteOrZero(double(float(value)));
+        char* const out = at();
         char* end = jsonnumber::writeDecimal(out, v, places);
         if (!end)
             end = rapidjson::internal::dtoa(v, out, places);
-        bone.advance(end);
-    };
-    auto array3 = [&](const osg::Vec3f& v, int places) {
-        bone.put('[');
+        advance(end);
+    }
+    void array3(const osg::Vec3f& v, int places)
+    {
+        put('[');
         real(v.x(), places);
-        bone.put(',');
+        put(',');
         real(v.y(), places);
-        bone.put(',');
+        put(',');
         real(v.z(), places);
-        bone.put(']');
-    };
-    auto quat4 = [&](const osg::Quat& q, int places) {
-        bone.put('[');
+        put(']');
+    }
+    void quat4(const osg::Quat& q, int places)
+    {
+        put('[');
         real(q.x(), places);
-        bone.put(',');
+        put(',');
         real(q.y(), places);
-        bone.put(',');
+        put(',');
         real(q.z(), places);
-        bone.put(',');
+        put(',');
         real(q.w(), places);
-        bone.put(']');
-    };
+        put(']');
+    }
     // Opens a member ("key":) and returns the channel's decimal places.
-    auto member = [&](const char* key, const UdpTxChannel& channel) {
-        if (bone.length > objectStart)
-            bone.put(',');
-        bone.put('"');
-        bone.append(key);
-        bone.put('"');
-        bone.put(':');
+    int member(const char* key, const UdpTxChannel& channel)
+    {
+        if (length > objectStart)
+            put(',');
+        put('"');
+        append(key);
+        put('"');
+        put(':');
         return qBound(1, channel.precision, 17);
-    };
+    }
 
-    const unsigned order = unsigned(rule.eulerOrder);
-    for (int s = 0; s < kStreamBoneCount; ++s) {
-        if (!m_tables.present[size_t(s)])
-            continue;
-        // ,"CODE":{ -- what the writer puts before a member of the open object; the codes are
-        // plain letters and digits, nothing to escape.
-        bone.length = 0;
-        bone.put(',');
-        bone.put('"');
-        bone.append(SkeletonBoneCodes53[size_t(s)].c_str());
-        bone.put('"');
-        bone.put(':');
-        bone.put('{');
-        objectStart = bone.length;
+    // ,"CODE":{ -- what the writer puts before a member of the open object; the codes are plain
+    // letters and digits, nothing to escape.
+    void open(int s)
+    {
+        length = 0;
+        put(',');
+        put('"');
+        append(SkeletonBoneCodes53[size_t(s)].c_str());
+        put('"');
+        put(':');
+        put('{');
+        objectStart = length;
+    }
+    // "LOC", "KQ" and "KE" of bone s.
+    void skeletonMembers(const UdpTxRule& rule, int s, unsigned order)
+    {
+        const PoseTables& t = owner.m_tables;
         if (rule.bonePosition.enabled) {
             const int places = member("LOC", rule.bonePosition);
-            osg::Vec3f p = m_tables.position[size_t(s)];
+            osg::Vec3f p = t.position[size_t(s)];
             if (std::fabs(p.x()) > 10000.0f || std::fabs(p.y()) > 10000.0f || std::fabs(p.z()) > 10000.0f)
                 p.set(0.0f, 0.0f, 0.0f);
             array3(p, places);
         }
-        const osg::Quat& rotation =
-            rule.relativeRotation ? m_tables.localRotation[size_t(s)] : m_tables.globalRotation[size_t(s)];
+        const osg::Quat& rotation = rule.relativeRotation ? t.localRotation[size_t(s)] : t.globalRotation[size_t(s)];
         if (rule.skeletonQuat.enabled)
             quat4(rotation, member("KQ", rule.skeletonQuat));
         if (rule.skeletonEuler.enabled) {
             const int places = member("KE", rule.skeletonEuler);
-            array3(m_skeletonEuler[size_t(s)](rotation, order, m_frameEuler), places);
+            array3(owner.m_skeletonEuler[size_t(s)](rotation, order, owner.m_frameEuler), places);
         }
-        if (kBoneHasSensor53[size_t(s)]) {
-            if (rule.sensorQuat.enabled) {
-                const int places = member("SQ", rule.sensorQuat);
-                quat4(m_tables.sensorRotation[size_t(s)], places);
-            }
-            if (rule.sensorEuler.enabled) {
-                const int places = member("SE", rule.sensorEuler);
-                array3(m_sensorEuler[size_t(s)](m_tables.sensorRotation[size_t(s)], order, m_frameEuler), places);
-            }
-            if (rule.sensorAccel.enabled) {
-                const int places = member("A", rule.sensorAccel);
-                array3(m_tables.sensorAccel[size_t(s)], places);
-            }
-            if (rule.sensorLinearAccel.enabled) {
-                const int places = member("LA", rule.sensorLinearAccel);
-                array3(m_tables.sensorLinearAccel[size_t(s)], places);
-            }
-            if (rule.sensorGyro.enabled) {
-                const int places = member("G", rule.sensorGyro);
-                array3(m_tables.sensorGyro[size_t(s)], places);
-            }
-            if (rule.sensorMag.enabled) {
-                const int places = member("M", rule.sensorMag);
-                array3(m_tables.sensorMag[size_t(s)], places);
-            }
+    }
+    // "SQ", "SE", "A", "LA", "G" and "M" of bone s (a bone that carries a sensor).
+    void sensorMembers(const UdpTxRule& rule, int s, unsigned order)
+    {
+        const PoseTables& t = owner.m_tables;
+        if (rule.sensorQuat.enabled) {
+            const int places = member("SQ", rule.sensorQuat);
+            quat4(t.sensorRotation[size_t(s)], places);
         }
-        bone.put('}');
+        if (rule.sensorEuler.enabled) {
+            const int places = member("SE", rule.sensorEuler);
+            array3(owner.m_sensorEuler[size_t(s)](t.sensorRotation[size_t(s)], order, owner.m_frameEuler), places);
+        }
+        if (rule.sensorAccel.enabled) {
+            const int places = member("A", rule.sensorAccel);
+            array3(t.sensorAccel[size_t(s)], places);
+        }
+        if (rule.sensorLinearAccel.enabled) {
+            const int places = member("LA", rule.sensorLinearAccel);
+            array3(t.sensorLinearAccel[size_t(s)], places);
+        }
+        if (rule.sensorGyro.enabled) {
+            const int places = member("G", rule.sensorGyro);
+            array3(t.sensorGyro[size_t(s)], places);
+        }
+        if (rule.sensorMag.enabled) {
+            const int places = member("M", rule.sensorMag);
+            array3(t.sensorMag[size_t(s)], places);
+        }
+    }
+    // The whole member of bone s.
+    void bone(const UdpTxRule& rule, int s, unsigned order)
+    {
+        open(s);
+        skeletonMembers(rule, s, order);
+        if (kBoneHasSensor53[size_t(s)])
+            sensorMembers(rule, s, order);
+        put('}');
+    }
+};
+
+quint16 ActorPosBuffer::genJsonStream_rapidJson(const UdpTxRule& rule)
+{
+    m_frameEuler.nextFrame();
+    rapidjson::StringBuffer& text = m_jsonText;
+    text.Clear();  // keeps its capacity
+    JsonWriter writer(text);
+
+    writer.StartObject();
+    writeHeaderMembers(writer, rule, streamInfo(), m_frameNumber);
+    JsonBoneText bone(*this);
+    const unsigned order = unsigned(rule.eulerOrder);
+    for (int s = 0; s < kStreamBoneCount; ++s) {
+        if (!m_tables.present[size_t(s)])
+            continue;
+        bone.bone(rule, s, order);
         // Appended behind the writer's back: the object stays open and balanced, the writer's
         // own EndObject closes it.
         std::memcpy(text.Push(bone.length), bone.text, bone.length);

@@ -233,187 +233,220 @@ std::string plainObjectName(const std::string& stored)
 
 // ---------------------------------------------------------------- scene -> document
 
-Document sceneToDocument(const Scene& scene, Flavour flavour, const DocumentOptions& options)
+namespace {
+
+// The objects a document lists, in its order: the nodes depth first, the stacks, their layers
+// (each once), the layers' curve nodes (each once) with their curves; the document's own id
+// follows the largest id in use.
+struct DocumentObjects
 {
-    Document doc;
-    doc.version = 7400;
-    const bool binary = flavour == Flavour::Binary;
-
     std::vector<const Node*> nodes;
-    collectNodes(scene.rootNode(), nodes);
-
     std::vector<const AnimStack*> stacks;
     std::vector<const AnimLayer*> layers;
-    for (int i = 0; i < scene.animStackCount(); ++i) {
-        const AnimStack* s = scene.animStack(i);
-        stacks.push_back(s);
-        for (int j = 0; j < s->layerCount(); ++j)
-            if (std::find(layers.begin(), layers.end(), s->layer(j)) == layers.end())
-                layers.push_back(s->layer(j));
-    }
-    // Curve nodes and curves in use: those of the layers, in layer order.
     std::vector<const AnimCurveNode*> curveNodes;
     std::vector<const AnimCurve*> curves;
-    for (const AnimLayer* l : layers) {
+    int64_t documentId = 0;
+    std::string activeStack;
+};
+
+DocumentObjects documentObjects(const Scene& scene)
+{
+    DocumentObjects o;
+    collectNodes(scene.rootNode(), o.nodes);
+    for (int i = 0; i < scene.animStackCount(); ++i) {
+        const AnimStack* s = scene.animStack(i);
+        o.stacks.push_back(s);
+        for (int j = 0; j < s->layerCount(); ++j)
+            if (std::find(o.layers.begin(), o.layers.end(), s->layer(j)) == o.layers.end())
+                o.layers.push_back(s->layer(j));
+    }
+    // Curve nodes and curves in use: those of the layers, in layer order.
+    for (const AnimLayer* l : o.layers) {
         for (int k = 0; k < l->curveNodeCount(); ++k) {
             const AnimCurveNode* cn = l->curveNode(k);
-            if (std::find(curveNodes.begin(), curveNodes.end(), cn) != curveNodes.end())
+            if (std::find(o.curveNodes.begin(), o.curveNodes.end(), cn) != o.curveNodes.end())
                 continue;
-            curveNodes.push_back(cn);
+            o.curveNodes.push_back(cn);
             for (const auto& c : cn->curves())
                 if (c.second)
-                    curves.push_back(c.second);
+                    o.curves.push_back(c.second);
         }
     }
 
     int64_t maxId = 0;
     auto seeId = [&](int64_t id) { maxId = std::max(maxId, id); };
-    for (const Node* n : nodes) {
+    for (const Node* n : o.nodes) {
         seeId(n->id());
         seeId(n->attributeId());
     }
     for (const Element& e : scene.extraObjects())
         if (!e.values.empty())
             seeId(e.values[0].toInt());
-    for (const AnimStack* s : stacks) seeId(s->id());
-    for (const AnimLayer* l : layers) seeId(l->id());
-    for (const AnimCurveNode* c : curveNodes) seeId(c->id());
-    for (const AnimCurve* c : curves) seeId(c->id());
-    const int64_t documentId = maxId + 1;
-    const std::string activeStack = stacks.empty() ? std::string() : stacks.front()->name();
+    for (const AnimStack* s : o.stacks) seeId(s->id());
+    for (const AnimLayer* l : o.layers) seeId(l->id());
+    for (const AnimCurveNode* c : o.curveNodes) seeId(c->id());
+    for (const AnimCurve* c : o.curves) seeId(c->id());
+    o.documentId = maxId + 1;
+    o.activeStack = o.stacks.empty() ? std::string() : o.stacks.front()->name();
+    return o;
+}
 
-    // Header extension.
-    {
-        Element h("FBXHeaderExtension");
-        h.add("FBXHeaderVersion", {I(1003)});
-        h.add("FBXVersion", {I(7400)});
-        h.add("EncryptionType", {I(0)});
-        Element& ts = h.add("CreationTimeStamp");
-        ts.add("Version", {I(1000)});
-        ts.add("Year", {I(options.created.year)});
-        ts.add("Month", {I(options.created.month)});
-        ts.add("Day", {I(options.created.day)});
-        ts.add("Hour", {I(options.created.hour)});
-        ts.add("Minute", {I(options.created.minute)});
-        ts.add("Second", {I(options.created.second)});
-        ts.add("Millisecond", {I(options.created.millisecond)});
-        h.add("Creator", {S(options.creator)});
-        Element& info = h.add("SceneInfo", {S(objectName("GlobalInfo", "SceneInfo", flavour)), S("UserData")});
-        info.add("Type", {S("UserData")});
-        info.add("Version", {I(100)});
-        Element& meta = info.add("MetaData");
-        meta.add("Version", {I(100)});
-        for (const char* key : {"Title", "Subject", "Author", "Keywords", "Revision", "Comment"})
-            meta.add(key, {S("")});
-        PropertyList infoProps;
-        infoProps.set("DocumentUrl", "KString", "Url", "", {S("")});
-        infoProps.set("SrcDocumentUrl", "KString", "Url", "", {S("")});
-        infoProps.set("Original", "Compound", "", "", {});
-        infoProps.setString("Original|ApplicationName", options.creator);
-        infoProps.set("LastSaved", "Compound", "", "", {});
-        infoProps.setString("LastSaved|ApplicationName", options.creator);
-        info.children.push_back(propertiesElement(infoProps));
-        doc.elements.push_back(std::move(h));
-    }
-    if (binary) {
-        doc.elements.emplace_back("FileId", std::vector<Value>{Value::raw(std::string(reinterpret_cast<const char*>(kFileId), 16))});
-        doc.elements.emplace_back("CreationTime", std::vector<Value>{S(kFileTime)});
-        doc.elements.emplace_back("Creator", std::vector<Value>{S(options.creator)});
-    }
+Element headerExtension(const DocumentOptions& options, Flavour flavour)
+{
+    Element h("FBXHeaderExtension");
+    h.add("FBXHeaderVersion", {I(1003)});
+    h.add("FBXVersion", {I(7400)});
+    h.add("EncryptionType", {I(0)});
+    Element& ts = h.add("CreationTimeStamp");
+    ts.add("Version", {I(1000)});
+    ts.add("Year", {I(options.created.year)});
+    ts.add("Month", {I(options.created.month)});
+    ts.add("Day", {I(options.created.day)});
+    ts.add("Hour", {I(options.created.hour)});
+    ts.add("Minute", {I(options.created.minute)});
+    ts.add("Second", {I(options.created.second)});
+    ts.add("Millisecond", {I(options.created.millisecond)});
+    h.add("Creator", {S(options.creator)});
+    Element& info = h.add("SceneInfo", {S(objectName("GlobalInfo", "SceneInfo", flavour)), S("UserData")});
+    info.add("Type", {S("UserData")});
+    info.add("Version", {I(100)});
+    Element& meta = info.add("MetaData");
+    meta.add("Version", {I(100)});
+    for (const char* key : {"Title", "Subject", "Author", "Keywords", "Revision", "Comment"})
+        meta.add(key, {S("")});
+    PropertyList infoProps;
+    infoProps.set("DocumentUrl", "KString", "Url", "", {S("")});
+    infoProps.set("SrcDocumentUrl", "KString", "Url", "", {S("")});
+    infoProps.set("Original", "Compound", "", "", {});
+    infoProps.setString("Original|ApplicationName", options.creator);
+    infoProps.set("LastSaved", "Compound", "", "", {});
+    infoProps.setString("LastSaved|ApplicationName", options.creator);
+    info.children.push_back(propertiesElement(infoProps));
+    return h;
+}
 
-    {
-        Element g("GlobalSettings");
-        g.add("Version", {I(1000)});
-        g.children.push_back(propertiesElement(scene.globalSettings().properties()));
-        doc.elements.push_back(std::move(g));
-    }
-    {
-        Element d("Documents");
-        d.add("Count", {I(1)});
-        Element& one = d.add("Document", {L(documentId), S("Scene"), S("Scene")});
-        PropertyList p;
-        p.set("SourceObject", "object", "", "", {});
-        p.setString("ActiveAnimStackName", activeStack);
-        one.children.push_back(propertiesElement(p));
-        one.add("RootNode", {L(0)});
-        doc.elements.push_back(std::move(d));
-    }
-    doc.elements.emplace_back("References");
+Element globalSettingsSection(const Scene& scene)
+{
+    Element g("GlobalSettings");
+    g.add("Version", {I(1000)});
+    g.children.push_back(propertiesElement(scene.globalSettings().properties()));
+    return g;
+}
 
-    // Definitions: how many objects of each type, and the defaults of their properties.
-    {
-        int skeletons = 0, nulls = 0, attributes = 0;
-        for (const Node* n : nodes) {
-            if (!n->hasAttribute())
-                continue;
-            ++attributes;
-            if (n->attributeType() == "Null")
-                ++nulls;
-            else
-                ++skeletons;
-        }
-        std::map<std::string, int> extraCounts;
-        for (const Element& e : scene.extraObjects())
-            ++extraCounts[e.name];
+Element documentsSection(const DocumentObjects& o)
+{
+    Element d("Documents");
+    d.add("Count", {I(1)});
+    Element& one = d.add("Document", {L(o.documentId), S("Scene"), S("Scene")});
+    PropertyList p;
+    p.set("SourceObject", "object", "", "", {});
+    p.setString("ActiveAnimStackName", o.activeStack);
+    one.children.push_back(propertiesElement(p));
+    one.add("RootNode", {L(0)});
+    return d;
+}
 
-        Element defs("Definitions");
-        defs.add("Version", {I(100)});
-        Element& countEl = defs.add("Count", {I(0)});
-        (void)countEl;
-        std::vector<Element> types;
-        types.push_back(objectType("GlobalSettings", 1));
-        if (attributes) {
-            Element t = objectType("NodeAttribute", attributes);
-            if (skeletons)
-                addTemplate(t, "FbxSkeleton", skeletonTemplate());
-            if (nulls)
-                addTemplate(t, "FbxNull", nullTemplate());
-            types.push_back(std::move(t));
-        }
-        if (!nodes.empty()) {
-            Element t = objectType("Model", static_cast<int>(nodes.size()));
-            addTemplate(t, "FbxNode", nodeTemplate());
-            types.push_back(std::move(t));
-        }
-        for (const auto& ec : extraCounts) {
-            Element t = objectType(ec.first, ec.second);
-            const auto it = scene.extraTemplates().find(ec.first);
-            if (it != scene.extraTemplates().end())
-                for (const Element& tpl : it->second)
-                    t.children.push_back(tpl);
-            types.push_back(std::move(t));
-        }
-        if (!stacks.empty()) {
-            Element t = objectType("AnimationStack", static_cast<int>(stacks.size()));
-            addTemplate(t, "FbxAnimStack", stackTemplate());
-            types.push_back(std::move(t));
-        }
-        if (!layers.empty()) {
-            Element t = objectType("AnimationLayer", static_cast<int>(layers.size()));
-            addTemplate(t, "FbxAnimLayer", layerTemplate());
-            types.push_back(std::move(t));
-        }
-        if (!curveNodes.empty()) {
-            Element t = objectType("AnimationCurveNode", static_cast<int>(curveNodes.size()));
-            addTemplate(t, "FbxAnimCurveNode", curveNodeTemplate());
-            types.push_back(std::move(t));
-        }
-        if (!curves.empty())
-            types.push_back(objectType("AnimationCurve", static_cast<int>(curves.size())));
-        int total = 0;
-        for (const Element& t : types)
-            total += static_cast<int>(t.child("Count")->values[0].toInt());
-        defs.children[1].values[0] = I(total);
-        for (Element& t : types)
-            defs.children.push_back(std::move(t));
-        doc.elements.push_back(std::move(defs));
+// Definitions: how many objects of each type, and the defaults of their properties.
+Element definitionsSection(const Scene& scene, const DocumentObjects& o)
+{
+    int skeletons = 0, nulls = 0, attributes = 0;
+    for (const Node* n : o.nodes) {
+        if (!n->hasAttribute())
+            continue;
+        ++attributes;
+        if (n->attributeType() == "Null")
+            ++nulls;
+        else
+            ++skeletons;
     }
+    std::map<std::string, int> extraCounts;
+    for (const Element& e : scene.extraObjects())
+        ++extraCounts[e.name];
 
-    // Objects.
+    Element defs("Definitions");
+    defs.add("Version", {I(100)});
+    defs.add("Count", {I(0)});
+    std::vector<Element> types;
+    types.push_back(objectType("GlobalSettings", 1));
+    if (attributes) {
+        Element t = objectType("NodeAttribute", attributes);
+        if (skeletons)
+            addTemplate(t, "FbxSkeleton", skeletonTemplate());
+        if (nulls)
+            addTemplate(t, "FbxNull", nullTemplate());
+        types.push_back(std::move(t));
+    }
+    if (!o.nodes.empty()) {
+        Element t = objectType("Model", static_cast<int>(o.nodes.size()));
+        addTemplate(t, "FbxNode", nodeTemplate());
+        types.push_back(std::move(t));
+    }
+    for (const auto& ec : extraCounts) {
+        Element t = objectType(ec.first, ec.second);
+        const auto it = scene.extraTemplates().find(ec.first);
+        if (it != scene.extraTemplates().end())
+            for (const Element& tpl : it->second)
+                t.children.push_back(tpl);
+        types.push_back(std::move(t));
+    }
+    if (!o.stacks.empty()) {
+        Element t = objectType("AnimationStack", static_cast<int>(o.stacks.size()));
+        addTemplate(t, "FbxAnimStack", stackTemplate());
+        types.push_back(std::move(t));
+    }
+    if (!o.layers.empty()) {
+        Element t = objectType("AnimationLayer", static_cast<int>(o.layers.size()));
+        addTemplate(t, "FbxAnimLayer", layerTemplate());
+        types.push_back(std::move(t));
+    }
+    if (!o.curveNodes.empty()) {
+        Element t = objectType("AnimationCurveNode", static_cast<int>(o.curveNodes.size()));
+        addTemplate(t, "FbxAnimCurveNode", curveNodeTemplate());
+        types.push_back(std::move(t));
+    }
+    if (!o.curves.empty())
+        types.push_back(objectType("AnimationCurve", static_cast<int>(o.curves.size())));
+    int total = 0;
+    for (const Element& t : types)
+        total += static_cast<int>(t.child("Count")->values[0].toInt());
+    defs.children[1].values[0] = I(total);
+    for (Element& t : types)
+        defs.children.push_back(std::move(t));
+    return defs;
+}
+
+// One curve's keys; key attributes are shared by runs of consecutive keys.
+void addCurveObject(Element& objects, const AnimCurve* c, Flavour flavour, float weights)
+{
+    Element& e = objects.add("AnimationCurve", {L(c->id()), S(objectName(c->name(), "AnimCurve", flavour)), S("")});
+    e.children.reserve(8);
+    e.add("Default", {D(c->defaultValue())});
+    e.add("KeyVer", {I(4008)});
+    e.add("KeyTime", {Value::int64Array(c->times())});
+    e.add("KeyValueFloat", {Value::floatArray(c->values())});
+    std::vector<int32_t> flags, refCounts;
+    std::vector<float> data;
+    const auto& f = c->attrFlags();
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (!flags.empty() && static_cast<uint32_t>(flags.back()) == f[i]) {
+            ++refCounts.back();
+            continue;
+        }
+        flags.push_back(static_cast<int32_t>(f[i]));
+        refCounts.push_back(1);
+        data.insert(data.end(), {0.0f, 0.0f, weights, 0.0f});
+    }
+    e.add("KeyAttrFlags", {Value::int32Array(flags)});
+    e.add("KeyAttrDataFloat", {Value::floatArray(data)});
+    e.add("KeyAttrRefCount", {Value::int32Array(refCounts)});
+}
+
+Element objectsSection(const Scene& scene, const DocumentObjects& o, Flavour flavour)
+{
     Element objects("Objects");
-    objects.children.reserve(nodes.size() * 2 + scene.extraObjects().size() + stacks.size() + layers.size()
-                             + curveNodes.size() + curves.size());
-    for (const Node* n : nodes) {
+    objects.children.reserve(o.nodes.size() * 2 + scene.extraObjects().size() + o.stacks.size() + o.layers.size()
+                             + o.curveNodes.size() + o.curves.size());
+    for (const Node* n : o.nodes) {
         if (!n->hasAttribute())
             continue;
         Element& a = objects.add("NodeAttribute", {L(n->attributeId()),
@@ -423,7 +456,7 @@ Document sceneToDocument(const Scene& scene, Flavour flavour, const DocumentOpti
             a.children.push_back(propertiesElement(n->attributeProperties()));
         a.add("TypeFlags", {S(n->attributeTypeFlags())});
     }
-    for (const Node* n : nodes) {
+    for (const Node* n : o.nodes) {
         Element& m = objects.add("Model", {L(n->id()), S(objectName(n->name(), "Model", flavour)), S(n->modelType())});
         m.add("Version", {I(232)});
         m.children.push_back(propertiesElement(n->properties()));
@@ -432,97 +465,98 @@ Document sceneToDocument(const Scene& scene, Flavour flavour, const DocumentOpti
     }
     for (const Element& e : scene.extraObjects())
         objects.children.push_back(e);
-    for (const AnimStack* s : stacks) {
+    for (const AnimStack* s : o.stacks) {
         Element& e = objects.add("AnimationStack", {L(s->id()), S(objectName(s->name(), "AnimStack", flavour)), S("")});
         e.children.push_back(propertiesElement(s->properties()));
     }
-    for (const AnimLayer* l : layers) {
+    for (const AnimLayer* l : o.layers) {
         Element& e = objects.add("AnimationLayer", {L(l->id()), S(objectName(l->name(), "AnimLayer", flavour)), S("")});
         if (!l->properties().empty())
             e.children.push_back(propertiesElement(l->properties()));
     }
-    for (const AnimCurveNode* cn : curveNodes) {
+    for (const AnimCurveNode* cn : o.curveNodes) {
         Element& e = objects.add("AnimationCurveNode",
                                  {L(cn->id()), S(objectName(cn->name(), "AnimCurveNode", flavour)), S("")});
         e.children.push_back(propertiesElement(cn->properties()));
     }
     const float weights = packedDefaultWeights();
-    for (const AnimCurve* c : curves) {
-        Element& e = objects.add("AnimationCurve", {L(c->id()), S(objectName(c->name(), "AnimCurve", flavour)), S("")});
-        e.children.reserve(8);
-        e.add("Default", {D(c->defaultValue())});
-        e.add("KeyVer", {I(4008)});
-        e.add("KeyTime", {Value::int64Array(c->times())});
-        e.add("KeyValueFloat", {Value::floatArray(c->values())});
-        // Key attributes shared by runs of consecutive keys.
-        std::vector<int32_t> flags, refCounts;
-        std::vector<float> data;
-        const auto& f = c->attrFlags();
-        for (size_t i = 0; i < f.size(); ++i) {
-            if (!flags.empty() && static_cast<uint32_t>(flags.back()) == f[i]) {
-                ++refCounts.back();
-                continue;
-            }
-            flags.push_back(static_cast<int32_t>(f[i]));
-            refCounts.push_back(1);
-            data.insert(data.end(), {0.0f, 0.0f, weights, 0.0f});
-        }
-        e.add("KeyAttrFlags", {Value::int32Array(flags)});
-        e.add("KeyAttrDataFloat", {Value::floatArray(data)});
-        e.add("KeyAttrRefCount", {Value::int32Array(refCounts)});
-    }
-    doc.elements.push_back(std::move(objects));
+    for (const AnimCurve* c : o.curves)
+        addCurveObject(objects, c, flavour, weights);
+    return objects;
+}
 
-    // Connections.
-    {
-        Element con("Connections");
-        auto oo = [&](int64_t child, int64_t parent) { con.add("C", {S("OO"), L(child), L(parent)}); };
-        auto op = [&](int64_t child, int64_t parent, const std::string& prop) {
-            con.add("C", {S("OP"), L(child), L(parent), S(prop)});
-        };
-        for (const Node* n : nodes)
-            oo(n->id(), n->parent() ? n->parent()->id() : 0);
-        for (const Node* n : nodes)
-            if (n->hasAttribute())
-                oo(n->attributeId(), n->id());
-        for (const RawConnection& rc : scene.extraConnections()) {
-            if (rc.kind == "OP" || !rc.property.empty())
-                op(rc.child, rc.parent, rc.property);
-            else
-                con.add("C", {S(rc.kind), L(rc.child), L(rc.parent)});
-        }
-        for (const AnimStack* s : stacks)
-            for (int j = 0; j < s->layerCount(); ++j)
-                oo(s->layer(j)->id(), s->id());
-        for (const AnimLayer* l : layers) {
-            for (int k = 0; k < l->curveNodeCount(); ++k) {
-                const AnimCurveNode* cn = l->curveNode(k);
-                oo(cn->id(), l->id());
-            }
-        }
-        for (const AnimCurveNode* cn : curveNodes) {
-            if (cn->node())
-                op(cn->id(), cn->node()->id(), cn->nodeProperty());
-            for (const auto& c : cn->curves())
-                if (c.second)
-                    op(c.second->id(), cn->id(), c.first);
-        }
-        doc.elements.push_back(std::move(con));
+Element connectionsSection(const Scene& scene, const DocumentObjects& o)
+{
+    Element con("Connections");
+    auto oo = [&](int64_t child, int64_t parent) { con.add("C", {S("OO"), L(child), L(parent)}); };
+    auto op = [&](int64_t child, int64_t parent, const std::string& prop) {
+        con.add("C", {S("OP"), L(child), L(parent), S(prop)});
+    };
+    for (const Node* n : o.nodes)
+        oo(n->id(), n->parent() ? n->parent()->id() : 0);
+    for (const Node* n : o.nodes)
+        if (n->hasAttribute())
+            oo(n->attributeId(), n->id());
+    for (const RawConnection& rc : scene.extraConnections()) {
+        if (rc.kind == "OP" || !rc.property.empty())
+            op(rc.child, rc.parent, rc.property);
+        else
+            con.add("C", {S(rc.kind), L(rc.child), L(rc.parent)});
     }
+    for (const AnimStack* s : o.stacks)
+        for (int j = 0; j < s->layerCount(); ++j)
+            oo(s->layer(j)->id(), s->id());
+    for (const AnimLayer* l : o.layers) {
+        for (int k = 0; k < l->curveNodeCount(); ++k) {
+            const AnimCurveNode* cn = l->curveNode(k);
+            oo(cn->id(), l->id());
+        }
+    }
+    for (const AnimCurveNode* cn : o.curveNodes) {
+        if (cn->node())
+            op(cn->id(), cn->node()->id(), cn->nodeProperty());
+        for (const auto& c : cn->curves())
+            if (c.second)
+                op(c.second->id(), cn->id(), c.first);
+    }
+    return con;
+}
 
-    {
-        Element takes("Takes");
-        takes.add("Current", {S(activeStack)});
-        for (const AnimStack* s : stacks) {
-            Element& t = takes.add("Take", {S(s->name())});
-            t.add("FileName", {S(takeFileName(s->name()))});
-            const TimeSpan local = s->localTimeSpan();
-            const TimeSpan ref = s->referenceTimeSpan();
-            t.add("LocalTime", {L(local.start), L(local.stop)});
-            t.add("ReferenceTime", {L(ref.start), L(ref.stop)});
-        }
-        doc.elements.push_back(std::move(takes));
+Element takesSection(const DocumentObjects& o)
+{
+    Element takes("Takes");
+    takes.add("Current", {S(o.activeStack)});
+    for (const AnimStack* s : o.stacks) {
+        Element& t = takes.add("Take", {S(s->name())});
+        t.add("FileName", {S(takeFileName(s->name()))});
+        const TimeSpan local = s->localTimeSpan();
+        const TimeSpan ref = s->referenceTimeSpan();
+        t.add("LocalTime", {L(local.start), L(local.stop)});
+        t.add("ReferenceTime", {L(ref.start), L(ref.stop)});
     }
+    return takes;
+}
+
+} // namespace
+
+Document sceneToDocument(const Scene& scene, Flavour flavour, const DocumentOptions& options)
+{
+    Document doc;
+    doc.version = 7400;
+    const DocumentObjects objects = documentObjects(scene);
+    doc.elements.push_back(headerExtension(options, flavour));
+    if (flavour == Flavour::Binary) {
+        doc.elements.emplace_back("FileId", std::vector<Value>{Value::raw(std::string(reinterpret_cast<const char*>(kFileId), 16))});
+        doc.elements.emplace_back("CreationTime", std::vector<Value>{S(kFileTime)});
+        doc.elements.emplace_back("Creator", std::vector<Value>{S(options.creator)});
+    }
+    doc.elements.push_back(globalSettingsSection(scene));
+    doc.elements.push_back(documentsSection(objects));
+    doc.elements.emplace_back("References");
+    doc.elements.push_back(definitionsSection(scene, objects));
+    doc.elements.push_back(objectsSection(scene, objects, flavour));
+    doc.elements.push_back(connectionsSection(scene, objects));
+    doc.elements.push_back(takesSection(objects));
     return doc;
 }
 
@@ -663,6 +697,181 @@ void normalisePropertyValues(const std::string& type, std::vector<Value>& values
     }
 }
 
+namespace {
+
+// The objects read so far by id, and every id in use (0 is the root's).
+struct ReadObjects
+{
+    std::unordered_map<int64_t, Node*> nodes;
+    std::unordered_map<int64_t, PendingAttribute> attributes;
+    std::unordered_map<int64_t, AnimStack*> stacks;
+    std::unordered_map<int64_t, AnimLayer*> layers;
+    std::unordered_map<int64_t, AnimCurveNode*> curveNodes;
+    std::unordered_map<int64_t, AnimCurve*> curves;
+    std::set<int64_t> ids{0};
+
+    bool known(int64_t id) const
+    {
+        return nodes.count(id) || attributes.count(id) || layers.count(id) || curveNodes.count(id) || curves.count(id)
+               || stacks.count(id);
+    }
+};
+
+// The property templates of the object types the scene does not model, kept to be written again.
+void readExtraTemplates(const Document& doc, Scene* scene)
+{
+    const Element* defs = doc.find("Definitions");
+    if (!defs)
+        return;
+    for (const Element& t : defs->children) {
+        if (t.name != "ObjectType" || t.values.empty() || !t.values[0].isString())
+            continue;
+        if (modelledTypes().count(t.values[0].toString()))
+            continue;
+        std::vector<Element> templates;
+        for (const Element& c : t.children)
+            if (c.name != "Count")
+                templates.push_back(c);
+        scene->extraTemplates()[t.values[0].toString()] = std::move(templates);
+    }
+}
+
+bool readObject(const Element& e, Scene* scene, ReadObjects& read, std::string* error)
+{
+    if (e.values.empty() || !e.values[0].isNumber())
+        return fail(error, "object \"" + e.name + "\" without an id");
+    const int64_t id = e.values[0].toInt();
+    if (!read.ids.insert(id).second)
+        return fail(error, "object id " + std::to_string(id) + " used twice");
+    const std::string name = plainObjectName(stringAt(e, 1));
+    if (e.name == "Model") {
+        std::string type = stringAt(e, 2);
+        Node* n = scene->addNode(id, name, type.empty() ? "Null" : type);
+        readProperties(e.child("Properties70"), n->properties());
+        read.nodes[id] = n;
+    } else if (e.name == "NodeAttribute") {
+        PendingAttribute a{id, name, stringAt(e, 2), {}, {}, false};
+        if (const Element* tf = e.child("TypeFlags"))
+            a.flags = stringAt(*tf, 0);
+        readProperties(e.child("Properties70"), a.props);
+        read.attributes.emplace(id, std::move(a));
+    } else if (e.name == "AnimationStack") {
+        AnimStack* s = scene->addAnimStack(id, name);
+        readProperties(e.child("Properties70"), s->properties());
+        read.stacks[id] = s;
+    } else if (e.name == "AnimationLayer") {
+        AnimLayer* l = scene->addAnimLayer(id, name);
+        readProperties(e.child("Properties70"), l->properties());
+        read.layers[id] = l;
+    } else if (e.name == "AnimationCurveNode") {
+        AnimCurveNode* cn = scene->addCurveNode(id, name);
+        readProperties(e.child("Properties70"), cn->properties());
+        read.curveNodes[id] = cn;
+    } else if (e.name == "AnimationCurve") {
+        AnimCurve* c = scene->addCurve(id, name);
+        if (!readCurve(e, c, error))
+            return false;
+        read.curves[id] = c;
+    } else {
+        scene->reserveId(id);
+        scene->extraObjects().push_back(e);
+    }
+    return true;
+}
+
+// Links child to parent when the scene has a place for the link; `used` tells whether it did.
+// False only for a link that would close a cycle in the node hierarchy.
+bool linkObjects(Scene* scene, ReadObjects& read, const std::string& kind, int64_t child, int64_t parent,
+                 const std::string& prop, bool& used, std::string* error)
+{
+    used = false;
+    if (auto n = read.nodes.find(child); n != read.nodes.end() && kind == "OO") {
+        if (parent == 0 && n->second->parent() == nullptr) {
+            used = scene->setParent(n->second, scene->rootNode());
+        } else if (auto p = read.nodes.find(parent); p != read.nodes.end() && n->second->parent() == nullptr) {
+            used = scene->setParent(n->second, p->second);
+            if (!used)
+                return fail(error, "node hierarchy contains a cycle at id " + std::to_string(child));
+        }
+    } else if (auto a = read.attributes.find(child); a != read.attributes.end()) {
+        if (auto p = read.nodes.find(parent); p != read.nodes.end() && !p->second->hasAttribute() && !a->second.used) {
+            PendingAttribute& pa = a->second;
+            scene->setNodeAttribute(p->second, pa.id, pa.name, pa.type, pa.flags);
+            p->second->attributeProperties() = pa.props;
+            pa.used = true;
+            used = true;
+        }
+    } else if (auto l = read.layers.find(child); l != read.layers.end()) {
+        if (auto s = read.stacks.find(parent); s != read.stacks.end()) {
+            scene->linkLayer(s->second, l->second);
+            used = true;
+        }
+    } else if (auto cn = read.curveNodes.find(child); cn != read.curveNodes.end()) {
+        if (auto l2 = read.layers.find(parent); l2 != read.layers.end()) {
+            scene->linkCurveNode(l2->second, cn->second);
+            used = true;
+        } else if (auto n2 = read.nodes.find(parent); n2 != read.nodes.end() && !prop.empty()) {
+            scene->linkCurveNodeToNode(cn->second, n2->second, prop);
+            used = true;
+        }
+    } else if (auto cv = read.curves.find(child); cv != read.curves.end()) {
+        if (auto cn2 = read.curveNodes.find(parent); cn2 != read.curveNodes.end() && !prop.empty()) {
+            scene->linkCurve(cn2->second, cv->second, prop);
+            used = true;
+        }
+    }
+    return true;
+}
+
+bool readConnections(const Document& doc, Scene* scene, ReadObjects& read, std::string* error)
+{
+    const Element* cons = doc.find("Connections");
+    if (!cons)
+        return true;
+    for (const Element& c : cons->children) {
+        if (c.name != "C")
+            continue;
+        if (c.values.size() < 3 || !c.values[0].isString() || !c.values[1].isNumber() || !c.values[2].isNumber())
+            return fail(error, "malformed connection");
+        const std::string kind = c.values[0].toString();
+        const int64_t child = c.values[1].toInt();
+        const int64_t parent = c.values[2].toInt();
+        const std::string prop = stringAt(c, 3);
+        bool used = false;
+        if (!linkObjects(scene, read, kind, child, parent, prop, used, error))
+            return false;
+        // Links to objects the scene does not model are kept; links between modelled objects
+        // that the scene has no place for are dropped.
+        if (!used && !(read.known(child) && (parent == 0 || read.known(parent))))
+            scene->extraConnections().push_back({kind, child, parent, prop});
+    }
+    return true;
+}
+
+// Stacks whose spans are not among their properties take them from the takes section.
+void readTakes(const Document& doc, const ReadObjects& read)
+{
+    const Element* takes = doc.find("Takes");
+    if (!takes)
+        return;
+    for (const Element* take : takes->childrenNamed("Take")) {
+        const std::string name = stringAt(*take, 0);
+        for (auto& s : read.stacks) {
+            AnimStack* stack = s.second;
+            if (stack->name() != name)
+                continue;
+            const Element* local = take->child("LocalTime");
+            const Element* ref = take->child("ReferenceTime");
+            if (local && local->values.size() >= 2 && !stack->properties().find("LocalStop"))
+                stack->setLocalTimeSpan({local->values[0].toInt(), local->values[1].toInt()});
+            if (ref && ref->values.size() >= 2 && !stack->properties().find("ReferenceStop"))
+                stack->setReferenceTimeSpan({ref->values[0].toInt(), ref->values[1].toInt()});
+        }
+    }
+}
+
+} // namespace
+
 bool documentToScene(const Document& doc, Scene* scene, std::string* error)
 {
     uint32_t version = doc.version;
@@ -680,148 +889,16 @@ bool documentToScene(const Document& doc, Scene* scene, std::string* error)
 
     if (const Element* g = doc.find("GlobalSettings"))
         readProperties(g->child("Properties70"), scene->globalSettings().properties());
+    readExtraTemplates(doc, scene);
 
-    if (const Element* defs = doc.find("Definitions")) {
-        for (const Element& t : defs->children) {
-            if (t.name != "ObjectType" || t.values.empty() || !t.values[0].isString())
-                continue;
-            if (modelledTypes().count(t.values[0].toString()))
-                continue;
-            std::vector<Element> templates;
-            for (const Element& c : t.children)
-                if (c.name != "Count")
-                    templates.push_back(c);
-            scene->extraTemplates()[t.values[0].toString()] = std::move(templates);
-        }
-    }
-
-    std::unordered_map<int64_t, Node*> nodes;
-    std::unordered_map<int64_t, PendingAttribute> attributes;
-    std::unordered_map<int64_t, AnimStack*> stacks;
-    std::unordered_map<int64_t, AnimLayer*> layers;
-    std::unordered_map<int64_t, AnimCurveNode*> curveNodes;
-    std::unordered_map<int64_t, AnimCurve*> curves;
-    std::set<int64_t> ids{0};
-
-    if (const Element* objects = doc.find("Objects")) {
-        for (const Element& e : objects->children) {
-            if (e.values.empty() || !e.values[0].isNumber())
-                return fail(error, "object \"" + e.name + "\" without an id");
-            const int64_t id = e.values[0].toInt();
-            if (!ids.insert(id).second)
-                return fail(error, "object id " + std::to_string(id) + " used twice");
-            const std::string name = plainObjectName(stringAt(e, 1));
-            if (e.name == "Model") {
-                std::string type = stringAt(e, 2);
-                Node* n = scene->addNode(id, name, type.empty() ? "Null" : type);
-                readProperties(e.child("Properties70"), n->properties());
-                nodes[id] = n;
-            } else if (e.name == "NodeAttribute") {
-                PendingAttribute a{id, name, stringAt(e, 2), {}, {}, false};
-                if (const Element* tf = e.child("TypeFlags"))
-                    a.flags = stringAt(*tf, 0);
-                readProperties(e.child("Properties70"), a.props);
-                attributes.emplace(id, std::move(a));
-            } else if (e.name == "AnimationStack") {
-                AnimStack* s = scene->addAnimStack(id, name);
-                readProperties(e.child("Properties70"), s->properties());
-                stacks[id] = s;
-            } else if (e.name == "AnimationLayer") {
-                AnimLayer* l = scene->addAnimLayer(id, name);
-                readProperties(e.child("Properties70"), l->properties());
-                layers[id] = l;
-            } else if (e.name == "AnimationCurveNode") {
-                AnimCurveNode* cn = scene->addCurveNode(id, name);
-                readProperties(e.child("Properties70"), cn->properties());
-                curveNodes[id] = cn;
-            } else if (e.name == "AnimationCurve") {
-                AnimCurve* c = scene->addCurve(id, name);
-                if (!readCurve(e, c, error))
-                    return false;
-                curves[id] = c;
-            } else {
-                scene->reserveId(id);
-                scene->extraObjects().push_back(e);
-            }
-        }
-    }
-
-    if (const Element* cons = doc.find("Connections")) {
-        for (const Element& c : cons->children) {
-            if (c.name != "C")
-                continue;
-            if (c.values.size() < 3 || !c.values[0].isString() || !c.values[1].isNumber() || !c.values[2].isNumber())
-                return fail(error, "malformed connection");
-            const std::string kind = c.values[0].toString();
-            const int64_t child = c.values[1].toInt();
-            const int64_t parent = c.values[2].toInt();
-            const std::string prop = stringAt(c, 3);
-            bool used = false;
-            if (auto n = nodes.find(child); n != nodes.end() && kind == "OO") {
-                if (parent == 0 && n->second->parent() == nullptr) {
-                    used = scene->setParent(n->second, scene->rootNode());
-                } else if (auto p = nodes.find(parent); p != nodes.end() && n->second->parent() == nullptr) {
-                    used = scene->setParent(n->second, p->second);
-                    if (!used)
-                        return fail(error, "node hierarchy contains a cycle at id " + std::to_string(child));
-                }
-            } else if (auto a = attributes.find(child); a != attributes.end()) {
-                if (auto p = nodes.find(parent); p != nodes.end() && !p->second->hasAttribute() && !a->second.used) {
-                    PendingAttribute& pa = a->second;
-                    scene->setNodeAttribute(p->second, pa.id, pa.name, pa.type, pa.flags);
-                    p->second->attributeProperties() = pa.props;
-                    pa.used = true;
-                    used = true;
-                }
-            } else if (auto l = layers.find(child); l != layers.end()) {
-                if (auto s = stacks.find(parent); s != stacks.end()) {
-                    scene->linkLayer(s->second, l->second);
-                    used = true;
-                }
-            } else if (auto cn = curveNodes.find(child); cn != curveNodes.end()) {
-                if (auto l2 = layers.find(parent); l2 != layers.end()) {
-                    scene->linkCurveNode(l2->second, cn->second);
-                    used = true;
-                } else if (auto n2 = nodes.find(parent); n2 != nodes.end() && !prop.empty()) {
-                    scene->linkCurveNodeToNode(cn->second, n2->second, prop);
-                    used = true;
-                }
-            } else if (auto cv = curves.find(child); cv != curves.end()) {
-                if (auto cn2 = curveNodes.find(parent); cn2 != curveNodes.end() && !prop.empty()) {
-                    scene->linkCurve(cn2->second, cv->second, prop);
-                    used = true;
-                }
-            }
-            if (!used) {
-                // Links to objects the scene does not model are kept; links between modelled
-                // objects that the scene has no place for are dropped.
-                const bool childKnown = nodes.count(child) || attributes.count(child) || layers.count(child)
-                                        || curveNodes.count(child) || curves.count(child) || stacks.count(child);
-                const bool parentKnown = parent == 0 || nodes.count(parent) || attributes.count(parent)
-                                         || layers.count(parent) || curveNodes.count(parent) || curves.count(parent)
-                                         || stacks.count(parent);
-                if (!(childKnown && parentKnown))
-                    scene->extraConnections().push_back({kind, child, parent, prop});
-            }
-        }
-    }
-    // Stacks whose spans are not among their properties take them from the takes section.
-    if (const Element* takes = doc.find("Takes")) {
-        for (const Element* take : takes->childrenNamed("Take")) {
-            const std::string name = stringAt(*take, 0);
-            for (auto& s : stacks) {
-                AnimStack* stack = s.second;
-                if (stack->name() != name)
-                    continue;
-                const Element* local = take->child("LocalTime");
-                const Element* ref = take->child("ReferenceTime");
-                if (local && local->values.size() >= 2 && !stack->properties().find("LocalStop"))
-                    stack->setLocalTimeSpan({local->values[0].toInt(), local->values[1].toInt()});
-                if (ref && ref->values.size() >= 2 && !stack->properties().find("ReferenceStop"))
-                    stack->setReferenceTimeSpan({ref->values[0].toInt(), ref->values[1].toInt()});
-            }
-        }
-    }
+    ReadObjects read;
+    if (const Element* objects = doc.find("Objects"))
+        for (const Element& e : objects->children)
+            if (!readObject(e, scene, read, error))
+                return false;
+    if (!readConnections(doc, scene, read, error))
+        return false;
+    readTakes(doc, read);
     for (int i = 0; i < scene->nodeCount(); ++i)
         if (!scene->node(i)->parent())
             scene->setParent(scene->node(i), scene->rootNode());

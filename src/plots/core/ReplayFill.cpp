@@ -86,6 +86,161 @@ bool replayJointAngle(const KeyFrameData& frame, int joint, float& angle)
     return true;
 }
 
+namespace {
+
+// What one replay series reads of each frame, and the values it keeps between frames (a frame
+// sets only the graphs of its series).
+struct SeriesReader {
+    const ReplayFillInput& in;
+    int item;  // sensor, tracker, segment or joint index (tracker 0xFF read as 0)
+    int side;  // foot series: 0 left (item 13), 1 right (item 16)
+    double v[6] = {};
+
+    // Euler angles of (w, x, y, z) in the request's order, and their modulus.
+    void euler(const float q[4])
+    {
+        const osg::Vec3f e = QuatConvert::quatToEuler(osg::Quat(q[1], q[2], q[3], q[0]), unsigned(in.axisOrder));
+        v[0] = e.x(); v[1] = e.y(); v[2] = e.z();
+        v[3] = mod3(v);
+    }
+    bool copy3(const std::vector<float>& m, std::size_t at, bool withMod)
+    {
+        if (!has(m, at + 3))
+            return false;
+        for (int k = 0; k < 3; ++k)
+            v[k] = m[at + k];
+        if (withMod)
+            v[3] = mod3(v);
+        return true;
+    }
+    // Foot condition and phase of the reader's side into v[at], v[at + 1].
+    bool footState(const KeyFrameData& f, int at)
+    {
+        if (!(f.member8.size() > std::size_t(side) && f.member9.size() > std::size_t(side)))
+            return false;
+        v[at] = f.member8[side];
+        v[at + 1] = f.member9[side];
+        return true;
+    }
+};
+
+// Foot phase series (31 to 35): condition and phase, velocity, distance, and the two combined.
+bool readFoot(SeriesReader& r, const KeyFrameData& f)
+{
+    const int type = r.in.plotType;
+    if (type == 31)
+        return r.footState(f, 0);
+    const std::vector<float>& m = (type == 32 || type == 34) ? f.member10 : f.member11;
+    bool ok = r.copy3(m, std::size_t(3 * r.side), true);
+    if (ok && type >= 34)
+        ok = r.footState(f, 4);
+    return ok;
+}
+
+// Sensor series (38 to 43: acceleration, linear acceleration, angular rate, magnetic field,
+// orientation) and tracker series (44 orientation, 45 position).
+bool readSensor(SeriesReader& r, const KeyFrameData& f, int frameNumber)
+{
+    const int i = r.item;
+    float q[4];
+    switch (r.in.plotType) {
+    case 38: return r.copy3(f.member16, std::size_t(3 * i), true);
+    case 39: return r.copy3(f.member17, std::size_t(3 * i), true);
+    case 41: return r.copy3(f.member18, std::size_t(3 * i), true);
+    case 40: {
+        const bool ok = r.copy3(f.member19, std::size_t(3 * i), false);
+        if (ok)
+            qCDebug(lcPlotFill, "[%d][%f]%f %f %f", frameNumber, f.time, r.v[0], r.v[1], r.v[2]);
+        return ok;
+    }
+    case 42: {
+        const bool ok = quatAt(f.member14, i, q);
+        if (ok) for (int k = 0; k < 4; ++k) r.v[k] = q[k];
+        return ok;
+    }
+    case 43: {
+        const bool ok = quatAt(f.member14, i, q);
+        if (ok) r.euler(q);
+        return ok;
+    }
+    case 44: {
+        const bool ok = has(f.member29, std::size_t(7 * i + 7));
+        if (ok) { std::copy_n(f.member29.begin() + 7 * i + 3, 4, q); r.euler(q); }
+        return ok;
+    }
+    case 45: return r.copy3(f.member29, std::size_t(7 * i), true) && has(f.member29, std::size_t(7 * i + 7));
+    default: return false;
+    }
+}
+
+// Rotation series: segments and finger bones (46 to 48), joints and finger joints (49 to 51), the
+// back relative to the pelvis (55).
+bool readRotation(SeriesReader& r, const KeyFrameData& f)
+{
+    const int i = r.item;
+    const ReplayFillInput& in = r.in;
+    float q[4];
+    bool ok = false;
+    switch (in.plotType) {
+    case 46:
+        if (i == 14 && in.leftGlove) ok = quatAt(f.member30, 0, q);
+        else if (i == 10 && in.rightGlove) ok = quatAt(f.member30, 16, q);
+        else ok = quatAt(f.member2, i, q);
+        break;
+    case 47: ok = quatAt(f.member31, 1 + i, q); break;
+    case 48: ok = quatAt(f.member31, 17 + i, q); break;
+    case 50: ok = quatAt(f.member30, 1 + i, q); break;
+    case 51: ok = quatAt(f.member30, 17 + i, q); break;
+    case 49: {
+        const JointSegments js = jointSegments(i);
+        float parent[4], child[4];
+        ok = quatAt(f.member2, js.parent, parent);
+        if (ok) {
+            if (i == 13 && in.leftGlove) ok = quatAt(f.member30, 0, child);
+            else if (i == 9 && in.rightGlove) ok = quatAt(f.member30, 16, child);
+            else ok = quatAt(f.member2, js.child, child);
+        }
+        if (ok)
+            relativeRotation(parent, child, q);
+        break;
+    }
+    case 55: {
+        float pelvis[4], back[4];
+        ok = quatAt(f.member2, 0, pelvis) && quatAt(f.member2, 3, back);
+        if (ok)
+            relativeRotation(pelvis, back, q);
+        break;
+    }
+    default: return false;
+    }
+    if (ok)
+        r.euler(q);
+    return ok;
+}
+
+// One frame's values of the series; false ends the series there.
+bool readFrame(SeriesReader& r, const KeyFrameData& f, int frameNumber)
+{
+    const int type = r.in.plotType;
+    if (type >= 31 && type <= 35)
+        return readFoot(r, f);
+    if (type >= 38 && type <= 45)
+        return readSensor(r, f, frameNumber);
+    switch (type) {
+    case 52: {  // the angle between the two bones at a joint
+        float a = 0.0f;
+        const bool ok = replayJointAngle(f, r.item, a);
+        r.v[0] = a;
+        return ok;
+    }
+    case 53: return r.copy3(f.member4, std::size_t(3 * r.item), false);  // segment position
+    case 54: return r.copy3(f.member28, 0, false);                        // centre of mass
+    default: return readRotation(r, f);
+    }
+}
+
+}  // namespace
+
 PlotSeries fillReplaySeries(const ReplayFillInput& in, const std::vector<KeyFrameData>& frames)
 {
     PlotSeries out;
@@ -107,107 +262,14 @@ PlotSeries fillReplaySeries(const ReplayFillInput& in, const std::vector<KeyFram
     for (auto& g : out.values)
         g.reserve(frames.size());
 
-    double v[6] = {};
-    const auto euler = [&in, &v](const float q[4]) {
-        const osg::Vec3f e = QuatConvert::quatToEuler(osg::Quat(q[1], q[2], q[3], q[0]), unsigned(in.axisOrder));
-        v[0] = e.x(); v[1] = e.y(); v[2] = e.z();
-        v[3] = mod3(v);
-    };
-    const auto copy3 = [&v](const std::vector<float>& m, std::size_t at, bool withMod) {
-        if (!has(m, at + 3))
-            return false;
-        for (int k = 0; k < 3; ++k)
-            v[k] = m[at + k];
-        if (withMod)
-            v[3] = mod3(v);
-        return true;
-    };
-
+    SeriesReader reader{in, i, side};
     int frameNumber = 0;
     for (const KeyFrameData& f : frames) {
-        bool ok = true;
-        float q[4];
-        switch (in.plotType) {
-        case 31:
-            ok = f.member8.size() > std::size_t(side) && f.member9.size() > std::size_t(side);
-            if (ok) { v[0] = f.member8[side]; v[1] = f.member9[side]; }
-            break;
-        case 32: case 33: case 34: case 35: {
-            const std::vector<float>& m = (in.plotType == 32 || in.plotType == 34) ? f.member10 : f.member11;
-            ok = copy3(m, std::size_t(3 * side), true);
-            if (ok && in.plotType >= 34) {
-                ok = f.member8.size() > std::size_t(side) && f.member9.size() > std::size_t(side);
-                if (ok) { v[4] = f.member8[side]; v[5] = f.member9[side]; }
-            }
-            break;
-        }
-        case 38: ok = copy3(f.member16, std::size_t(3 * i), true); break;
-        case 39: ok = copy3(f.member17, std::size_t(3 * i), true); break;
-        case 41: ok = copy3(f.member18, std::size_t(3 * i), true); break;
-        case 40:
-            ok = copy3(f.member19, std::size_t(3 * i), false);
-            if (ok)
-                qCDebug(lcPlotFill, "[%d][%f]%f %f %f", frameNumber, f.time, v[0], v[1], v[2]);
-            break;
-        case 42:
-            ok = quatAt(f.member14, i, q);
-            if (ok) for (int k = 0; k < 4; ++k) v[k] = q[k];
-            break;
-        case 43: ok = quatAt(f.member14, i, q); if (ok) euler(q); break;
-        case 44:
-            ok = has(f.member29, std::size_t(7 * i + 7));
-            if (ok) { std::copy_n(f.member29.begin() + 7 * i + 3, 4, q); euler(q); }
-            break;
-        case 45: ok = copy3(f.member29, std::size_t(7 * i), true) && has(f.member29, std::size_t(7 * i + 7)); break;
-        case 46:
-            if (i == 14 && in.leftGlove) ok = quatAt(f.member30, 0, q);
-            else if (i == 10 && in.rightGlove) ok = quatAt(f.member30, 16, q);
-            else ok = quatAt(f.member2, i, q);
-            if (ok) euler(q);
-            break;
-        case 47: ok = quatAt(f.member31, 1 + i, q); if (ok) euler(q); break;
-        case 48: ok = quatAt(f.member31, 17 + i, q); if (ok) euler(q); break;
-        case 50: ok = quatAt(f.member30, 1 + i, q); if (ok) euler(q); break;
-        case 51: ok = quatAt(f.member30, 17 + i, q); if (ok) euler(q); break;
-        case 49: {
-            const JointSegments js = jointSegments(i);
-            float parent[4], child[4];
-            ok = quatAt(f.member2, js.parent, parent);
-            if (ok) {
-                if (i == 13 && in.leftGlove) ok = quatAt(f.member30, 0, child);
-                else if (i == 9 && in.rightGlove) ok = quatAt(f.member30, 16, child);
-                else ok = quatAt(f.member2, js.child, child);
-            }
-            if (ok) {
-                relativeRotation(parent, child, q);
-                euler(q);
-            }
-            break;
-        }
-        case 52: {
-            float a = 0.0f;
-            ok = replayJointAngle(f, i, a);
-            v[0] = a;
-            break;
-        }
-        case 53: ok = copy3(f.member4, std::size_t(3 * i), false); break;
-        case 54: ok = copy3(f.member28, 0, false); break;
-        case 55: {
-            float pelvis[4], back[4];
-            ok = quatAt(f.member2, 0, pelvis) && quatAt(f.member2, 3, back);
-            if (ok) {
-                relativeRotation(pelvis, back, q);
-                euler(q);
-            }
-            break;
-        }
-        default: ok = false; break;
-        }
-        if (!ok)
+        if (!readFrame(reader, f, frameNumber))
             break;
         out.keys.push_back(f.time);
         for (std::size_t g = 0; g < graphs; ++g)
-            out.values[g].push_back(v[g]);
+            out.values[g].push_back(reader.v[g]);
         ++frameNumber;
     }
     return out;

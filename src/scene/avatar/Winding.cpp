@@ -93,24 +93,27 @@ OutwardTriangles outwardTriangles(const osg::Geometry& mesh)
     return outwardTriangles(mesh, positionIds(*vertices));
 }
 
-OutwardTriangles outwardTriangles(const osg::Geometry& mesh, const PositionIds& ids)
-{
-    OutwardTriangles result;
-    const auto* vertices = dynamic_cast<const osg::Vec3Array*>(mesh.getVertexArray());
-    if (!vertices || vertices->empty() || ids.id.size() != vertices->size())
-        return result;
-    const osg::Vec3Array& v = *vertices;
-    const std::vector<unsigned>& id = ids.id;
+namespace {
 
+// The triangles that take part, in the order listed: vertex indexes, the same corners as ids, and
+// whether each has an area.
+struct KeptTriangles
+{
+    std::vector<Triangle> kept;    // vertex indexes, as listed
+    std::vector<Triangle> welded;  // the same triangles in corner ids
+    std::vector<bool> covers;      // has an area
+};
+
+// Triangles of three distinct finite corners, each set of corners once (at its first place).
+// Those without area (three corners on a line) cover no pixel but still join their neighbours:
+// they close the slit between the two short edges and the long edge along that line.
+KeptTriangles keptTriangles(const osg::Geometry& mesh, const osg::Vec3Array& v, const std::vector<unsigned>& id)
+{
     std::vector<Triangle> all;
     osg::TriangleIndexFunctor<Collector> functor;
     functor.out = &all;
     const_cast<osg::Geometry&>(mesh).accept(functor);
 
-    // Triangles of three distinct finite corners, each set of corners once (at its first place).
-    // Those without area (three corners on a line) cover no pixel but still join their
-    // neighbours: they close the slit between the two short edges and the long edge along that
-    // line.
     std::vector<Triangle> candidates;  // vertex indexes, as listed
     std::vector<Triangle> keys;        // their corner ids, sorted
     candidates.reserve(all.size());
@@ -136,23 +139,25 @@ OutwardTriangles outwardTriangles(const osg::Geometry& mesh, const PositionIds& 
         if (keys[byKey[k]] == keys[byKey[k - 1]])
             repeated[byKey[k]] = true;
 
-    std::vector<Triangle> kept;    // vertex indexes, as listed
-    std::vector<Triangle> welded;  // the same triangles in corner ids
-    std::vector<bool> covers;      // has an area
-    kept.reserve(candidates.size());
-    welded.reserve(candidates.size());
-    covers.reserve(candidates.size());
+    KeptTriangles result;
+    result.kept.reserve(candidates.size());
+    result.welded.reserve(candidates.size());
+    result.covers.reserve(candidates.size());
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (repeated[i])
             continue;
         const Triangle& t = candidates[i];
-        kept.push_back(t);
-        welded.push_back({id[t[0]], id[t[1]], id[t[2]]});
-        covers.push_back(((v[t[1]] - v[t[0]]) ^ (v[t[2]] - v[t[0]])).length2() > 0.0f);
+        result.kept.push_back(t);
+        result.welded.push_back({id[t[0]], id[t[1]], id[t[2]]});
+        result.covers.push_back(((v[t[1]] - v[t[0]]) ^ (v[t[2]] - v[t[0]])).length2() > 0.0f);
     }
+    return result;
+}
 
-    // Each side of each triangle and the side of the one other triangle along the same edge
-    // (none when the edge has one triangle or more than two).
+// For each side of each triangle (3 x triangle + k) the side of the one other triangle along the
+// same edge; kNone when the edge has one triangle or more than two.
+std::vector<unsigned> edgePartners(const std::vector<Triangle>& welded)
+{
     std::vector<EdgeUse> uses;
     uses.reserve(3 * welded.size());
     for (std::size_t i = 0; i < welded.size(); ++i)
@@ -172,15 +177,32 @@ OutwardTriangles outwardTriangles(const osg::Geometry& mesh, const PositionIds& 
         }
         first = end;
     }
+    return partner;
+}
+
+// The connected pieces of the surface: each triangle's piece and whether it is turned against its
+// piece's first triangle; a piece is open when it has a free edge or cannot be wound one way.
+struct Pieces
+{
+    std::vector<std::size_t> piece;  // per triangle
+    std::vector<bool> flipped;       // per triangle
+    std::vector<bool> open;          // per piece
+};
+
+// Carries the corner order over shared edges: two neighbours agree when they run along their
+// common edge in opposite directions.
+Pieces carryOrder(const std::vector<Triangle>& welded, const std::vector<unsigned>& partner)
+{
     // Side s runs from the smaller id to the larger.
     auto forward = [&welded](unsigned s) { return welded[s / 3][s % 3] < welded[s / 3][(s % 3 + 1) % 3]; };
 
-    // Carry the corner order over shared edges: two neighbours agree when they run along their
-    // common edge in opposite directions.
     const std::size_t none = welded.size();
-    std::vector<std::size_t> piece(welded.size(), none);
-    std::vector<bool> flipped(welded.size(), false);
-    std::vector<bool> open;
+    Pieces result;
+    std::vector<std::size_t>& piece = result.piece;
+    std::vector<bool>& flipped = result.flipped;
+    std::vector<bool>& open = result.open;
+    piece.assign(welded.size(), none);
+    flipped.assign(welded.size(), false);
     std::vector<std::size_t> stack;
     for (std::size_t start = 0; start < welded.size(); ++start) {
         if (piece[start] != none)
@@ -212,45 +234,69 @@ OutwardTriangles outwardTriangles(const osg::Geometry& mesh, const PositionIds& 
             }
         }
     }
+    return result;
+}
 
-    // Each closed piece encloses a positive volume when its triangles run counter-clockwise seen
-    // from outside.
-    std::vector<osg::Vec3d> centre(open.size());
-    std::vector<double> count(open.size(), 0.0);
+// The volume each piece encloses as its triangles are wound (flipped ones turned back), measured
+// from the piece's centre: positive when they run counter-clockwise seen from outside.
+std::vector<double> pieceVolumes(const osg::Vec3Array& v, const std::vector<Triangle>& kept, const Pieces& pieces)
+{
+    const std::size_t count = pieces.open.size();
+    std::vector<osg::Vec3d> centre(count);
+    std::vector<double> corners(count, 0.0);
     for (std::size_t i = 0; i < kept.size(); ++i)
         for (unsigned c : kept[i]) {
-            centre[piece[i]] += osg::Vec3d(v[c]);
-            count[piece[i]] += 1.0;
+            centre[pieces.piece[i]] += osg::Vec3d(v[c]);
+            corners[pieces.piece[i]] += 1.0;
         }
-    for (std::size_t p = 0; p < open.size(); ++p)
-        centre[p] /= count[p];
-    std::vector<double> volume(open.size(), 0.0);
+    for (std::size_t p = 0; p < count; ++p)
+        centre[p] /= corners[p];
+    std::vector<double> volume(count, 0.0);
     for (std::size_t i = 0; i < kept.size(); ++i) {
-        const osg::Vec3d& o = centre[piece[i]];
+        const osg::Vec3d& o = centre[pieces.piece[i]];
         const osg::Vec3d a = osg::Vec3d(v[kept[i][0]]) - o, b = osg::Vec3d(v[kept[i][1]]) - o,
                          c = osg::Vec3d(v[kept[i][2]]) - o;
         const double signedVolume = a * (b ^ c);
-        volume[piece[i]] += flipped[i] ? -signedVolume : signedVolume;
+        volume[pieces.piece[i]] += pieces.flipped[i] ? -signedVolume : signedVolume;
     }
-    for (std::size_t p = 0; p < open.size(); ++p) {
+    return volume;
+}
+
+}  // namespace
+
+OutwardTriangles outwardTriangles(const osg::Geometry& mesh, const PositionIds& ids)
+{
+    OutwardTriangles result;
+    const auto* vertices = dynamic_cast<const osg::Vec3Array*>(mesh.getVertexArray());
+    if (!vertices || vertices->empty() || ids.id.size() != vertices->size())
+        return result;
+    const osg::Vec3Array& v = *vertices;
+
+    const KeptTriangles listed = keptTriangles(mesh, v, ids.id);
+    Pieces pieces = carryOrder(listed.welded, edgePartners(listed.welded));
+
+    // Each closed piece encloses a positive volume when its triangles run counter-clockwise seen
+    // from outside; one without volume has no inside.
+    const std::vector<double> volume = pieceVolumes(v, listed.kept, pieces);
+    for (std::size_t p = 0; p < pieces.open.size(); ++p) {
         if (volume[p] == 0.0)
-            open[p] = true;
-        if (open[p])
+            pieces.open[p] = true;
+        if (pieces.open[p])
             ++result.openPieces;
     }
 
-    result.triangles.reserve(kept.size());
-    for (std::size_t i = 0; i < kept.size(); ++i) {
-        if (!covers[i])
+    result.triangles.reserve(listed.kept.size());
+    for (std::size_t i = 0; i < listed.kept.size(); ++i) {
+        if (!listed.covers[i])
             continue;
-        const Triangle& t = kept[i];
-        const std::size_t p = piece[i];
+        const Triangle& t = listed.kept[i];
+        const std::size_t p = pieces.piece[i];
         const Triangle reversed = {t[0], t[2], t[1]};
-        if (open[p]) {
+        if (pieces.open[p]) {
             result.triangles.push_back(t);
             result.triangles.push_back(reversed);
         } else {
-            const bool reverse = flipped[i] != (volume[p] < 0.0);
+            const bool reverse = pieces.flipped[i] != (volume[p] < 0.0);
             result.triangles.push_back(reverse ? reversed : t);
         }
     }

@@ -64,12 +64,25 @@ SimMotion parseMotion(const QString& text, bool& ok)
     return SimMotion::Walk;
 }
 
-}  // namespace
+// The command line, checked.
+struct ToolOptions {
+    int suits = 2;
+    int glovesOnly = 0;
+    bool gloves = false;
+    std::uint32_t firstSuit = 0x140300;
+    SimMotion motion = SimMotion::Walk;
+    std::uint32_t seed = 1;
+    double loss = 0.0;
+    bool write = false;   // --write FILE, else --interface NAME
+    QString writePath;
+    QString adapterName;
+    double durationS = -1.0;  // endless when not given
+};
 
-int main(int argc, char** argv)
+// Reads the command line into `options`; returns 0, or the exit code of a refused command line
+// after saying why.
+int parseOptions(const QCoreApplication& app, ToolOptions& options)
 {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("kinovara-router-sim"));
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Simulated suit routers for Kinovara."));
     parser.addHelpOption();
@@ -101,19 +114,20 @@ int main(int argc, char** argv)
     parser.process(app);
 
     bool ok = true;
-    const int suits = parser.value(suitsOpt).toInt(&ok);
+    options.suits = parser.value(suitsOpt).toInt(&ok);
     bool okGlovesOnly = true;
-    const int glovesOnly = parser.value(glovesOnlyOpt).toInt(&okGlovesOnly);
+    options.glovesOnly = parser.value(glovesOnlyOpt).toInt(&okGlovesOnly);
     bool okFirst = true;
-    const std::uint32_t first = parser.value(firstOpt).toUInt(&okFirst, 16);
+    options.firstSuit = parser.value(firstOpt).toUInt(&okFirst, 16);
     bool okMotion = true;
-    const SimMotion motion = parseMotion(parser.value(motionOpt), okMotion);
+    options.motion = parseMotion(parser.value(motionOpt), okMotion);
     bool okSeed = true;
-    const std::uint32_t seed = parser.value(seedOpt).toUInt(&okSeed);
+    options.seed = parser.value(seedOpt).toUInt(&okSeed);
     bool okLoss = true;
-    const double loss = parser.value(lossOpt).toDouble(&okLoss);
+    options.loss = parser.value(lossOpt).toDouble(&okLoss);
+    const int suits = options.suits, glovesOnly = options.glovesOnly;
     if (!ok || !okGlovesOnly || !okFirst || !okMotion || !okSeed || !okLoss || suits < 0 || glovesOnly < 0 ||
-        suits + glovesOnly < 1 || suits + glovesOnly > 64 || loss < 0.0 || loss > 1.0) {
+        suits + glovesOnly < 1 || suits + glovesOnly > 64 || options.loss < 0.0 || options.loss > 1.0) {
         std::fprintf(stderr, "invalid option value (see --help)\n");
         return 2;
     }
@@ -121,50 +135,64 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "give either --write FILE or --interface NAME\n");
         return 2;
     }
-
-    SimConfig config = SimConfig::suitsFrom(suits, first, parser.isSet(glovesOpt), motion);
-    for (int i = 0; i < glovesOnly; ++i) {
-        SimSuitConfig s;
-        s.suitNumber = first + static_cast<std::uint32_t>(suits + i);
-        s.glovesOnly = true;
-        s.motion = motion;
-        config.suits.push_back(s);
-    }
-    config.seed = seed;
-    config.lossProbability = loss;
-    RouterSimulator sim(config);
-
-    double durationS = -1.0;
+    options.gloves = parser.isSet(glovesOpt);
+    options.write = parser.isSet(writeOpt);
+    options.writePath = parser.value(writeOpt);
+    options.adapterName = parser.value(ifaceOpt);
     if (parser.isSet(durationOpt)) {
-        durationS = parser.value(durationOpt).toDouble(&ok);
-        if (!ok || durationS <= 0.0) {
+        options.durationS = parser.value(durationOpt).toDouble(&ok);
+        if (!ok || options.durationS <= 0.0) {
             std::fprintf(stderr, "invalid --duration\n");
             return 2;
         }
     }
+    return 0;
+}
 
-    if (parser.isSet(writeOpt)) {
-        PcapFileWriter writer;
-        QString error;
-        if (!writer.open(parser.value(writeOpt), error)) {
-            std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-            return 1;
-        }
-        double nowMs = 0.0;
-        sim.setTransmit([&](const std::uint8_t* frame, std::size_t length) { writer.write(frame, length, nowMs); });
-        const long ticks = static_cast<long>((durationS > 0.0 ? durationS : 10.0) * RouterSimulator::TicksPerSecond);
-        for (long i = 0; i < ticks; ++i) {
-            nowMs = static_cast<double>(i) * RouterSimulator::PeriodMs;
-            sim.tick(nowMs);
-        }
-        writer.close();
-        std::printf("wrote %ld ticks of %zu suit(s) to %s\n", ticks, config.suits.size(),
-                    parser.value(writeOpt).toLocal8Bit().constData());
-        return 0;
+// The body suits, then the gloves-only suits numbered after them.
+SimConfig simConfig(const ToolOptions& options)
+{
+    SimConfig config = SimConfig::suitsFrom(options.suits, options.firstSuit, options.gloves, options.motion);
+    for (int i = 0; i < options.glovesOnly; ++i) {
+        SimSuitConfig s;
+        s.suitNumber = options.firstSuit + static_cast<std::uint32_t>(options.suits + i);
+        s.glovesOnly = true;
+        s.motion = options.motion;
+        config.suits.push_back(s);
     }
+    config.seed = options.seed;
+    config.lossProbability = options.loss;
+    return config;
+}
 
+// --write: the simulated ticks, as fast as they come, into a capture file.
+int writeCaptureFile(RouterSimulator& sim, const ToolOptions& options, std::size_t suitCount)
+{
+    PcapFileWriter writer;
+    QString error;
+    if (!writer.open(options.writePath, error)) {
+        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
+        return 1;
+    }
+    double nowMs = 0.0;
+    sim.setTransmit([&](const std::uint8_t* frame, std::size_t length) { writer.write(frame, length, nowMs); });
+    const long ticks = static_cast<long>((options.durationS > 0.0 ? options.durationS : 10.0) * RouterSimulator::TicksPerSecond);
+    for (long i = 0; i < ticks; ++i) {
+        nowMs = static_cast<double>(i) * RouterSimulator::PeriodMs;
+        sim.tick(nowMs);
+    }
+    writer.close();
+    std::printf("wrote %ld ticks of %zu suit(s) to %s\n", ticks, suitCount,
+                options.writePath.toLocal8Bit().constData());
+    return 0;
+}
+
+// --interface: a tick every 10 ms on the adapter, serving the host's frames in between, until a
+// signal or the end of the duration.
+int speakOnInterface(RouterSimulator& sim, const ToolOptions& options, std::size_t suitCount)
+{
     NetAdapterInfo adapter;
-    adapter.name = parser.value(ifaceOpt);
+    adapter.name = options.adapterName;
     for (const NetAdapterInfo& a : listNetAdapters())
         if (a.name == adapter.name)
             adapter = a;
@@ -181,7 +209,7 @@ int main(int argc, char** argv)
     });
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
-    std::printf("simulating %zu suit(s) on %s; Ctrl+C ends\n", config.suits.size(), adapter.name.toLocal8Bit().constData());
+    std::printf("simulating %zu suit(s) on %s; Ctrl+C ends\n", suitCount, adapter.name.toLocal8Bit().constData());
     std::fflush(stdout);
     ToSimulator toSim(sim);
     std::size_t printed = 0;
@@ -202,9 +230,25 @@ int main(int argc, char** argv)
             wire.readAvailable(toSim, 64);
         }
         printNewCommands(sim, printed);
-        if (durationS > 0.0 && std::chrono::duration<double>(clock::now() - start).count() >= durationS)
+        if (options.durationS > 0.0 && std::chrono::duration<double>(clock::now() - start).count() >= options.durationS)
             break;
     }
     wire.close();
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kinovara-router-sim"));
+    ToolOptions options;
+    if (const int refused = parseOptions(app, options))
+        return refused;
+    const SimConfig config = simConfig(options);
+    RouterSimulator sim(config);
+    if (options.write)
+        return writeCaptureFile(sim, options, config.suits.size());
+    return speakOnInterface(sim, options, config.suits.size());
 }
