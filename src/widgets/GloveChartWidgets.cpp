@@ -67,3 +67,13 @@ void GLLostFrameWidget::paintEvent(QPaintEvent* event)
         m_painter->paint(&painter, event, m_bits, m_drawRect);
     painter.end();
 }
+
+QVariantList GLSigLevelWidget::paintedTexts() const
+{
+    return m_painter ? m_painter->paintedTexts(m_levels, m_drawRect) : QVariantList();
+}
+
+QVariantList GLLostFrameWidget::paintedTexts() const
+{
+    return m_painter ? m_painter->paintedTexts(m_bits, m_drawRect) : QVariantList();
+}
