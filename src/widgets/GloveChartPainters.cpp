@@ -72,7 +72,11 @@ QRect GloveChartPainter::textRect(const Layout& layout, const QRect& cell, const
 {
     QFont f = font;
     f.setPixelSize(std::max(1, layout.textPixelSize));
-    return QFontMetrics(f).boundingRect(cell, Qt::AlignCenter | Qt::TextDontClip, text);
+    // The glyphs' ink within the line that is centred in the cell (its leading may reach past the row).
+    const QFontMetrics fm(f);
+    const QRect line = fm.boundingRect(cell, Qt::AlignCenter | Qt::TextDontClip, text);
+    const QRect ink = fm.tightBoundingRect(text);
+    return QRect(line.left() + ink.left(), line.top() + fm.ascent() + ink.top(), ink.width(), ink.height());
 }
 
 bool GloveChartPainter::prepareFont(QPainter* painter, const Layout& layout)

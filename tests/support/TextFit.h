@@ -296,6 +296,10 @@ private:
     {
         if (drawnText(text).trimmed().isEmpty() || insideGlView(w))
             return;
+        // Only a text the window shows whole is read (one scrolled or clipped away is not there).
+        const auto [visible, scrolled] = visibleRect(w);
+        if (!visible.contains(rect))
+            return;
         QWidget* window = w->window();
         const QRect inWindow = QRect(w->mapTo(window, rect.topLeft()), rect.size()) & window->rect();
         if (inWindow.width() < 2 || inWindow.height() < 2)
@@ -332,11 +336,12 @@ private:
         }
     }
 
-    // A page inside a scroll area is seen without scrolling sideways.
+    // A page inside a dialog's scroll area is seen without scrolling sideways at the dialog's
+    // size (the main window's panels line up one column per actor and scroll through them).
     void checkScrollArea(const QString& where, QScrollArea* area)
     {
         QWidget* page = area->widget();
-        if (!page || !page->isVisible())
+        if (!page || !page->isVisible() || area->window()->inherits("QMainWindow"))
             return;
         if (page->width() > area->viewport()->width())
             cut(where + QStringLiteral(" (page scrolls sideways)"), name(page), page->width(), area->viewport()->width());
