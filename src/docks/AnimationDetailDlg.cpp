@@ -6,6 +6,7 @@
 #include "widgets/TextRoom.h"
 
 #include <QIcon>
+#include <QLineEdit>
 
 AnimationDetailDlg::AnimationDetailDlg(QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::AnimationDetailDlg>())
@@ -59,7 +60,9 @@ void AnimationDetailDlg::setAnimationDetail(const AnimationDetail& d)
     ui->LE_duration->setText(timed ? QString::number(d.duration, 'g', 4) : none);
     ui->LE_frames->setText(timed ? QString::number(d.frameCount) : none);
     ui->LE_createKVDesc->setText(!s.softwareTitle.empty() ? QString::fromStdString(s.softwareTitle) : none);
-    // The take's name is shown whole: a recorded take's name is longer than the form's field.
-    textroom::fitLineEdit(ui->LE_fileName);
+    // The values are shown whole: a recorded take's name is longer than the form's field, and so
+    // can be a translated "none" or the recording program's title.
+    for (QLineEdit* field : findChildren<QLineEdit*>())
+        textroom::fitLineEdit(field);
     textroom::fitToLayout(this);
 }

@@ -4,11 +4,19 @@
 
 #include "core/tables/ResourcePaths.h"
 #include "takes/TakeFileOperations.h"
+#include "widgets/TextRoom.h"
 
 #include <QIcon>
 #include <QFileInfo>
 #include <QRegularExpressionValidator>
 #include <QTimer>
+
+namespace {
+
+// The widest the name field grows to (a name longer than this scrolls).
+constexpr int NameFieldWidest = 420;
+
+}  // namespace
 
 AnimationRename::AnimationRename(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::AnimationRename>())
 {
@@ -31,12 +39,19 @@ void AnimationRename::setFilePath(const QString& path)
     m_resultPath = path;
     const QString fileName = QFileInfo(path).fileName();
     ui->LE_newFileName->setText(fileName.section('.', 0, 0));
+    // A recorded take's name starts with its date: the field grows with the name (up to a width
+    // the dialog keeps on a screen) and shows it from its first character.
+    textroom::fitNameField(ui->LE_newFileName, NameFieldWidest);
+    textroom::fitToLayout(this);
 }
 
 bool AnimationRename::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == ui->LE_newFileName && event->type() == QEvent::FocusIn)
-        QTimer::singleShot(0, ui->LE_newFileName, &QLineEdit::selectAll);
+        QTimer::singleShot(0, ui->LE_newFileName, [edit = ui->LE_newFileName] {
+            // Selected from the end back to the start: the cursor, and the view, stay at its beginning.
+            edit->setSelection(edit->text().size(), -edit->text().size());
+        });
     return QDialog::eventFilter(watched, event);
 }
 

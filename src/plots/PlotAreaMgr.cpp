@@ -133,7 +133,7 @@ void PlotAreaMgr::initPlot()
     connect(plot.data(), &QCustomPlot::mousePress, this, &PlotAreaMgr::onShowPlotShowerMenu);
     plot->xAxis2->setVisible(true);
     plot->xAxis2->setLabel(title);
-    plot->xAxis2->setLabelColor(Qt::white);
+    plot->xAxis2->setLabelColor(kAxisColour);
     plot->setAntialiasedElements(QCP::aeAll);
     // Polylines without per-segment joins: two to three times cheaper, same look at 2 pixels.
     plot->setPlottingHint(QCP::phFastPolylines, true);
@@ -153,7 +153,7 @@ void PlotAreaMgr::initPlot()
         axis->setSubTickPen(axisPen);
         axis->setTickLabelColor(kAxisColour);
     }
-    plot->yAxis->setLabelColor(Qt::white);
+    plot->yAxis->setLabelColor(kAxisColour);
     setupGraphs(graphLayout);
     QSharedPointer<QCPAxisTickerTime> ticker(new QCPAxisTickerTime);
     ticker->setTimeFormat(QStringLiteral("%h:%m:%s:%z"));

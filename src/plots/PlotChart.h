@@ -12,6 +12,9 @@ class PlotChart : public QCustomPlot
 public:
     explicit PlotChart(QWidget* parent = nullptr);
 
+    /// The axes' titles as last drawn (text and the rectangle its glyphs take), for the text checks.
+    Q_INVOKABLE QVariantList paintedTexts() const;
+
 signals:
     void acceptDropInput(const QMimeData* data);
 

@@ -13,6 +13,9 @@
 #include <QDir>
 #include <QNetworkInterface>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -441,6 +444,20 @@ void fitTexts(QWidget& dialog, Ui::ConfigureDialog& ui)
     textroom::fitTexts(&dialog);
     textroom::fitViewToItems(ui.menuTree);
     fitShortcutTable(ui);
+    // The pages inside scroll areas are seen without scrolling sideways, with the parts their
+    // options show (the user-defined streaming rule) shown: the areas are as wide as their pages.
+    const bool userDefineHidden = ui.widget_user_define->isHidden();
+    ui.widget_user_define->setVisible(true);
+    for (QScrollArea* area : dialog.findChildren<QScrollArea*>()) {
+        QWidget* page = area->widget();
+        if (!page)
+            continue;
+        const int need = textroom::layoutMinimumSize(page).width() + 2 * area->frameWidth() +
+                         area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area->verticalScrollBar());
+        if (area->minimumWidth() < need)
+            area->setMinimumWidth(need);
+    }
+    ui.widget_user_define->setVisible(!userDefineHidden);
 }
 
 void fitShortcutTable(Ui::ConfigureDialog& ui)

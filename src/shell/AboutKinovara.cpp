@@ -6,6 +6,7 @@
 #include "core/MakerAddresses.h"
 #include "core/SoftwareVersion.h"
 #include "core/tables/ResourcePaths.h"
+#include "widgets/TextRoom.h"
 
 #include <QFile>
 #include <QIcon>
@@ -41,6 +42,7 @@ AboutKinovara::AboutKinovara(QWidget* parent) : QDialog(parent), ui(std::make_un
                                      .arg(QString::fromUtf8(site.toEncoded()).toHtmlEscaped(),
                                           site.host().toHtmlEscaped()));
     connect(ui->about_closeBtn, &QPushButton::clicked, this, &AboutKinovara::onClose);
+    textroom::fitTexts(this);
 }
 
 AboutKinovara::~AboutKinovara() = default;

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QOpenGLWidget>
 #include <QRect>
+#include <QVariantList>
 
 class GLLostFrameWidget : public QOpenGLWidget
 {
@@ -22,6 +23,9 @@ public:
     // Keeps a copy of the 17 x 100 bytes and schedules a repaint.
     void setLostFrameBits(const QByteArray& bits);
     QByteArray lostFrameBits() const { return m_bits; }
+
+    // The texts as painted (text and rectangle), for the text checks.
+    Q_INVOKABLE QVariantList paintedTexts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -6,6 +6,7 @@
 
 #include <QOpenGLWidget>
 #include <QRect>
+#include <QVariantList>
 
 #include <array>
 
@@ -24,6 +25,9 @@ public:
     // Copies the levels and schedules a repaint.
     void setLevels(const Levels& levels);
     const Levels& levels() const { return m_levels; }
+
+    // The texts as painted (text and rectangle), for the text checks.
+    Q_INVOKABLE QVariantList paintedTexts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,6 @@
 #include "widgets/GloveChartPainters.h"
 
+#include "core/PaintedText.h"
 #include "core/tables/SensorTables.h"
 
 #include <QPainter>
@@ -67,6 +68,17 @@ QRect GloveChartPainter::Layout::valueCell(int row) const
     return QRect(int(values.left()), int(row * rowHeight), int(values.width()), int(rowHeight));
 }
 
+QRect GloveChartPainter::textRect(const Layout& layout, const QRect& cell, const QString& text) const
+{
+    QFont f = font;
+    f.setPixelSize(std::max(1, layout.textPixelSize));
+    // The glyphs' ink within the line that is centred in the cell (its leading may reach past the row).
+    const QFontMetrics fm(f);
+    const QRect line = fm.boundingRect(cell, Qt::AlignCenter | Qt::TextDontClip, text);
+    const QRect ink = fm.tightBoundingRect(text);
+    return QRect(line.left() + ink.left(), line.top() + fm.ascent() + ink.top(), ink.width(), ink.height());
+}
+
 bool GloveChartPainter::prepareFont(QPainter* painter, const Layout& layout)
 {
     if (layout.textPixelSize < 1)
@@ -111,6 +123,20 @@ void SigLevelPainter::paint(QPainter* painter, QPaintEvent* event, const std::ar
     }
 }
 
+QVariantList SigLevelPainter::paintedTexts(const std::array<int, Rows>& levels, const QRect& drawRect) const
+{
+    QVariantList out;
+    const Layout l = layout(drawRect);
+    if (drawRect.width() <= 0 || drawRect.height() <= 0 || l.textPixelSize < 1)
+        return out;
+    for (int i = 0; i < rows; ++i) {
+        const QString value = QString::number(levels[static_cast<std::size_t>(i)]);
+        out << paintedText(rowName(i), textRect(l, l.nameCell(i), rowName(i)))
+            << paintedText(value, textRect(l, l.valueCell(i), value));
+    }
+    return out;
+}
+
 LostFramePainter::LostFramePainter()
     : GloveChartPainter(QBrush(QColor(117, 138, 153)), QBrush(QColor(117, 138, 153)), QBrush(QColor(46, 223, 163)),
                         shareText(100))
@@ -134,11 +160,10 @@ void LostFramePainter::paint(QPainter* painter, QPaintEvent* event, const QByteA
     const bool text = prepareFont(painter, l);
     const int size = frameBits.size();
     for (int i = 0; i < rows; ++i) {
-        int marked = 0;
+        const int marked = countMarked(frameBits, i);
         for (int j = 0; j < columns; ++j) {
             const int index = i * columns + j;
             const bool set = index < size && frameBits[index] != 0;
-            marked += set ? 1 : 0;
             painter->setBrush(set ? secondCellBrush : firstCellBrush);
             painter->setPen(outlinePen);
             painter->drawRect(
@@ -149,4 +174,28 @@ void LostFramePainter::paint(QPainter* painter, QPaintEvent* event, const QByteA
             drawText(painter, l.valueCell(i), shareText(marked));
         }
     }
+}
+
+int LostFramePainter::countMarked(const QByteArray& frameBits, int row) const
+{
+    int marked = 0;
+    for (int j = 0; j < columns; ++j) {
+        const int index = row * columns + j;
+        marked += index < frameBits.size() && frameBits[index] != 0 ? 1 : 0;
+    }
+    return marked;
+}
+
+QVariantList LostFramePainter::paintedTexts(const QByteArray& frameBits, const QRect& drawRect) const
+{
+    QVariantList out;
+    const Layout l = layout(drawRect);
+    if (frameBits.isEmpty() || drawRect.width() <= 0 || drawRect.height() <= 0 || l.textPixelSize < 1)
+        return out;
+    for (int i = 0; i < rows; ++i) {
+        const QString share = shareText(countMarked(frameBits, i));
+        out << paintedText(rowName(i), textRect(l, l.nameCell(i), rowName(i)))
+            << paintedText(share, textRect(l, l.valueCell(i), share));
+    }
+    return out;
 }

@@ -16,6 +16,7 @@
 #include <QPen>
 #include <QRect>
 #include <QString>
+#include <QVariantList>
 
 #include <array>
 
@@ -56,6 +57,8 @@ public:
     static QString rowName(int row);
     // The layout of the rectangle in this painter's font.
     Layout layout(const QRect& drawRect) const;
+    // The rectangle the glyphs of a text take, centred in its cell as drawn.
+    QRect textRect(const Layout& layout, const QRect& cell, const QString& text) const;
 
 protected:
     // widestValue: the widest text the values' column shows.
@@ -82,6 +85,8 @@ public:
     SigLevelPainter();
     // Levels in percent, one per body sensor; nothing is drawn when the rectangle is empty.
     void paint(QPainter* painter, QPaintEvent* event, const std::array<int, Rows>& levels, const QRect& drawRect);
+    // The row names and values as paint draws them (text and rectangle), for the text checks.
+    QVariantList paintedTexts(const std::array<int, Rows>& levels, const QRect& drawRect) const;
 };
 
 class LostFramePainter : public GloveChartPainter
@@ -92,7 +97,13 @@ public:
     // shows its missing slots as zero bytes; nothing is drawn when it is empty or the
     // rectangle is.
     void paint(QPainter* painter, QPaintEvent* event, const QByteArray& frameBits, const QRect& drawRect);
+    // The row names and shares as paint draws them (text and rectangle), for the text checks.
+    QVariantList paintedTexts(const QByteArray& frameBits, const QRect& drawRect) const;
 
     // The row's share text: marked slots of 100 as a percentage, 4 significant digits ("37%").
     static QString shareText(int markedSlots);
+
+private:
+    // The marked slots of a row.
+    int countMarked(const QByteArray& frameBits, int row) const;
 };

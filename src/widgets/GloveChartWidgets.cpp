@@ -10,6 +10,9 @@ constexpr int BaseHeight = 170;
 
 }  // namespace
 
+// The rows are laid out in the part of the drawing rectangle the widget shows, so that a chart
+// lower than its rectangle shows whole rows.
+
 GLSigLevelWidget::GLSigLevelWidget(SigLevelPainter* painter, QWidget* parent)
     : QOpenGLWidget(parent, Qt::WindowFlags()), m_painter(painter)
 {
@@ -35,7 +38,7 @@ void GLSigLevelWidget::paintEvent(QPaintEvent* event)
     painter.begin(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_painter)
-        m_painter->paint(&painter, event, m_levels, m_drawRect);
+        m_painter->paint(&painter, event, m_levels, m_drawRect & rect());
     painter.end();
 }
 
@@ -64,6 +67,16 @@ void GLLostFrameWidget::paintEvent(QPaintEvent* event)
     painter.begin(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_painter)
-        m_painter->paint(&painter, event, m_bits, m_drawRect);
+        m_painter->paint(&painter, event, m_bits, m_drawRect & rect());
     painter.end();
+}
+
+QVariantList GLSigLevelWidget::paintedTexts() const
+{
+    return m_painter ? m_painter->paintedTexts(m_levels, m_drawRect & rect()) : QVariantList();
+}
+
+QVariantList GLLostFrameWidget::paintedTexts() const
+{
+    return m_painter ? m_painter->paintedTexts(m_bits, m_drawRect & rect()) : QVariantList();
 }

@@ -1,5 +1,7 @@
 #include "widgets/QRoundProgressBar.h"
 
+#include "core/PaintedText.h"
+
 #include <QConicalGradient>
 #include <QImage>
 #include <QPainter>
@@ -143,11 +145,29 @@ void QRoundProgressBar::paintInnerCircle(QPainter& painter, const QRectF& innerR
     painter.drawEllipse(innerRect);
 }
 
-void QRoundProgressBar::paintCentreText(QPainter& painter, const QRectF& innerRect, double innerDiameter, double value)
+QFont QRoundProgressBar::centreFont(double innerDiameter) const
 {
     QFont f(font());
     f.setPixelSize(std::max(1, centreTextPixelSize(innerDiameter)));
-    painter.setFont(f);
+    return f;
+}
+
+QVariantList QRoundProgressBar::paintedTexts()
+{
+    const QString text = textForValue(m_value);
+    if (text.isEmpty())
+        return {};
+    const double side = std::min(width(), height());
+    QRectF innerRect;
+    double innerDiameter = 0;
+    innerCircleRect(QRectF(1, 1, side - 2, side - 2), side, innerRect, innerDiameter);
+    const QFontMetrics fm(centreFont(innerDiameter));
+    return {paintedText(text, fm.boundingRect(innerRect.toAlignedRect(), Qt::AlignCenter, text))};
+}
+
+void QRoundProgressBar::paintCentreText(QPainter& painter, const QRectF& innerRect, double innerDiameter, double value)
+{
+    painter.setFont(centreFont(innerDiameter));
     painter.setPen(palette().text().color());
     painter.drawText(innerRect, Qt::AlignCenter, textForValue(value));
 }

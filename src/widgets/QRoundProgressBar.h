@@ -7,6 +7,7 @@
 
 #include <QGradientStops>
 #include <QRectF>
+#include <QVariantList>
 #include <QWidget>
 
 class QPainter;
@@ -40,6 +41,8 @@ public:
     double sweepFor(double value) const;
     /// Pixel size of the centre text for an inner disc of that diameter.
     int centreTextPixelSize(double innerDiameter) const;
+    /// The centre text as painted (text and the rectangle its glyphs take), for the text checks.
+    Q_INVOKABLE QVariantList paintedTexts();
 
 public slots:
     void setRange(double minimum, double maximum);
@@ -62,6 +65,7 @@ protected:
     virtual void formatChanged();
 
 private:
+    QFont centreFont(double innerDiameter) const;
     void rebuildDataBrush();
     double clamp(double value) const;
 

@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
 #include <QLabel>
@@ -48,6 +49,17 @@ void invalidateNested(QLayout* layout)
         if (QLayout* nested = layout->itemAt(i)->layout())
             invalidateNested(nested);
     layout->invalidate();
+}
+
+// Raises a widget to `need` pixels high.
+void raiseHeight(QWidget* w, int need)
+{
+    if (w->maximumHeight() < need)
+        w->setMaximumHeight(need);
+    if (w->minimumHeight() > 0 && w->minimumHeight() < need)
+        w->setMinimumHeight(need);
+    if (placedByHand(w) && w->height() < need)
+        w->resize(w->width(), need);
 }
 
 // Raises a widget to `need` pixels wide.
@@ -128,7 +140,56 @@ void fitLabel(QLabel* label)
     if (label->wordWrap() || label->text().isEmpty() || !label->pixmap(Qt::ReturnByValue).isNull())
         return;
     label->ensurePolished();
-    raiseWidth(label, label->minimumSizeHint().width());
+    const QSize need = label->minimumSizeHint();
+    raiseWidth(label, need.width());
+    raiseHeight(label, need.height());
+}
+
+int comboWidthForItems(const QComboBox* combo)
+{
+    combo->ensurePolished();  // a style sheet's font and padding count
+    const QFontMetrics fm = combo->fontMetrics();
+    int widest = 0;
+    bool icons = false;
+    for (int i = 0; i < combo->count(); ++i) {
+        widest = std::max(widest, fm.horizontalAdvance(combo->itemText(i)));
+        icons = icons || !combo->itemIcon(i).isNull();
+    }
+    if (widest == 0)
+        return 0;
+    if (icons)
+        widest += combo->iconSize().width() + 4;
+    // What the frame, the arrow and the style's margins take beside the text, on a wide box; an
+    // editable box's line edit keeps 2 pixels on each side of its text.
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = combo->isEditable();
+    opt.frame = combo->hasFrame();
+    opt.rect = QRect(0, 0, 1000, std::max(combo->height(), combo->minimumSizeHint().height()));
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
+    return widest + (opt.rect.width() - field.width()) + (combo->isEditable() ? 4 : 0);
+}
+
+void fitComboBox(QComboBox* combo)
+{
+    if (combo->count() == 0)
+        return;
+    raiseWidth(combo, comboWidthForItems(combo));
+    // The list: as wide as its widest entry as its delegate lays it out.
+    QAbstractItemView* view = combo->view();
+    int widest = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        // An entry keeps 4 pixels on each side of its text and icon.
+        int w = view->fontMetrics().horizontalAdvance(combo->itemText(i)) + 8;
+        if (!combo->itemIcon(i).isNull())
+            w += combo->iconSize().width() + 4;
+        widest = std::max(widest, w);
+    }
+    int need = widest + 2 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, view) + 2;
+    if (combo->count() > combo->maxVisibleItems())
+        need += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    if (view->minimumWidth() < need)
+        view->setMinimumWidth(need);
 }
 
 void fitTexts(QWidget* root)
@@ -140,6 +201,8 @@ void fitTexts(QWidget* root)
             fitButton(b);
         else if (auto* l = qobject_cast<QLabel*>(w))
             fitLabel(l);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            fitComboBox(c);
     }
 }
 
@@ -200,6 +263,14 @@ void fitLineEdit(QLineEdit* edit, const QString& sample)
     const QString text = sample.isEmpty() ? edit->text() : sample;
     if (!text.isEmpty())
         raiseWidth(edit, lineEditWidthForText(edit, text));
+}
+
+void fitNameField(QLineEdit* edit, int widest)
+{
+    if (edit->text().isEmpty())
+        return;
+    raiseWidth(edit, std::min(lineEditWidthForText(edit, edit->text()), widest));
+    edit->setCursorPosition(0);
 }
 
 void fitToLayout(QWidget* widget)
@@ -313,6 +384,15 @@ int dockLengthForTitle(const QDockWidget* dock)
     const int taken = probe - (opt.verticalTitleBar ? text.height() : text.width());
     const int margin = dock->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, &opt, dock);
     return taken + 2 * margin + widestLine(dock->fontMetrics(), title);
+}
+
+QSize layoutMinimumSize(QWidget* widget)
+{
+    QLayout* layout = widget->layout();
+    if (!layout)
+        return {};
+    invalidateNested(layout);
+    return layout->totalMinimumSize();
 }
 
 void fitMinimumWidthToLayout(QWidget* widget)

@@ -4,9 +4,11 @@
 // its text needs in its font and style (and no further). A text that fits changes nothing.
 // GUI thread only; call after the texts are set (after setupUi and after a retranslation).
 
+#include <QSize>
 #include <QString>
 
 class QAbstractButton;
+class QComboBox;
 class QDockWidget;
 class QHeaderView;
 class QLabel;
@@ -24,10 +26,17 @@ int buttonWidthForText(const QAbstractButton* button);
 /// maximum width when that is smaller, and its current width when no layout manages it.
 void fitButton(QAbstractButton* button);
 
-/// The same for a label that does not wrap its text.
+/// The same for a label that does not wrap its text; its height rises to its lines' height too.
 void fitLabel(QLabel* label);
 
-/// fitButton for every button and fitLabel for every label among `root` and its descendants.
+/// The width a combo box needs to show its widest entry whole in its closed box.
+int comboWidthForItems(const QComboBox* combo);
+
+/// Raises the combo box to comboWidthForItems and its list to the width of its widest entry.
+void fitComboBox(QComboBox* combo);
+
+/// fitButton for every button, fitLabel for every label and fitComboBox for every combo box among
+/// `root` and its descendants.
 void fitTexts(QWidget* root);
 
 /// The width a header section needs to show its text whole (margins and sort mark included).
@@ -52,6 +61,10 @@ int lineEditWidthForText(const QLineEdit* edit, const QString& text);
 /// Raises the line edit to lineEditWidthForText of `sample` (of its own text when `sample` is empty).
 void fitLineEdit(QLineEdit* edit, const QString& sample = QString());
 
+/// A name or path the user edits: the field rises to its text up to `widest` pixels, and shows the
+/// text from its beginning.
+void fitNameField(QLineEdit* edit, int widest);
+
 /// Raises the widget and each of its ancestors up to its window whose maximum (or fixed) size is
 /// smaller than its layout needs once its texts have grown (wrapped texts at the layout's least
 /// width): their minimum and maximum sizes, and the size of a window or of a widget that no
@@ -67,6 +80,10 @@ int columnWidthForItems(const QTreeView* view, int column, int fromDepth = 0);
 /// otherwise) that shows its title whole beside the title bar's buttons; 0 for a dock with a
 /// title bar widget of its own or without a title.
 int dockLengthForTitle(const QDockWidget* dock);
+
+/// The least size the widget's layout needs as its children are now (nested layouts measured
+/// anew); an empty size for a widget without a layout.
+QSize layoutMinimumSize(QWidget* widget);
 
 /// Raises only the widget's own minimum width to the minimum its layout needs when that is larger
 /// (a form's fixed minimum width can be smaller than what its translated texts need beside its

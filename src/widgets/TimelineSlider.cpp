@@ -1,9 +1,11 @@
 #include "widgets/TimelineSlider.h"
 
+#include "core/PaintedText.h"
 #include "widgets/TimelineMath.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 Slider::Slider(QWidget* parent) : QSlider(Qt::Horizontal, parent)
@@ -63,6 +65,46 @@ void Slider::showEvent(QShowEvent* event)
     m_current = std::trunc(m_hi - m_lo) / float(timeline::kSliderSteps);
 }
 
+namespace {
+
+// The numbers' baseline, below the tick marks.
+constexpr int kLabelBaseline = 20;
+
+}  // namespace
+
+QFont Slider::labelFont() const
+{
+    QFont f = font();
+    f.setPointSize(10);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0);
+    return f;
+}
+
+std::vector<Slider::TickLabel> Slider::tickLabels() const
+{
+    std::vector<TickLabel> labels;
+    if (tickPosition() == QSlider::NoTicks || !(m_hi > m_lo) || orientation() != Qt::Horizontal)
+        return labels;
+    const QFontMetrics fm(labelFont());
+    for (const timeline::Tick& t : timeline::scaleTicks(m_lo, m_hi, width())) {
+        if (!t.major)
+            continue;
+        const QString text = QString::number(t.k);
+        const int w = fm.horizontalAdvance(text);
+        const int x = std::max(0, std::min(t.x, width() - w));
+        labels.push_back({QRect(x, kLabelBaseline - fm.ascent(), w, fm.ascent() + fm.descent()), text});
+    }
+    return labels;
+}
+
+QVariantList Slider::paintedTexts() const
+{
+    QVariantList out;
+    for (const TickLabel& l : tickLabels())
+        out << paintedText(l.text, l.rect);
+    return out;
+}
+
 void Slider::paintEvent(QPaintEvent* event)
 {
     QSlider::paintEvent(event);
@@ -70,13 +112,9 @@ void Slider::paintEvent(QPaintEvent* event)
         return;
     QPainter p(this);
     p.setPen(QColor(72, 78, 87));
-    QFont font = p.font();
-    font.setPointSize(10);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-    p.setFont(font);
-    for (const timeline::Tick& t : timeline::scaleTicks(m_lo, m_hi, width())) {
+    p.setFont(labelFont());
+    for (const timeline::Tick& t : timeline::scaleTicks(m_lo, m_hi, width()))
         p.drawLine(t.x, -10, t.x, t.major ? 20 : 10);
-        if (t.major)
-            p.drawText(QPoint(t.x, 20), QString::number(t.k));
-    }
+    for (const TickLabel& l : tickLabels())
+        p.drawText(QPoint(l.rect.x(), kLabelBaseline), l.text);
 }

@@ -4,6 +4,9 @@
 // hidden (0 px wide) while the current value lies outside the window. GUI thread only.
 
 #include <QSlider>
+#include <QVariantList>
+
+#include <vector>
 
 class Slider : public QSlider
 {
@@ -22,11 +25,23 @@ public:
     float currentValue() const { return m_current; }
     bool isHandleShown() const { return m_handleShown; }
 
+    /// A number of the scale: its text and the rectangle its glyphs take. The numbers stand to the
+    /// right of their tick marks; the last one is moved left so that it ends inside the slider.
+    struct TickLabel
+    {
+        QRect rect;
+        QString text;
+    };
+    std::vector<TickLabel> tickLabels() const;
+    /// The numbers as painted (text and rectangle), for the text checks.
+    Q_INVOKABLE QVariantList paintedTexts() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
+    QFont labelFont() const;
     void showHandle();
     void hideHandle();
 

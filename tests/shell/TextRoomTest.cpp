@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -111,6 +112,24 @@ protected:
         textfit::showAtDefaultSize(window);
         fit.checkTree(where, window);
         checkPages(where, window);
+        // Choices that show more of a page: the streaming rules' own selection of data.
+        for (QRadioButton* choice : window->findChildren<QRadioButton*>(QStringLiteral("RB_userDefine"))) {
+            if (choice->isChecked())
+                continue;
+            choice->setChecked(true);
+            // The pages and tabs that hold it are shown.
+            std::vector<std::pair<QStackedWidget*, int>> shown;
+            for (QWidget* p = choice; p && p != window; p = p->parentWidget())
+                if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget())) {
+                    shown.emplace_back(stack, stack->currentIndex());
+                    stack->setCurrentWidget(p);
+                }
+            settle();
+            fit.checkTree(where + QStringLiteral(" / ") + textfit::Checker::name(choice), window);
+            for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+                it->first->setCurrentIndex(it->second);
+            settle();
+        }
     }
 
     void checkMain() { checkWindow(QStringLiteral("main window"), main); }
@@ -200,6 +219,15 @@ protected:
         chooseEntry = nullptr;
     }
 
+    // The take manager's row of a take.
+    static QTreeWidgetItem* rowOf(QTreeWidget* tree, const QString& take)
+    {
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (tree->topLevelItem(i)->text(1) == take)
+                return tree->topLevelItem(i);
+        return nullptr;
+    }
+
 private:
     QFont savedFont;
 };
@@ -207,6 +235,9 @@ private:
 TEST_P(TextRoom, EveryTextIsShownWhole)
 {
     ASSERT_TRUE(writeSampleTake(takeFolder + QStringLiteral("Walk.RAW"), 3000));
+    // A take named as a recording names it: longer than a name field is wide.
+    const QString recorded = QStringLiteral("20261215_203203_Actor SN-1403013E");
+    ASSERT_TRUE(writeSampleTake(takeFolder + recorded + QStringLiteral(".RAW"), 300));
     main = &build(2);
     textfit::showAtDefaultSize(main);
     // The suits are listed with their battery and magnetic readings.
@@ -233,7 +264,7 @@ TEST_P(TextRoom, EveryTextIsShownWhole)
     auto* takeTree = takes->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
     ASSERT_NE(takeTree, nullptr);
     ASSERT_GT(takeTree->topLevelItemCount(), 0);
-    takeTree->setCurrentItem(takeTree->topLevelItem(0));
+    takeTree->setCurrentItem(rowOf(takeTree, QStringLiteral("Walk")));
     run(QStringLiteral("open take"), [&] { takes->findChild<QAbstractButton*>(QStringLiteral("openFileBtn"))->click(); });
 
     // Every entry of the menus and tool bars, but the one that ends the program.
@@ -279,10 +310,17 @@ TEST_P(TextRoom, EveryTextIsShownWhole)
         break;
     }
 
-    // The take manager's own windows: properties, packing, rename, export; and the question
-    // asked when a take of the same name is opened from another folder.
-    takeTree->setCurrentItem(takeTree->topLevelItem(0));
-    for (const char* name : {"fileInfoAction", "packageFilesAction", "renameAction", "_exportData"})
+    // The take manager's own windows: properties, packing, export of the take that is open; the
+    // rename of the recorded one (a take that is open is not renamed); and the question asked
+    // when a take of the same name is opened from another folder.
+    takeTree->setCurrentItem(rowOf(takeTree, QStringLiteral("Walk")));
+    for (const char* name : {"fileInfoAction", "packageFilesAction", "_exportData"})
+        if (auto* a = takes->findChild<QAction*>(QString::fromLatin1(name)); a && a->isEnabled())
+            run(QString::fromLatin1(name), [a] { a->trigger(); });
+    QTreeWidgetItem* recordedRow = rowOf(takeTree, recorded);
+    ASSERT_NE(recordedRow, nullptr);
+    takeTree->setCurrentItem(recordedRow);
+    for (const char* name : {"fileInfoAction", "renameAction"})
         if (auto* a = takes->findChild<QAction*>(QString::fromLatin1(name)); a && a->isEnabled())
             run(QString::fromLatin1(name), [a] { a->trigger(); });
     QDir().mkpath(dir.filePath(QStringLiteral("outside")));

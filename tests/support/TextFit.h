@@ -3,13 +3,25 @@
 // tab, dock title, header section, item of a list, tree or table, combo box or spin box whose text
 // (in its font, with the room the style takes for margins, icons and indicators) is wider than the
 // room its widget gives it; an item of a view that wraps its items is measured on its lines (each
-// line within the width, all of them within the height). Each cut names the window, the widget and
-// the text.
+// line within the width, all of them within the height). Besides:
+// - texts a widget paints itself (it offers them through paintedTexts(), see core/PaintedText.h)
+//   that reach outside the widget or are clipped by its parents;
+// - line edits that do not show their whole value (a name or path the user edits: at least its
+//   beginning, in a field as wide as the value up to FieldWidthCap);
+// - combo boxes whose list is narrower than its entries;
+// - pages in scroll areas that need scrolling sideways;
+// - labels and buttons lower than their font's ascent and descent, texts cut at a parent's lower
+//   edge, and rows of a view that cannot scroll cut at its lower edge;
+// - LCD numbers whose digits do not hold their value;
+// - texts whose colour contrasts less than 4.5:1 with their background (as the window renders
+//   them).
+// Each cut names the window, the widget and the text.
 //
 // Windows are measured as they are shown: the caller shows them at their default size first
 // (showAtDefaultSize does what the window system does on a screen of the reference size).
 
 #include <QAbstractButton>
+#include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -18,13 +30,18 @@
 #include <QDockWidget>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
+#include <QLCDNumber>
 #include <QLayout>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QOpenGLWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -33,6 +50,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <QTreeView>
+#include <QVariantList>
 
 #include <algorithm>
 #include <cmath>
@@ -96,6 +114,52 @@ inline void showAtDefaultSize(QWidget* window)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QCoreApplication::processEvents();
     }
+}
+
+// A name or path the user edits may be longer than any field: its field grows with it up to this
+// width and then shows its beginning.
+constexpr int FieldWidthCap = 360;
+
+// The relative luminance of a colour and the contrast ratio of two colours (as the web's
+// accessibility guidelines define them; the text-to-background minimum is 4.5).
+inline double luminance(QRgb c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(c)) + 0.7152 * channel(qGreen(c)) + 0.0722 * channel(qBlue(c));
+}
+
+inline double contrastRatio(QRgb a, QRgb b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+constexpr double MinimumContrast = 4.5;
+
+// The contrast of a text in the pixels of its rectangle: its background is their most common
+// colour, its colour the one most unlike that.
+inline double shownContrast(const QImage& pixels)
+{
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x)
+            ++counts[pixels.pixel(x, y) | 0xff000000u];
+    if (counts.size() < 2)
+        return 1.0;
+    QRgb background = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrastRatio(it.key(), background));
+    return best;
 }
 
 struct Cut
@@ -188,8 +252,107 @@ private:
                 std::min(right, to) - std::max(left, from) + 1);
     }
 
+    // The part of the widget (in its own coordinates) that its ancestors up to the window leave
+    // visible, and whether a scroll area's viewport is among the ancestors that clip it.
+    static std::pair<QRect, bool> visibleRect(QWidget* w)
+    {
+        QRect visible = w->rect();
+        bool scrolled = false;
+        QPoint offset(0, 0);
+        QWidget* child = w;
+        for (QWidget* p = w->parentWidget(); p && !child->isWindow(); child = p, p = p->parentWidget()) {
+            offset += child->pos();
+            const QRect before = visible;
+            visible &= p->rect().translated(-offset);
+            if (visible != before && qobject_cast<QAbstractScrollArea*>(p->parentWidget()))
+                scrolled = true;
+        }
+        return {visible, scrolled};
+    }
+
+    // A text whose lower part its parents cut away (a panel lower than its contents). Inside a
+    // scroll area the user scrolls to it.
+    void checkClippedBelow(const QString& where, QWidget* w, const QString& text, const QRect& textRect)
+    {
+        const auto [visible, scrolled] = visibleRect(w);
+        if (scrolled || visible.isEmpty() || !visible.intersects(textRect))
+            return;
+        if (textRect.bottom() > visible.bottom() || textRect.top() < visible.top())
+            cut(where + QStringLiteral(" (cut below or above by its parent)"), text, textRect.height(),
+                (visible & textRect).height());
+    }
+
+    // Whether the widget lies in a GL view (whose pixels the window does not render for us).
+    static bool insideGlView(QWidget* w)
+    {
+        for (QWidget* p = w; p; p = p->isWindow() ? nullptr : p->parentWidget())
+            if (qobject_cast<QOpenGLWidget*>(p))
+                return true;
+        return false;
+    }
+
+    // The text in `rect` (of w) against its background, as the window renders that rectangle.
+    void checkContrast(const QString& where, QWidget* w, const QRect& rect, const QString& text)
+    {
+        if (drawnText(text).trimmed().isEmpty() || insideGlView(w))
+            return;
+        // Only a text the window shows whole is read (one scrolled or clipped away is not there).
+        const auto [visible, scrolled] = visibleRect(w);
+        if (!visible.contains(rect))
+            return;
+        QWidget* window = w->window();
+        const QRect inWindow = QRect(w->mapTo(window, rect.topLeft()), rect.size()) & window->rect();
+        if (inWindow.width() < 2 || inWindow.height() < 2)
+            return;
+        QImage pixels(inWindow.size(), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::transparent);
+        window->render(&pixels, QPoint(), QRegion(inWindow));
+        const double ratio = shownContrast(pixels);
+        if (ratio < MinimumContrast)
+            cut(where + QStringLiteral(" (contrast %1:1)").arg(ratio, 0, 'f', 1), text, 45, int(ratio * 10));
+    }
+
+    // Texts the widget paints itself: inside the widget, not cut by its parents, readable.
+    void checkPainted(const QString& where, QWidget* w)
+    {
+        QVariantList texts;
+        if (!QMetaObject::invokeMethod(w, "paintedTexts", Qt::DirectConnection, Q_RETURN_ARG(QVariantList, texts)))
+            return;
+        for (const QVariant& entry : texts) {
+            const QVariantMap m = entry.toMap();
+            const QString text = m.value(QStringLiteral("text")).toString();
+            const QRect rect = m.value(QStringLiteral("rect")).toRect();
+            if (text.trimmed().isEmpty() || rect.isEmpty())
+                continue;
+            const QString at = where + QStringLiteral(" (painted)");
+            if (!w->rect().contains(rect)) {
+                const QRect inside = rect & w->rect();
+                cut(at + QStringLiteral(" (outside its widget)"), text, rect.width(), inside.width());
+                continue;
+            }
+            checkClipped(at, w, text, rect.left(), rect.right());
+            checkClippedBelow(at, w, text, rect);
+            checkContrast(at, w, rect, text);
+        }
+    }
+
+    // A page inside a dialog's scroll area is seen without scrolling sideways at the dialog's
+    // size (the main window's panels line up one column per actor and scroll through them).
+    void checkScrollArea(const QString& where, QScrollArea* area)
+    {
+        QWidget* page = area->widget();
+        if (!page || !page->isVisible() || area->window()->inherits("QMainWindow"))
+            return;
+        if (page->width() > area->viewport()->width())
+            cut(where + QStringLiteral(" (page scrolls sideways)"), name(page), page->width(), area->viewport()->width());
+    }
+
     void check(const QString& where, QWidget* w)
     {
+        if (w->metaObject()->indexOfMethod("paintedTexts()") >= 0)
+            checkPainted(where, w);
+        if (auto* sa = qobject_cast<QScrollArea*>(w))
+            checkScrollArea(where, sa);
         if (auto* l = qobject_cast<QLabel*>(w))
             checkLabel(where, l);
         else if (auto* b = qobject_cast<QPushButton*>(w))
@@ -212,9 +375,10 @@ private:
             checkCombo(where, c);
         else if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
             checkSpinBox(where, s);
-        else if (auto* e = qobject_cast<QLineEdit*>(w); e && e->isReadOnly() && !isPath(e->text()) &&
-                                                           !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
-            checkLineEdit(where, e, e->text());
+        else if (auto* e = qobject_cast<QLineEdit*>(w); e && !qobject_cast<QAbstractSpinBox*>(e->parentWidget()))
+            checkLineEdit(where, e, e->displayText(), !e->isReadOnly() || isPath(e->text()));
+        else if (auto* n = qobject_cast<QLCDNumber*>(w); n && n->checkOverflow(n->value()))
+            cut(where + QStringLiteral(" (digits)"), QString::number(n->value()), 0, n->digitCount());
         if (auto* d = qobject_cast<QDockWidget*>(w))
             checkDockTitle(where, d);
     }
@@ -234,9 +398,14 @@ private:
                                                     : cr.left();
             checkClipped(where, l, l->text(), left, left + textW - 1);
         }
+        if (l->isEnabled())
+            checkContrast(where, l, l->contentsRect(), l->text());
+        checkClippedBelow(where, l, l->text(), l->contentsRect());
         if (!l->wordWrap()) {
             if (l->width() + 1 < need.width())
                 cut(where, l->text(), need.width(), l->width());
+            if (l->height() + 1 < need.height())
+                cut(where + QStringLiteral(" (height)"), l->text(), need.height(), l->height());
             return;
         }
         if (l->width() + 1 < need.width()) {
@@ -288,6 +457,18 @@ private:
             cut(where, b->text(), need, room);
         const int left = contents.left() + std::max(0, (contents.width() - need) / 2);
         checkClipped(where, b, b->text(), left, left + std::min(need, contents.width()) - 1);
+        checkTextHeight(where, b, b->text(), contents.height());
+        if (b->isEnabled())
+            checkContrast(where, b, contents, b->text());
+    }
+
+    // A line of the widget's font is as high as its ascent and descent.
+    void checkTextHeight(const QString& where, QWidget* w, const QString& text, int room)
+    {
+        const QFontMetrics fm = w->fontMetrics();
+        const int need = fm.ascent() + fm.descent();
+        if (room < need)
+            cut(where + QStringLiteral(" (height)"), text, need, room);
     }
 
     void checkIndicatorButton(const QString& where, QAbstractButton* b, QStyle::SubElement contentsElement)
@@ -302,6 +483,10 @@ private:
         if (need > room)
             cut(where, b->text(), need, room);
         checkClipped(where, b, b->text(), 0, contents.left() + std::min(need, room) - 1);
+        checkTextHeight(where, b, b->text(), b->height());
+        checkClippedBelow(where, b, b->text(), b->rect());
+        if (b->isEnabled())
+            checkContrast(where, b, contents & b->rect(), b->text());
     }
 
     void checkToolButton(const QString& where, QToolButton* b)
@@ -459,6 +644,11 @@ private:
                 const QString text = index.data(Qt::DisplayRole).toString();
                 if (text.trimmed().isEmpty())
                     continue;
+                // A row the view cannot scroll to is shown whole.
+                if (rect.bottom() > viewport.bottom() && (v->verticalScrollBar()->maximum() == 0 ||
+                                                          v->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff))
+                    cut(where + QStringLiteral(" (row %1 cut at the lower edge)").arg(r), text, rect.height(),
+                        viewport.bottom() - rect.top() + 1);
                 QFont font = v->font();
                 const QVariant f = index.data(Qt::FontRole);
                 if (f.canConvert<QFont>())
@@ -528,6 +718,7 @@ private:
 
     void checkCombo(const QString& where, QComboBox* c)
     {
+        checkComboList(where, c);
         if (c->isEditable() || c->currentText().trimmed().isEmpty())
             return;
         QStyleOptionComboBox opt;
@@ -545,6 +736,29 @@ private:
             cut(where + QStringLiteral(" (current item)"), c->currentText(), need, field.width());
     }
 
+    // The list a combo box opens is as wide as its widest entry.
+    void checkComboList(const QString& where, QComboBox* c)
+    {
+        if (c->count() == 0 || !c->isEnabled())
+            return;
+        c->showPopup();
+        QAbstractItemView* v = c->view();
+        if (v->isVisible()) {
+            const int room = v->viewport()->width();
+            for (int r = 0; r < c->count(); ++r) {
+                if (c->itemText(r).trimmed().isEmpty())
+                    continue;
+                // The entry's text with its icon and the margins an entry keeps on each side.
+                int need = v->fontMetrics().horizontalAdvance(c->itemText(r)) + 8;
+                if (!c->itemIcon(r).isNull())
+                    need += c->iconSize().width() + 4;
+                if (need > room)
+                    cut(where + QStringLiteral(" (list)"), c->itemText(r), need, room);
+            }
+        }
+        c->hidePopup();
+    }
+
     void checkSpinBox(const QString& where, QAbstractSpinBox* s)
     {
         if (QLineEdit* edit = s->findChild<QLineEdit*>())
@@ -554,8 +768,9 @@ private:
     // A file path shown in a field: the user's, of any length; the field scrolls.
     static bool isPath(const QString& text) { return text.contains(QLatin1Char('/')); }
 
-    // A value in a field the user does not type into (a spin box's, a read-only line edit's).
-    void checkLineEdit(const QString& where, QLineEdit* edit, const QString& text)
+    // A value in a field: shown whole; a name or path the user edits (`free`) at least from its
+    // beginning, in a field as wide as the value up to FieldWidthCap.
+    void checkLineEdit(const QString& where, QLineEdit* edit, const QString& text, bool free = false)
     {
         if (text.isEmpty())
             return;
@@ -567,9 +782,19 @@ private:
         // A line edit keeps 2 pixels each side of its text.
         const int room = field.width() - m.left() - m.right() - 4;
         const int need = edit->fontMetrics().horizontalAdvance(text);
-        if (need > room)
-            cut(where, text, need, room);
         const int left = field.left() + m.left() + 2;
+        if (need > room) {
+            if (!free)
+                cut(where, text, need, room);
+            else if (room < std::min(need, FieldWidthCap))
+                cut(where + QStringLiteral(" (field narrower than its value)"), text, std::min(need, FieldWidthCap), room);
+            // Where the text starts, from where the field shows its cursor.
+            const int cursor = edit->inputMethodQuery(Qt::ImCursorPosition).toInt();
+            const QRect cursorRect = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+            const int start = cursorRect.center().x() - edit->fontMetrics().horizontalAdvance(text.left(cursor));
+            if (start < left - 3)
+                cut(where + QStringLiteral(" (its beginning scrolled away)"), text, need, room);
+        }
         checkClipped(where, edit, text, left, left + std::min(need, room) - 1);
     }
 };
