@@ -75,6 +75,9 @@ QStringList sampleValues(const QFileDialog& chooser, int column)
                 samples << locale.formattedDataSize(bytes);
         break;
     case TypeColumn: {
+        // Qt's own catalogue translates the chooser's type texts; held in a variable so that ours
+        // does not collect them as texts of the program.
+        static const char* const kSuffixFileType = "%1 File";
         for (const char* type : {"Folder", "Drive", "File"})
             samples << QApplication::translate("QFileDialog", type);
         static const QRegularExpression suffix(QStringLiteral("\\*\\.([^\\s;()*]+)"));
@@ -82,7 +85,7 @@ QStringList sampleValues(const QFileDialog& chooser, int column)
             auto match = suffix.globalMatch(filter);
             while (match.hasNext()) {
                 const QString ext = match.next().captured(1);
-                samples << QApplication::translate("QFileDialog", "%1 File").arg(ext.toUpper());
+                samples << QApplication::translate("QFileDialog", kSuffixFileType).arg(ext.toUpper());
             }
         }
         break;

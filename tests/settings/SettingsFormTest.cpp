@@ -185,7 +185,13 @@ TEST_F(SettingsDialogTest, TheForwardingRulesPageIsLaidOutInItsOrder)
         }
     EXPECT_EQ(ui.CBX_Ue4Template->sizePolicy().horizontalStretch(), 87);
     EXPECT_EQ(ui.CBX_Ue4Template->sizePolicy().verticalStretch(), 27);
-    EXPECT_EQ(ui.CBX_Ue4Template->minimumSize(), QSize(87, 27));
+    // 87 x 27 at the least; wider where its longest template name needs it.
+    EXPECT_EQ(ui.CBX_Ue4Template->minimumHeight(), 27);
+    EXPECT_GE(ui.CBX_Ue4Template->minimumWidth(), 87);
+    int longest = 0;
+    for (int i = 0; i < ui.CBX_Ue4Template->count(); ++i)
+        longest = std::max(longest, ui.CBX_Ue4Template->fontMetrics().horizontalAdvance(ui.CBX_Ue4Template->itemText(i)));
+    EXPECT_GE(ui.CBX_Ue4Template->minimumWidth(), longest);
     // At least 450 pixels, and never less than its boxes need: the page scrolls instead.
     EXPECT_GE(ui.widget_user_define->minimumHeight(), 450);
     EXPECT_GE(ui.widget_user_define->minimumHeight(), ui.widget_user_define->layout()->minimumSize().height());
