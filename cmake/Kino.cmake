@@ -36,11 +36,11 @@ function(kino_write_layering)
 endfunction()
 
 # One static library per source folder: every .cpp/.h/.ui directly in the folder (not below it).
-#   kino_add_library(<target> [DEPS <targets...>])
+#   kino_add_library(<target> [DEPS <targets...>] [ALONE <files...>])
 # DEPS names every library of ours whose headers the folder includes, and the third-party targets
-# it uses; they are linked PUBLIC, so users of the library get them too.
+# it uses; they are linked PUBLIC, so users of the library get them too. ALONE: see kino_unity.
 function(kino_add_library target)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
     ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
@@ -49,14 +49,15 @@ function(kino_add_library target)
   target_compile_options(${target} PRIVATE ${KINO_WARNINGS})
   target_link_libraries(${target} PUBLIC ${A_DEPS})
   kino_precompile(${target})
+  kino_unity(${target} ${A_ALONE})
   kino_register_folder(lib ${target} ${CMAKE_CURRENT_SOURCE_DIR} ${A_DEPS})
 endfunction()
 
 # A program from every .cpp/.h/.ui directly in a folder (DIR, relative to the current one; default
 # the current folder).
-#   kino_add_executable(<target> [DIR <folder>] DEPS <targets...>)
+#   kino_add_executable(<target> [DIR <folder>] DEPS <targets...> [ALONE <files...>])
 function(kino_add_executable target)
-  cmake_parse_arguments(A "" "DIR" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "DIR" "DEPS;ALONE" ${ARGN})
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   if(A_DIR)
     set(dir ${CMAKE_CURRENT_SOURCE_DIR}/${A_DIR})
@@ -72,6 +73,7 @@ function(kino_add_executable target)
   target_compile_options(${target} PRIVATE ${KINO_WARNINGS})
   target_link_libraries(${target} PRIVATE ${A_DEPS})
   kino_precompile(${target})
+  kino_unity(${target} ${A_ALONE})
   kino_register_folder(exe ${target} ${dir} ${A_DEPS})
 endfunction()
 
@@ -101,6 +103,38 @@ function(kino_precompile target)
   endif()
   target_precompile_headers(${target} REUSE_FROM kino_pch)
 endfunction()
+
+# Most of a file's compile time goes to parsing and instantiating the same templates (Qt's, the
+# standard library's, OSG's, GoogleTest's) that the other files of its target use too. A unity build
+# compiles the files of a target in batches of KINO_UNITY_BATCH, one translation unit each, so each
+# batch does that work once. With KINO_UNITY=OFF a touched file recompiles alone (README,
+# "Rebuilding").
+#   kino_unity(<target> [<file>...])
+# The files named are compiled on their own: their file-local names (in an anonymous namespace or
+# static) clash with another file's of the same target, or a file of a helper namespace's names
+# brought into view (using namespace) would make them ambiguous.
+option(KINO_UNITY "Compile each target's files in batches (unity build)" ON)
+set(KINO_UNITY_BATCH 16 CACHE STRING "Files per translation unit of a unity build")
+function(kino_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${KINO_UNITY}
+    UNITY_BUILD_BATCH_SIZE ${KINO_UNITY_BATCH})
+  foreach(file ${ARGN})
+    set_source_files_properties(${file} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
+endfunction()
+
+# The moc file of a test program or benchmark is nearly always empty (their classes' moc output is
+# included by their own files): loading the precompiled header would cost more than the file.
+function(kino_skip_empty_moc_pch target)
+  get_target_property(bin ${target} BINARY_DIR)
+  set_source_files_properties(${bin}/${target}_autogen/mocs_compilation.cpp
+    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
+# Test programs are compiled for the checks, not for speed: in an optimised build their own files
+# are compiled with -O1, whose code generation takes about half the time of -O2's (the libraries
+# under test keep the build type's flags). The sanitized build uses -O1 everywhere already.
+set(KINO_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1>)
 
 # OpenSceneGraph's libraries as targets (OSG::osg, OSG::osgText, ...), so each library links only
 # the parts it uses. ${OPENSCENEGRAPH_LIBRARIES} still names all of them.
@@ -145,13 +179,14 @@ function(kino_test_entry kind)
 endfunction()
 
 # One GoogleTest executable per test folder: every .cpp directly in the folder.
-#   kino_add_test(<name> DEPS <targets...> [GUI] [GL])
+#   kino_add_test(<name> DEPS <targets...> [GUI] [GL] [ALONE <files...>])
 #   GUI: the tests use widgets, so they run with a QApplication (offscreen platform); without it a
 #        QCoreApplication runs them and Qt's widgets are not linked.
 #   GL:  needs an OpenGL display (runs under xvfb-run); the test entry prepares OpenGL as the program
 #        does, so the program's DEPS must include kino_scene.
+#   ALONE: files compiled on their own in a unity build (kino_unity).
 function(kino_add_test name)
-  cmake_parse_arguments(A "GL;GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "GL;GUI" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(entry core)
   if(A_GL)
@@ -162,13 +197,15 @@ function(kino_add_test name)
   kino_test_entry(${entry})
   add_executable(${name} ${srcs} $<TARGET_OBJECTS:kino_test_main_${entry}>)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
-  target_compile_options(${name} PRIVATE ${KINO_WARNINGS})
+  target_compile_options(${name} PRIVATE ${KINO_WARNINGS} ${KINO_TEST_OPTIONS})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock Qt5::Test)
   target_compile_definitions(${name} PRIVATE KINO_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   if(A_GUI OR A_GL)
     target_link_libraries(${name} PRIVATE Qt5::Widgets)
   endif()
   kino_precompile(${name})
+  kino_unity(${name} ${A_ALONE})
+  kino_skip_empty_moc_pch(${name})
   kino_register_folder(test ${name} ${CMAKE_CURRENT_SOURCE_DIR} ${A_DEPS})
   set(env "QT_QPA_PLATFORM=offscreen")
   gtest_discover_tests(${name}
@@ -178,13 +215,15 @@ function(kino_add_test name)
 endfunction()
 
 # One Google Benchmark program per bench folder: every .cpp directly in the folder.
-#   kino_add_bench(<name> DEPS <targets...>)
+#   kino_add_bench(<name> DEPS <targets...> [ALONE <files...>])
 function(kino_add_bench name)
-  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} EXCLUDE_FROM_ALL ${srcs})
   target_link_libraries(${name} PRIVATE ${A_DEPS} benchmark::benchmark benchmark::benchmark_main)
   kino_precompile(${name})
+  kino_unity(${name} ${A_ALONE})
+  kino_skip_empty_moc_pch(${name})
   add_dependencies(bench ${name})
   kino_register_folder(bench ${name} ${CMAKE_CURRENT_SOURCE_DIR} ${A_DEPS})
 endfunction()

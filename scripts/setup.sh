@@ -10,7 +10,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools qttools5-dev qttools5-dev-tools qtmultimedia5-dev
   libqt5opengl5-dev libqt5svg5-dev
   libopenscenegraph-dev
-  libopencv-dev libeigen3-dev rapidjson-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-videoio-dev libeigen3-dev rapidjson-dev
   libpcap-dev libusb-1.0-0-dev
   libqcustomplot-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
