@@ -8,6 +8,7 @@
 #include "docks/HelpPages.h"
 #include "platform/DesktopOpen.h"
 #include "plots/PlotChart.h"
+#include "widgets/TextRoom.h"
 
 #include <QCloseEvent>
 #include <QMetaType>
@@ -50,6 +51,8 @@ PlotShowerDock::PlotShowerDock(QWidget* parent)
     for (const std::string& name : RotationOrderNames)
         ui->comboBox_axis->addItem(QString::fromStdString(name), QVariant());
     ui->comboBox_axis->setCurrentText(QStringLiteral("ZXY"));
+    textroom::fitComboBox(ui->CBX_SplitWin);
+    textroom::fitComboBox(ui->comboBox_axis);
     axisOrder = 4;
 
     qRegisterMetaType<KineTMMime>("KineTMMime");

@@ -39,6 +39,8 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
     ui->CBX_playSpeed->setCurrentIndex(5);
     ui->CBX_playSpeed->setLastIndex(5);
     ui->CBX_playMode->setCurrentIndex(0);
+    for (QComboBox* box : {static_cast<QComboBox*>(ui->CBX_frameRate), static_cast<QComboBox*>(ui->CBX_playSpeed), ui->CBX_playMode})
+        textroom::fitComboBox(box);
     ui->TB_loopPlay->setChecked(true);
     ui->TB_stop->setIcon(QIcon(QString(".") + "/Resources/Images/pause.png"));
 

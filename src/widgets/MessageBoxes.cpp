@@ -13,12 +13,14 @@
 // The boxes run through ModalRunner, so a test's dialog runner answers them instead of blocking.
 namespace {
 
-// Shared look of the two standard boxes: the window icon and transparent child widgets.
+// Shared look of the two standard boxes: the window icon and transparent child widgets. The
+// buttons keep their own face: a transparent one is drawn dark under its dark text.
 void applyBoxLook(QMessageBox& box)
 {
     box.setWindowIcon(QIcon(WindowIconPath));
     for (QWidget* child : box.findChildren<QWidget*>())
-        child->setStyleSheet("background-color: transparent");
+        if (!qobject_cast<QAbstractButton*>(child))
+            child->setStyleSheet("background-color: transparent");
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -21,6 +23,7 @@
 #include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -145,6 +148,89 @@ void fitLabel(QLabel* label)
     raiseHeight(label, need.height());
 }
 
+namespace {
+
+// The closed combo box `width` pixels wide as its style paints it showing entry `row`.
+QImage paintedBox(const QComboBox* combo, int row, int width)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(combo);
+    opt.editable = false;
+    opt.frame = combo->hasFrame();
+    opt.currentText = combo->itemText(row);
+    opt.currentIcon = combo->itemIcon(row);
+    opt.iconSize = combo->iconSize();
+    opt.subControls = QStyle::SC_All;
+    opt.rect = QRect(0, 0, width, std::max(combo->height(), combo->minimumSizeHint().height()));
+    QImage image(opt.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    combo->style()->drawComplexControl(QStyle::CC_ComboBox, &opt, &painter, combo);
+    combo->style()->drawControl(QStyle::CE_ComboBoxLabel, &opt, &painter, combo);
+    return image;
+}
+
+// The entry of a combo box's list as the list's delegate paints it in a row `width` pixels wide
+// (a list drawn as a menu lays its rows out as menu items, with margins, a check column and an
+// icon column that only its style knows).
+QImage paintedListRow(const QComboBox* combo, int row, int width)
+{
+    const QModelIndex index = combo->model()->index(row, combo->modelColumn(), combo->rootModelIndex());
+    QAbstractItemView* view = combo->view();
+    QStyleOptionViewItem opt;
+    opt.initFrom(view);
+    opt.font = view->font();
+    opt.decorationSize = combo->iconSize();
+    opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    opt.textElideMode = view->textElideMode();
+    opt.rect = QRect(0, 0, width, std::max(view->fontMetrics().height(), 1));
+    const int height = std::max(opt.rect.height(), view->itemDelegate(index)->sizeHint(opt, index).height());
+    opt.rect.setHeight(height);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view->itemDelegate(index)->paint(&painter, opt, index);
+    return image;
+}
+
+bool sameColumns(const QImage& a, const QImage& b, int columns)
+{
+    if (a.width() < columns)
+        return false;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < columns; ++x)
+            if (a.pixel(x, y) != b.pixel(x, y))
+                return false;
+    return true;
+}
+
+// The least width from `from` on at which `paint` shows its text as it shows it `ample` pixels
+// wide (not elided, not cut by an arrow or a margin): a style may keep room beside a text that its
+// measures do not tell. The column `background` of the ample picture lies past the text, on bare
+// background.
+int leastWholeWidth(const std::function<QImage(int)>& paint, int from, int ample, int background)
+{
+    const QImage whole = paint(ample);
+    int end = -1;  // the text's last column
+    for (int x = background - 1; x >= 0 && end < 0; --x)
+        for (int y = 0; y < whole.height(); ++y)
+            if (whole.pixel(x, y) != whole.pixel(background, y)) {
+                end = x;
+                break;
+            }
+    int low = std::max(from, end + 1), high = ample;  // `ample` shows it whole
+    while (low < high) {
+        const int mid = (low + high) / 2;
+        if (sameColumns(paint(mid), whole, end + 1))
+            high = mid;
+        else
+            low = mid + 1;
+    }
+    return high;
+}
+
+}  // namespace
+
 int comboWidthForItems(const QComboBox* combo)
 {
     combo->ensurePolished();  // a style sheet's font and padding count
@@ -167,7 +253,15 @@ int comboWidthForItems(const QComboBox* combo)
     opt.frame = combo->hasFrame();
     opt.rect = QRect(0, 0, 1000, std::max(combo->height(), combo->minimumSizeHint().height()));
     const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, combo);
-    return widest + (opt.rect.width() - field.width()) + (combo->isEditable() ? 4 : 0);
+    const int measured = widest + (opt.rect.width() - field.width()) + (combo->isEditable() ? 4 : 0);
+    if (combo->isEditable())
+        return measured;
+    int need = measured;
+    for (int i = 0; i < combo->count(); ++i)
+        if (!combo->itemText(i).trimmed().isEmpty())
+            need = std::max(need, leastWholeWidth([&](int w) { return paintedBox(combo, i, w); }, measured,
+                                                  measured + 300, measured + 150));
+    return need;
 }
 
 void fitComboBox(QComboBox* combo)
@@ -175,17 +269,18 @@ void fitComboBox(QComboBox* combo)
     if (combo->count() == 0)
         return;
     raiseWidth(combo, comboWidthForItems(combo));
-    // The list: as wide as its widest entry as its delegate lays it out.
+    // The list: as wide as its widest entry as its delegate lays it out, with the view's frame and
+    // the scroll bar of a list that scrolls.
+    combo->ensurePolished();
     QAbstractItemView* view = combo->view();
     int widest = 0;
     for (int i = 0; i < combo->count(); ++i) {
-        // An entry keeps 4 pixels on each side of its text and icon.
-        int w = view->fontMetrics().horizontalAdvance(combo->itemText(i)) + 8;
-        if (!combo->itemIcon(i).isNull())
-            w += combo->iconSize().width() + 4;
-        widest = std::max(widest, w);
+        const int ample = view->fontMetrics().horizontalAdvance(combo->itemText(i)) + combo->iconSize().width() + 300;
+        if (!combo->itemText(i).trimmed().isEmpty())
+            widest = std::max(widest, leastWholeWidth([&](int w) { return paintedListRow(combo, i, w); }, 0, ample,
+                                                      ample - 60));
     }
-    int need = widest + 2 * view->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, view) + 2;
+    int need = widest + 2 * view->frameWidth();
     if (combo->count() > combo->maxVisibleItems())
         need += view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
     if (view->minimumWidth() < need)

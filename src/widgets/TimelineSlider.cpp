@@ -91,7 +91,9 @@ std::vector<Slider::TickLabel> Slider::tickLabels() const
             continue;
         const QString text = QString::number(t.k);
         const int w = fm.horizontalAdvance(text);
-        const int x = std::max(0, std::min(t.x, width() - w));
+        // A number starts at its tick mark; one that would reach past the right end ends left of
+        // its mark instead, so that the mark does not run through it.
+        const int x = t.x + w <= width() ? t.x : std::max(0, t.x - w - 2);
         labels.push_back({QRect(x, kLabelBaseline - fm.ascent(), w, fm.ascent() + fm.descent()), text});
     }
     return labels;

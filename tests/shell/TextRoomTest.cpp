@@ -13,6 +13,7 @@
 #include "docks/AnimationManagerDock.h"
 #include "scene/MainView.h"
 #include "shell/StartupLocale.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/ModalRunner.h"
 
 #include <QAbstractButton>
@@ -328,6 +329,12 @@ TEST_P(TextRoom, EveryTextIsShownWhole)
     ASSERT_TRUE(QFile::copy(takeFolder + QStringLiteral("Walk.RAW"), outside));
     run(QStringLiteral("same name"), [&] { takes->onOpenAction(outside); });
 
+    // The shared question and information boxes (the question of start-up in a folder whose path
+    // holds Chinese, the information of the USB devices' windows).
+    run(QStringLiteral("question box"), [] { checkInstallPathAscii(QStringLiteral("/opt/运行")); });
+    run(QStringLiteral("information box"),
+        [] { showInfoBox(QCoreApplication::translate("PlatformUtils", "提示")); });
+
     // The walk reached these windows. Not reachable in a simulated run: the node firmware update,
     // the update check and the system information (entries of the hidden debug menu); the bone
     // lengths and the tracker binding (on the full-body page of a calibration panel, which the
@@ -336,7 +343,7 @@ TEST_P(TextRoom, EveryTextIsShownWhole)
     for (const char* window : {"MotionSimple", "ConfigureDialog", "CalibrationNoticeDialog", "NetCardConfigDlg",
                                "repairNetDriver", "AboutKinovara", "setBackgroundColor", "actorColorSelectDialog",
                                "AnimationDetailDlg", "PackageFileDlg", "AnimationRename", "ExportFileDialog",
-                               "SameFileCopyToTipsDlg", "QFileDialog", "algMonitorDialog"})
+                               "SameFileCopyToTipsDlg", "QFileDialog", "algMonitorDialog", "QMessageBox"})
         EXPECT_TRUE(measured.contains(QString::fromLatin1(window))) << window << " not reached";
 
     const QStringList cuts = fit.report();

@@ -40,6 +40,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QOpenGLWidget>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
@@ -734,9 +735,47 @@ private:
             need += c->iconSize().width() + 4;
         if (need > field.width())
             cut(where + QStringLiteral(" (current item)"), c->currentText(), need, field.width());
+        // Each entry the user may choose, as the style paints the box showing it, against the box
+        // painted wide: the text is not cut by the arrow, the frame or the field's margins.
+        for (int r = 0; r < c->count(); ++r) {
+            if (c->itemText(r).trimmed().isEmpty())
+                continue;
+            const int ample = c->width() + c->fontMetrics().horizontalAdvance(c->itemText(r)) + 300;
+            const QImage wide = closedBox(c, r, ample);
+            const int end = entryEnd(wide, ample - 150);
+            if (sameLeft(closedBox(c, r, c->width()), wide, end + 1))
+                continue;
+            int need2 = c->width();
+            while (need2 < ample && !sameLeft(closedBox(c, r, need2), wide, end + 1))
+                need2 += 2;
+            cut(where + QStringLiteral(" (entry in the box)"), c->itemText(r), need2, c->width());
+        }
     }
 
-    // The list a combo box opens is as wide as its widest entry.
+    // The closed combo box `width` pixels wide, painted by its style showing entry `r`.
+    static QImage closedBox(QComboBox* c, int r, int width)
+    {
+        QStyleOptionComboBox opt;
+        opt.initFrom(c);
+        opt.editable = false;
+        opt.frame = c->hasFrame();
+        opt.currentText = c->itemText(r);
+        opt.currentIcon = c->itemIcon(r);
+        opt.iconSize = c->iconSize();
+        opt.subControls = QStyle::SC_All;
+        opt.rect = QRect(0, 0, width, c->height());
+        QImage pixels(opt.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::white);
+        QPainter painter(&pixels);
+        c->style()->drawComplexControl(QStyle::CC_ComboBox, &opt, &painter, c);
+        c->style()->drawControl(QStyle::CE_ComboBoxLabel, &opt, &painter, c);
+        return pixels;
+    }
+
+    // The list a combo box opens shows each entry whole: its row, as the list's delegate paints it
+    // at the width the list gives it, shows the entry as a row with ample room does (a list drawn
+    // as a menu, say, keeps margins and check and icon columns of its style beside the text, and
+    // elides a text that does not fit).
     void checkComboList(const QString& where, QComboBox* c)
     {
         if (c->count() == 0 || !c->isEnabled())
@@ -744,19 +783,66 @@ private:
         c->showPopup();
         QAbstractItemView* v = c->view();
         if (v->isVisible()) {
-            const int room = v->viewport()->width();
+            const QRect viewport = v->viewport()->rect();
             for (int r = 0; r < c->count(); ++r) {
                 if (c->itemText(r).trimmed().isEmpty())
                     continue;
-                // The entry's text with its icon and the margins an entry keeps on each side.
-                int need = v->fontMetrics().horizontalAdvance(c->itemText(r)) + 8;
-                if (!c->itemIcon(r).isNull())
-                    need += c->iconSize().width() + 4;
-                if (need > room)
-                    cut(where + QStringLiteral(" (list)"), c->itemText(r), need, room);
+                const QModelIndex index = c->model()->index(r, c->modelColumn(), c->rootModelIndex());
+                // The part of the row the list shows (a row may reach past the viewport).
+                const QRect row = v->visualRect(index);
+                const int room = row.isEmpty() ? viewport.width() : std::min(row.right(), viewport.right()) - row.left() + 1;
+                const int ample = room + v->fontMetrics().horizontalAdvance(c->itemText(r)) + c->iconSize().width() + 300;
+                const QImage roomy = listRow(c, v, index, ample);
+                const int end = entryEnd(roomy, ample - 60);
+                if (end < room && sameLeft(listRow(c, v, index, room), roomy, end + 1))
+                    continue;
+                int need = std::max(room, end + 1);
+                while (need < ample && !sameLeft(listRow(c, v, index, need), roomy, end + 1))
+                    need += 4;
+                cut(where + QStringLiteral(" (list)"), c->itemText(r), need, room);
             }
         }
         c->hidePopup();
+    }
+
+    // A row of the combo box's list painted by the list's delegate `width` pixels wide.
+    static QImage listRow(QComboBox* c, QAbstractItemView* v, const QModelIndex& index, int width)
+    {
+        QStyleOptionViewItem opt;
+        opt.initFrom(v);
+        opt.font = v->font();
+        opt.decorationSize = c->iconSize();
+        opt.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+        opt.textElideMode = v->textElideMode();
+        const int high = std::max({v->fontMetrics().height(), v->sizeHintForIndex(index).height(), 1});
+        opt.rect = QRect(0, 0, width, high);
+        QImage pixels(opt.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        pixels.fill(Qt::white);
+        QPainter painter(&pixels);
+        v->itemDelegate(index)->paint(&painter, opt, index);
+        return pixels;
+    }
+
+    // The last column left of `background` (a column of the row's bare background) that the entry
+    // paints.
+    static int entryEnd(const QImage& row, int background)
+    {
+        for (int x = background - 1; x >= 0; --x)
+            for (int y = 0; y < row.height(); ++y)
+                if (row.pixel(x, y) != row.pixel(background, y))
+                    return x;
+        return -1;
+    }
+
+    static bool sameLeft(const QImage& a, const QImage& b, int columns)
+    {
+        if (a.width() < columns)
+            return false;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < columns; ++x)
+                if (a.pixel(x, y) != b.pixel(x, y))
+                    return false;
+        return true;
     }
 
     void checkSpinBox(const QString& where, QAbstractSpinBox* s)

@@ -18,7 +18,7 @@ struct YesNoBoxLook
 {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool programIcon = false;      // the window icon is the program's icon file
-    QStringList opaqueChildren;    // children without the transparent background
+    QStringList opaqueChildren;    // children but the buttons without the transparent background
     QString styleSheet;
     QString title;
     QString text;
@@ -31,8 +31,10 @@ struct YesNoBoxLook
         const QSize size(32, 32);
         const QImage expected = QIcon(WindowIconPath).pixmap(size).toImage();
         look.programIcon = !expected.isNull() && box.windowIcon().pixmap(size).toImage() == expected;
+        // The buttons keep their own face (a transparent one is drawn dark under its dark text).
         for (const QWidget* child : box.findChildren<QWidget*>())
-            if (child->styleSheet() != QLatin1String("background-color: transparent"))
+            if (!qobject_cast<const QAbstractButton*>(child) &&
+                child->styleSheet() != QLatin1String("background-color: transparent"))
                 look.opaqueChildren << QString::fromLatin1(child->metaObject()->className()) + QLatin1Char(' ') +
                                            child->objectName();
         look.styleSheet = box.styleSheet();
@@ -45,7 +47,8 @@ struct YesNoBoxLook
 };
 
 /// The warning about an install folder named with Chinese ideographs, in the shared yes/no box:
-/// question icon, the program's icon, transparent children, the box's button style, two buttons.
+/// question icon, the program's icon, transparent children (but the buttons), the box's button
+/// style, two buttons.
 inline void expectInstallPathWarning(const YesNoBoxLook& look)
 {
     EXPECT_EQ(look.icon, QMessageBox::Question);
