@@ -155,6 +155,19 @@ TEST_F(NamingExportTest, OptionsOfOneExportDoNotReachTheNext)
     EXPECT_EQ(readAll(exportTake(0, "again.bvh", ExportOptions())), first);
 }
 
+TEST_F(NamingExportTest, OptionsChangedDuringAnExportWaitForTheNext)
+{
+    const std::string plain = readAll(exportTake(0, "plain.bvh", ExportOptions()));
+    const ExportOptions other = makeOptions(SkeletonNaming::Mixamo, false, false);
+    int steps = 0;
+    source.onStep = [&](double) {
+        if (++steps == 3)
+            h.driver->setExportOptions(other);
+    };
+    EXPECT_EQ(readAll(exportTake(0, "during.bvh", ExportOptions())), plain);
+    EXPECT_EQ(h.driver->exportOptions(), ExportOptions());
+}
+
 TEST_F(NamingExportTest, BipedBvhKeepsItsNamesUnitAndAxis)
 {
     const std::string plain = readAll(exportTake(1, "biped.bvh", ExportOptions()));
