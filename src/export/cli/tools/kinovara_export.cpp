@@ -2,12 +2,17 @@
 #include "export/cli/ExportCommand.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
+    // The messages of the take reader and the writers, in English when the translation is there.
+    QTranslator english;
+    if (english.load(QStringLiteral("kinovara_en"), QCoreApplication::applicationDirPath()))
+        QCoreApplication::installTranslator(&english);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
