@@ -1,5 +1,6 @@
 #include "export/GltfWriter.h"
 
+#include "export/ReplacingFile.h"
 #include "export/SkinnedAvatar.h"
 
 #include <tiny_gltf.h>
@@ -8,70 +9,51 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
-#include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <sstream>
 
 namespace {
 
-// Appends the bytes of `values` to the buffer as a new buffer view (4-byte aligned); returns its
-// index.
-template <typename T>
-int addView(tinygltf::Model& model, const std::vector<T>& values, int target)
+int addView(tinygltf::Model& model, size_t offset, size_t length, int target)
 {
-    std::vector<unsigned char>& data = model.buffers[0].data;
-    data.resize((data.size() + 3) & ~size_t(3), 0);
     tinygltf::BufferView view;
     view.buffer = 0;
-    view.byteOffset = data.size();
-    view.byteLength = values.size() * sizeof(T);
+    view.byteOffset = offset;
+    view.byteLength = length;
     view.target = target;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(values.data());
-    data.insert(data.end(), bytes, bytes + view.byteLength);
     model.bufferViews.push_back(view);
     return int(model.bufferViews.size()) - 1;
 }
 
-// An accessor over a whole view of `count` elements; with `bounds`, min and max per component.
-int addAccessor(tinygltf::Model& model, int view, int componentType, int type, size_t count,
-                const std::vector<float>* bounds = nullptr)
+// An accessor over a whole new view of `count` elements of `bytes` bytes each at `offset`.
+int addAccessor(tinygltf::Model& model, size_t offset, size_t bytes, int componentType, int type, size_t count,
+                int target = 0, std::vector<double> minValues = {}, std::vector<double> maxValues = {})
 {
     tinygltf::Accessor a;
-    a.bufferView = view;
+    a.bufferView = addView(model, offset, bytes * count, target);
     a.componentType = componentType;
     a.type = type;
     a.count = count;
-    if (bounds) {
-        const size_t n = count == 0 ? 0 : bounds->size() / count;
-        a.minValues.assign(n, std::numeric_limits<double>::max());
-        a.maxValues.assign(n, std::numeric_limits<double>::lowest());
-        for (size_t i = 0; i < bounds->size(); ++i) {
-            a.minValues[i % n] = std::min(a.minValues[i % n], double((*bounds)[i]));
-            a.maxValues[i % n] = std::max(a.maxValues[i % n], double((*bounds)[i]));
-        }
-    }
+    a.minValues = std::move(minValues);
+    a.maxValues = std::move(maxValues);
     model.accessors.push_back(a);
     return int(model.accessors.size()) - 1;
 }
 
-int floatAccessor(tinygltf::Model& model, const std::vector<float>& values, int type, int components, int target,
-                  bool bounds)
-{
-    const int view = addView(model, values, target);
-    return addAccessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, values.size() / size_t(components),
-                       bounds ? &values : nullptr);
-}
+constexpr int kFloat = TINYGLTF_COMPONENT_TYPE_FLOAT;
+constexpr int kVertexData = TINYGLTF_TARGET_ARRAY_BUFFER;
 
 std::vector<double> vec3(const osg::Vec3f& v) { return {double(v.x()), double(v.y()), double(v.z())}; }
 
-// The 53 bone nodes (0..52) and the skin over them, with inverse bind matrices for the rest pose.
-void addSkeleton(tinygltf::Model& model, const JointPositionTable& rest, SkeletonNaming naming)
+// The 53 bone nodes (0..52) and the skin over them (inverse bind matrices at `inverseBind`).
+void addSkeleton(tinygltf::Model& model, const JointPositionTable& rest, SkeletonNaming naming, size_t inverseBind)
 {
     tinygltf::Skin skin;
-    std::vector<float> inverseBind;
     for (int k = 0; k < kExportBoneCount; ++k) {
         tinygltf::Node node;
         node.name = skeletonBoneName(naming, k);
@@ -82,58 +64,11 @@ void addSkeleton(tinygltf::Model& model, const JointPositionTable& rest, Skeleto
         if (parent >= 0)
             model.nodes[size_t(parent)].children.push_back(k);
         skin.joints.push_back(k);
-        const osg::Vec3f bind = toYUp(at);
-        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bind.x(), -bind.y(), -bind.z(), 1};
-        inverseBind.insert(inverseBind.end(), matrix, matrix + 16);
     }
     skin.name = "Skeleton";
     skin.skeleton = 0;
-    skin.inverseBindMatrices =
-        floatAccessor(model, inverseBind, TINYGLTF_TYPE_MAT4, 16, 0, false);
+    skin.inverseBindMatrices = addAccessor(model, inverseBind, 64, kFloat, TINYGLTF_TYPE_MAT4, kExportBoneCount);
     model.skins.push_back(skin);
-}
-
-// The avatar mesh (node 53), skinned to the skeleton.
-void addAvatar(tinygltf::Model& model, const JointPositionTable& rest)
-{
-    const SkinnedAvatar avatar = buildSkinnedAvatar(rest);
-    tinygltf::Primitive primitive;
-    primitive.mode = TINYGLTF_MODE_TRIANGLES;
-    primitive.material = 0;
-    primitive.attributes["POSITION"] =
-        floatAccessor(model, avatar.positions, TINYGLTF_TYPE_VEC3, 3, TINYGLTF_TARGET_ARRAY_BUFFER, true);
-    primitive.attributes["NORMAL"] =
-        floatAccessor(model, avatar.normals, TINYGLTF_TYPE_VEC3, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-    primitive.attributes["COLOR_0"] =
-        floatAccessor(model, avatar.colours, TINYGLTF_TYPE_VEC3, 3, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-    std::vector<uint8_t> joints(avatar.vertexCount() * 4, 0);
-    std::vector<float> weights(avatar.vertexCount() * 4, 0.0f);
-    for (size_t v = 0; v < avatar.vertexCount(); ++v) {
-        joints[4 * v] = avatar.joints[v];
-        weights[4 * v] = 1.0f;
-    }
-    primitive.attributes["JOINTS_0"] =
-        addAccessor(model, addView(model, joints, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
-                    TINYGLTF_TYPE_VEC4, avatar.vertexCount());
-    primitive.attributes["WEIGHTS_0"] =
-        floatAccessor(model, weights, TINYGLTF_TYPE_VEC4, 4, TINYGLTF_TARGET_ARRAY_BUFFER, false);
-    tinygltf::Mesh mesh;
-    mesh.name = "Avatar";
-    mesh.primitives.push_back(primitive);
-    model.meshes.push_back(mesh);
-
-    tinygltf::Material material;
-    material.name = "Avatar";
-    material.pbrMetallicRoughness.baseColorFactor = {1.0, 1.0, 1.0, 1.0};
-    material.pbrMetallicRoughness.metallicFactor = 0.0;
-    material.pbrMetallicRoughness.roughnessFactor = 0.8;
-    model.materials.push_back(material);
-
-    tinygltf::Node node;
-    node.name = "Avatar";
-    node.mesh = 0;
-    node.skin = 0;
-    model.nodes.push_back(node);
 }
 
 void addChannel(tinygltf::Animation& animation, int input, int output, int node, const char* path)
@@ -150,61 +85,134 @@ void addChannel(tinygltf::Animation& animation, int input, int output, int node,
     animation.channels.push_back(channel);
 }
 
-// Renames `from` over `to` (replacing it in one step).
-bool moveOver(const QString& from, const QString& to)
-{
-    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 QString writerError(const QString& file)
 {
     return QCoreApplication::translate("ExportWriter", "写入“%1”失败").arg(file);
 }
 
+// The document's JSON text as tinygltf serialises it, its one buffer `bytes` long and found at
+// `uri` (empty: the binary chunk of a .glb). tinygltf writes a buffer only with its bytes, so the
+// document is serialised with an empty buffer and the buffer's entry put right afterwards. Empty
+// when the text is not as expected.
+std::string documentText(tinygltf::Model& model, size_t bytes, const std::string& uri)
+{
+    model.buffers.assign(1, tinygltf::Buffer());
+    std::ostringstream glb;
+    tinygltf::TinyGLTF gltf;
+    if (!gltf.WriteGltfSceneToStream(&model, glb, false, true))
+        return {};
+    const std::string out = glb.str();
+    uint32_t length = 0;
+    if (out.size() < 20)
+        return {};
+    std::memcpy(&length, out.data() + 12, 4);
+    std::string json = out.substr(20, length);
+    while (!json.empty() && json.back() == ' ')
+        json.pop_back();
+    const std::string empty = "\"buffers\":[{\"byteLength\":0}]";
+    const size_t at = json.find(empty);
+    if (at == std::string::npos)
+        return {};
+    std::string entry = "\"buffers\":[{\"byteLength\":" + std::to_string(bytes);
+    if (!uri.empty())
+        entry += ",\"uri\":\"" + uri + "\"";
+    json.replace(at, empty.size(), entry + "}]");
+    return json;
+}
+
+void putU32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
 }  // namespace
+
 
 void GltfWriter::begin(const JointPositionTable& rest, SkeletonNaming naming, const std::string& animationName,
                        int frameCount)
 {
     clear();
+    if (rest.size() != size_t(kRestJointCount))
+        return;
     m_rest = rest;
     m_naming = naming;
     m_name = animationName;
-    const size_t n = size_t(std::max(frameCount, 0));
-    m_times.reserve(n);
-    m_root.reserve(3 * n);
-    m_rotations.assign(kExportBoneCount, {});
-    for (std::vector<float>& r : m_rotations)
-        r.reserve(4 * n);
+    m_capacity = std::max(frameCount, 0);
+    const SkinnedAvatar avatar = buildSkinnedAvatar(rest);
+    Layout& l = m_layout;
+    l.vertices = avatar.vertexCount();
+    const size_t n = size_t(m_capacity);
+    l.positions = 0;
+    l.normals = l.positions + 12 * l.vertices;
+    l.colours = l.normals + 12 * l.vertices;
+    l.joints = l.colours + 12 * l.vertices;
+    l.weights = l.joints + 4 * l.vertices;
+    l.inverseBind = l.weights + 16 * l.vertices;
+    l.times = l.inverseBind + 64 * size_t(kExportBoneCount);
+    l.root = l.times + 4 * n;
+    l.rotations = l.root + 12 * n;
+    l.end = l.rotations + 16 * n * size_t(kExportBoneCount);
+    // Not cleared: every byte is written below or by the steps.
+    m_data.reset(new unsigned char[l.end]);
+    std::memcpy(floatsAt(l.positions), avatar.positions.data(), 12 * l.vertices);
+    std::memcpy(floatsAt(l.normals), avatar.normals.data(), 12 * l.vertices);
+    std::memcpy(floatsAt(l.colours), avatar.colours.data(), 12 * l.vertices);
+    float* weights = floatsAt(l.weights);
+    for (size_t v = 0; v < l.vertices; ++v) {
+        m_data[l.joints + 4 * v] = avatar.joints[v];
+        weights[4 * v] = 1.0f;
+    }
+    m_positionMin.assign(3, std::numeric_limits<double>::max());
+    m_positionMax.assign(3, std::numeric_limits<double>::lowest());
+    for (size_t i = 0; i < avatar.positions.size(); ++i) {
+        m_positionMin[i % 3] = std::min(m_positionMin[i % 3], double(avatar.positions[i]));
+        m_positionMax[i % 3] = std::max(m_positionMax[i % 3], double(avatar.positions[i]));
+    }
+    // The inverse of each joint's rest placement: a move back from its rest position.
+    for (int k = 0; k < kExportBoneCount; ++k) {
+        const osg::Vec3f bind = toYUp(rest[size_t(exportBoneRestJoint(k))]);
+        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bind.x(), -bind.y(), -bind.z(), 1};
+        std::memcpy(floatsAt(l.inverseBind + 64 * size_t(k)), matrix, sizeof matrix);
+    }
 }
 
 void GltfWriter::addFrame(const ExportPose& pose)
 {
-    if (m_rotations.size() != size_t(kExportBoneCount))
+    if (!m_data || m_frames >= m_capacity) {
+        if (m_data)
+            ++m_frames;   // counted, so that write refuses
         return;
-    m_times.push_back(float(pose.time));
+    }
+    const size_t f = size_t(m_frames++);
+    const size_t n = size_t(m_capacity);
+    floatsAt(m_layout.times)[f] = float(pose.time);
     const osg::Vec3f root = toYUp(pose.root);
-    m_root.insert(m_root.end(), {root.x(), root.y(), root.z()});
+    float* r = floatsAt(m_layout.root) + 3 * f;
+    r[0] = root.x();
+    r[1] = root.y();
+    r[2] = root.z();
     for (int k = 0; k < kExportBoneCount; ++k) {
         osg::Quat q = toYUp(pose.local[size_t(k)]);
         const double length = q.length();
         q = length > 0.0 ? q / length : osg::Quat();
-        std::vector<float>& keys = m_rotations[size_t(k)];
+        float* keys = floatsAt(m_layout.rotations) + 4 * (n * size_t(k) + f);
         // Keep neighbouring keys in one hemisphere, so that every reader turns the short way.
-        if (keys.size() >= 4) {
-            const float* last = &keys[keys.size() - 4];
-            if (last[0] * q.x() + last[1] * q.y() + last[2] * q.z() + last[3] * q.w() < 0.0)
-                q = -q;
-        }
-        keys.insert(keys.end(), {float(q.x()), float(q.y()), float(q.z()), float(q.w())});
+        if (f > 0 && keys[-4] * q.x() + keys[-3] * q.y() + keys[-2] * q.z() + keys[-1] * q.w() < 0.0)
+            q = -q;
+        keys[0] = float(q.x());
+        keys[1] = float(q.y());
+        keys[2] = float(q.z());
+        keys[3] = float(q.w());
     }
 }
 
 void GltfWriter::clear()
 {
-    m_times.clear();
-    m_root.clear();
-    m_rotations.clear();
+    m_data.reset();
+    m_layout = Layout();
+    m_capacity = 0;
+    m_frames = 0;
     m_error.clear();
 }
 
@@ -212,23 +220,52 @@ bool GltfWriter::write(const std::string& fileName, bool binary)
 {
     const QFileInfo target(QString::fromStdString(fileName));
     m_error.clear();
-    if (m_rest.size() != size_t(kRestJointCount) || m_times.empty() || m_rotations.size() != size_t(kExportBoneCount)) {
+    if (!m_data || m_frames == 0 || m_frames != m_capacity) {
         m_error = writerError(target.filePath()).toStdString();
         return false;
     }
+    const Layout& l = m_layout;
+    const size_t n = size_t(m_frames);
     tinygltf::Model model;
     model.asset.version = "2.0";
     model.asset.generator = "Kinovara";
-    model.buffers.resize(1);
-    addSkeleton(model, m_rest, m_naming);
-    addAvatar(model, m_rest);
+    addSkeleton(model, m_rest, m_naming, l.inverseBind);
+
+    tinygltf::Primitive primitive;
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    primitive.material = 0;
+    auto& a = primitive.attributes;
+    a["POSITION"] = addAccessor(model, l.positions, 12, kFloat, TINYGLTF_TYPE_VEC3, l.vertices, kVertexData,
+                                m_positionMin, m_positionMax);
+    a["NORMAL"] = addAccessor(model, l.normals, 12, kFloat, TINYGLTF_TYPE_VEC3, l.vertices, kVertexData);
+    a["COLOR_0"] = addAccessor(model, l.colours, 12, kFloat, TINYGLTF_TYPE_VEC3, l.vertices, kVertexData);
+    a["JOINTS_0"] = addAccessor(model, l.joints, 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4,
+                                l.vertices, kVertexData);
+    a["WEIGHTS_0"] = addAccessor(model, l.weights, 16, kFloat, TINYGLTF_TYPE_VEC4, l.vertices, kVertexData);
+    tinygltf::Mesh mesh;
+    mesh.name = "Avatar";
+    mesh.primitives.push_back(primitive);
+    model.meshes.push_back(mesh);
+    tinygltf::Material material;
+    material.name = "Avatar";
+    material.pbrMetallicRoughness.metallicFactor = 0.0;
+    material.pbrMetallicRoughness.roughnessFactor = 0.8;
+    model.materials.push_back(material);
+    tinygltf::Node node;
+    node.name = "Avatar";
+    node.mesh = 0;
+    node.skin = 0;
+    model.nodes.push_back(node);
 
     tinygltf::Animation animation;
     animation.name = m_name;
-    const int input = floatAccessor(model, m_times, TINYGLTF_TYPE_SCALAR, 1, 0, true);
-    addChannel(animation, input, floatAccessor(model, m_root, TINYGLTF_TYPE_VEC3, 3, 0, false), 0, "translation");
+    const float* times = floatsAt(l.times);
+    const int input = addAccessor(model, l.times, 4, kFloat, TINYGLTF_TYPE_SCALAR, n, 0, {double(times[0])},
+                                  {double(times[n - 1])});
+    addChannel(animation, input, addAccessor(model, l.root, 12, kFloat, TINYGLTF_TYPE_VEC3, n), 0, "translation");
     for (int k = 0; k < kExportBoneCount; ++k)
-        addChannel(animation, input, floatAccessor(model, m_rotations[size_t(k)], TINYGLTF_TYPE_VEC4, 4, 0, false), k,
+        addChannel(animation, input,
+                   addAccessor(model, l.rotations + 16 * n * size_t(k), 16, kFloat, TINYGLTF_TYPE_VEC4, n), k,
                    "rotation");
     model.animations.push_back(animation);
 
@@ -237,27 +274,53 @@ bool GltfWriter::write(const std::string& fileName, bool binary)
     scene.nodes = {0, kExportBoneCount};
     model.scenes.push_back(scene);
     model.defaultScene = 0;
+    return writeFiles(model, target, binary);
+}
 
-    // Written into a temporary folder beside the target, then moved: the buffer file first, so the
-    // .gltf never names a .bin that is not there.
+bool GltfWriter::writeFiles(tinygltf::Model& model, const QFileInfo& target, bool binary)
+{
     const QString bin = target.completeBaseName() + QStringLiteral(".bin");
-    if (!binary)
-        model.buffers[0].uri = bin.toStdString();
-    QTemporaryDir folder(target.absolutePath() + QStringLiteral("/.kinovara-export-XXXXXX"));
-    if (!folder.isValid()) {
+    const std::string uri = binary ? std::string() : QUrl::toPercentEncoding(bin).toStdString();
+    std::string json = documentText(model, m_layout.end, uri);
+    const size_t total = 12 + 8 + ((json.size() + 3) & ~size_t(3)) + 8 + m_layout.end;
+    if (json.empty() || (binary && total > 0xFFFFFFFFu)) {
         m_error = writerError(target.filePath()).toStdString();
         return false;
     }
-    const QString written = folder.filePath(target.fileName());
-    tinygltf::TinyGLTF gltf;
-    bool ok = gltf.WriteGltfSceneToFile(&model, written.toStdString(), false, false, !binary, binary) &&
-              QFileInfo(written).size() > 0;
-    if (ok && !binary) {
-        ok = QFileInfo(folder.filePath(bin)).size() == qint64(model.buffers[0].data.size());
-        ok = ok && moveOver(folder.filePath(bin), target.dir().filePath(bin));
+    ReplacingFile file, buffer;
+    if (!file.create(target.absoluteFilePath().toStdString()) ||
+        (!binary && !buffer.create(target.dir().filePath(bin).toStdString()))) {
+        m_error = file.isOpen() ? buffer.errorText() : file.errorText();
+        return false;
     }
-    ok = ok && moveOver(written, target.absoluteFilePath());
-    if (!ok)
-        m_error = writerError(target.filePath()).toStdString();
-    return ok;
+    if (binary) {
+        json.resize((json.size() + 3) & ~size_t(3), ' ');
+        std::string head = "glTF";
+        putU32(head, 2);
+        putU32(head, uint32_t(total));
+        putU32(head, uint32_t(json.size()));
+        putU32(head, 0x4E4F534Au);   // JSON
+        file.write(head.data(), head.size());
+        file.write(json.data(), json.size());
+        std::string chunk;
+        putU32(chunk, uint32_t(m_layout.end));
+        putU32(chunk, 0x004E4942u);  // BIN
+        file.write(chunk.data(), chunk.size());
+        file.write(m_data.get(), m_layout.end);
+    } else {
+        buffer.write(m_data.get(), m_layout.end);
+        file.write(json.data(), json.size());
+    }
+    // The buffer file first, so that a .gltf never names a .bin that is not there.
+    if (!buffer.commit()) {
+        m_error = buffer.errorText();
+        return false;
+    }
+    if (!file.commit()) {
+        m_error = file.errorText();
+        if (!binary)
+            QFile::remove(target.dir().filePath(bin));
+        return false;
+    }
+    return true;
 }

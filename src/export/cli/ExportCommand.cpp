@@ -212,10 +212,6 @@ int runExportCommand(const ExportCommandLine& line, FILE* err)
     // in that folder; else the file named by --out.
     const bool intoFolder = line.takes.size() > 1 || line.out.isEmpty() || QFileInfo(line.out).isDir() ||
                             line.out.endsWith(QLatin1Char('/'));
-    if (line.takes.size() > 1 && !line.out.isEmpty() && !QFileInfo(line.out).isDir()) {
-        say(err, QStringLiteral("%1: several takes need --out to name an existing folder").arg(line.out));
-        return 2;
-    }
     // The FBX writer reads its template rig relative to the current folder: the program's own,
     // once every path of the command line is made absolute.
     ExportCommandLine absolute = line;

@@ -38,5 +38,5 @@ int exportTypeOfFormat(const QString& key);
 QString exportFileEnding(int exportType);
 
 /// Exports every take; 0 when every file was written, 1 when any take failed (the others are still
-/// exported), 2 for a command line that cannot be run (nothing written). Messages to `err`.
+/// exported). Messages to `err`. (The program exits with 2 for a command line it cannot parse.)
 int runExportCommand(const ExportCommandLine& line, FILE* err);

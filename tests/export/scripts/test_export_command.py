@@ -136,6 +136,13 @@ class ExportCommandTest(unittest.TestCase):
             self.assertNotEqual(code, 0)
             self.assertIn("walk.RAW", err)
             self.assertFalse(os.path.exists(os.path.join(self.dir, "nowhere")))
+        with self.subTest(case="several takes into a folder that does not exist"):
+            out = os.path.join(self.dir, "absent")
+            code, err = run(self.take, self.other, "--format", "c3d", "--out", out)
+            self.assertEqual(code, 1)
+            self.assertIn("walk.RAW", err)
+            self.assertIn("other.RAW", err)
+            self.assertFalse(os.path.exists(out))
         if os.geteuid() != 0:
             with self.subTest(case="folder without write permission"):
                 out = self.out_dir()
