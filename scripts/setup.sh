@@ -16,7 +16,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3
   xvfb xauth libgl1-mesa-dri mesa-utils
-  assimp-utils zlib1g-dev libarchive-dev
+  assimp-utils zlib1g-dev libarchive-dev libtinygltf-dev python3-numpy
   openssl
   fonts-wqy-microhei qttranslations5-l10n
   breeze-icon-theme librsvg2-bin
@@ -30,4 +30,10 @@ shift || true
 generator=()
 [ -f "$build_dir/CMakeCache.txt" ] || generator=(-G Ninja)
 cmake -S . -B "$build_dir" "${generator[@]}" "$@"
+# The Khronos glTF validator for the test gltf_validator, where npm is present (the test is skipped
+# without it): installed once into <build>/npm.
+if command -v npm >/dev/null 2>&1 && [ ! -f "$build_dir/npm/node_modules/gltf-validator/package.json" ]; then
+  npm install --prefix "$build_dir/npm" --no-audit --no-fund --loglevel=error gltf-validator >/dev/null ||
+    echo "setup: npm could not install gltf-validator; the test gltf_validator will be skipped" >&2
+fi
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -1,5 +1,5 @@
-// Export of a ten-minute take (60,000 frames at 100 fps) to BVH and to binary FBX, through the
-// driver and the writers. The take is replayed from precomputed poses, so the figure is the
+// Export of a ten-minute take (60,000 frames at 100 fps) to BVH, binary FBX, binary glTF and C3D,
+// through the driver and the writers. The take is replayed from precomputed poses, so the figure is the
 // export's own cost, not the synthetic motion's.
 #include "export/ExportData.h"
 #include "export/ExportJoints.h"
@@ -115,7 +115,14 @@ void exportTake(benchmark::State& state, int type, const char* file)
 void BM_ExportTenMinutesBvh(benchmark::State& state) { exportTake(state, 0, "take.bvh"); }
 void BM_ExportTenMinutesFbxBinary(benchmark::State& state) { exportTake(state, 2, "take.fbx"); }
 
+// glTF: the avatar's skinned meshes and 54 animation channels; target 2 s.
+void BM_ExportTenMinutesGlb(benchmark::State& state) { exportTake(state, 9, "take.glb"); }
+// C3D: 53 joint centres per frame; target 2 s.
+void BM_ExportTenMinutesC3d(benchmark::State& state) { exportTake(state, 8, "take.c3d"); }
+
 BENCHMARK(BM_ExportTenMinutesBvh)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ExportTenMinutesFbxBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportTenMinutesGlb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportTenMinutesC3d)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -29,9 +29,12 @@ const double ExportFileDialog::exportFrameRates[15] = {23.976, 24, 25, 29.97, 29
                                                         59.94, 60, 72, 96, 100, 120, 200};
 
 namespace {
-const char* const kTypeTexts[9] = {"Biovision BVH (*.bvh)",     "3Ds Max Biped BVH (*.bvh)", "FBX binary (*.fbx)",
-                                   "FBX ascii (*.fbx)",         "FBX encrypted (*.fbx)",     "FBX 6.0 binary (*.fbx)",
-                                   "FBX 6.0 ascii (*.fbx)",     "FBX 6.0 encrypted (*.fbx)", "C3D(*.c3d)"};
+constexpr int kTypeCount = 11;
+const char* const kTypeTexts[kTypeCount] = {
+    "Biovision BVH (*.bvh)",     "3Ds Max Biped BVH (*.bvh)", "FBX binary (*.fbx)",
+    "FBX ascii (*.fbx)",         "FBX encrypted (*.fbx)",     "FBX 6.0 binary (*.fbx)",
+    "FBX 6.0 ascii (*.fbx)",     "FBX 6.0 encrypted (*.fbx)", "C3D(*.c3d)",
+    "glTF 2.0 binary (*.glb)",   "glTF 2.0 (*.gltf)"};
 }  // namespace
 
 ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::ExportFileDialog>())
@@ -39,9 +42,9 @@ ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::m
     ui->setupUi(this);
     setWindowIcon(QIcon(WindowIconPath));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    // Every type is offered; those without a writer (encrypted FBX, C3D) are refused with the
+    // Every type is offered; those without a writer (encrypted FBX) are refused with the
     // exporter's reason when Export is clicked, and nothing is written.
-    for (int type = 0; type < 9; ++type)
+    for (int type = 0; type < kTypeCount; ++type)
         ui->typeBox->addItem(QString::fromLatin1(kTypeTexts[type]), type);
     ui->newNameEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[A-Za-z0-9_]*$")), ui->newNameEdit));
@@ -137,6 +140,10 @@ QString ExportFileDialog::extension() const
         return m_addBipedSuffix ? QStringLiteral("_biped.bvh") : QStringLiteral(".bvh");
     case 8:
         return QStringLiteral(".c3d");
+    case 9:
+        return QStringLiteral(".glb");
+    case 10:
+        return QStringLiteral(".gltf");
     default:
         return QStringLiteral(".fbx");
     }
@@ -253,6 +260,7 @@ void ExportFileDialog::onExportBtnClicked()
     m_exporter->setExportSource(&m_replay->exportSource());
     m_exporter->setExportTarget(m_exportType, path.toUtf8().toStdString());
     m_exporter->setExportOptions(exportOptions());
+    m_exporter->setTakeName(QFileInfo(m_takePath).completeBaseName().toStdString());
 
     double begin = 0.0, end = m_takeDuration;
     if (!m_isWholeTake && m_timeline) {

@@ -11,7 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
-const std::array<std::string, 9>& exportTypeNames = ExportFormatNames;
+const std::array<std::string, 11>& exportTypeNames = ExportFormatNames;
 
 exportData::exportData(QObject* parent)
     : QObject(parent),
@@ -71,7 +71,7 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
         return refuse(tr("已有导出正在进行。"));
     if (!m_source)
         return refuse(tr("没有可导出的回放录制文件。"));
-    if (!isBvhType() && !isFbxType()) {
+    if (!isBvhType() && !isFbxType() && !isPoseType()) {
         const QString name = m_exportType >= 0 && m_exportType < static_cast<int>(exportTypeNames.size())
                                  ? QString::fromStdString(exportTypeNames[static_cast<size_t>(m_exportType)])
                                  : QString::number(m_exportType);
@@ -84,8 +84,8 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
     }
     if (m_fileName.empty())
         return refuse(tr("未指定导出文件名。"));
-    if (isFbxType()) {
-        // The FBX file is written only at the end: find out now rather than after the whole take.
+    if (isFbxType() || isGltfType()) {
+        // The FBX and glTF files are written only at the end: find out now rather than after the whole take.
         const QFileInfo folder(QFileInfo(QString::fromStdString(m_fileName)).absolutePath());
         if (!folder.isDir() || !folder.isWritable())
             return refuse(tr("导出文件夹“%1”不存在或无法写入。").arg(folder.filePath()));
@@ -149,9 +149,16 @@ bool exportData::openOutput(const JointPositionTable& restJoints)
         ok = m_fbxExport->open(restJoints);
         if (!ok)
             m_error = QString::fromStdString(m_fbxExport->writer().errorText());
+    } else if (isC3dType()) {
+        ok = m_c3d.open(m_fileName);
+        if (!ok)
+            m_error = QString::fromStdString(m_c3d.errorText());
+    } else if (isGltfType()) {
+        ok = true;   // written whole at the end
     } else {
         m_error = tr("这种导出类型没有写出程序。");
     }
+    m_poses.reset();
     m_outputOpen = ok;
     return ok;
 }
@@ -163,6 +170,47 @@ void exportData::writeHeader(const JointPositionTable& restJoints, const BoneSam
         adapter->writeHeader(restJoints, joint, first, frameInterval, frameCount);
     else if (isFbxType())
         m_fbxExport->writeHeader(joint, duration);
+    else if (isPoseType() && joint.name == "Hips")
+        beginPoseOutput(restJoints, frameInterval, frameCount);
+}
+
+void exportData::beginPoseOutput(const JointPositionTable& restJoints, const double& frameInterval, int frameCount)
+{
+    const double rate = frameInterval > 0.0 ? 1.0 / frameInterval : 0.0;
+    if (isC3dType()) {
+        m_c3d.begin(restJoints, m_options.naming, rate, frameCount);
+    } else {
+        const std::string name = m_takeName.empty()
+                                     ? QFileInfo(QString::fromStdString(m_fileName)).completeBaseName().toStdString()
+                                     : m_takeName;
+        m_gltf.begin(restJoints, m_options.naming, name, frameCount);
+    }
+}
+
+void exportData::writePose(const ExportPose& pose)
+{
+    if (isC3dType())
+        m_c3d.addFrame(pose);
+    else
+        m_gltf.addFrame(pose);
+}
+
+bool exportData::closePoseOutput(QString* reason)
+{
+    if (const ExportPose* last = m_poses.finish())
+        writePose(*last);
+    bool ok = false;
+    if (isC3dType()) {
+        ok = m_c3d.close();
+        *reason = QString::fromStdString(m_c3d.errorText());
+    } else if (m_gltf.frameCount() != m_frameCount) {
+        *reason = tr("录制文件给出了 %1 帧，而不是 %2 帧").arg(m_gltf.frameCount()).arg(m_frameCount);
+    } else {
+        ok = m_gltf.write(m_fileName, m_exportType == 9);
+        *reason = QString::fromStdString(m_gltf.errorText());
+    }
+    m_gltf.clear();
+    return ok;
 }
 
 void exportData::recordData(BoneSample& sample)
@@ -171,6 +219,9 @@ void exportData::recordData(BoneSample& sample)
         adapter->recordData(sample);
     else if (isFbxType())
         m_fbxExport->recordData(sample);
+    else if (isPoseType())
+        if (const ExportPose* pose = m_poses.add(sample.name, sample.time, sample.rotation, sample.position))
+            writePose(*pose);
 }
 
 bool exportData::closeFile(QString* error)
@@ -193,6 +244,8 @@ bool exportData::closeFile(QString* error)
     } else if (isFbxType()) {
         ok = m_fbxExport->close(m_fileName);
         reason = QString::fromStdString(m_fbxExport->writer().errorText());
+    } else if (isPoseType()) {
+        ok = closePoseOutput(&reason);
     }
     if (!ok && error)
         *error = reason;
@@ -205,6 +258,9 @@ void exportData::abortOutput()
         adapter->abort();
     else if (isFbxType())
         m_fbxExport->abort();
+    m_c3d.abort();
+    m_gltf.clear();
+    m_poses.reset();
     m_outputOpen = false;
 }
 

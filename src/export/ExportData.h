@@ -11,9 +11,12 @@
 // (or, on cancel, deletes) the output. Stop and join the export thread before destroying the
 // driver or the source.
 
+#include "export/C3dWriter.h"
 #include "export/ExportAdapters.h"
 #include "export/ExportOptions.h"
+#include "export/ExportSkeleton.h"
 #include "export/ExportSource.h"
+#include "export/GltfWriter.h"
 
 #include <QObject>
 #include <QString>
@@ -22,8 +25,9 @@
 #include <atomic>
 #include <string>
 
-/// Export types 0..8 (0 BVH, 1 biped BVH, 2..7 FBX variants, 8 C3D), the dialog's type order.
-extern const std::array<std::string, 9>& exportTypeNames;
+/// Export types 0..10 (0 BVH, 1 biped BVH, 2..7 FBX variants, 8 C3D, 9 glTF binary .glb, 10 glTF
+/// .gltf with its .bin), the dialog's type order.
+extern const std::array<std::string, 11>& exportTypeNames;
 
 class exportData : public QObject, public ExportSink
 {
@@ -42,6 +46,8 @@ public:
     /// and FBX writers take all three, the biped BVH none.
     void setExportOptions(const ExportOptions& options);
     const ExportOptions& exportOptions() const { return m_options; }
+    /// The name of the exported take: the glTF animation's name (empty: the file's base name).
+    void setTakeName(const std::string& name) { m_takeName = name; }
 
     /// Starts an export of [begin, end] seconds at frameRate: opens the output, announces the
     /// joints and queues the export loop. False, with error, when the export cannot start (no
@@ -81,6 +87,13 @@ signals:
 private:
     bool isBvhType() const { return m_exportType == 0 || m_exportType == 1; }
     bool isFbxType() const { return m_exportType >= 2 && m_exportType <= 7; }
+    bool isC3dType() const { return m_exportType == 8; }
+    bool isGltfType() const { return m_exportType == 9 || m_exportType == 10; }
+    /// C3D and glTF: the writers that take whole poses.
+    bool isPoseType() const { return isC3dType() || isGltfType(); }
+    void beginPoseOutput(const JointPositionTable& restJoints, const double& frameInterval, int frameCount);
+    void writePose(const ExportPose& pose);
+    bool closePoseOutput(QString* reason);
     exportFileToBVH* bvhAdapter();
     void abortOutput();
     void finish(bool ok, const QString& message);
@@ -93,6 +106,10 @@ private:
     exportFileToFbx* m_fbxExport;
     exportFileToBVH* m_bvhExport;
     exportFileToBipedBVH* m_bipedExport;
+    C3dWriter m_c3d;
+    GltfWriter m_gltf;
+    ExportPoseCollector m_poses;
+    std::string m_takeName;
     ExportSource* m_source = nullptr;
     bool m_outputOpen = false;
     int m_frameCount = 0;

@@ -177,6 +177,27 @@ bool AnimationReplay::checkTake(const QString& path, LoadFailure& failure)
     return indexForReplay(path, index, nullptr, failure);
 }
 
+bool AnimationReplay::prepareExport(const QString& path, TakeExportSource& source, double& duration,
+                                    LoadFailure& failure)
+{
+    TakeFrameIndex index;
+    takeanimation::AnimationBuilder animation;
+    if (!indexForReplay(path, index, &animation, failure))
+        return false;
+    double lastKey = 0.0;
+    osg::ref_ptr<osgAnimation::Animation> built = animation.finish(&lastKey);
+    duration = std::floor(lastKey * 1000.0) / 1000.0;
+    const TakeFileHeader& h = index.header();
+    JointPositionTable rest;
+    takererun::restJoints(h, rest);
+    // As the replay actor does: a table it would refuse gives the default skeleton.
+    if (!isValidJointTable(rest) || !(hipHeight(h.boneLengths) > 0.0f))
+        initDefaultJointPositions(rest);
+    const std::array<float, 3> ref = h.segmentTable.rootReference();
+    source.setTake(built, rest, osg::Vec3f(ref[0], ref[1], ref[2]), 0.0);
+    return true;
+}
+
 void AnimationReplay::reportLoadFailure(const LoadFailure& failure)
 {
     m_lastFailure = failure;

@@ -86,6 +86,11 @@ public:
     /// without loading it or writing anything: the takes a load refuses fail here, with the same
     /// fault. False with `failure` filled. Any thread.
     static bool checkTake(const QString& path, LoadFailure& failure);
+    /// Reads the take as a load does (the same checks and the same replay animation and rest
+    /// joints) and makes it the take of `source`, without a replay actor, a re-run or any file
+    /// written: the export of a take without the window. False with `failure` filled (source
+    /// unchanged). `duration` receives the take's duration as a load gives it. Any thread.
+    static bool prepareExport(const QString& path, TakeExportSource& source, double& duration, LoadFailure& failure);
     /// Reports a take found unreadable before its load (by checkTake) as a failed load is
     /// reported: lastLoadFailure, the run log and sigLoadFailed.
     void reportLoadFailure(const LoadFailure& failure);

@@ -268,11 +268,13 @@ TEST_F(ExportDialogTest, EveryTypeIsOfferedAndThoseWithoutAWriterAreRefused)
         {"FBX 6.0 binary (*.fbx)", "t5.fbx", "Kaydara FBX Binary", true},
         {"FBX 6.0 ascii (*.fbx)", "t6.fbx", "; FBX 6.1", true},
         {"FBX 6.0 encrypted (*.fbx)", "t7.fbx", "", false},
-        {"C3D(*.c3d)", "t8.c3d", "", false},
+        {"C3D(*.c3d)", "t8.c3d", QByteArray("\x02\x50\x35\x00", 4), true},
+        {"glTF 2.0 binary (*.glb)", "t9.glb", "glTF", true},
+        {"glTF 2.0 (*.gltf)", "t10.gltf", "{", true},
     };
-    ASSERT_EQ(dialog.form()->typeBox->count(), 9);
+    ASSERT_EQ(dialog.form()->typeBox->count(), 11);
     dialog.form()->CBX_existFilePolicy->setCurrentIndex(1);  // overwrite
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < 11; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(dialog.form()->typeBox->itemText(i), QString(types[i].text));
         dialog.form()->typeBox->setCurrentIndex(i);
@@ -359,7 +361,6 @@ TEST_F(ExportDialogTest, RefusalsSpeakTheWindowsLanguage)
     const struct { int type; const char* chinese; const char* english; } rows[] = {
         {4, "不支持加密的FBX", "encrypted FBX is not supported"},
         {7, "不支持加密的FBX", "encrypted FBX is not supported"},
-        {8, "没有这种格式的写出程序", "no writer for this format"},
     };
     for (const bool translated : {false, true}) {
         if (translated)

@@ -258,7 +258,10 @@ TEST_F(DriverTest, ExportsThatCannotStartSayWhyAndWriteNothing)
     const Case cases[] = {
         {"no replayed take", 0, "n.bvh", 0, 1, 30, &noTake, "回放录制文件", false},
         {"file cannot be opened", 0, "missing/dir/n.bvh", 0, 1, 30, &source, "无法打开", false},
-        {"C3D has no writer", 8, "n.c3d", 0, 1, 30, &source, "C3D", false},
+        {"type without a writer", 11, "n.xyz", 0, 1, 30, &source, "11", false},
+        {"C3D into a missing folder", 8, "missing/dir/n.c3d", 0, 1, 30, &source, "无法打开", false},
+        {"glTF into a missing folder", 9, "missing/dir/n.glb", 0, 1, 30, &source, "导出文件夹", false},
+        {"end before the start, glTF", 10, "n.gltf", 1.0, 0.5, 30, &source, "结束早于开始", false},
         {"encrypted FBX", 4, "n.fbx", 0, 1, 30, &source, "encrypted", false},
         {"encrypted FBX 6.0", 7, "n.fbx", 0, 1, 30, &source, "encrypted", false},
         {"zero frame rate", 0, "n.bvh", 0, 1, 0.0, &source, "帧率", false},

@@ -4,9 +4,9 @@
 #include "core/tables/SegmentTables.h"
 #include "core/tables/TableInit.h"
 
-const std::array<std::string, 9> ExportFormatNames KINO_TABLE_INIT = makeStringTable({
+const std::array<std::string, 11> ExportFormatNames KINO_TABLE_INIT = makeStringTable({
     "Biovision BVH", "3Ds Max Biped BVH", "FBX binary", "FBX ascii", "FBX encrypted",
-    "FBX 6.0 binary", "FBX 6.0 ascii", "FBX 6.0 encrypted", "C3D"});
+    "FBX 6.0 binary", "FBX 6.0 ascii", "FBX 6.0 encrypted", "C3D", "glTF binary", "glTF"});
 
 const std::array<std::string, 13> ExportRawBasicKeys13 KINO_TABLE_INIT = makeStringTable({
     "ExportRawBasic/Export", "ExportRawBasic/AxisOrder", "ExportRawBasic/TimeStamp",

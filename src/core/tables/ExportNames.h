@@ -8,9 +8,9 @@
 
 #include <QString>
 
-/// Export types 0-8 (0 BVH, 1 biped BVH, 2-7 FBX variants, 8 C3D). Texts 2-7 select the FBX
-/// writer format by substring search in the writer descriptions.
-extern const std::array<std::string, 9> ExportFormatNames;
+/// Export types 0-10 (0 BVH, 1 biped BVH, 2-7 FBX variants, 8 C3D, 9 glTF binary, 10 glTF). Texts
+/// 2-7 select the FBX writer format by substring search in the writer descriptions.
+extern const std::array<std::string, 11> ExportFormatNames;
 /// Settings keys of the raw/CSV export options (group ExportRawBasic), positions 0-12.
 extern const std::array<std::string, 13> ExportRawBasicKeys13;
 /// Defaults of those keys when absent (position 0 has none: empty text).

@@ -1,0 +1,50 @@
+#pragma once
+// C3D writer: one labelled 3D point per joint centre of the exported skeleton, in millimetres in
+// our frame (z up), floating-point storage (POINT:SCALE negative), Intel byte order, no analog
+// channels. Layout: the 512-byte header block, the parameter blocks (groups POINT, ANALOG, TRIAL,
+// MANUFACTURER) and the frames, each point as X, Y, Z and the residual word.
+//
+// Driven by the export driver like the BVH writer: open (a temporary file beside the target),
+// begin once the rest skeleton and rate are known (writes header and parameters), one addFrame per
+// exported step, close (renames over the target when every promised frame was written) or abort.
+// The calls never overlap; no lock.
+
+#include "core/tables/SkeletonNamings.h"
+#include "export/ExportSkeleton.h"
+#include "export/ReplacingFile.h"
+
+#include <string>
+#include <vector>
+
+class C3dWriter
+{
+public:
+    /// Opens a temporary file beside fileName; false (errorText says why) when it cannot be made.
+    bool open(const std::string& fileName);
+    /// Writes header and parameters for `frameCount` frames of the 53 joint centres at `rate`
+    /// frames per second, labelled by `naming`.
+    void begin(const JointPositionTable& rest, SkeletonNaming naming, double rate, int frameCount);
+    /// One frame: the joint centres of the pose.
+    void addFrame(const ExportPose& pose);
+    /// Renames the complete file over the target; false (errorText) when a write failed or the
+    /// frame count differs from the one promised (the temporary file is deleted).
+    bool close();
+    void abort();
+
+    bool isOpen() const { return m_out.isOpen(); }
+    int framesWritten() const { return m_frames; }
+    const std::string& errorText() const { return m_error; }
+
+    /// The parameter section (whole 512-byte blocks, first byte of block 2 onwards) for the labels,
+    /// rate and frame count given; exposed for tests.
+    static std::vector<unsigned char> parameterSection(const std::vector<std::string>& labels, float rate,
+                                                       int frameCount, int dataStart);
+
+private:
+    ReplacingFile m_out;
+    JointPositionTable m_rest;
+    std::vector<float> m_frame;
+    int m_expected = 0;
+    int m_frames = 0;
+    std::string m_error;
+};

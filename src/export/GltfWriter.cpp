@@ -1,0 +1,326 @@
+#include "export/GltfWriter.h"
+
+#include "export/ReplacingFile.h"
+#include "export/SkinnedAvatar.h"
+
+#include <tiny_gltf.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QString>
+#include <QUrl>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <sstream>
+
+namespace {
+
+int addView(tinygltf::Model& model, size_t offset, size_t length, int target)
+{
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = offset;
+    view.byteLength = length;
+    view.target = target;
+    model.bufferViews.push_back(view);
+    return int(model.bufferViews.size()) - 1;
+}
+
+// An accessor over a whole new view of `count` elements of `bytes` bytes each at `offset`.
+int addAccessor(tinygltf::Model& model, size_t offset, size_t bytes, int componentType, int type, size_t count,
+                int target = 0, std::vector<double> minValues = {}, std::vector<double> maxValues = {})
+{
+    tinygltf::Accessor a;
+    a.bufferView = addView(model, offset, bytes * count, target);
+    a.componentType = componentType;
+    a.type = type;
+    a.count = count;
+    a.minValues = std::move(minValues);
+    a.maxValues = std::move(maxValues);
+    model.accessors.push_back(a);
+    return int(model.accessors.size()) - 1;
+}
+
+constexpr int kFloat = TINYGLTF_COMPONENT_TYPE_FLOAT;
+constexpr int kVertexData = TINYGLTF_TARGET_ARRAY_BUFFER;
+
+std::vector<double> vec3(const osg::Vec3f& v) { return {double(v.x()), double(v.y()), double(v.z())}; }
+
+// The 53 bone nodes (0..52) and the skin over them (inverse bind matrices at `inverseBind`).
+void addSkeleton(tinygltf::Model& model, const JointPositionTable& rest, SkeletonNaming naming, size_t inverseBind)
+{
+    tinygltf::Skin skin;
+    for (int k = 0; k < kExportBoneCount; ++k) {
+        tinygltf::Node node;
+        node.name = skeletonBoneName(naming, k);
+        const int parent = exportBoneParent(k);
+        const osg::Vec3f at = rest[size_t(exportBoneRestJoint(k))];
+        node.translation = vec3(toYUp(parent < 0 ? at : at - rest[size_t(exportBoneRestJoint(parent))]));
+        model.nodes.push_back(node);
+        if (parent >= 0)
+            model.nodes[size_t(parent)].children.push_back(k);
+        skin.joints.push_back(k);
+    }
+    skin.name = "Skeleton";
+    skin.skeleton = 0;
+    skin.inverseBindMatrices = addAccessor(model, inverseBind, 64, kFloat, TINYGLTF_TYPE_MAT4, kExportBoneCount);
+    model.skins.push_back(skin);
+}
+
+void addChannel(tinygltf::Animation& animation, int input, int output, int node, const char* path)
+{
+    tinygltf::AnimationSampler sampler;
+    sampler.input = input;
+    sampler.output = output;
+    sampler.interpolation = "LINEAR";
+    animation.samplers.push_back(sampler);
+    tinygltf::AnimationChannel channel;
+    channel.sampler = int(animation.samplers.size()) - 1;
+    channel.target_node = node;
+    channel.target_path = path;
+    animation.channels.push_back(channel);
+}
+
+QString writerError(const QString& file)
+{
+    return QCoreApplication::translate("ExportWriter", "写入“%1”失败").arg(file);
+}
+
+// The document's JSON text as tinygltf serialises it, its one buffer `bytes` long and found at
+// `uri` (empty: the binary chunk of a .glb). tinygltf writes a buffer only with its bytes, so the
+// document is serialised with an empty buffer and the buffer's entry put right afterwards. Empty
+// when the text is not as expected.
+std::string documentText(tinygltf::Model& model, size_t bytes, const std::string& uri)
+{
+    model.buffers.assign(1, tinygltf::Buffer());
+    std::ostringstream glb;
+    tinygltf::TinyGLTF gltf;
+    if (!gltf.WriteGltfSceneToStream(&model, glb, false, true))
+        return {};
+    const std::string out = glb.str();
+    uint32_t length = 0;
+    if (out.size() < 20)
+        return {};
+    std::memcpy(&length, out.data() + 12, 4);
+    std::string json = out.substr(20, length);
+    while (!json.empty() && json.back() == ' ')
+        json.pop_back();
+    const std::string empty = "\"buffers\":[{\"byteLength\":0}]";
+    const size_t at = json.find(empty);
+    if (at == std::string::npos)
+        return {};
+    std::string entry = "\"buffers\":[{\"byteLength\":" + std::to_string(bytes);
+    if (!uri.empty())
+        entry += ",\"uri\":\"" + uri + "\"";
+    json.replace(at, empty.size(), entry + "}]");
+    return json;
+}
+
+void putU32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+
+void GltfWriter::begin(const JointPositionTable& rest, SkeletonNaming naming, const std::string& animationName,
+                       int frameCount)
+{
+    clear();
+    if (rest.size() != size_t(kRestJointCount))
+        return;
+    m_rest = rest;
+    m_naming = naming;
+    m_name = animationName;
+    m_capacity = std::max(frameCount, 0);
+    const SkinnedAvatar avatar = buildSkinnedAvatar(rest);
+    Layout& l = m_layout;
+    l.vertices = avatar.vertexCount();
+    const size_t n = size_t(m_capacity);
+    l.positions = 0;
+    l.normals = l.positions + 12 * l.vertices;
+    l.colours = l.normals + 12 * l.vertices;
+    l.joints = l.colours + 12 * l.vertices;
+    l.weights = l.joints + 4 * l.vertices;
+    l.inverseBind = l.weights + 16 * l.vertices;
+    l.times = l.inverseBind + 64 * size_t(kExportBoneCount);
+    l.root = l.times + 4 * n;
+    l.rotations = l.root + 12 * n;
+    l.end = l.rotations + 16 * n * size_t(kExportBoneCount);
+    // Not cleared: every byte is written below or by the steps.
+    m_data.reset(new unsigned char[l.end]);
+    std::memcpy(floatsAt(l.positions), avatar.positions.data(), 12 * l.vertices);
+    std::memcpy(floatsAt(l.normals), avatar.normals.data(), 12 * l.vertices);
+    std::memcpy(floatsAt(l.colours), avatar.colours.data(), 12 * l.vertices);
+    float* weights = floatsAt(l.weights);
+    for (size_t v = 0; v < l.vertices; ++v) {
+        m_data[l.joints + 4 * v] = avatar.joints[v];
+        weights[4 * v] = 1.0f;
+    }
+    m_positionMin.assign(3, std::numeric_limits<double>::max());
+    m_positionMax.assign(3, std::numeric_limits<double>::lowest());
+    for (size_t i = 0; i < avatar.positions.size(); ++i) {
+        m_positionMin[i % 3] = std::min(m_positionMin[i % 3], double(avatar.positions[i]));
+        m_positionMax[i % 3] = std::max(m_positionMax[i % 3], double(avatar.positions[i]));
+    }
+    // The inverse of each joint's rest placement: a move back from its rest position.
+    for (int k = 0; k < kExportBoneCount; ++k) {
+        const osg::Vec3f bind = toYUp(rest[size_t(exportBoneRestJoint(k))]);
+        const float matrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -bind.x(), -bind.y(), -bind.z(), 1};
+        std::memcpy(floatsAt(l.inverseBind + 64 * size_t(k)), matrix, sizeof matrix);
+    }
+}
+
+void GltfWriter::addFrame(const ExportPose& pose)
+{
+    if (!m_data || m_frames >= m_capacity) {
+        if (m_data)
+            ++m_frames;   // counted, so that write refuses
+        return;
+    }
+    const size_t f = size_t(m_frames++);
+    const size_t n = size_t(m_capacity);
+    floatsAt(m_layout.times)[f] = float(pose.time);
+    const osg::Vec3f root = toYUp(pose.root);
+    float* r = floatsAt(m_layout.root) + 3 * f;
+    r[0] = root.x();
+    r[1] = root.y();
+    r[2] = root.z();
+    for (int k = 0; k < kExportBoneCount; ++k) {
+        osg::Quat q = toYUp(pose.local[size_t(k)]);
+        const double length = q.length();
+        q = length > 0.0 ? q / length : osg::Quat();
+        float* keys = floatsAt(m_layout.rotations) + 4 * (n * size_t(k) + f);
+        // Keep neighbouring keys in one hemisphere, so that every reader turns the short way.
+        if (f > 0 && keys[-4] * q.x() + keys[-3] * q.y() + keys[-2] * q.z() + keys[-1] * q.w() < 0.0)
+            q = -q;
+        keys[0] = float(q.x());
+        keys[1] = float(q.y());
+        keys[2] = float(q.z());
+        keys[3] = float(q.w());
+    }
+}
+
+void GltfWriter::clear()
+{
+    m_data.reset();
+    m_layout = Layout();
+    m_capacity = 0;
+    m_frames = 0;
+    m_error.clear();
+}
+
+bool GltfWriter::write(const std::string& fileName, bool binary)
+{
+    const QFileInfo target(QString::fromStdString(fileName));
+    m_error.clear();
+    if (!m_data || m_frames == 0 || m_frames != m_capacity) {
+        m_error = writerError(target.filePath()).toStdString();
+        return false;
+    }
+    const Layout& l = m_layout;
+    const size_t n = size_t(m_frames);
+    tinygltf::Model model;
+    model.asset.version = "2.0";
+    model.asset.generator = "Kinovara";
+    addSkeleton(model, m_rest, m_naming, l.inverseBind);
+
+    tinygltf::Primitive primitive;
+    primitive.mode = TINYGLTF_MODE_TRIANGLES;
+    primitive.material = 0;
+    auto& a = primitive.attributes;
+    a["POSITION"] = addAccessor(model, l.positions, 12, kFloat, TINYGLTF_TYPE_VEC3, l.vertices, kVertexData,
+                                m_positionMin, m_positionMax);
+    a["NORMAL"] = addAccessor(model, l.normals, 12, kFloat, TINYGLTF_TYPE_VEC3, l.vertices, kVertexData);
+    a["COLOR_0"] = addAccessor(model, l.colours, 12, kFloat, TINYGLTF_TYPE_VEC3, l.vertices, kVertexData);
+    a["JOINTS_0"] = addAccessor(model, l.joints, 4, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4,
+                                l.vertices, kVertexData);
+    a["WEIGHTS_0"] = addAccessor(model, l.weights, 16, kFloat, TINYGLTF_TYPE_VEC4, l.vertices, kVertexData);
+    tinygltf::Mesh mesh;
+    mesh.name = "Avatar";
+    mesh.primitives.push_back(primitive);
+    model.meshes.push_back(mesh);
+    tinygltf::Material material;
+    material.name = "Avatar";
+    material.pbrMetallicRoughness.metallicFactor = 0.0;
+    material.pbrMetallicRoughness.roughnessFactor = 0.8;
+    model.materials.push_back(material);
+    tinygltf::Node node;
+    node.name = "Avatar";
+    node.mesh = 0;
+    node.skin = 0;
+    model.nodes.push_back(node);
+
+    tinygltf::Animation animation;
+    animation.name = m_name;
+    const float* times = floatsAt(l.times);
+    const int input = addAccessor(model, l.times, 4, kFloat, TINYGLTF_TYPE_SCALAR, n, 0, {double(times[0])},
+                                  {double(times[n - 1])});
+    addChannel(animation, input, addAccessor(model, l.root, 12, kFloat, TINYGLTF_TYPE_VEC3, n), 0, "translation");
+    for (int k = 0; k < kExportBoneCount; ++k)
+        addChannel(animation, input,
+                   addAccessor(model, l.rotations + 16 * n * size_t(k), 16, kFloat, TINYGLTF_TYPE_VEC4, n), k,
+                   "rotation");
+    model.animations.push_back(animation);
+
+    tinygltf::Scene scene;
+    scene.name = "Scene";
+    scene.nodes = {0, kExportBoneCount};
+    model.scenes.push_back(scene);
+    model.defaultScene = 0;
+    return writeFiles(model, target, binary);
+}
+
+bool GltfWriter::writeFiles(tinygltf::Model& model, const QFileInfo& target, bool binary)
+{
+    const QString bin = target.completeBaseName() + QStringLiteral(".bin");
+    const std::string uri = binary ? std::string() : QUrl::toPercentEncoding(bin).toStdString();
+    std::string json = documentText(model, m_layout.end, uri);
+    const size_t total = 12 + 8 + ((json.size() + 3) & ~size_t(3)) + 8 + m_layout.end;
+    if (json.empty() || (binary && total > 0xFFFFFFFFu)) {
+        m_error = writerError(target.filePath()).toStdString();
+        return false;
+    }
+    ReplacingFile file, buffer;
+    if (!file.create(target.absoluteFilePath().toStdString()) ||
+        (!binary && !buffer.create(target.dir().filePath(bin).toStdString()))) {
+        m_error = file.isOpen() ? buffer.errorText() : file.errorText();
+        return false;
+    }
+    if (binary) {
+        json.resize((json.size() + 3) & ~size_t(3), ' ');
+        std::string head = "glTF";
+        putU32(head, 2);
+        putU32(head, uint32_t(total));
+        putU32(head, uint32_t(json.size()));
+        putU32(head, 0x4E4F534Au);   // JSON
+        file.write(head.data(), head.size());
+        file.write(json.data(), json.size());
+        std::string chunk;
+        putU32(chunk, uint32_t(m_layout.end));
+        putU32(chunk, 0x004E4942u);  // BIN
+        file.write(chunk.data(), chunk.size());
+        file.write(m_data.get(), m_layout.end);
+    } else {
+        buffer.write(m_data.get(), m_layout.end);
+        file.write(json.data(), json.size());
+    }
+    // The buffer file first, so that a .gltf never names a .bin that is not there.
+    if (!buffer.commit()) {
+        m_error = buffer.errorText();
+        return false;
+    }
+    if (!file.commit()) {
+        m_error = file.errorText();
+        if (!binary)
+            QFile::remove(target.dir().filePath(bin));
+        return false;
+    }
+    return true;
+}

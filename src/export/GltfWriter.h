@@ -1,0 +1,65 @@
+#pragma once
+// glTF 2.0 writer: the exported skeleton as a node hierarchy (the 53 bones, named by the chosen
+// naming) with a skin, the avatar's meshes skinned rigidly to it (SkinnedAvatar), and one
+// animation holding the root's translation and every bone's rotation at each exported step
+// (linear). Metres, y up, right-handed, the figure facing +z. Written as a binary .glb or as a
+// .gltf with its .bin beside it.
+//
+// Driven by the export driver: begin once the rest skeleton is known, one addFrame per step, write
+// at the end (in the export thread). Everything is kept in memory until write, in the one buffer
+// the file holds; tinygltf serialises the document, the buffer is written as it is. The files
+// appear under their names only when complete (written beside them and renamed).
+
+#include "core/tables/SkeletonNamings.h"
+#include "export/ExportSkeleton.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tinygltf {
+class Model;
+}
+class QFileInfo;
+
+class GltfWriter
+{
+public:
+    /// Starts a new animation named `animationName` over the rest skeleton, of exactly
+    /// `frameCount` steps: the file's buffer is laid out now (the avatar's mesh built and stored),
+    /// the steps are stored into it as they come.
+    void begin(const JointPositionTable& rest, SkeletonNaming naming, const std::string& animationName,
+               int frameCount);
+    /// One step; steps beyond the announced count are dropped (and make write fail).
+    void addFrame(const ExportPose& pose);
+    /// Writes fileName (binary: .glb; else .gltf and "<base name>.bin" beside it); false with
+    /// errorText when nothing could be written (no file is left then), also when the steps added
+    /// are not the announced count.
+    bool write(const std::string& fileName, bool binary);
+    /// Forgets the buffer and the steps.
+    void clear();
+
+    int frameCount() const { return m_frames; }
+    const std::string& errorText() const { return m_error; }
+
+private:
+    // Byte offsets of the buffer's parts.
+    struct Layout
+    {
+        size_t vertices = 0;
+        size_t positions = 0, normals = 0, colours = 0, joints = 0, weights = 0;
+        size_t inverseBind = 0, times = 0, root = 0, rotations = 0, end = 0;
+    };
+    bool writeFiles(tinygltf::Model& model, const QFileInfo& target, bool binary);
+    float* floatsAt(size_t offset) { return reinterpret_cast<float*>(m_data.get() + offset); }
+
+    JointPositionTable m_rest;
+    SkeletonNaming m_naming = SkeletonNaming::Own;
+    std::string m_name;
+    std::unique_ptr<unsigned char[]> m_data;   // the file's one buffer (m_layout.end bytes)
+    Layout m_layout;
+    std::vector<double> m_positionMin, m_positionMax;
+    int m_capacity = 0;                  // steps announced
+    int m_frames = 0;                    // steps stored
+    std::string m_error;
+};

@@ -1,0 +1,234 @@
+#include "export/cli/ExportCommand.h"
+
+#include "export/ExportData.h"
+#include "takes/AnimationReplay.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+
+#include <cmath>
+#include <map>
+
+namespace {
+
+const std::map<QString, int>& formats()
+{
+    static const std::map<QString, int> m = {{"bvh", 0},  {"biped-bvh", 1},  {"fbx", 2}, {"fbx-ascii", 3},
+                                             {"fbx6", 5}, {"fbx6-ascii", 6}, {"c3d", 8}, {"glb", 9},
+                                             {"gltf", 10}};
+    return m;
+}
+
+void say(FILE* err, const QString& text)
+{
+    const QByteArray bytes = (text + QLatin1Char('\n')).toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), err);
+    std::fflush(err);
+}
+
+bool number(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+// One option with its value; false with error when the value is missing or bad.
+bool takeOption(const QString& name, const QString& value, ExportCommandLine& line, QString& error)
+{
+    if (name == "--format") {
+        line.format = value;
+        line.exportType = exportTypeOfFormat(value);
+        if (line.exportType < 0)
+            error = QStringLiteral("unknown format \"%1\" (bvh, biped-bvh, fbx, fbx-ascii, fbx6, fbx6-ascii, glb, gltf, c3d)").arg(value);
+    } else if (name == "--from") {
+        line.hasFrom = number(value, line.from);
+        if (!line.hasFrom || line.from < 0.0)
+            error = QStringLiteral("--from needs a time in seconds, not \"%1\"").arg(value);
+    } else if (name == "--to") {
+        line.hasTo = number(value, line.to);
+        if (!line.hasTo || line.to < 0.0)
+            error = QStringLiteral("--to needs a time in seconds, not \"%1\"").arg(value);
+    } else if (name == "--rate") {
+        if (!number(value, line.rate) || !(line.rate >= 1.0) || line.rate > 1000.0)
+            error = QStringLiteral("--rate needs a frame rate from 1 to 1000 Hz, not \"%1\"").arg(value);
+    } else if (name == "--naming") {
+        if (!skeletonNamingFromKey(value.toStdString(), line.naming))
+            error = QStringLiteral("unknown naming \"%1\" (own, unity, mixamo, mannequin)").arg(value);
+    } else if (name == "--out") {
+        line.out = value;
+        if (value.isEmpty())
+            error = QStringLiteral("--out needs a file or folder");
+    } else {
+        error = QStringLiteral("unknown option %1").arg(name);
+    }
+    return error.isEmpty();
+}
+
+// Where the take's file goes: into the folder, or the file named by --out.
+struct Target
+{
+    QString path;
+    QString error;
+};
+
+Target targetOf(const ExportCommandLine& line, const QString& take, bool intoFolder)
+{
+    Target t;
+    const QString folder = intoFolder ? line.out : QFileInfo(line.out).absolutePath();
+    const QFileInfo dir(folder);
+    if (!dir.isDir() || !dir.isWritable()) {
+        t.error = QStringLiteral("the folder \"%1\" does not exist or cannot be written").arg(folder);
+        return t;
+    }
+    t.path = intoFolder ? QDir(folder).absoluteFilePath(QFileInfo(take).completeBaseName() + exportFileEnding(line.exportType))
+                        : QFileInfo(line.out).absoluteFilePath();
+    return t;
+}
+
+// Runs one export through the driver and waits for its end; false with error.
+bool exportOne(exportData& driver, double from, double to, double rate, const QString& take, FILE* err, QString& error)
+{
+    QEventLoop loop;
+    bool ok = false;
+    int shown = -1;
+    QObject context;
+    QObject::connect(&driver, &exportData::onSendProgressBarValue, &context, [&](int percent) {
+        if (percent / 10 > shown / 10 || percent == 100) {
+            shown = percent;
+            say(err, QStringLiteral("%1: %2%").arg(QFileInfo(take).fileName()).arg(percent));
+        }
+    });
+    QObject::connect(&driver, &exportData::sigExportFinished, &context, [&](bool done, QString message) {
+        ok = done;
+        error = message;
+        loop.quit();
+    });
+    if (!driver.startExport(from, to, rate, &error))
+        return false;
+    loop.exec();
+    return ok;
+}
+
+// One take: read, checked against the range, exported. False with the message (naming the take).
+bool exportTake(const ExportCommandLine& line, const QString& take, const QString& given, bool intoFolder, FILE* err)
+{
+    const QString name = QFileInfo(take).fileName();
+    auto fail = [&](const QString& why) {
+        say(err, QStringLiteral("%1: %2").arg(given, why));
+        return false;
+    };
+    TakeExportSource source;
+    AnimationReplay::LoadFailure failure;
+    double duration = 0.0;
+    if (!AnimationReplay::prepareExport(take, source, duration, failure))
+        return fail(QStringLiteral("cannot be read: %1").arg(failure.error));
+    const double from = line.hasFrom ? line.from : 0.0;
+    const double to = line.hasTo ? line.to : duration;
+    if (from > duration + 1e-9 || to > duration + 1e-9 || !(to > from))
+        return fail(QStringLiteral("the range %1 s to %2 s is not inside the take (0 s to %3 s)")
+                        .arg(from).arg(to).arg(duration));
+    const Target target = targetOf(line, take, intoFolder);
+    if (!target.error.isEmpty())
+        return fail(target.error);
+    exportData driver;
+    ExportOptions options;
+    options.naming = line.naming;
+    driver.setExportOptions(options);
+    driver.setTakeName(QFileInfo(take).completeBaseName().toStdString());
+    driver.setExportSource(&source);
+    driver.setExportTarget(line.exportType, target.path.toStdString());
+    QString error;
+    if (!exportOne(driver, from, to, line.rate, take, err, error))
+        return fail(QStringLiteral("not exported: %1").arg(error));
+    say(err, QStringLiteral("%1: written %2").arg(name, target.path));
+    return true;
+}
+
+}  // namespace
+
+int exportTypeOfFormat(const QString& key)
+{
+    const auto it = formats().find(key);
+    return it == formats().end() ? -1 : it->second;
+}
+
+QString exportFileEnding(int exportType)
+{
+    switch (exportType) {
+    case 0:
+        return QStringLiteral(".bvh");
+    case 1:
+        return QStringLiteral("_biped.bvh");
+    case 8:
+        return QStringLiteral(".c3d");
+    case 9:
+        return QStringLiteral(".glb");
+    case 10:
+        return QStringLiteral(".gltf");
+    default:
+        return QStringLiteral(".fbx");
+    }
+}
+
+QString exportCommandUsage()
+{
+    return QStringLiteral(
+        "usage: kinovara-export TAKE... --format bvh|biped-bvh|fbx|fbx-ascii|fbx6|fbx6-ascii|glb|gltf|c3d\n"
+        "                       [--from S] [--to S] [--rate HZ] [--naming own|unity|mixamo|mannequin]\n"
+        "                       [--out FILE|FOLDER]");
+}
+
+bool parseExportCommandLine(const QStringList& arguments, ExportCommandLine& line, QString& error)
+{
+    error.clear();
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (!a.startsWith(QLatin1String("--"))) {
+            line.takes << a;
+            continue;
+        }
+        if (i + 1 >= arguments.size()) {
+            error = QStringLiteral("%1 needs a value").arg(a);
+            return false;
+        }
+        if (!takeOption(a, arguments[++i], line, error))
+            return false;
+    }
+    if (line.takes.isEmpty())
+        error = QStringLiteral("no take given");
+    else if (line.exportType < 0)
+        error = QStringLiteral("no --format given");
+    else if (line.hasFrom && line.hasTo && !(line.to > line.from))
+        error = QStringLiteral("--to must come after --from");
+    return error.isEmpty();
+}
+
+int runExportCommand(const ExportCommandLine& line, FILE* err)
+{
+    // Several takes, or an existing folder (or one named with a trailing slash): one file per take
+    // in that folder; else the file named by --out.
+    const bool intoFolder = line.takes.size() > 1 || line.out.isEmpty() || QFileInfo(line.out).isDir() ||
+                            line.out.endsWith(QLatin1Char('/'));
+    // The FBX writer reads its template rig relative to the current folder: the program's own,
+    // once every path of the command line is made absolute.
+    ExportCommandLine absolute = line;
+    if (!line.out.isEmpty())
+        absolute.out = QFileInfo(line.out).absoluteFilePath();
+    else
+        absolute.out = QDir::currentPath();
+    QStringList takes;
+    for (const QString& take : line.takes)
+        takes << QFileInfo(take).absoluteFilePath();
+    if (line.exportType >= 2 && line.exportType <= 7)
+        QDir::setCurrent(QCoreApplication::applicationDirPath());
+    int failed = 0;
+    for (int i = 0; i < takes.size(); ++i)
+        if (!exportTake(absolute, takes[i], line.takes[i], intoFolder, err))
+            ++failed;
+    if (failed > 0)
+        say(err, QStringLiteral("%1 of %2 takes not exported").arg(failed).arg(line.takes.size()));
+    return failed == 0 ? 0 : 1;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The command-line export (`kinovara-export`): the same export driver and writers as the export
+// dialog, fed by the take replay's export pass (AnimationReplay::prepareExport), without a window.
+//
+//   kinovara-export TAKE... --format bvh|biped-bvh|fbx|fbx-ascii|fbx6|fbx6-ascii|glb|gltf|c3d
+//                   [--from S] [--to S] [--rate HZ] [--naming own|unity|mixamo|mannequin]
+//                   [--out FILE|FOLDER]
+//
+// Runs in the calling thread with its own event loop for the driver's queued export loop. Messages
+// (in English) and progress go to the error stream given; every failure names the take.
+
+#include "core/tables/SkeletonNamings.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+struct ExportCommandLine
+{
+    QStringList takes;
+    QString format;          // the --format key
+    int exportType = -1;     // the driver's export type of that key
+    bool hasFrom = false, hasTo = false;
+    double from = 0.0, to = 0.0;
+    double rate = 100.0;
+    SkeletonNaming naming = SkeletonNaming::Own;
+    QString out;             // empty: the current folder
+};
+
+/// Parses the arguments after the program name; false with `error` on a bad or missing argument.
+bool parseExportCommandLine(const QStringList& arguments, ExportCommandLine& line, QString& error);
+/// The usage text.
+QString exportCommandUsage();
+/// The export type of a --format key; -1 when unknown.
+int exportTypeOfFormat(const QString& key);
+/// The file name ending of an export type (".bvh", "_biped.bvh", ".fbx", ".c3d", ".glb", ".gltf").
+QString exportFileEnding(int exportType);
+
+/// Exports every take; 0 when every file was written, 1 when any take failed (the others are still
+/// exported). Messages to `err`. (The program exits with 2 for a command line it cannot parse.)
+int runExportCommand(const ExportCommandLine& line, FILE* err);
