@@ -27,6 +27,7 @@ class _State:
         self.delay = None        # age of the newest frame applied, seconds
         self.last_arrival = None
         self.errors = 0
+        self.last_error = None
         self.dropped = 0
         self.status = "Stopped"
 
@@ -61,6 +62,7 @@ def start(port, address="127.0.0.1"):
     state.delay = None
     state.last_arrival = None
     state.errors = 0
+    state.last_error = None
     state.dropped = 0
     state.status = "Receiving on %s:%d" % (address, state.feed.port)
     return state.feed.port
@@ -92,22 +94,43 @@ def _bound(key):
     return [b for b in state.bindings.values() if b.actor == name]
 
 
-def _record(module, buffered):
+def _decoded(module, item, cache=None):
+    """The frame of what the feed handed over, None (counted) when it does not decode. `cache`
+    (a dict) spares decoding one datagram twice in one poll."""
+    if cache is not None and id(item) in cache:
+        return cache[id(item)][1]
+    try:
+        frame = receiving.frame_of(module, item)
+    except module.DecodeError as error:
+        state.errors += 1
+        state.last_error = error
+        frame = None
+    if cache is not None:
+        cache[id(item)] = (item, frame)  # the item kept alive, so that its id stays its own
+    return frame
+
+
+def _record(module, buffered, cache):
+    """Keys the scene frames the buffered frames land on: only those frames are decoded."""
     recorder = state.recorder
-    for key, frame, arrival in buffered:
-        number = recorder.scene_frame(key, int(frame["frame"]), arrival)
-        if number is None:
+    for key, number, item, arrival in buffered:
+        scene_frame = recorder.scene_frame(key, number, arrival)
+        if scene_frame is None:
+            continue
+        frame = _decoded(module, item, cache)
+        if frame is None:
+            recorder.unkey(key, scene_frame)
             continue
         own = _own(module, key, frame)
         obj = own.object()
         rotations, location = own.pose_values(module, frame, obj)
-        recorder.key(obj, number, rotations, own.root, location)
+        recorder.key(obj, scene_frame, rotations, own.root, location)
         world = armatures.world_rotations(module, frame)
         for binding in _bound(key):
             rig = bpy.data.objects.get(binding.name)
             if rig is not None:
                 rotations, location = binding.pose_values(rig, world, frame)
-                recorder.key(rig, number, rotations, binding.root, location)
+                recorder.key(rig, scene_frame, rotations, binding.root, location)
 
 
 def poll():
@@ -121,18 +144,25 @@ def poll():
 
 
 def _consume(module, taken):
-    state.errors = taken.errors
+    state.errors += taken.errors
+    if taken.last_error is not None:
+        state.last_error = taken.last_error
     state.dropped += taken.dropped
     if taken.last_arrival is not None:
         state.last_arrival = taken.last_arrival
-    for key, (frame, _) in taken.newest.items():
-        state.newest[key] = frame
-        _own(module, key, frame)
-    if state.recorder is not None and taken.buffered:
-        _record(module, taken.buffered)
+    newest = {}
+    cache = {}
+    for key, (item, arrival) in taken.newest.items():
+        frame = _decoded(module, item, cache)
+        if frame is not None:
+            newest[key] = (frame, arrival)
+            state.newest[key] = frame
+            _own(module, key, frame)
+    if state.recorder is not None:
+        _record(module, taken.buffered, cache)
     state.paused = timeline_playing()
     if not state.paused:
-        for key, (frame, arrival) in taken.newest.items():
+        for key, (frame, arrival) in newest.items():
             _own(module, key, frame).apply(module, frame)
             bound = _bound(key)
             if bound:

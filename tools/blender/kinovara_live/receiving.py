@@ -4,8 +4,11 @@
 
 import importlib
 import importlib.util
+import json
 import os
+import re
 import select
+import struct
 import sys
 import threading
 import time
@@ -70,22 +73,58 @@ def forget_decoder():
     _decoder = None
 
 
+_JSON_NAME = re.compile(rb'"ActorName":"((?:[^"\\]|\\.)*)"')
+_JSON_SERIAL = re.compile(rb'"SN":"([0-9A-Fa-f]{1,8})"')
+_JSON_NUMBER = re.compile(rb'"FrameNumber":(-?[0-9]{1,10})[,}]')
+_U32 = struct.Struct("<I")
+
+
+def peek(data):
+    """(actor key, frame number) of a datagram read from its header alone, without decoding the
+    body; None when the header does not tell (the datagram is then decoded whole)."""
+    try:
+        if data[:1] == b"{":
+            head = data[:512]
+            name, serial, number = _JSON_NAME.search(head), _JSON_SERIAL.search(head), _JSON_NUMBER.search(head)
+            if not (name and serial and number):
+                return None
+            actor = json.loads(b'"' + name.group(1) + b'"')
+            return (actor, int(serial.group(1), 16) >> 8), int(number.group(1)) & 0xFFFFFFFF
+        if len(data) < 128:
+            return None
+        if data[:2] == b"\xeb\x03" and data[2] <= 63:
+            base = 3 + data[2]
+            actor = data[3:base].decode("utf-8")
+        elif data[:2] == b"\xa3\x0f" and data[2] == 64:
+            base = 67
+            actor = data[3:67].split(b"\0", 1)[0].decode("utf-8")
+        else:
+            base = 0
+            actor = ""
+        return (actor, _U32.unpack_from(data, base)[0]), _U32.unpack_from(data, base + 5)[0]
+    except (ValueError, UnicodeDecodeError, struct.error):
+        return None
+
+
 class Arrivals:
-    """What a timer run takes from the feed."""
+    """What a timer run takes from the feed. A frame is the datagram itself (bytes; frame_of()
+    decodes it) or, for one whose header said nothing, its decoded frame."""
 
     def __init__(self):
         self.newest = {}       # actor key -> (frame, arrival): arrived since the last take
-        self.buffered = []     # [(actor key, frame, arrival)] in arrival order, while keeping
+        self.buffered = []     # [(actor key, frame number, frame, arrival)] in arrival order, while keeping
         self.datagrams = 0     # datagrams read since the last take (malformed ones included)
-        self.errors = 0        # malformed datagrams since the start
+        self.errors = 0        # malformed datagrams since the last take
         self.last_error = None
         self.last_arrival = None  # monotonic time of the last datagram, None before the first
         self.dropped = 0       # buffered frames dropped because the main thread did not take them
 
 
 class Feed:
-    """Receives the stream on address:port on a thread of its own. Frames cross to the main thread
-    under a lock; the decoder's socket is used by the thread alone until close() has joined it."""
+    """Receives the stream on address:port on a thread of its own, which reads the socket as
+    datagrams come and reads their headers; only the frames used are decoded, by frame_of().
+    Frames cross to the main thread under a lock; the decoder's socket is used by the thread alone
+    until close() has joined it."""
 
     def __init__(self, module, port, address):
         self._module = module
@@ -100,6 +139,17 @@ class Feed:
         self._thread = threading.Thread(target=self._run, name="kinovara-receiver", daemon=True)
         self._thread.start()
 
+    def _identify(self, data):
+        """(actor key, frame number, frame) of a datagram, None (and counted) when malformed."""
+        seen = peek(data)
+        if seen is not None:
+            return seen[0], seen[1], data
+        try:
+            frame = self._module.decode_frame(data)
+        except self._module.DecodeError as error:
+            return error
+        return self._module.actor_key(frame), int(frame["frame"]), frame
+
     def _run(self):
         receiver = self._receiver
         while not self._stop.is_set():
@@ -109,26 +159,31 @@ class Feed:
                 return
             if not ready:
                 continue
-            before = receiver.datagrams
-            frames = receiver.poll(_MAX_DATAGRAMS_PER_READ)
+            raw = receiver.read_datagrams(_MAX_DATAGRAMS_PER_READ)
             now = time.monotonic()
-            keys = [self._module.actor_key(frame) for frame in frames]
+            seen = [self._identify(data) for data in raw]
             with self._lock:
-                pending = self._pending
-                pending.datagrams += receiver.datagrams - before
-                pending.errors = receiver.errors
-                pending.last_error = receiver.last_error
-                pending.last_arrival = now
-                for key, frame in zip(keys, frames):
-                    if key not in self._order:
-                        self._order.append(key)
-                    pending.newest[key] = (frame, now)
-                    if self._keep:
-                        pending.buffered.append((key, frame, now))
-                excess = len(pending.buffered) - _MAX_BUFFERED
-                if excess > 0:
-                    del pending.buffered[:excess]
-                    pending.dropped += excess
+                self._hand_over(len(raw), seen, now)
+
+    def _hand_over(self, count, seen, now):
+        pending = self._pending
+        pending.datagrams += count
+        pending.last_arrival = now
+        for item in seen:
+            if isinstance(item, Exception):
+                pending.errors += 1
+                pending.last_error = item
+                continue
+            key, number, frame = item
+            if key not in self._order:
+                self._order.append(key)
+            pending.newest[key] = (frame, now)
+            if self._keep:
+                pending.buffered.append((key, number, frame, now))
+        excess = len(pending.buffered) - _MAX_BUFFERED
+        if excess > 0:
+            del pending.buffered[:excess]
+            pending.dropped += excess
 
     def keep(self, on):
         """Whether every frame is kept for the next take (recording), or only each actor's newest."""
@@ -142,8 +197,6 @@ class Feed:
         with self._lock:
             taken = self._pending
             fresh = Arrivals()
-            fresh.errors = taken.errors
-            fresh.last_error = taken.last_error
             fresh.last_arrival = taken.last_arrival
             self._pending = fresh
         return taken
@@ -157,3 +210,8 @@ class Feed:
         self._stop.set()
         self._thread.join()
         self._receiver.close()
+
+
+def frame_of(module, item):
+    """The decoded frame of what the feed handed over; raises the decoder's DecodeError."""
+    return module.decode_frame(item) if isinstance(item, (bytes, bytearray)) else item

@@ -3,8 +3,10 @@
 # on the scene's frames by their frame time (the frame number counts hundredths of a second, live
 # and replayed), anchored at the arrival of the actor's first frame. A frame whose number jumps
 # back or drifts more than a second from its arrival is placed by its arrival instead, and anchors
-# the frames after it. The first frame that lands on a scene frame keys it.
+# the frames after it. The first frame that lands on a scene frame keys it. Only those frames are
+# decoded; their keys are gathered and written into the actions when recording stops.
 
+import array
 import time
 
 import bpy
@@ -21,7 +23,8 @@ class Recorder:
         self.anchors = {}     # actor key -> (seconds after the start, frame number)
         self.last = {}        # actor key -> last scene frame keyed
         self.highest = self.first - 1
-        self._curves = {}     # (object name, data path, index) -> F-curve
+        self._curves = set()  # (object name, data path, index) of the curves written
+        self._pending = {}    # (object name, data path, index, group) -> [frame, value, ...]
         self._previous = {}   # (object name, bone) -> last rotation keyed
 
     def scene_frame(self, key, number, arrival):
@@ -43,23 +46,33 @@ class Recorder:
         self.highest = max(self.highest, frame)
         return frame
 
+    def unkey(self, key, frame):
+        """The frame that landed on `frame` could not be used: a later one may key it."""
+        if self.last.get(key) == frame:
+            self.last[key] = frame - 1
+
     def _curve(self, obj, path, index, group):
-        key = (obj.name, path, index)
-        curve = self._curves.get(key)
+        if obj.animation_data is None:
+            obj.animation_data_create()
+        action = obj.animation_data.action
+        if action is None:
+            action = obj.animation_data.action = bpy.data.actions.new(obj.name + "Action")
+        curve = action.fcurves.find(path, index=index)
         if curve is None:
-            if obj.animation_data is None:
-                obj.animation_data_create()
-            action = obj.animation_data.action
-            if action is None:
-                action = obj.animation_data.action = bpy.data.actions.new(obj.name + "Action")
-            curve = action.fcurves.find(path, index=index)
-            if curve is None:
-                curve = action.fcurves.new(path, index=index, action_group=group)
-            self._curves[key] = curve
+            curve = action.fcurves.new(path, index=index, action_group=group)
         return curve
 
+    def _add(self, obj, path, index, group, frame, value):
+        # Flat arrays of numbers: a long take's keys are no objects for the garbage collector to walk.
+        keys = self._pending.get((obj.name, path, index, group))
+        if keys is None:
+            keys = self._pending[(obj.name, path, index, group)] = array.array("d")
+        keys.append(frame)
+        keys.append(value)
+
     def key(self, obj, frame, rotations, root=None, location=None):
-        """Keys the bones' rotations (and the root bone's location) of the object at the frame."""
+        """Keys the bones' rotations (and the root bone's location) of the object at the frame.
+        The keys reach the object's action when recording stops (flush())."""
         for bone, rotation in rotations.items():
             previous = self._previous.get((obj.name, bone))
             if previous is not None and previous.dot(rotation) < 0.0:
@@ -67,18 +80,39 @@ class Recorder:
             self._previous[(obj.name, bone)] = rotation
             path = 'pose.bones["%s"].rotation_quaternion' % bpy.utils.escape_identifier(bone)
             for i in range(4):
-                self._curve(obj, path, i, bone).keyframe_points.insert(frame, rotation[i], options={'FAST'})
+                self._add(obj, path, i, bone, frame, rotation[i])
         if root is not None and location is not None:
             path = 'pose.bones["%s"].location' % bpy.utils.escape_identifier(root)
             for i in range(3):
-                self._curve(obj, path, i, root).keyframe_points.insert(frame, location[i], options={'FAST'})
+                self._add(obj, path, i, root, frame, location[i])
+
+    def flush(self):
+        """Writes the keys gathered so far into the actions, all of a curve's at once (inserting
+        keys one by one costs more the longer the take grows, which would hold the interface)."""
+        pending, self._pending = self._pending, {}
+        for (name, path, index, group), keys in pending.items():
+            obj = bpy.data.objects.get(name)
+            if obj is None:
+                continue
+            curve = self._curve(obj, path, index, group)
+            points = curve.keyframe_points
+            old = [0.0] * (2 * len(points))
+            points.foreach_get("co", old)
+            merged = {old[i]: old[i + 1] for i in range(0, len(old), 2)}
+            merged.update(zip(keys[0::2], keys[1::2]))
+            points.add(len(merged) - len(points))
+            points.foreach_set("co", [x for f in sorted(merged) for x in (f, merged[f])])
+            self._curves.add((name, path, index))
 
     def finish(self, scene):
-        """Recomputes the curves' handles and makes the scene long enough for the last key."""
-        for curve in self._curves.values():
-            try:
+        """Writes what is left, recomputes the curves' handles and makes the scene long enough for
+        the last key."""
+        self.flush()
+        for name, path, index in self._curves:
+            obj = bpy.data.objects.get(name)
+            action = obj.animation_data.action if obj is not None and obj.animation_data else None
+            curve = action.fcurves.find(path, index=index) if action is not None else None
+            if curve is not None:
                 curve.update()
-            except ReferenceError:  # its action was removed meanwhile
-                pass
         if self.highest > scene.frame_end:
             scene.frame_end = self.highest

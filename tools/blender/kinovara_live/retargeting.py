@@ -111,29 +111,33 @@ class Binding:
             direction = (basis @ (bone.tail_local - bone.head_local)).normalized()
             swing = direction.rotation_difference(self._reference_direction(tails, stream_bone, end))
             self.targets[target] = (source, swing @ rest)
-        self._measure_root(bones, basis)
+        self._measure_root(bones, basis, tails)
 
-    def _leg_length(self, bones, basis):
-        """Hip to ankle of the stream and of the armature (armature's in world units), averaged
-        over the sides both have."""
+    def _leg_length(self, bones, basis, tails):
+        """Height of the hips above the soles, standing, of the stream's reference pose and of the
+        armature's rest pose (in world units): the hip joint down to the lowest joint or tip of the
+        leg below it, averaged over the sides both have."""
         stream, rig = [], []
         for side in _SIDES:
-            names = [side + "UpperLeg", side + "LowerLeg", side + "Foot"]
-            if all(n in self.mapping for n in names):
-                heads = [self.heads[n] for n in names]
-                stream.append((heads[1] - heads[0]).length + (heads[2] - heads[1]).length)
-                points = [basis @ bones[self.mapping[n]].head_local for n in names]
-                rig.append((points[1] - points[0]).length + (points[2] - points[1]).length)
-        if not stream or min(stream) < 1e-3:
+            hip = side + "UpperLeg"
+            below = [n for n in (side + "LowerLeg", side + "Foot", side + "Toe") if n in self.mapping]
+            if hip not in self.mapping or not below:
+                continue
+            points = [self.heads[n] for n in below] + [tails[n] for n in below]
+            stream.append(self.heads[hip].z - min(p.z for p in points))
+            rig_bones = [bones[self.mapping[n]] for n in below]
+            points = [basis @ b.head_local for b in rig_bones] + [basis @ b.tail_local for b in rig_bones]
+            rig.append((basis @ bones[self.mapping[hip]].head_local).z - min(p.z for p in points))
+        if not stream or min(stream) < 1e-3 or min(rig) < 1e-3:
             return None
         return sum(stream) / len(stream), sum(rig) / len(rig)
 
-    def _measure_root(self, bones, basis):
+    def _measure_root(self, bones, basis, tails):
         self.root = self.mapping.get("Pelvis")
         self.scale = 1.0
         if self.root is None:
             return
-        lengths = self._leg_length(bones, basis)
+        lengths = self._leg_length(bones, basis, tails)
         if lengths is not None:
             self.scale = lengths[1] / lengths[0]
         legs = [side + "UpperLeg" for side in _SIDES]
