@@ -7,27 +7,19 @@ frames are renumbered.
     stream_sender.py <file of datagrams> <port> <t0> <seconds>
 """
 
+import os
 import re
 import socket
-import struct
 import sys
 import time
 
-
-def datagrams(path):
-    with open(path, "rb") as f:
-        data = f.read()
-    out, i = [], 0
-    while i < len(data):
-        (n,) = struct.unpack_from("<I", data, i)
-        out.append(data[i + 4:i + 4 + n])
-        i += 4 + n
-    return out
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from addon_checks import read_datagrams  # noqa: E402
 
 
 def main():
     path, port, t0, seconds = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), float(sys.argv[4])
-    frames = datagrams(path)
+    frames = read_datagrams(path)
     pairs = [frames[i:i + 2] for i in range(0, len(frames) - 1, 2)]  # both actors' frame i
     pattern = re.compile(rb'"FrameNumber":-?\d+')
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

@@ -11,12 +11,14 @@ import json
 import math
 import os
 import socket
-import struct
 import sys
 import tempfile
 import time
 
-import addon_utils
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from addon_checks import check, datagrams_in, finish  # noqa: E402
+
+import addon_utils  # noqa: E402
 import bpy
 from mathutils import Quaternion, Vector
 
@@ -30,24 +32,10 @@ import kinovara_live  # noqa: E402
 
 LAYOUTS = ("unity3D", "motionBuilder", "unity3DV2", "userBinaryGlobal", "userBinaryEulerXYZ", "userBinaryRotationsOnly",
            "json")
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL:", text)
 
 
 def datagrams_of(layout):
-    with open(os.path.join(DATAGRAMS, layout + ".datagrams"), "rb") as f:
-        data = f.read()
-    out, i = [], 0
-    while i < len(data):
-        (n,) = struct.unpack_from("<I", data, i)
-        out.append(data[i + 4:i + 4 + n])
-        i += 4 + n
-    return out
+    return datagrams_in(DATAGRAMS, layout)
 
 
 def clear_armatures():
@@ -241,11 +229,32 @@ check(sum(len(fc.keyframe_points) for fc in action.fcurves) == count, "no keys o
 kinovara_live.stop()
 check(kinovara_live.poll() == 0, "poll() after stop() reads nothing")
 
+# A sender that goes quiet is told, not only a rate of 0 datagrams/s.
+port = kinovara_live.start(0)
+sender.sendto(good[2], ("127.0.0.1", port))
+poll_until(1)
+check("quiet" not in kinovara_live.status(), "a sender that just sent is not quiet: " + kinovara_live.status())
+time.sleep(1.1)
+kinovara_live.poll()
+check("Sender quiet for 1 s" in kinovara_live.status(), "the status says the sender is quiet: " + kinovara_live.status())
+check(kinovara_live.delay() >= 1.0, "the delay is the newest frame's age (%.3f s)" % kinovara_live.delay())
+# While the timeline plays, live poses wait (the timeline wins) and the status says so.
+number = bpy.data.objects["Anna"]["kinovara_frame"]
+playing = kinovara_live.live.timeline_playing
+kinovara_live.live.timeline_playing = lambda: True
+sender.sendto(good[4], ("127.0.0.1", port))
+poll_until(1)
+check(bpy.data.objects["Anna"]["kinovara_frame"] == number, "no live pose while the timeline plays")
+check("timeline plays" in kinovara_live.status(), "the status says live waits: " + kinovara_live.status())
+kinovara_live.live.timeline_playing = playing
+sender.sendto(good[6], ("127.0.0.1", port))
+poll_until(1)
+check(bpy.data.objects["Anna"]["kinovara_frame"] == module.decode_frame(good[6])["frame"], "live again once it stops")
+kinovara_live.stop()
+
 # The panel and its operators are registered; unregister removes them.
 check(hasattr(bpy.types, "KINOVARA_PT_live"), "the sidebar panel is registered")
 addon_utils.disable("kinovara_live", default_set=True)
 check(not hasattr(bpy.types, "KINOVARA_PT_live"), "disabling the add-on removes the panel")
 
-if failures:
-    raise SystemExit("%d checks failed:\n  %s" % (len(failures), "\n  ".join(failures[:40])))
-print("kinovara_live: all checks passed")
+finish("kinovara_live: all checks passed")

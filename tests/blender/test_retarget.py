@@ -13,13 +13,15 @@ import json
 import math
 import os
 import socket
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-import addon_utils
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from addon_checks import check, datagrams_in, finish  # noqa: E402
+
+import addon_utils  # noqa: E402
 import bpy
 from mathutils import Vector
 
@@ -31,24 +33,9 @@ addon_utils.enable("kinovara_live", default_set=True)
 addon_utils.enable("rigify", default_set=True)
 import kinovara_live  # noqa: E402
 
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL:", text)
-
 
 def datagrams_of(layout):
-    with open(os.path.join(DATAGRAMS, layout + ".datagrams"), "rb") as f:
-        data = f.read()
-    out, i = [], 0
-    while i < len(data):
-        (n,) = struct.unpack_from("<I", data, i)
-        out.append(data[i + 4:i + 4 + n])
-        i += 4 + n
-    return out
+    return datagrams_in(DATAGRAMS, layout)
 
 
 # ------------------------------------------------------------------------------------------------
@@ -393,6 +380,4 @@ for obj, binding in ((rigify_rig, bound_rigify), (apose, bound_apose)):
 check(scene.frame_end >= 230, "the scene grows to the last key (%d)" % scene.frame_end)
 kinovara_live.stop()
 
-if failures:
-    raise SystemExit("%d checks failed:\n  %s" % (len(failures), "\n  ".join(failures[:40])))
-print("retargeting: all checks passed")
+finish("retargeting: all checks passed")

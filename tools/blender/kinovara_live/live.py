@@ -1,6 +1,7 @@
 # The session: receiving, the actors' own armatures, the bound armatures and recording, driven by
 # poll() (the panel's timer calls it; a script without the interface calls it itself).
 
+import gc
 import os
 import time
 
@@ -56,6 +57,10 @@ def start(port, address="127.0.0.1"):
     stop()
     module = decoder()
     state.feed = receiving.Feed(module, port, address)
+    # Every decoded frame makes objects, so the collector runs often; its full runs would walk all
+    # of Blender's long-lived Python objects and hold the live view for tens of milliseconds.
+    # Those objects stay out of its sight while receiving.
+    gc.freeze()
     state.count_time = time.monotonic()
     state.count = 0
     state.rate = 0.0
@@ -74,6 +79,7 @@ def stop():
     if state.feed is not None:
         state.feed.close()
         state.feed = None
+        gc.unfreeze()
     state.status = "Stopped"
 
 
@@ -193,21 +199,20 @@ def _count(read):
     lines = ["Receiving on %s:%d" % (feed.address, feed.port)]
     quiet = now - (state.last_arrival if state.last_arrival is not None else state.count_time)
     if state.last_arrival is None and quiet >= QUIET_SECONDS:
-        lines.append("Nothing received yet: is the program streaming to port %d?" % feed.port)
+        lines.append("Nothing received yet")
     elif state.last_arrival is not None and quiet >= QUIET_SECONDS:
-        lines.append("The sender is quiet: nothing for %.0f s" % quiet)
+        lines.append("Sender quiet for %.0f s" % quiet)
     else:
         actors = len(state.own)
-        text = "%d actor%s, %.0f datagrams/s" % (actors, "" if actors == 1 else "s", state.rate)
+        lines.append("%d actor%s, %.0f datagrams/s" % (actors, "" if actors == 1 else "s", state.rate))
         if state.delay is not None:
-            text += ", delay %.0f ms" % (state.delay * 1000.0)
-        lines.append(text)
+            lines.append("Delay %.0f ms" % (state.delay * 1000.0))
     if state.paused:
-        lines.append("Live paused while the timeline plays")
+        lines.append("Live paused: timeline plays")
     if state.errors:
         lines.append("%d malformed datagrams" % state.errors)
     if state.dropped:
-        lines.append("%d frames not recorded (Blender too busy)" % state.dropped)
+        lines.append("%d frames not recorded" % state.dropped)
     state.status = "\n".join(lines)
 
 

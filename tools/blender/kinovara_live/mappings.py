@@ -10,8 +10,12 @@ import json
 import os
 
 PRESETS = ("rigify", "mixamo", "unity", "mannequin")
-PRESET_LABELS = {"rigify": "Rigify", "mixamo": "Character library (mixamorig:)",
-                 "unity": "Unity humanoid", "mannequin": "Mannequin (pelvis, spine_01, ...)"}
+PRESET_LABELS = {"rigify": "Rigify", "mixamo": "Character library", "unity": "Unity humanoid",
+                 "mannequin": "Mannequin"}
+PRESET_DESCRIPTIONS = {"rigify": "The human metarig, or the deform bones (DEF-) of the rig generated from it",
+                       "mixamo": "mixamorig:Hips, mixamorig:Spine, mixamorig:LeftArm, ...",
+                       "unity": "Hips, Spine, Chest, UpperChest, LeftUpperArm, ...",
+                       "mannequin": "pelvis, spine_01, thigh_l, upperarm_l, ..."}
 
 _FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "presets")
 _cache = {}

@@ -82,8 +82,8 @@ class KinovaraLiveSettings(bpy.types.PropertyGroup):
         name="Armature", type=bpy.types.Object, poll=_is_armature, description="Your own armature")
     preset: bpy.props.EnumProperty(
         name="Preset", default="rigify", description="Which armature bone each stream bone drives",
-        items=[(key, mappings.PRESET_LABELS[key], "") for key in mappings.PRESETS]
-        + [("custom", "Custom (JSON beside the .blend)", "kinovara_mapping.json beside the .blend")])
+        items=[(key, mappings.PRESET_LABELS[key], mappings.PRESET_DESCRIPTIONS[key]) for key in mappings.PRESETS]
+        + [("custom", "Custom", "The rows of kinovara_mapping.json beside the .blend")])
     rows: bpy.props.CollectionProperty(type=KinovaraMappingRow)
 
 
@@ -219,6 +219,15 @@ class KINOVARA_OT_mapping_save(bpy.types.Operator):
         return {'FINISHED'}
 
 
+def _short(bone):
+    """A stream bone's name as short as the sidebar needs: "R Thumb1" for RightHandThumb1."""
+    for side, letter in (("Right", "R "), ("Left", "L ")):
+        if bone.startswith(side):
+            rest = bone[len(side):]
+            return letter + (rest[4:] if rest.startswith("Hand") and rest != "Hand" else rest)
+    return bone
+
+
 def _wrapped(column, title, names, per_line=3):
     column.label(text=title, icon='ERROR')
     for i in range(0, len(names), per_line):
@@ -251,7 +260,7 @@ class KINOVARA_PT_live(bpy.types.Panel):
         column = layout.column(align=True)
         for line in live.status().split("\n"):
             column.label(text=line)
-        column.label(text="The timeline, when it plays, wins over live poses", icon='INFO')
+        column.label(text="Playback pauses live", icon='INFO')
 
 
 class KINOVARA_PT_bind(bpy.types.Panel):
@@ -278,22 +287,22 @@ class KINOVARA_PT_bind(bpy.types.Panel):
             row.operator(KINOVARA_OT_unbind.bl_idname, text="", icon='UNLINKED').armature = name
             box.label(text="%d bones mapped" % len(binding.mapping))
             if binding.missing:
-                _wrapped(box.column(align=True), "Missing in the armature:", binding.missing)
+                _wrapped(box.column(align=True), "Missing:", [_short(b) for b in binding.missing])
         if settings.preset == "custom":
             self._draw_rows(context, settings, layout)
 
     def _draw_rows(self, context, settings, layout):
         box = layout.box()
-        box.label(text="kinovara_mapping.json beside the .blend")
+        box.label(text="kinovara_mapping.json", icon='FILE')
         row = box.row(align=True)
-        row.operator(KINOVARA_OT_mapping_fill.bl_idname)
+        row.operator(KINOVARA_OT_mapping_fill.bl_idname, text="Fill")
         row.operator(KINOVARA_OT_mapping_load.bl_idname)
         row.operator(KINOVARA_OT_mapping_save.bl_idname)
         data = settings.armature.data if settings.armature else None
         column = box.column(align=True)
         for item in settings.rows:
-            line = column.row(align=True)
-            line.label(text=item.stream)
+            line = column.split(factor=0.46, align=True)
+            line.label(text=_short(item.stream))
             if data is not None:
                 line.prop_search(item, "target", data, "bones", text="")
             else:
