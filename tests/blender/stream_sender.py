@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Sends the two actors' frames of one layout to 127.0.0.1:<port> at 100 frames a second each, as
-the program streams live, for the given seconds. A frame's number is the hundredths of a second
+the program streams live, for the given seconds (frames due while the sender was not scheduled
+are sent at once, as the program's send queue does). A frame's number is the hundredths of a second
 since <t0> (time.time()), so a receiver can tell from a number how old that frame is. Only JSON
 frames are renumbered.
 
@@ -30,10 +31,12 @@ def main():
         if now >= end:
             break
         due = int((now - t0) * 100)
-        if due > number:
-            number = due
+        # Frames due while this process was not scheduled go out at once, as the program's queue
+        # sends them.
+        for number in range(max(number + 1, due - 100), due + 1):
             for datagram in pairs[number % len(pairs)]:
                 sender.sendto(pattern.sub(b'"FrameNumber":%d' % number, datagram), ("127.0.0.1", port))
+        number = max(number, due)
         time.sleep(max(0.0, (number + 1) / 100.0 + t0 - time.time()))
 
 

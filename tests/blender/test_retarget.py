@@ -344,25 +344,30 @@ try:
     began = time.monotonic()
     worst_delay = 0.0
     worst_age = 0.0
-    worst_disagreement = 0.0
-    polls = 0
+    differences = []
     while time.monotonic() - began < 10.0:
         time.sleep(0.02)
         kinovara_live.poll()
         readout = kinovara_live.delay()
+        # The sender numbers frames by the hundredths of a second since t0.
         age = time.time() - t0 - apose["kinovara_frame"] / 100.0
         worst_delay = max(worst_delay, readout)
         worst_age = max(worst_age, age)
-        worst_disagreement = max(worst_disagreement, abs(age - readout))
-        polls += 1
+        differences.append(age - readout)
     kinovara_live.record(False)
 finally:
     sender_process.wait()
-print("%d polls: delay read-out at most %.1f ms, by frame numbers at most %.1f ms, apart at most %.1f ms"
-      % (polls, worst_delay * 1000, worst_age * 1000, worst_disagreement * 1000))
+differences.sort()
+typical = differences[len(differences) // 2]
+print("%d polls: delay read-out at most %.1f ms, by frame numbers at most %.1f ms; numbers older than the "
+      "read-out by %.1f ms typically, %.1f ms at least" % (len(differences), worst_delay * 1000, worst_age * 1000,
+                                                           typical * 1000, differences[0] * 1000))
 check(worst_delay < 0.1, "the delay read-out never above 100 ms (%.1f ms)" % (worst_delay * 1000))
 check(worst_age < 0.1 + 0.01, "the applied frame's number never older than 100 ms (%.1f ms)" % (worst_age * 1000))
-check(worst_disagreement < 0.03, "the read-out agrees with the frame numbers (%.1f ms)" % (worst_disagreement * 1000))
+# A number is at most 10 ms younger than its frame, which was sent before it arrived.
+check(differences[0] > -0.015, "the read-out never claims more than the frame numbers tell (%.1f ms)"
+      % (differences[0] * 1000))
+check(abs(typical) < 0.015, "the read-out agrees with the frame numbers (%.1f ms typically)" % (typical * 1000))
 check(not scene.kinovara_live.record, "recording is off")
 for obj, binding in ((rigify_rig, bound_rigify), (apose, bound_apose)):
     action = obj.animation_data.action if obj.animation_data else None

@@ -130,13 +130,12 @@ def _record(module, buffered, cache):
         own = _own(module, key, frame)
         obj = own.object()
         rotations, location = own.pose_values(module, frame, obj)
-        recorder.key(obj, scene_frame, rotations, own.root, location)
+        recorder.key(obj, scene_frame, rotations, {own.root: location} if location is not None else {})
         world = armatures.world_rotations(module, frame)
         for binding in _bound(key):
             rig = bpy.data.objects.get(binding.name)
             if rig is not None:
-                rotations, location = binding.pose_values(rig, world, frame)
-                recorder.key(rig, scene_frame, rotations, binding.root, location)
+                recorder.key(rig, scene_frame, *binding.pose_values(rig, world, frame))
 
 
 def poll():

@@ -70,8 +70,8 @@ class Recorder:
         keys.append(frame)
         keys.append(value)
 
-    def key(self, obj, frame, rotations, root=None, location=None):
-        """Keys the bones' rotations (and the root bone's location) of the object at the frame.
+    def key(self, obj, frame, rotations, locations):
+        """Keys the bones' rotations and locations ({bone: value}) of the object at the frame.
         The keys reach the object's action when recording stops (flush())."""
         for bone, rotation in rotations.items():
             previous = self._previous.get((obj.name, bone))
@@ -81,10 +81,10 @@ class Recorder:
             path = 'pose.bones["%s"].rotation_quaternion' % bpy.utils.escape_identifier(bone)
             for i in range(4):
                 self._add(obj, path, i, bone, frame, rotation[i])
-        if root is not None and location is not None:
-            path = 'pose.bones["%s"].location' % bpy.utils.escape_identifier(root)
+        for bone, location in locations.items():
+            path = 'pose.bones["%s"].location' % bpy.utils.escape_identifier(bone)
             for i in range(3):
-                self._add(obj, path, i, root, frame, location[i])
+                self._add(obj, path, i, bone, frame, location[i])
 
     def flush(self):
         """Writes the keys gathered so far into the actions, all of a curve's at once (inserting

@@ -112,6 +112,15 @@ class Binding:
             swing = direction.rotation_difference(self._reference_direction(tails, stream_bone, end))
             self.targets[target] = (source, swing @ rest)
         self._measure_root(bones, basis, tails)
+        # Mapped bones that the root does not carry (a generated rig's deform thighs hang from
+        # another chain than its deform hips): they move with the root as if it carried them.
+        self.carried = {}
+        if self.root is not None:
+            for target in self.mapping.values():
+                bone = bones[target]
+                if target != self.root and not bone.use_connect and self.root not in [
+                        b.name for b in bone.parent_recursive]:
+                    self.carried[target] = bone.head_local.copy()
 
     def _leg_length(self, bones, basis, tails):
         """Height of the hips above the soles, standing, of the stream's reference pose and of the
@@ -165,12 +174,13 @@ class Binding:
         return Vector(pelvis) + world.get("Pelvis", Quaternion()) @ self.stream_hips
 
     def pose_values(self, obj, world, frame):
-        """({armature bone: rotation}, root location or None) that pose the armature by the
-        frame whose world rotations are `world`."""
+        """({armature bone: rotation}, {armature bone: location}) that pose the armature by the
+        frame whose world rotations are `world`: the root's location, and those of the bones the
+        root does not carry."""
         pose = obj.pose.bones
         matrices = {}
         rotations = {}
-        location = None
+        locations = {}
         hips = self._hips(frame, world) if self.root else None
         for name in self.order:
             pb = pose[name]
@@ -190,21 +200,25 @@ class Binding:
             if name == self.root and hips is not None:
                 head = self.space_inverse @ (hips * self.scale) - orientation @ self.root_to_hips
                 offset = above.inverted() @ head
-                location = offset
+                locations[name] = offset
+            elif name in self.carried and self.root in matrices:
+                head = matrices[self.root] @ self.rest_inverse[self.root] @ self.carried[name]
+                offset = above.inverted() @ head
+                locations[name] = offset
             rotations[name] = rotation
             matrices[name] = above @ Matrix.Translation(offset) @ rotation.to_matrix().to_4x4()
-        return rotations, location
+        return rotations, locations
 
     def apply(self, world, frame):
         obj = bpy.data.objects.get(self.name)
         if obj is None or obj.type != 'ARMATURE':
             return False
-        rotations, location = self.pose_values(obj, world, frame)
+        rotations, locations = self.pose_values(obj, world, frame)
         pose = obj.pose.bones
         for name, rotation in rotations.items():
             pose[name].rotation_quaternion = rotation
-        if location is not None:
-            pose[self.root].location = location
+        for name, location in locations.items():
+            pose[name].location = location
         armatures.set_frame_number(obj, frame)
         return True
 
