@@ -236,6 +236,25 @@ check(set(bound_partial.missing) == want_missing,
       "a rig without bones binds what it can and lists what it lacks: %s" % sorted(bound_partial.missing))
 check("LeftUpperLeg" in bound_partial.mapping, "the rig without bones binds the rest")
 
+# The naming presets are the program's naming table; Rigify's are the add-on's own rows.
+for preset, bone, name in (("unity", "Pelvis", "Hips"), ("unity", "LeftUpperArm", "LeftUpperArm"),
+                           ("unity", "T8", "UpperChest"), ("mixamo", "LeftHandIndex1", "mixamorig:LeftHandIndex1"),
+                           ("mannequin", "Pelvis", "pelvis"), ("mannequin", "L5", "spine_01"),
+                           ("mannequin", "LeftUpperLeg", "thigh_l"), ("rigify", "RightToe", "toe.R")):
+    rows, optional = kinovara_live.mappings.preset(preset)
+    check(rows[bone][0] == name, "preset %s maps %s to %s (%s)" % (preset, bone, name, rows[bone]))
+    check(preset == "rigify" or optional == {"L3"}, "preset %s: L3 is composed where missing" % preset)
+check(kinovara_live.mappings.preset("rigify")[0]["LeftForeArm"] == ["forearm.L", "DEF-forearm.L"],
+      "Rigify: the metarig's bone, else the generated rig's deform bone")
+for args, text in (((5, "APose", "mixamo"), "no actor 5"), ((0, "Nothing", "mixamo"), "no armature object"),
+                   ((0, "APose", "/nowhere/mapping.json"), "mapping.json, line 1")):
+    try:
+        kinovara_live.bind(*args)
+        check(False, "bind%s is refused" % (args,))
+    except ValueError as error:
+        check(text in str(error), "bind%s is refused: %s" % (args, error))
+check(kinovara_live.bindings()["APose"].preset == "mixamo", "a refused binding keeps the old one")
+
 # The rig shown in the panel with what it lacks.
 check(hasattr(bpy.types, "KINOVARA_PT_bind"), "the binding panel is registered")
 
