@@ -26,7 +26,7 @@ bl_info = {
     "version": (2, 0, 0),
     "blender": (3, 4, 0),
     "location": "3D View > Sidebar > Kinovara",
-    "description": "Poses armatures, your own characters too, live from the Kinovara pose stream (UDP) and records them",
+    "description": "Drives armatures, your own too, live from the Kinovara pose stream",
     "category": "Animation",
 }
 

@@ -1,6 +1,9 @@
 # The interface: the Kinovara tab of the 3D view's sidebar (receiving, recording, binding and the
 # custom mapping's rows), the add-on's preferences, and the timer that polls while receiving.
 
+import textwrap
+import time
+
 import bpy
 from bpy.app.handlers import persistent
 
@@ -26,7 +29,6 @@ _last_redraw = [0.0]
 
 
 def _redraw_panels():
-    import time
     now = time.monotonic()
     if now - _last_redraw[0] < _REDRAW_INTERVAL:
         return
@@ -321,8 +323,10 @@ class KinovaraLivePreferences(bpy.types.AddonPreferences):
         try:
             self.layout.label(text="Receiver: " + live.decoder().__file__)
         except Exception as error:
-            for line in str(error).split(": ", 1):
-                self.layout.label(text=line, icon='ERROR')
+            # Short lines: a long one is cut at the window's width, where it names the folder.
+            column = self.layout.column(align=True)
+            for i, line in enumerate(textwrap.wrap(str(error), 60)):
+                column.label(text=line, icon='ERROR' if i == 0 else 'BLANK1')
 
 
 @persistent
