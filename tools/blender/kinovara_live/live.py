@@ -11,6 +11,8 @@ from . import armatures, mappings, receiving, recording, retargeting
 
 # Seconds without a datagram after which the panel says the sender went quiet.
 QUIET_SECONDS = 1.0
+# A poll that took longer than this (seconds) takes once more what arrived meanwhile.
+_SECOND_TAKE = 0.005
 
 
 class _State:
@@ -145,7 +147,13 @@ def poll():
     feed = state.feed
     if feed is None:
         return 0
-    return _consume(decoder(), feed.take())
+    module = decoder()
+    began = time.monotonic()
+    read = _consume(module, feed.take())
+    if time.monotonic() - began > _SECOND_TAKE:
+        # Recording a backlog took a while: what arrived meanwhile is newer than what was applied.
+        read += _consume(module, feed.take())
+    return read
 
 
 def _consume(module, taken):
