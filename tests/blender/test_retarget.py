@@ -387,7 +387,7 @@ check(worst_age < 0.1 + 0.01, "the applied frame's number never older than 100 m
 check(differences[0] > -0.015, "the read-out never claims more than the frame numbers tell (%.1f ms)"
       % (differences[0] * 1000))
 check(abs(typical) < 0.015, "the read-out agrees with the frame numbers (%.1f ms typically)" % (typical * 1000))
-check(not scene.kinovara_live.record, "recording is off")
+check(not scene.kinovara_live.record and not kinovara_live.is_recording(), "recording is off")
 for obj, binding in ((rigify_rig, bound_rigify), (apose, bound_apose)):
     action = obj.animation_data.action if obj.animation_data else None
     check(action is not None, "%s was recorded" % obj.name)

@@ -77,6 +77,9 @@ def start(port, address="127.0.0.1"):
 
 def stop():
     """Stops receiving (and recording). The armatures stay as last posed."""
+    settings = getattr(bpy.context.scene, "kinovara_live", None)
+    if settings is not None and settings.record:
+        settings.record = False  # its update stops recording
     set_recording(False)
     if state.feed is not None:
         state.feed.close()
