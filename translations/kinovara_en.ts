@@ -1680,6 +1680,42 @@ QPushButton:pressed{
         <source>该文件未加载，请先将其加入播放列表再导出</source>
         <translation>This take is not loaded; add it to the playlist before exporting it.</translation>
     </message>
+    <message>
+        <source>骨骼命名：</source>
+        <translation>Bone names:</translation>
+    </message>
+    <message>
+        <source>导出文件中关节的名称（Biped BVH 保留其自身的名称）</source>
+        <translation>Joint names in the exported file (the biped BVH keeps its own names)</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>Unity 人形</source>
+        <translation>Unity humanoid</translation>
+    </message>
+    <message>
+        <source>人体模型（pelvis、spine_01…）</source>
+        <translation>Mannequin (pelvis, spine_01 …)</translation>
+    </message>
+    <message>
+        <source>长度单位：</source>
+        <translation>Length unit:</translation>
+    </message>
+    <message>
+        <source>厘米</source>
+        <translation>Centimetres</translation>
+    </message>
+    <message>
+        <source>米</source>
+        <translation>Metres</translation>
+    </message>
+    <message>
+        <source>向上轴：</source>
+        <translation>Up axis:</translation>
+    </message>
 </context>
 <context>
     <name>ExportWriter</name>

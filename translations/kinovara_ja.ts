@@ -1680,6 +1680,42 @@ QPushButton:pressed{
         <source>该文件未加载，请先将其加入播放列表再导出</source>
         <translation>このファイルは読み込まれていません。再生リストに追加してからエクスポートしてください</translation>
     </message>
+    <message>
+        <source>骨骼命名：</source>
+        <translation>ボーン名：</translation>
+    </message>
+    <message>
+        <source>导出文件中关节的名称（Biped BVH 保留其自身的名称）</source>
+        <translation>エクスポートするファイルのジョイント名（Biped BVH は独自の名前のままです）</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>デフォルト</translation>
+    </message>
+    <message>
+        <source>Unity 人形</source>
+        <translation>Unity ヒューマノイド</translation>
+    </message>
+    <message>
+        <source>人体模型（pelvis、spine_01…）</source>
+        <translation>マネキン（pelvis、spine_01…）</translation>
+    </message>
+    <message>
+        <source>长度单位：</source>
+        <translation>長さの単位：</translation>
+    </message>
+    <message>
+        <source>厘米</source>
+        <translation>センチメートル</translation>
+    </message>
+    <message>
+        <source>米</source>
+        <translation>メートル</translation>
+    </message>
+    <message>
+        <source>向上轴：</source>
+        <translation>上方向の軸：</translation>
+    </message>
 </context>
 <context>
     <name>ExportWriter</name>

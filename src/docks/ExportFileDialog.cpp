@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QSettings>
 #include <QTimer>
 
 #include <cmath>
@@ -146,6 +147,30 @@ void ExportFileDialog::onTypeBoxIdxChanged(int index)
     m_exportType = ui->typeBox->itemData(index).toInt();
     ui->CBX_bipedSuffix->setEnabled(m_exportType == 1);
     ui->LBL_mainFileSuffix->setText(extension());
+    updateOptionControls();
+}
+
+void ExportFileDialog::updateOptionControls()
+{
+    // The biped BVH has names of its own; only BVH and FBX files choose their unit and axis.
+    const bool named = m_exportType != 1;
+    const bool scaled = m_exportType == 0 || (m_exportType >= 2 && m_exportType <= 7);
+    ui->label_naming->setEnabled(named);
+    ui->CBX_naming->setEnabled(named);
+    for (QWidget* w : {static_cast<QWidget*>(ui->label_unit), static_cast<QWidget*>(ui->CBX_unit),
+                       static_cast<QWidget*>(ui->label_upAxis), static_cast<QWidget*>(ui->CBX_upAxis)})
+        w->setEnabled(scaled);
+}
+
+ExportOptions ExportFileDialog::exportOptions() const
+{
+    ExportOptions options;
+    const int naming = ui->CBX_naming->currentIndex();
+    if (naming >= 0 && naming < SkeletonNamingCount)
+        options.naming = static_cast<SkeletonNaming>(naming);
+    options.centimetres = ui->CBX_unit->currentIndex() != 1;
+    options.yUp = ui->CBX_upAxis->currentIndex() != 1;
+    return options;
 }
 
 void ExportFileDialog::onBipedSuffixStateChanged(int state)
@@ -227,6 +252,7 @@ void ExportFileDialog::onExportBtnClicked()
     m_replay->setCurrentAnimation(m_takePath.toStdString());
     m_exporter->setExportSource(&m_replay->exportSource());
     m_exporter->setExportTarget(m_exportType, path.toUtf8().toStdString());
+    m_exporter->setExportOptions(exportOptions());
 
     double begin = 0.0, end = m_takeDuration;
     if (!m_isWholeTake && m_timeline) {
@@ -298,7 +324,22 @@ void ExportFileDialog::showEvent(QShowEvent* event)
         m_existFilePolicy = 0;
     ui->CBX_existFilePolicy->setCurrentIndex(m_existFilePolicy);
     ui->CBX_bipedSuffix->setChecked(m_addBipedSuffix);
+    loadExportOptions(*settings);
     QDialog::showEvent(event);
+}
+
+void ExportFileDialog::loadExportOptions(const QSettings& settings)
+{
+    SkeletonNaming naming = SkeletonNaming::Own;
+    const QString key = settings.value(QStringLiteral("ExportFileDlg/Naming"), QStringLiteral("own")).toString();
+    if (!skeletonNamingFromKey(key.toStdString(), naming))
+        naming = SkeletonNaming::Own;   // an unknown key: our own names
+    ui->CBX_naming->setCurrentIndex(static_cast<int>(naming));
+    const QString unit = settings.value(QStringLiteral("ExportFileDlg/Unit"), QStringLiteral("cm")).toString();
+    ui->CBX_unit->setCurrentIndex(unit == QLatin1String("m") ? 1 : 0);
+    const QString up = settings.value(QStringLiteral("ExportFileDlg/UpAxis"), QStringLiteral("Y")).toString();
+    ui->CBX_upAxis->setCurrentIndex(up == QLatin1String("Z") ? 1 : 0);
+    updateOptionControls();
 }
 
 void ExportFileDialog::closeEvent(QCloseEvent* event)
@@ -306,6 +347,10 @@ void ExportFileDialog::closeEvent(QCloseEvent* event)
     ConfigWriteSession settings;
     settings.setValue(QStringLiteral("ExportFileDlg/ExistFilePolicy"), m_existFilePolicy);
     settings.setValue(QStringLiteral("ExportFileDlg/BipedSuffix"), m_addBipedSuffix);
+    const ExportOptions options = exportOptions();
+    settings.setValue(QStringLiteral("ExportFileDlg/Naming"), QString::fromLatin1(skeletonNamingKey(options.naming)));
+    settings.setValue(QStringLiteral("ExportFileDlg/Unit"), options.centimetres ? QStringLiteral("cm") : QStringLiteral("m"));
+    settings.setValue(QStringLiteral("ExportFileDlg/UpAxis"), options.yUp ? QStringLiteral("Y") : QStringLiteral("Z"));
     QString error;
     if (!settings.commit(&error))
         qWarning() << "export dialog:" << error;

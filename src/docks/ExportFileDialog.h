@@ -8,7 +8,13 @@
 // The take to export is the take manager's row (its full path): it is selected again as the
 // export source just before the start, with its current replay offset; a take that is not loaded
 // is refused with a message. A failed export shows the driver's message and enables Export again.
-// Settings: ExportFileDlg/ExistFilePolicy and ExportFileDlg/BipedSuffix. GUI thread only.
+// The skeleton naming, length unit and up axis go to the driver with each export; the naming is
+// offered for every type but the biped BVH, unit and axis for BVH and FBX only.
+// Settings: ExportFileDlg/ExistFilePolicy, ExportFileDlg/BipedSuffix, ExportFileDlg/Naming
+// ("own", "unity", "mixamo", "mannequin"), ExportFileDlg/Unit ("cm", "m") and
+// ExportFileDlg/UpAxis ("Y", "Z"). GUI thread only.
+
+#include "export/ExportOptions.h"
 
 #include <QDialog>
 
@@ -18,6 +24,7 @@ namespace Ui {
 class ExportFileDialog;
 }
 class AnimationReplay;
+class QSettings;
 class LCDNumber;
 class PlaybackControl;
 class exportData;
@@ -53,6 +60,8 @@ public:
     bool isWholeTake() const { return m_isWholeTake != 0; }
     double beginTime() const { return m_beginTime; }
     double endTime() const { return m_endTime; }
+    /// The naming, unit and up axis chosen in the dialog.
+    ExportOptions exportOptions() const;
     Ui::ExportFileDialog* form() const { return ui.get(); }
 
     /// path, or when a file of that path exists: "_1" before the last dot, again and again.
@@ -79,6 +88,8 @@ private:
     void updateFrameFields();
     void refuse(const QString& message);
     QString extension() const;
+    void updateOptionControls();
+    void loadExportOptions(const QSettings& settings);
 
     std::unique_ptr<Ui::ExportFileDialog> ui;
     exportData* m_exporter = nullptr;

@@ -1,6 +1,7 @@
 #include "export/BVHFileWrite.h"
 
 #include "core/tables/JointTables.h"
+#include "export/ExportJoints.h"
 #include "export/FixedFormat.h"
 
 #include <QCoreApplication>
@@ -197,13 +198,13 @@ void BVHFileWrite::writeHeader(const JointPositionTable& restJoints, const std::
     if (it == specs.end())
         return;
     const RecordSpec& spec = it->second;
-    // Metres, z up -> centimetres, y up, in single precision.
-    auto P = [&](int index) {
-        const osg::Vec3f& p = restJoints[static_cast<size_t>(index)];
-        return osg::Vec3f(p.x() * 100.f, p.z() * 100.f, -p.y() * 100.f);
-    };
+    auto P = [&](int index) { return toFile(restJoints[static_cast<size_t>(index)]); };
+    const int bone = exportJointBone(boneName);
+    const bool renamed = m_options.naming != SkeletonNaming::Own;
     BvhJointNode node;
     node.name = boneName;
+    if (renamed)
+        node.displayName = skeletonBoneName(m_options.naming, bone);
     node.level = spec.level;
     node.isRoot = spec.isRoot;
     node.channelCount = spec.isRoot ? 6 : 3;
@@ -213,7 +214,7 @@ void BVHFileWrite::writeHeader(const JointPositionTable& restJoints, const std::
     joints.push_back(node);
     if (spec.hasEndSite) {
         BvhJointNode end;
-        end.name = spec.endName;
+        end.name = renamed ? skeletonEndSiteName(m_options.naming, bone) : spec.endName;
         end.level = spec.level + 1;
         end.isEndSite = true;
         end.closeCount = spec.endCloseCount;
@@ -231,7 +232,9 @@ void BVHFileWrite::writeHierarchy(const double& frameInterval, int frameCount)
     headerText += "HIERARCHY\r\n";
     for (const BvhJointNode& node : joints) {
         if (node.isRoot) {
-            headerText += "ROOT Hips\r\n";
+            headerText += "ROOT ";
+            headerText += skeletonBoneName(m_options.naming, 0);
+            headerText += "\r\n";
         } else if (node.isEndSite) {
             appendTabs(headerText, node.level);
             headerText += "End Site\r\n";
@@ -271,10 +274,20 @@ void BVHFileWrite::writeHierarchy(const double& frameInterval, int frameCount)
     joints.clear();
 }
 
+osg::Vec3f BVHFileWrite::toFile(const osg::Vec3f& v) const
+{
+    // Metres, z up -> centimetres (or metres), y up (or z up), in single precision.
+    const float scale = m_options.centimetres ? 100.f : 1.f;
+    if (!m_options.yUp)
+        return v * scale;
+    return osg::Vec3f(v.x() * scale, v.z() * scale, -v.y() * scale);
+}
+
 void BVHFileWrite::recordData(BoneSample& sample)
 {
     const osg::Quat& q = sample.rotation;
-    sample.rotation = osg::Quat(q.x(), q.z(), -q.y(), q.w());
+    if (m_options.yUp)
+        sample.rotation = osg::Quat(q.x(), q.z(), -q.y(), q.w());
     adjustRotation(sample);
     const osg::Vec3f euler = m_converter.quatToEuler(sample.rotation, static_cast<unsigned>(rotationOrder));
     const int* order = kAngleOrder[rotationOrder];
@@ -282,10 +295,10 @@ void BVHFileWrite::recordData(BoneSample& sample)
     if (std::isnan(angles[0]) || std::isnan(angles[1]) || std::isnan(angles[2]))
         std::printf("[ERROR]Euler is nan.\r\n");
     if (sample.name == "Hips") {
-        sample.position *= 100.f;
-        rootPosition[0] = sample.position.x();
-        rootPosition[1] = sample.position.z();
-        rootPosition[2] = -sample.position.y();
+        const osg::Vec3f p = toFile(sample.position);
+        sample.position *= m_options.centimetres ? 100.f : 1.f;
+        for (int i = 0; i < 3; ++i)
+            rootPosition[i] = p[i];
         return;
     }
     if (!m_file)

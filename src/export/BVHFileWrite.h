@@ -1,7 +1,8 @@
 #pragma once
 // Biovision BVH writer: the actor's rest skeleton as the HIERARCHY (ROOT Hips, 52 joints, 13 End
 // Sites, centimetres, y up) and one MOTION line per exported step (root position, then Z X Y
-// Euler angles per joint). Lines end in CR LF; the file has no final line break.
+// Euler angles per joint). Lines end in CR LF; the file has no final line break. The export
+// options may name the joints by another skeleton naming, write metres and keep our Z up.
 //
 // Driven by the export driver: open, writeHeader once per joint name (the header is written when
 // the 66th record is built), recordData once per sample, close (or abort). open and the header
@@ -11,6 +12,7 @@
 #include "solver/BoneLengths.h"
 #include "core/QuatConvert.h"
 #include "export/BoneSample.h"
+#include "export/ExportOptions.h"
 
 #include <osg/Vec3f>
 
@@ -22,7 +24,7 @@
 struct BvhJointNode
 {
     std::string name;          // bone name; for an End Site a nub name that is never written
-    std::string displayName;   // JOINT text of the biped writer; empty here
+    std::string displayName;   // JOINT text when not the name (another naming, the biped's)
     int level = 0;             // tabs before the block's keyword line
     bool isRoot = false;
     bool isEndSite = false;
@@ -61,6 +63,11 @@ public:
     /// The temporary file being written (empty when none is open).
     const std::string& temporaryFileName() const { return m_tempName; }
 
+    /// Naming, unit and up axis of the next file (set before open; the defaults write the file as
+    /// it has always been written).
+    void setOptions(const ExportOptions& options) { m_options = options; }
+    const ExportOptions& options() const { return m_options; }
+
     /// 0..5 = XYZ, XZY, YXZ, YZX, ZXY, ZYX; other values leave the order unchanged.
     void setRotationOrder(int order);
     bool isOpen() const { return m_file != nullptr; }
@@ -71,7 +78,10 @@ public:
 
 protected:
     /// The text of a JOINT line.
-    virtual const std::string& jointText(const BvhJointNode& node) const { return node.name; }
+    virtual const std::string& jointText(const BvhJointNode& node) const
+    {
+        return node.displayName.empty() ? node.name : node.displayName;
+    }
     /// Turns a sample's (already axis-swapped) rotation before it is converted.
     virtual void adjustRotation(BoneSample& sample) { (void)sample; }
     /// Sets a new record's display name.
@@ -80,12 +90,15 @@ protected:
 private:
     void writeHierarchy(const double& frameInterval, int frameCount);
     void flushBuffer();
+    /// A vector of ours (z up) in the file's axes and unit.
+    osg::Vec3f toFile(const osg::Vec3f& v) const;
 
     FILE* m_file = nullptr;
     std::vector<BvhJointNode> joints;
     std::string headerText;
     std::string m_fileName;
     std::string m_tempName;
+    ExportOptions m_options;
     int rotationOrder = 4;
     std::string rotationChannels;
     QuatConvert m_converter;

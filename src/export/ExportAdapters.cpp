@@ -29,6 +29,10 @@ std::string exportFileToFbx::templatePath()
 
 bool exportFileToFbx::open(const JointPositionTable& restJoints)
 {
+    if (!m_writer->options().isDefault()) {
+        m_writer->buildRig(restJoints);
+        return true;
+    }
     if (!m_writer->importTemplate(templatePath()))
         return false;
     m_writer->fitRestSkeleton(restJoints);

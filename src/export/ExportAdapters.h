@@ -50,7 +50,8 @@ public:
     /// The writer format text ("FBX binary", "FBX ascii", ...).
     void setFormat(const std::string& text) { m_writer->setWriterFormat(text); }
     /// Loads the template rig from templatePath() (relative to the current directory) and fits
-    /// it to the actor's rest skeleton.
+    /// it to the actor's rest skeleton; with export options other than the defaults, builds the
+    /// rig of those options from the rest skeleton instead (no template needed).
     bool open(const JointPositionTable& restJoints);
     void writeHeader(const BoneSample& joint, double duration) { m_writer->prepareAnimation(joint, duration); }
     void recordData(const BoneSample& sample) { m_writer->addBoneKeys(sample); }

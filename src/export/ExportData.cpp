@@ -44,6 +44,13 @@ void exportData::setExportTarget(const int& type, const std::string& path)
         m_fbxExport->setFormat(exportTypeNames[static_cast<size_t>(type)]);
 }
 
+void exportData::setExportOptions(const ExportOptions& options)
+{
+    if (m_isExporting)
+        return;
+    m_options = options;
+}
+
 exportFileToBVH* exportData::bvhAdapter()
 {
     if (m_exportType == 0)
@@ -96,6 +103,8 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
         return refuse(tr("导出范围的结束早于开始。"));
     m_source->setExportFrameRate(frameRate);
     m_fbxExport->writer().setFrameRate(frameRate);
+    m_bvhExport->writer().setOptions(m_options);
+    m_fbxExport->writer().setOptions(m_options);
     const double step = m_source->exportStep();
     if (!(step > 0.0) || !std::isfinite(step))
         return refuse(tr("导出帧率必须大于 0。"));

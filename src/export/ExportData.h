@@ -12,6 +12,7 @@
 // driver or the source.
 
 #include "export/ExportAdapters.h"
+#include "export/ExportOptions.h"
 #include "export/ExportSource.h"
 
 #include <QObject>
@@ -37,6 +38,10 @@ public:
     void setExportTarget(const int& type, const std::string& path);
     int exportType() const { return m_exportType; }
     const std::string& fileName() const { return m_fileName; }
+    /// Naming, unit and up axis of the next export (GUI thread; ignored while one runs). The BVH
+    /// and FBX writers take all three, the biped BVH none.
+    void setExportOptions(const ExportOptions& options);
+    const ExportOptions& exportOptions() const { return m_options; }
 
     /// Starts an export of [begin, end] seconds at frameRate: opens the output, announces the
     /// joints and queues the export loop. False, with error, when the export cannot start (no
@@ -84,6 +89,7 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     std::string m_fileName;
     int m_exportType = 0;
+    ExportOptions m_options;
     exportFileToFbx* m_fbxExport;
     exportFileToBVH* m_bvhExport;
     exportFileToBipedBVH* m_bipedExport;

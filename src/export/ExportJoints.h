@@ -35,6 +35,18 @@ inline const std::vector<std::string>& exportJointOrder()
     return order;
 }
 
+/// Bone position (0-52, the order of SkeletonBoneNames53 and of the skeleton namings) of an
+/// export joint: "Spine" carries the pelvis (bone 0) and every later joint of exportJointOrder()
+/// is the next bone. -1 for "Hips" (the root's translation, no bone of its own) and unknown names.
+inline int exportJointBone(const std::string& joint)
+{
+    const auto& order = exportJointOrder();
+    for (size_t i = 1; i < order.size(); ++i)
+        if (order[i] == joint)
+            return static_cast<int>(i) - 1;
+    return -1;
+}
+
 /// The 54 header calls of the export pass (first = true, the given step, frame count and
 /// duration), as the scene animation manager's exportBoneHeader makes them.
 inline void announceExportJoints(ExportSink& sink, const JointPositionTable& restJoints,

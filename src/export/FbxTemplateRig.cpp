@@ -1,6 +1,7 @@
 #include "export/FbxTemplateRig.h"
 
 #include "core/tables/JointTables.h"
+#include "export/ExportJoints.h"
 #include "platform/fbx/fbxio.h"
 
 #include <map>
@@ -108,6 +109,47 @@ void buildFbxTemplateRig(fbx::Scene& scene, const JointPositionTable& rest)
         }
         nodes[joint.name] = node;
     }
+    fbx::AnimStack* stack = scene.createAnimStack("Take 001");
+    scene.createAnimLayer(stack, "BaseLayer");
+}
+
+std::string fbxRigNodeName(const std::string& joint, const ExportOptions& options)
+{
+    if (options.naming == SkeletonNaming::Own)
+        return joint;
+    return skeletonBoneName(options.naming, joint == "Hips" ? 0 : exportJointBone(joint));
+}
+
+void buildFbxExportRig(fbx::Scene& scene, const JointPositionTable& rest, const ExportOptions& options)
+{
+    const bool own = options.naming == SkeletonNaming::Own;
+    const double scale = options.centimetres ? 1.0 : 0.01;
+    std::map<std::string, fbx::Node*> nodes;
+    for (const FbxRigJoint& joint : fbxRigJoints()) {
+        const bool hips = joint.name == "Hips";
+        if (!own && joint.name == "Spine")
+            continue;   // the pelvis is the root's node
+        fbx::Vec3 t;
+        if (!fbxRigTranslation(joint.name, rest, &t))
+            continue;
+        if (hips && !options.yUp)
+            t = {t.x, -t.z, t.y};   // back from the scene's y up to our z up
+        fbx::Node* parent = nullptr;
+        if (!joint.parent.empty())
+            parent = nodes[own || joint.parent != "Spine" ? joint.parent : "Hips"];
+        fbx::Node* node = scene.createNode(fbxRigNodeName(joint.name, options), fbx::NodeType::LimbNode, parent);
+        node->setLclTranslation({t.x * scale, t.y * scale, t.z * scale});
+        node->setRotationOrder(0);
+        if (hips) {
+            node->setPreRotation({options.yUp ? -90.0 : 0.0, 0.0, 0.0});
+            node->setRotationActive(true);
+        }
+        nodes[joint.name] = node;
+    }
+    if (!options.yUp)
+        scene.globalSettings().setAxisSystem({2, 1, 1, -1, 0, 1});
+    if (!options.centimetres)
+        scene.globalSettings().setUnitScaleFactor(100.0);
     fbx::AnimStack* stack = scene.createAnimStack("Take 001");
     scene.createAnimLayer(stack, "BaseLayer");
 }

@@ -6,6 +6,7 @@
 // joints below it take the actor's local rotations unchanged; "Spine" (the root rotation) sits on
 // it, the legs and the spine chain below "Spine", both shoulders below "Neck". Pure functions.
 
+#include "export/ExportOptions.h"
 #include "solver/BoneLengths.h"
 #include "platform/fbx/fbxscene.h"
 
@@ -28,6 +29,18 @@ bool fbxRigTranslation(const std::string& name, const JointPositionTable& rest, 
 
 /// Fills an empty scene with the rig, the stack "Take 001" and its layer "BaseLayer".
 void buildFbxTemplateRig(fbx::Scene& scene, const JointPositionTable& rest);
+
+/// The rig for export options other than the defaults, with the stack and layer of the template:
+/// under our naming the template's 54 joints; under another naming its 53 bones, the pelvis (no
+/// "Hips" above it) taking the root's translation and pre-rotation, so the root motion sits on the
+/// bone that every humanoid tool takes for the hips. Lengths in the options' unit; with Z up the
+/// root has no pre-rotation and the scene declares a Z-up axis system; metres are declared as the
+/// scene's unit.
+void buildFbxExportRig(fbx::Scene& scene, const JointPositionTable& rest, const ExportOptions& options);
+
+/// Name of an export joint's node in the rig of these options: under our naming the joint's own
+/// name; under another naming the bone's name, "Hips" naming the pelvis node. Empty when unknown.
+std::string fbxRigNodeName(const std::string& joint, const ExportOptions& options);
 
 /// Sets the local translations of the rig's nodes found in scene from rest; returns how many.
 int fitFbxRigToRest(fbx::Scene& scene, const JointPositionTable& rest);

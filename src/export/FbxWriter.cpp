@@ -1,6 +1,7 @@
 #include "export/FbxWriter.h"
 
 #include "core/tables/SegmentTables.h"
+#include "export/ExportJoints.h"
 #include "export/FbxTemplateRig.h"
 #include "core/QuatConvert.h"
 
@@ -87,13 +88,39 @@ int fbxWriter::fitRestSkeleton(const JointPositionTable& restJoints)
     return m_fbxScene ? fitFbxRigToRest(*m_fbxScene, restJoints) : 0;
 }
 
+void fbxWriter::buildRig(const JointPositionTable& restJoints)
+{
+    cleanup();
+    m_error.clear();
+    m_fbxScene = std::make_unique<fbx::Scene>();
+    buildFbxExportRig(*m_fbxScene, restJoints, m_options);
+}
+
+std::array<float, 3> fbxWriter::fileTranslation(const osg::Vec3f& p) const
+{
+    const float scale = m_options.centimetres ? 100.f : 1.f;
+    if (!m_options.yUp)
+        return {scale * p.x(), scale * p.y(), scale * p.z()};
+    return {scale * p.x(), scale * p.z(), -scale * p.y()};
+}
+
+std::string fbxWriter::segmentNodeName(int segment) const
+{
+    if (m_options.naming == SkeletonNaming::Own)
+        return RigSegmentNames23[static_cast<size_t>(segment)];
+    // The pelvis node is the root: it keeps the pre-rotation settings the rig gave it.
+    const int bone = segmentBonePosition(segment);
+    return bone > 0 ? skeletonBoneName(m_options.naming, bone) : std::string();
+}
+
 void fbxWriter::prepareAnimation(const BoneSample& joint, double duration)
 {
     if (!m_fbxScene) {
         std::printf("[ERROR] m_fbxScene is null, cannot ignore.\r\n");
         return;
     }
-    fbx::Node* node = findNode(m_fbxScene->rootNode(), joint.name);
+    const std::string nodeName = fbxRigNodeName(joint.name, m_options);
+    fbx::Node* node = nodeName.empty() ? nullptr : findNode(m_fbxScene->rootNode(), nodeName);
     if (!node) {
         std::printf("[ERROR] NodeFind is null, nodeName:%s.\r\n", joint.name.c_str());
         return;
@@ -115,13 +142,17 @@ void fbxWriter::prepareAnimation(const BoneSample& joint, double duration)
     layer->setBlendModeBypass(fbx::AnimLayer::Bool, false);
 
     static const char* const channels[3] = {"X", "Y", "Z"};
-    CurveTriple rotation;
-    for (int i = 0; i < 3; ++i) {
-        rotation[i] = node->curve(layer, "Lcl Rotation", channels[i], true);
-        rotation[i]->keyModifyBegin();
-    }
-    m_rotationCurves[joint.name] = rotation;
     const bool hips = joint.name == "Hips";
+    // Under another naming the root's node is the pelvis, turned by the "Spine" samples.
+    const bool rotates = !hips || m_options.naming == SkeletonNaming::Own;
+    CurveTriple rotation{{nullptr, nullptr, nullptr}};
+    if (rotates) {
+        for (int i = 0; i < 3; ++i) {
+            rotation[i] = node->curve(layer, "Lcl Rotation", channels[i], true);
+            rotation[i]->keyModifyBegin();
+        }
+        m_rotationCurves[joint.name] = rotation;
+    }
     if (hips) {
         for (int i = 0; i < 3; ++i) {
             m_hipsTranslationCurves[i] = node->curve(layer, "Lcl Translation", channels[i], true);
@@ -129,11 +160,11 @@ void fbxWriter::prepareAnimation(const BoneSample& joint, double duration)
         }
     }
     const fbx::Time t = fbx::timeFromSeconds(joint.time);
-    for (fbx::AnimCurve* curve : rotation)
-        curve->keyAdd(t);
+    if (rotates)
+        for (fbx::AnimCurve* curve : rotation)
+            curve->keyAdd(t);
     if (hips) {
-        const osg::Vec3f& p = joint.position;
-        const float values[3] = {100.f * p.x(), 100.f * p.z(), -100.f * p.y()};
+        const std::array<float, 3> values = fileTranslation(joint.position);
         for (int i = 0; i < 3; ++i) {
             const int index = m_hipsTranslationCurves[i]->keyAdd(t);
             m_hipsTranslationCurves[i]->keySet(index, t, values[i]);
@@ -146,25 +177,27 @@ void fbxWriter::addBoneKeys(const BoneSample& sample)
     if (!m_fbxScene)
         return;
     const auto it = m_rotationCurves.find(sample.name);
-    if (it == m_rotationCurves.end())
+    const bool translates = sample.name == "Hips" && m_hipsTranslationCurves[0];
+    if (it == m_rotationCurves.end() && !translates)
         return;   // no curves for this joint (not in the template, or never announced)
-    const float q[4] = {static_cast<float>(sample.rotation.w()), static_cast<float>(sample.rotation.x()),
-                        static_cast<float>(sample.rotation.y()), static_cast<float>(sample.rotation.z())};
-    float euler[3];
-    quatToEulerDeg(q, euler);
     const fbx::Time t = fbx::timeFromSeconds(sample.time);
     if (sample.time > m_lastKeyTime)
         m_lastKeyTime = sample.time;
-    for (int i = 0; i < 3; ++i) {
-        fbx::AnimCurve* curve = it->second[i];
-        const int count = curve->keyCount();
-        const float last = count > 0 ? curve->keyValue(count - 1) : 0.0f;
-        const int index = curve->keyAdd(t);
-        curve->keySet(index, t, continueAngleDeg(last, euler[i]));
+    if (it != m_rotationCurves.end()) {
+        const float q[4] = {static_cast<float>(sample.rotation.w()), static_cast<float>(sample.rotation.x()),
+                            static_cast<float>(sample.rotation.y()), static_cast<float>(sample.rotation.z())};
+        float euler[3];
+        quatToEulerDeg(q, euler);
+        for (int i = 0; i < 3; ++i) {
+            fbx::AnimCurve* curve = it->second[i];
+            const int count = curve->keyCount();
+            const float last = count > 0 ? curve->keyValue(count - 1) : 0.0f;
+            const int index = curve->keyAdd(t);
+            curve->keySet(index, t, continueAngleDeg(last, euler[i]));
+        }
     }
-    if (sample.name == "Hips" && m_hipsTranslationCurves[0]) {
-        const osg::Vec3f& p = sample.position;
-        const float values[3] = {100.f * p.x(), 100.f * p.z(), -100.f * p.y()};
+    if (translates) {
+        const std::array<float, 3> values = fileTranslation(sample.position);
         int index[3];
         for (int i = 0; i < 3; ++i)
             index[i] = m_hipsTranslationCurves[i]->keyAdd(t);
@@ -205,7 +238,10 @@ bool fbxWriter::exportScene(const std::string& fileName)
             m_error = QCoreApplication::translate("ExportWriter", "没有可写出的 FBX 场景（模板未加载）").toStdString();
         return false;
     }
-    for (const std::string& bone : RigSegmentNames23) {
+    for (int segment = 0; segment < SegmentCount; ++segment) {
+        const std::string bone = segmentNodeName(segment);
+        if (bone.empty())
+            continue;
         if (fbx::Node* node = findNode(m_fbxScene->rootNode(), bone)) {
             node->setRotationActive(false);
             std::printf("find %s\r\n", bone.c_str());

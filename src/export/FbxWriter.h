@@ -2,6 +2,8 @@
 // FBX writer of the export: loads the template rig, keys the local rotation curves of its 54
 // joints (Euler XYZ degrees, unwrapped) and the local translation of "Hips" (centimetres, y up),
 // and writes the scene with the writer format whose description contains the chosen type text.
+// Export options other than the defaults replace the template by a rig built for them (see
+// buildFbxExportRig): another naming, metres, Z up.
 //
 // Driven only by exportFileToFbx: setWriterFormat, importTemplate, prepareAnimation per joint
 // (GUI thread), addBoneKeys per sample and endModify / exportScene / cleanup (export thread, after
@@ -9,6 +11,7 @@
 
 #include "solver/BoneLengths.h"
 #include "export/BoneSample.h"
+#include "export/ExportOptions.h"
 #include "platform/fbx/fbxio.h"
 #include "platform/fbx/fbxscene.h"
 
@@ -39,11 +42,17 @@ public:
     void setFrameRate(double fps) { m_frameRate = fps; }
     double frameRate() const { return m_frameRate; }
 
+    /// Naming, unit and up axis of the next file (set before the rig is loaded or built).
+    void setOptions(const ExportOptions& options) { m_options = options; }
+    const ExportOptions& options() const { return m_options; }
+
     /// Reads the template scene; false (and errorText) when it cannot be read.
     bool importTemplate(const std::string& path);
     /// Moves the template's joints to the actor's rest skeleton (66 joints, metres, z up), so the
     /// file carries the same skeleton as a BVH of the take. Returns how many joints were set.
     int fitRestSkeleton(const JointPositionTable& restJoints);
+    /// Builds the rig of the options from the actor's rest skeleton instead of the template.
+    void buildRig(const JointPositionTable& restJoints);
     /// Header call for one joint: finds its node, prepares its curves and keys time 0.
     void prepareAnimation(const BoneSample& joint, double duration);
     /// Keys one sample; samples of joints without curves are skipped.
@@ -68,9 +77,14 @@ signals:
 
 private:
     using CurveTriple = std::array<fbx::AnimCurve*, 3>;
+    /// The Hips position (metres, z up) in the file's unit and axes.
+    std::array<float, 3> fileTranslation(const osg::Vec3f& p) const;
+    /// The node of the segment (0-22) whose rotation settings are switched off at the end.
+    std::string segmentNodeName(int segment) const;
 
     std::unique_ptr<fbx::Scene> m_fbxScene;
     std::string m_writerFormat;
+    ExportOptions m_options;
     std::map<std::string, fbx::Node*> m_nodes;
     std::map<std::string, CurveTriple> m_rotationCurves;
     CurveTriple m_hipsTranslationCurves{{nullptr, nullptr, nullptr}};

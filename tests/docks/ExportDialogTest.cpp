@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSettings>
 #include <QTest>
 #include <QTranslator>
 
@@ -186,6 +187,73 @@ TEST_F(ExportDialogTest, ExistingFilePolicies)
     EXPECT_FALSE(dialog.form()->CBX_bipedSuffix->isEnabled());
     EXPECT_EQ(dialog.form()->LBL_mainFileSuffix->text(), QString(".fbx"));
     EXPECT_EQ(dialog.exportType(), 2);
+}
+
+TEST_F(ExportDialogTest, NamingUnitAndAxisGoWithTheExportAndAreRemembered)
+{
+    ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
+    Ui::ExportFileDialog* form = dialog.form();
+    dialog.setTakePath(walk);
+    dialog.setTakeName("named");
+    dialog.setWholeTake(1);
+    dialog.setTakeDuration(0.49);
+    dialog.show();
+    EXPECT_EQ(dialog.exportOptions(), ExportOptions());   // ours, centimetres, Y up
+    EXPECT_EQ(form->CBX_naming->count(), SkeletonNamingCount);
+
+    // The naming for every type but the biped BVH; unit and axis for BVH and FBX.
+    const struct { int type; bool named; bool scaled; } types[] = {
+        {1, false, false}, {2, true, true}, {6, true, true}, {8, true, false}, {0, true, true}};
+    for (const auto& t : types) {
+        form->typeBox->setCurrentIndex(t.type);
+        EXPECT_EQ(form->CBX_naming->isEnabled(), t.named) << t.type;
+        EXPECT_EQ(form->CBX_unit->isEnabled(), t.scaled) << t.type;
+        EXPECT_EQ(form->CBX_upAxis->isEnabled(), t.scaled) << t.type;
+    }
+
+    form->CBX_naming->setCurrentIndex(static_cast<int>(SkeletonNaming::Unity));
+    form->CBX_unit->setCurrentIndex(1);     // metres
+    form->CBX_upAxis->setCurrentIndex(1);   // Z
+    ExportOptions chosen;
+    chosen.naming = SkeletonNaming::Unity;
+    chosen.centimetres = false;
+    chosen.yUp = false;
+    EXPECT_EQ(dialog.exportOptions(), chosen);
+    ASSERT_TRUE(exportAndWait(finished)) << boxes.join("|").toStdString();
+    EXPECT_TRUE(finished.last().at(0).toBool()) << finished.last().at(1).toString().toStdString();
+    EXPECT_EQ(h.driver->exportOptions(), chosen);
+    const QByteArray bvh = fileBytes(outside + "named.bvh");
+    EXPECT_TRUE(bvh.contains("JOINT UpperChest")) << bvh.left(300).toStdString();
+    EXPECT_TRUE(bvh.contains("JOINT LeftLowerLeg"));
+
+    // Closed, the choices are stored; a new dialog shows them, and an unknown naming is ours.
+    dialog.close();
+    const QSettings ini(root + "/config.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("ExportFileDlg/Naming").toString(), QString("unity"));
+    EXPECT_EQ(ini.value("ExportFileDlg/Unit").toString(), QString("m"));
+    EXPECT_EQ(ini.value("ExportFileDlg/UpAxis").toString(), QString("Z"));
+    {
+        ExportFileDialog again;
+        again.show();
+        EXPECT_EQ(again.exportOptions(), chosen);
+        again.form()->CBX_naming->setCurrentIndex(static_cast<int>(SkeletonNaming::Mannequin));
+        again.close();
+    }
+    {
+        ExportFileDialog again;
+        again.show();
+        EXPECT_EQ(again.exportOptions().naming, SkeletonNaming::Mannequin);
+        again.close();
+    }
+    QSettings broken(root + "/config.ini", QSettings::IniFormat);
+    broken.setValue("ExportFileDlg/Naming", "klingon");
+    broken.setValue("ExportFileDlg/Unit", "furlong");
+    broken.sync();
+    ExportFileDialog last;
+    last.show();
+    EXPECT_EQ(last.exportOptions().naming, SkeletonNaming::Own);
+    EXPECT_TRUE(last.exportOptions().centimetres);
+    last.close();
 }
 
 TEST_F(ExportDialogTest, EveryTypeIsOfferedAndThoseWithoutAWriterAreRefused)

@@ -1,5 +1,4 @@
-#include "DriverHarness.h"
-#include "TestSupport.h"
+#include "ScratchExport.h"
 
 #include "export/ExportJoints.h"
 #include "export/FbxTemplateRig.h"
@@ -16,27 +15,8 @@ namespace {
 
 const std::string kCommittedTemplate = KINO_SOURCE_DIR "/Resources/Models/ZelkBindActorForFBX.fbx";
 
-// Runs each test in a scratch folder holding Resources/Models/ with the committed template.
-class FbxExportTest : public ::testing::Test
+class FbxExportTest : public ScratchExportTest
 {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-        oldCurrent = QDir::currentPath();
-        QDir(dir.path()).mkpath("Resources/Models");
-        ASSERT_TRUE(QFile::copy(QString::fromStdString(kCommittedTemplate),
-                                dir.filePath("Resources/Models/ZelkBindActorForFBX.fbx")));
-        QDir::setCurrent(dir.path());
-        h.driver->setExportSource(&source);
-    }
-    void TearDown() override { QDir::setCurrent(oldCurrent); }
-    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
-
-    QTemporaryDir dir;
-    QString oldCurrent;
-    SyntheticExportSource source{defaultRestJoints()};
-    DriverHarness h;
 };
 
 TEST(FbxTemplate, CommittedRigIsTheDefaultSkeleton)
