@@ -1,8 +1,8 @@
 # Blender's side of the README's picture of Blender following the simulated actors, run by
 # scripts/screenshots.sh in Blender's interface (not headless):
-#   blender <scene.blend> --python scripts/blender_live_shot.py -- <kinovara_live.py> <receiver folder> <flag file>
-# Installs and enables the add-on as a user would (Preferences > Add-ons > Install...), sets the
-# receiver folder in its preferences, opens the sidebar, presses Start and frames both actors.
+#   blender <scene.blend> --python scripts/blender_live_shot.py -- <kinovara_live.zip> <flag file>
+# Installs and enables the add-on as a user would (Preferences > Add-ons > Install... with the zip
+# scripts/build-blender-addon.py writes), opens the sidebar, presses Start and frames both actors.
 # Once the actors have moved for a while it writes the flag file with the screen position of the
 # sidebar's Kinovara tab ("x y", from the window's top left) and the shell takes the picture.
 
@@ -13,11 +13,10 @@ import addon_utils
 import bpy
 
 args = sys.argv[sys.argv.index("--") + 1:]
-ADDON_FILE, RECEIVER_FOLDER, FLAG = args[0], args[1], args[2]
+ADDON_FILE, FLAG = args[0], args[1]
 
 bpy.ops.preferences.addon_install(filepath=ADDON_FILE, overwrite=True)
 addon_utils.enable("kinovara_live", default_set=True)
-bpy.context.preferences.addons["kinovara_live"].preferences.receiver_folder = RECEIVER_FOLDER
 bpy.context.preferences.view.show_splash = False
 
 steps = {"n": 0}
@@ -56,7 +55,7 @@ def step():
             steps["n"] = 1
             return 1.0
         view = space.region_3d
-        centre = sum((o.pose.bones["Pelvis"].head for o in armatures), armatures[0].location * 0) / len(armatures)
+        centre = sum((o.matrix_world @ o.pose.bones["Pelvis"].head for o in armatures), armatures[0].location * 0) / len(armatures)
         view.view_location = (centre.x, centre.y, 0.85)
         from mathutils import Euler
         view.view_rotation = Euler((1.38, 0.0, 0.35), 'XYZ').to_quaternion()

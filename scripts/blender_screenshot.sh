@@ -3,8 +3,8 @@
 # Run by scripts/screenshots.sh inside its X server while the program streams to 127.0.0.1:5001;
 # works against any stream on that port given a display:
 #   scripts/blender_screenshot.sh <png>
-# Installs the add-on into a fresh Blender user folder as a user would (Preferences > Add-ons >
-# Install..., the receiver folder set in its preferences: tools/pose-stream), presses Start,
+# Installs the add-on's zip into a fresh Blender user folder as a user would (Preferences > Add-ons >
+# Install...), presses Start,
 # frames the actors, shows the sidebar's Kinovara tab and saves Blender's window. Needs the
 # Debian packages blender, xdotool and imagemagick; prints a note and does nothing without blender.
 set -euo pipefail
@@ -25,6 +25,8 @@ trap cleanup EXIT
 export BLENDER_USER_CONFIG="$work/config" BLENDER_USER_SCRIPTS="$work/scripts"
 mkdir -p "$BLENDER_USER_CONFIG" "$BLENDER_USER_SCRIPTS"
 
+python3 "$root/scripts/build-blender-addon.py" "$work/kinovara_live.zip" >/dev/null
+
 # An empty scene (a file given on the command line also spares the splash screen).
 blender -b --factory-startup -noaudio --python-expr "
 import bpy
@@ -34,7 +36,7 @@ bpy.ops.wm.save_as_mainfile(filepath='$work/scene.blend')" >"$work/prepare.txt" 
 
 blender "$work/scene.blend" -noaudio -p 0 0 1600 1000 \
   --python "$root/scripts/blender_live_shot.py" -- \
-  "$root/tools/blender/kinovara_live.py" "$root/tools/pose-stream" "$work/ready" >"$work/log.txt" 2>&1 &
+  "$work/kinovara_live.zip" "$work/ready" >"$work/log.txt" 2>&1 &
 blender_pid=$!
 for _ in $(seq 600); do  # Blender starts slowly on a software renderer
   [ -s "$work/ready" ] && break

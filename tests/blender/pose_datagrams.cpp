@@ -254,6 +254,14 @@ std::vector<Layout> layouts()
     rule.relativeRotation = true;
     rule.text = true;
     list.push_back({"json", rule});
+    // JSON text with every channel on (the largest frames a user can choose), global rotations.
+    rule = UdpTxRule();
+    for (UdpTxChannel* c : {&rule.bonePosition, &rule.skeletonQuat, &rule.skeletonEuler, &rule.sensorQuat,
+                            &rule.sensorEuler, &rule.sensorAccel, &rule.sensorLinearAccel, &rule.sensorGyro,
+                            &rule.sensorMag})
+        c->enabled = true;
+    rule.text = true;
+    list.push_back({"jsonAll", rule});
     return list;
 }
 

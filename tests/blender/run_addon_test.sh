@@ -1,22 +1,23 @@
 #!/bin/sh
-# Runs the add-on's test in a headless Blender (CTest test blender_addon).
-#   run_addon_test.sh <blender_pose_datagrams program> <source folder>
-# Exits 77 (CTest: skipped) when blender is not on the path.
+# Runs one of the add-on's tests in a headless Blender (CTest tests blender_addon, blender_retarget).
+#   run_addon_test.sh <blender_pose_datagrams program> <source folder> <test script>
+# Builds the add-on's zip with scripts/build-blender-addon.py; the test installs it into a Blender
+# user folder of its own. Exits 77 (CTest: skipped) when blender is not on the path.
 set -eu
 writer=$1
 source=$2
+script=$3
 if ! command -v blender >/dev/null 2>&1; then
   echo "skipped: no blender"
   exit 77
 fi
-if [ ! -f "$source/tools/pose-stream/kinovara_stream.py" ]; then
-  echo "the add-on's decoder $source/tools/pose-stream/kinovara_stream.py is missing" >&2
-  exit 1
-fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$writer" "$work/datagrams"
+python3 "$source/scripts/build-blender-addon.py" "$work/kinovara_live.zip" >/dev/null
+"$writer" "$work/datagrams" >/dev/null 2>&1 || "$writer" "$work/datagrams"
+export BLENDER_USER_CONFIG="$work/config" BLENDER_USER_SCRIPTS="$work/scripts"
+mkdir -p "$BLENDER_USER_CONFIG" "$BLENDER_USER_SCRIPTS"
 cd "$work"
 blender -b --factory-startup -noaudio --python-exit-code 1 \
-  --python "$source/tests/blender/test_kinovara_live.py" -- \
-  "$work/datagrams" "$source/tools/blender" "$source/tools/pose-stream"
+  --python "$source/tests/blender/$script" -- \
+  "$work/datagrams" "$work/kinovara_live.zip" "$source"

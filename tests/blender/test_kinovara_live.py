@@ -1,8 +1,9 @@
-# The Blender add-on in a headless Blender: replays the datagrams written by the real pose buffer
-# (blender_pose_datagrams) over UDP to the add-on and checks what the armatures do.
+# The Blender add-on in a headless Blender: installs its zip as a user would, replays the datagrams
+# written by the real pose buffer (blender_pose_datagrams) over UDP to the add-on and checks what the
+# armatures do.
 #
 #   blender -b --factory-startup --python-exit-code 1 --python test_kinovara_live.py -- \
-#       <datagram folder> <folder of kinovara_live.py> <folder of kinovara_stream.py>
+#       <datagram folder> <add-on zip>
 #
 # Any failed check raises, which makes Blender exit with code 1.
 
@@ -10,40 +11,31 @@ import json
 import math
 import os
 import socket
-import struct
 import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from addon_checks import check, datagrams_in, finish  # noqa: E402
+
+import addon_utils  # noqa: E402
 import bpy
 from mathutils import Quaternion, Vector
 
 args = sys.argv[sys.argv.index("--") + 1:]
-DATAGRAMS, ADDON_DIR, MODULE_DIR = args[0], args[1], args[2]
-sys.path.insert(0, ADDON_DIR)
+DATAGRAMS, ADDON_ZIP = args[0], args[1]
 
+# Install... and the tick in the add-on list are the only steps.
+bpy.ops.preferences.addon_install(filepath=ADDON_ZIP, overwrite=True)
+addon_utils.enable("kinovara_live", default_set=True)
 import kinovara_live  # noqa: E402
 
 LAYOUTS = ("unity3D", "motionBuilder", "unity3DV2", "userBinaryGlobal", "userBinaryEulerXYZ", "userBinaryRotationsOnly",
            "json")
-failures = []
-
-
-def check(condition, text):
-    if not condition:
-        failures.append(text)
-        print("FAIL:", text)
 
 
 def datagrams_of(layout):
-    with open(os.path.join(DATAGRAMS, layout + ".datagrams"), "rb") as f:
-        data = f.read()
-    out, i = [], 0
-    while i < len(data):
-        (n,) = struct.unpack_from("<I", data, i)
-        out.append(data[i + 4:i + 4 + n])
-        i += 4 + n
-    return out
+    return datagrams_in(DATAGRAMS, layout)
 
 
 def clear_armatures():
@@ -90,40 +82,37 @@ def angle_between(a, b):
     return math.degrees((a.inverted() @ b).angle) % 360.0
 
 
-# The decoder is found beside the add-on's file; without it anywhere, start() says where to put it.
+check(addon_utils.check("kinovara_live") == (True, True), "the add-on is installed and enabled")
+ADDON_DIR = os.path.dirname(kinovara_live.__file__)
+check(os.path.isfile(os.path.join(ADDON_DIR, "presets", "rigify.json")), "the presets are installed with the add-on")
+
+# The decoder comes inside the zip; without it anywhere, start() says what to do.
+module = kinovara_live.decoder()
+check(os.path.dirname(os.path.abspath(module.__file__)) == ADDON_DIR,
+      "the decoder inside the package is used: " + module.__file__)
 import importlib.util  # noqa: E402
+import shutil  # noqa: E402
 
-
-def load_copy(folder, name):
-    spec = importlib.util.spec_from_file_location(name, os.path.join(folder, "kinovara_live.py"))
-    copy = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(copy)
-    return copy
-
-
-with tempfile.TemporaryDirectory() as beside, tempfile.TemporaryDirectory() as alone:
-    for folder in (beside, alone):
-        with open(os.path.join(ADDON_DIR, "kinovara_live.py"), "rb") as f:
-            open(os.path.join(folder, "kinovara_live.py"), "wb").write(f.read())
-    with open(os.path.join(MODULE_DIR, "kinovara_stream.py"), "rb") as f:
-        open(os.path.join(beside, "kinovara_stream.py"), "wb").write(f.read())
-    found = load_copy(beside, "kinovara_live_beside").decoder()
-    check(os.path.dirname(found.__file__) == beside, "the decoder beside the add-on is used: " + found.__file__)
-    sys.modules.pop("kinovara_stream", None)
+with tempfile.TemporaryDirectory() as alone:
+    copy = os.path.join(alone, "kl_alone")
+    shutil.copytree(ADDON_DIR, copy, ignore=shutil.ignore_patterns("kinovara_stream.py", "__pycache__"))
+    spec = importlib.util.spec_from_file_location("kl_alone", os.path.join(copy, "__init__.py"),
+                                                  submodule_search_locations=[copy])
+    stripped = importlib.util.module_from_spec(spec)
+    sys.modules["kl_alone"] = stripped
+    spec.loader.exec_module(stripped)
+    kept = sys.modules.pop("kinovara_stream")
     try:
-        load_copy(alone, "kinovara_live_alone").start(0)
+        stripped.start(0)
+        stripped.stop()
         check(False, "start() without the decoder raises")
     except Exception as error:
-        check("kinovara_stream.py not found" in str(error) and alone in str(error),
-              "start() without the decoder says where to put it: %s" % error)
-    sys.modules.pop("kinovara_stream", None)
+        check("kinovara_stream.py not found" in str(error) and "zip" in str(error),
+              "start() without the decoder says where to get it: %s" % error)
+    sys.modules["kinovara_stream"] = kept
+    del sys.modules["kl_alone"]
 
-sys.path.insert(0, MODULE_DIR)
-module = kinovara_live.decoder()
-check(os.path.dirname(os.path.abspath(module.__file__)) == os.path.abspath(MODULE_DIR),
-      "the decoder on sys.path is used: " + module.__file__)
 expected = json.load(open(os.path.join(DATAGRAMS, "expected.json"), encoding="utf-8"))
-kinovara_live.register()
 
 sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 for layout in LAYOUTS:
@@ -164,7 +153,7 @@ for layout in LAYOUTS:
         # The root is where the stream puts the pelvis.
         pelvis = frame["bones"]["Pelvis"].get("position")
         if pelvis is not None:
-            worst_root = max(worst_root, (obj.pose.bones["Pelvis"].head - Vector(pelvis)).length)
+            worst_root = max(worst_root, (obj.matrix_world @ obj.pose.bones["Pelvis"].head - Vector(pelvis)).length)
     print("%-20s knee/elbow bend off by at most %.4f deg, bone rotation %.4f deg, root %.6f m"
           % (layout, worst, worst_rotation, worst_root))
     check(worst < 1.0, "%s: knee and elbow bends within 1 degree (%.3f)" % (layout, worst))
@@ -184,8 +173,8 @@ for layout in LAYOUTS:
         bones = obj.data.bones
         knee = bones["RightLowerLeg"].head_local - bones["RightUpperLeg"].head_local
         elbow = bones["LeftHand"].head_local - bones["LeftForeArm"].head_local
-        want_knee = (0.0, 0.0, -0.43) if positions else kinovara_live._DEFAULT_OFFSETS["RightLowerLeg"]
-        want_elbow = (0.25, 0.0, 0.0) if positions else kinovara_live._DEFAULT_OFFSETS["LeftHand"]
+        want_knee = (0.0, 0.0, -0.43) if positions else kinovara_live.DEFAULT_OFFSETS["RightLowerLeg"]
+        want_elbow = (0.25, 0.0, 0.0) if positions else kinovara_live.DEFAULT_OFFSETS["LeftHand"]
         # JSON positions have 1 mm steps and its quaternions 4 decimals.
         check((knee - Vector(want_knee)).length < 0.002 and (elbow - Vector(want_elbow)).length < 0.002,
               "%s: %s rest thigh %s and forearm %s" % (layout, obj.name, knee, elbow))
@@ -240,11 +229,32 @@ check(sum(len(fc.keyframe_points) for fc in action.fcurves) == count, "no keys o
 kinovara_live.stop()
 check(kinovara_live.poll() == 0, "poll() after stop() reads nothing")
 
+# A sender that goes quiet is told, not only a rate of 0 datagrams/s.
+port = kinovara_live.start(0)
+sender.sendto(good[2], ("127.0.0.1", port))
+poll_until(1)
+check("quiet" not in kinovara_live.status(), "a sender that just sent is not quiet: " + kinovara_live.status())
+time.sleep(1.1)
+kinovara_live.poll()
+check("Sender quiet for 1 s" in kinovara_live.status(), "the status says the sender is quiet: " + kinovara_live.status())
+check(kinovara_live.delay() >= 1.0, "the delay is the newest frame's age (%.3f s)" % kinovara_live.delay())
+# While the timeline plays, live poses wait (the timeline wins) and the status says so.
+number = bpy.data.objects["Anna"]["kinovara_frame"]
+playing = kinovara_live.live.timeline_playing
+kinovara_live.live.timeline_playing = lambda: True
+sender.sendto(good[4], ("127.0.0.1", port))
+poll_until(1)
+check(bpy.data.objects["Anna"]["kinovara_frame"] == number, "no live pose while the timeline plays")
+check("timeline plays" in kinovara_live.status(), "the status says live waits: " + kinovara_live.status())
+kinovara_live.live.timeline_playing = playing
+sender.sendto(good[6], ("127.0.0.1", port))
+poll_until(1)
+check(bpy.data.objects["Anna"]["kinovara_frame"] == module.decode_frame(good[6])["frame"], "live again once it stops")
+kinovara_live.stop()
+
 # The panel and its operators are registered; unregister removes them.
 check(hasattr(bpy.types, "KINOVARA_PT_live"), "the sidebar panel is registered")
-kinovara_live.unregister()
-check(not hasattr(bpy.types, "KINOVARA_PT_live"), "unregister removes the panel")
+addon_utils.disable("kinovara_live", default_set=True)
+check(not hasattr(bpy.types, "KINOVARA_PT_live"), "disabling the add-on removes the panel")
 
-if failures:
-    raise SystemExit("%d checks failed:\n  %s" % (len(failures), "\n  ".join(failures[:40])))
-print("kinovara_live: all checks passed")
+finish("kinovara_live: all checks passed")
