@@ -8,6 +8,12 @@
 #include "streaming/oscwriter.h"
 #include "streaming/vmcsender.h"
 
+#include <QFile>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUdpSocket>
 #include <QtGlobal>
 
 #include <limits>
@@ -487,4 +493,147 @@ TEST_F(VmcSendTest, OkCarriesTheActorsState)
             ASSERT_TRUE(readBundle(c.data, &m));
     const Rebuilt r = rebuild(m);
     EXPECT_EQ(r.okArgs, (std::vector<int32_t>{1, 0, 0, 0}));
+}
+
+// ---- a standard OSC reader ----
+
+namespace {
+
+// One line of oscdump: "<time> <address> <types> <args...>"; strings quoted.
+struct DumpLine {
+    std::string address, types;
+    std::vector<std::string> args;
+};
+
+bool parseDumpLine(const QByteArray& line, DumpLine* out)
+{
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    if (parts.size() < 3)
+        return false;
+    out->address = parts[1].toStdString();
+    out->types = parts[2].toStdString();
+    for (int i = 3; i < parts.size(); ++i)
+        out->args.push_back(parts[i].toStdString());
+    return true;
+}
+
+}  // namespace
+
+// liblo's oscdump, a reader that shares nothing with ours, reads every message of every bundle
+// with the values we wrote.
+TEST(VmcEncoding, StandardOscReaderReadsEveryMessage)
+{
+    const QString dump = QStandardPaths::findExecutable(QStringLiteral("oscdump"));
+    if (dump.isEmpty())
+        GTEST_SKIP() << "skipped: no oscdump (scripts/setup.sh installs liblo-tools)";
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    QProcess reader;
+    reader.start(dump, {QStringLiteral("-L"), QString::number(port)});
+    ASSERT_TRUE(reader.waitForStarted(10000));
+    QUdpSocket out;
+    QByteArray text;
+    // Wait until the reader listens: a probe message comes back on its output.
+    const QByteArray hello = QByteArray("/probe\0\0,\0\0\0", 12);
+    for (int i = 0; i < 100 && !text.contains("/probe"); ++i) {
+        out.writeDatagram(hello, QHostAddress::LocalHost, port);
+        reader.waitForReadyRead(100);
+        text += reader.readAllStandardOutput();
+    }
+    ASSERT_TRUE(text.contains("/probe")) << "oscdump did not start listening";
+    std::vector<OscMessage> expected;
+    for (unsigned seed : {31u, 32u, 33u}) {
+        VmcHumanoidPose pose{};
+        vmcHumanoidPose(posedActor(seed, 120.0).frame, pose);
+        OscBundleWriter writer;
+        vmcEncodeFrame(pose, {3, 0, 1}, 12.5f + float(seed), writer);
+        for (int i = 0; i < writer.bundleCount(); ++i) {
+            const QByteArray bytes(writer.bundleData(i), int(writer.bundleSize(i)));
+            ASSERT_TRUE(readBundle(bytes, &expected));
+            out.writeDatagram(bytes, QHostAddress::LocalHost, port);
+            QThread::msleep(2);
+        }
+    }
+    std::vector<DumpLine> lines;
+    for (int i = 0; i < 200 && lines.size() < expected.size(); ++i) {
+        reader.waitForReadyRead(50);
+        text += reader.readAllStandardOutput();
+        lines.clear();
+        for (const QByteArray& line : text.split('\n')) {
+            DumpLine d;
+            if (parseDumpLine(line, &d) && d.address != "/probe")
+                lines.push_back(d);
+        }
+    }
+    reader.kill();
+    reader.waitForFinished(5000);
+    ASSERT_EQ(lines.size(), expected.size()) << text.toStdString();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const OscMessage& m = expected[i];
+        EXPECT_EQ(lines[i].address, m.address);
+        std::string types;
+        for (const OscArg& a : m.args)
+            types += a.type;
+        EXPECT_EQ(lines[i].types, types);
+        ASSERT_EQ(lines[i].args.size(), m.args.size()) << m.address;
+        for (size_t k = 0; k < m.args.size(); ++k) {
+            const OscArg& a = m.args[k];
+            const std::string& got = lines[i].args[k];
+            if (a.type == 's')
+                EXPECT_EQ(got, "\"" + a.text + "\"");
+            else if (a.type == 'i')
+                EXPECT_EQ(std::stoi(got), a.integer);
+            else
+                EXPECT_NEAR(std::stod(got), double(a.real), 1e-6) << m.address << " " << k;
+        }
+    }
+}
+
+// ---- the document ----
+
+namespace {
+
+QString humanoidTable()
+{
+    QString text = QStringLiteral("| # | Humanoid bone | Parent | Our bones |\n|---|---|---|---|\n");
+    for (int h = 0; h < HumanoidBoneCount; ++h) {
+        const HumanoidBone& b = HumanoidBones[size_t(h)];
+        QStringList ours;
+        for (int bone = b.firstBone; bone <= b.lastBone; ++bone)
+            ours << QString::fromStdString(SkeletonBoneNames53[size_t(bone)]);
+        text += QStringLiteral("| %1 | `%2` | %3 | %4 |\n")
+                    .arg(h)
+                    .arg(QString::fromLatin1(b.name),
+                         b.parent < 0 ? QStringLiteral("root")
+                                      : QStringLiteral("`%1`").arg(QString::fromLatin1(HumanoidBones[size_t(b.parent)].name)),
+                         ours.join(QStringLiteral(" + ")));
+    }
+    return text;
+}
+
+}  // namespace
+
+// docs/vmc.md's bone table is the sender's table (KINO_UPDATE_VMC_DOC=1 writes it).
+TEST(VmcDocument, BoneTableIsTheSendersTable)
+{
+    const QString path = QStringLiteral(KINO_SOURCE_DIR "/docs/vmc.md");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QString doc = QString::fromUtf8(file.readAll());
+    file.close();
+    const QString open = QStringLiteral("<!-- humanoid-table -->\n");
+    const QString close = QStringLiteral("<!-- /humanoid-table -->");
+    const int from = doc.indexOf(open);
+    const int to = doc.indexOf(close);
+    ASSERT_TRUE(from >= 0 && to > from);
+    const QString table = humanoidTable();
+    if (qEnvironmentVariableIsSet("KINO_UPDATE_VMC_DOC")) {
+        doc.replace(from + open.size(), to - from - open.size(), table);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(doc.toUtf8());
+        return;
+    }
+    EXPECT_EQ(doc.mid(from + open.size(), to - from - open.size()).toStdString(), table.toStdString());
 }
