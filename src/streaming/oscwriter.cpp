@@ -97,24 +97,36 @@ bool OscBundleWriter::addMessage(const char* address, const char* tags, const Ar
     return true;
 }
 
+std::string OscBundleWriter::messagePrefix(const char* address, int count)
+{
+    const std::size_t addressLength = std::strlen(address);
+    std::string prefix(paddedStringSize(addressLength) + paddedStringSize(std::size_t(count) + 2), '\0');
+    std::memcpy(&prefix[0], address, addressLength);
+    char* tags = &prefix[paddedStringSize(addressLength)];
+    tags[0] = ',';
+    tags[1] = 's';
+    std::memset(tags + 2, 'f', std::size_t(count));
+    return prefix;
+}
+
+bool OscBundleWriter::addPrefixedStringFloats(const std::string& prefix, const char* text, std::size_t textLength,
+                                              const float* values, int count)
+{
+    const std::size_t bytes = prefix.size() + paddedStringSize(textLength) + 4 * std::size_t(count);
+    if (count < 0 || kBundleHeaderBytes + 4 + bytes > m_limit)
+        return false;
+    char* out = reserve(bytes);
+    std::memcpy(out, prefix.data(), prefix.size());
+    out = putString(out + prefix.size(), text, textLength);
+    for (int i = 0; i < count; ++i)
+        out = putFloat(out, values[i]);
+    return true;
+}
+
 bool OscBundleWriter::addStringFloats(const char* address, const char* text, const float* values, int count)
 {
     static constexpr int kMaxFloats = 16;
     if (count < 0 || count > kMaxFloats)
         return false;
-    const std::size_t addressLength = std::strlen(address);
-    const std::size_t textLength = std::strlen(text);
-    const std::size_t bytes = paddedStringSize(addressLength) + paddedStringSize(std::size_t(count) + 2) +
-                              paddedStringSize(textLength) + 4 * std::size_t(count);
-    if (kBundleHeaderBytes + 4 + bytes > m_limit)
-        return false;
-    char* out = reserve(bytes);
-    out = putString(out, address, addressLength);
-    char tagText[kMaxFloats + 3] = {',', 's'};
-    std::memset(tagText + 2, 'f', std::size_t(count));
-    out = putString(out, tagText, std::size_t(count) + 2);
-    out = putString(out, text, textLength);
-    for (int i = 0; i < count; ++i)
-        out = putFloat(out, values[i]);
-    return true;
+    return addPrefixedStringFloats(messagePrefix(address, count), text, std::strlen(text), values, count);
 }

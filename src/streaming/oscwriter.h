@@ -37,6 +37,12 @@ public:
 
     // Fast path of the bone messages: address, one string and `count` floats.
     bool addStringFloats(const char* address, const char* text, const float* values, int count);
+    // The same with the address and type tags already written out (prefix: the padded address
+    // and the padded ",s" + count 'f' tags, as messagePrefix gives them) and the text's length known.
+    bool addPrefixedStringFloats(const std::string& prefix, const char* text, std::size_t textLength,
+                                 const float* values, int count);
+    // The padded address and type tags of a message of one string and `count` floats.
+    static std::string messagePrefix(const char* address, int count);
 
     int bundleCount() const { return int(m_bundles.size()); }
     const char* bundleData(int i) const { return m_data.data() + m_bundles[std::size_t(i)].offset; }

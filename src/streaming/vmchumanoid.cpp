@@ -78,11 +78,6 @@ VmcQuat swingBetween(const VmcVec& a, const VmcVec& b)
     return normalised({1.0 + c, cross.x, cross.y, cross.z});
 }
 
-VmcQuat boneRotation(const VmcSkeletonFrame& frame, int bone)
-{
-    return normalised(frame.rotation[std::size_t(bone)]);
-}
-
 const VmcVec& bonePosition(const VmcSkeletonFrame& frame, int bone)
 {
     return frame.position[std::size_t(bone)];
@@ -104,23 +99,24 @@ void putVector(const VmcVec& v, float out[3], int& nonFinite)
     out[2] = finite(v.z, nonFinite);
 }
 
-void putRotation(const VmcQuat& q, float out[4], int& nonFinite)
+// q is a product of unit quaternions: written as it is.
+void putRotation(const VmcQuat& q, float out[4])
 {
-    const VmcQuat n = normalised(q);
-    if (!std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z))
-        ++nonFinite;
-    out[0] = float(n.x);
-    out[1] = float(n.y);
-    out[2] = float(n.z);
-    out[3] = float(n.w);
+    out[0] = float(q.x);
+    out[1] = float(q.y);
+    out[2] = float(q.z);
+    out[3] = float(q.w);
 }
 
 }  // namespace
 
-VmcQuat vmcHumanoidGlobal(const VmcSkeletonFrame& frame, int h)
+namespace {
+
+// Global rotation of humanoid bone h from the normalised rotations of our bones.
+VmcQuat humanoidGlobal(const VmcSkeletonFrame& frame, const std::array<VmcQuat, SkeletonBoneCount>& rotation, int h)
 {
     const HumanoidBone& bone = HumanoidBones[std::size_t(h)];
-    const VmcQuat composed = boneRotation(frame, bone.lastBone);
+    const VmcQuat& composed = rotation[std::size_t(bone.lastBone)];
     if (bone.firstBone == bone.lastBone)
         return composed;
     // The rest vector from the chain's first joint to the joint after its last, summed link by
@@ -128,18 +124,41 @@ VmcQuat vmcHumanoidGlobal(const VmcSkeletonFrame& frame, int h)
     VmcVec rest;
     for (int b = bone.firstBone; b <= bone.lastBone; ++b) {
         const VmcVec link = sub(bonePosition(frame, b + 1), bonePosition(frame, b));
-        rest = add(rest, vmcRotate(vmcConj(boneRotation(frame, b)), link));
+        rest = add(rest, vmcRotate(vmcConj(rotation[std::size_t(b)]), link));
     }
     const VmcVec actual = sub(bonePosition(frame, bone.lastBone + 1), bonePosition(frame, bone.firstBone));
     return normalised(vmcMul(swingBetween(vmcRotate(composed, rest), actual), composed));
 }
 
+// The normalised rotations of our bones (identity for one that is not finite, counted).
+void normalisedRotations(const VmcSkeletonFrame& frame, std::array<VmcQuat, SkeletonBoneCount>& out, int& nonFinite)
+{
+    for (int b = 0; b < SkeletonBoneCount; ++b) {
+        const VmcQuat& q = frame.rotation[std::size_t(b)];
+        if (!std::isfinite(q.w) || !std::isfinite(q.x) || !std::isfinite(q.y) || !std::isfinite(q.z))
+            ++nonFinite;
+        out[std::size_t(b)] = normalised(q);
+    }
+}
+
+}  // namespace
+
+VmcQuat vmcHumanoidGlobal(const VmcSkeletonFrame& frame, int h)
+{
+    std::array<VmcQuat, SkeletonBoneCount> rotation;
+    int nonFinite = 0;
+    normalisedRotations(frame, rotation, nonFinite);
+    return humanoidGlobal(frame, rotation, h);
+}
+
 void vmcHumanoidPose(const VmcSkeletonFrame& frame, VmcHumanoidPose& out)
 {
     out.nonFinite = 0;
+    std::array<VmcQuat, SkeletonBoneCount> rotation;
+    normalisedRotations(frame, rotation, out.nonFinite);
     std::array<VmcQuat, HumanoidBoneCount> global;
     for (int h = 0; h < HumanoidBoneCount; ++h)
-        global[std::size_t(h)] = vmcHumanoidGlobal(frame, h);
+        global[std::size_t(h)] = humanoidGlobal(frame, rotation, h);
     // The root stays at the origin, unturned: the Hips carry the actor's place and heading.
     out.rootPosition[0] = out.rootPosition[1] = out.rootPosition[2] = 0.0f;
     out.rootRotation[0] = out.rootRotation[1] = out.rootRotation[2] = 0.0f;
@@ -150,13 +169,13 @@ void vmcHumanoidPose(const VmcSkeletonFrame& frame, VmcHumanoidPose& out)
         const VmcVec& joint = bonePosition(frame, bone.firstBone);
         if (bone.parent < 0) {
             putVector(vmcToEngine(joint), pose.position, out.nonFinite);
-            putRotation(vmcToEngine(global[std::size_t(h)]), pose.rotation, out.nonFinite);
+            putRotation(vmcToEngine(global[std::size_t(h)]), pose.rotation);
             continue;
         }
         const HumanoidBone& parent = HumanoidBones[std::size_t(bone.parent)];
         const VmcQuat toParent = vmcConj(global[std::size_t(bone.parent)]);
         const VmcVec offset = vmcRotate(toParent, sub(joint, bonePosition(frame, parent.firstBone)));
         putVector(vmcToEngine(offset), pose.position, out.nonFinite);
-        putRotation(vmcToEngine(vmcMul(toParent, global[std::size_t(h)])), pose.rotation, out.nonFinite);
+        putRotation(vmcToEngine(vmcMul(toParent, global[std::size_t(h)])), pose.rotation);
     }
 }

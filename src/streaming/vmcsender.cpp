@@ -7,10 +7,27 @@
 #include <QSettings>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 namespace {
 
-const char* const kBoneAddress = "/VMC/Ext/Bone/Pos";
+// The bone message's address and type tags, and the length of every humanoid bone's name.
+struct BoneMessageParts {
+    std::string prefix = OscBundleWriter::messagePrefix("/VMC/Ext/Bone/Pos", 7);
+    std::array<std::size_t, HumanoidBoneCount> nameLength{};
+    BoneMessageParts()
+    {
+        for (int h = 0; h < HumanoidBoneCount; ++h)
+            nameLength[std::size_t(h)] = std::strlen(HumanoidBones[std::size_t(h)].name);
+    }
+};
+
+const BoneMessageParts& boneMessageParts()
+{
+    static const BoneMessageParts parts;
+    return parts;
+}
 
 bool portFromText(const QString& text, quint16* port, VmcTargetError* error)
 {
@@ -118,13 +135,15 @@ void vmcEncodeFrame(const VmcHumanoidPose& pose, const VmcActorState& state, flo
     const float root[7] = {pose.rootPosition[0], pose.rootPosition[1], pose.rootPosition[2], pose.rootRotation[0],
                            pose.rootRotation[1], pose.rootRotation[2], pose.rootRotation[3]};
     out.addStringFloats("/VMC/Ext/Root/Pos", "root", root, 7);
+    const BoneMessageParts& parts = boneMessageParts();
     for (int h = 0; h < HumanoidBoneCount; ++h) {
         if (present && !present[h])
             continue;
         const VmcBonePose& b = pose.bones[std::size_t(h)];
         const float values[7] = {b.position[0], b.position[1], b.position[2], b.rotation[0],
                                  b.rotation[1], b.rotation[2], b.rotation[3]};
-        out.addStringFloats(kBoneAddress, HumanoidBones[std::size_t(h)].name, values, 7);
+        out.addPrefixedStringFloats(parts.prefix, HumanoidBones[std::size_t(h)].name,
+                                    parts.nameLength[std::size_t(h)], values, 7);
     }
 }
 
