@@ -33,10 +33,8 @@ void VmcSettingsPage::load(const QSettings& settings)
     ui->CBX_vmcEnabled->setChecked(enabled);
     ui->LE_vmcTargets->setText(ConfigReadWrite::wholeValueText(settings, QStringLiteral("VMC/Targets"),
                                                                QString::fromLatin1(VmcSettings::kDefaultTargets)));
-    QString rate = ConfigReadWrite::valueText(settings, QStringLiteral("VMC/Rate"), QStringLiteral("60")).trimmed();
-    if (rate.endsWith(QLatin1String("Hz"), Qt::CaseInsensitive))
-        rate.chop(2);
-    const int index = ui->CBX_vmcRate->findData(rate.trimmed().toInt());
+    const int rate = vmcRateFromText(ConfigReadWrite::valueText(settings, QStringLiteral("VMC/Rate"), QStringLiteral("60")));
+    const int index = ui->CBX_vmcRate->findData(rate);
     ui->CBX_vmcRate->setCurrentIndex(index >= 0 ? index : ui->CBX_vmcRate->findData(VmcSettings::kDefaultRate));
 }
 

@@ -119,6 +119,16 @@ std::vector<VmcTargetEntry> parseVmcTargets(const QString& text, const VmcResolv
     return entries;
 }
 
+int vmcRateFromText(const QString& text)
+{
+    QString rate = text.trimmed();
+    if (rate.endsWith(QLatin1String("Hz"), Qt::CaseInsensitive))
+        rate.chop(2);
+    bool ok = false;
+    const int value = rate.trimmed().toInt(&ok);
+    return ok && VmcSettings::isRate(value) ? value : 0;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 void vmcEncodeFrame(const VmcHumanoidPose& pose, const VmcActorState& state, float seconds, OscBundleWriter& out,
@@ -165,12 +175,8 @@ void VmcSender::loadSettings(const VmcResolver& resolver)
                 ConfigReadWrite::valueText(*file, QStringLiteral("VMC/Enabled"), QStringLiteral("false")));
             settings.targetsText = ConfigReadWrite::wholeValueText(*file, QStringLiteral("VMC/Targets"),
                                                                    QString::fromLatin1(VmcSettings::kDefaultTargets));
-            QString rate = ConfigReadWrite::valueText(*file, QStringLiteral("VMC/Rate"), QStringLiteral("60")).trimmed();
-            if (rate.endsWith(QLatin1String("Hz"), Qt::CaseInsensitive))
-                rate.chop(2);
-            bool ok = false;
-            const int value = rate.trimmed().toInt(&ok);
-            if (ok && VmcSettings::isRate(value)) {
+            const QString rate = ConfigReadWrite::valueText(*file, QStringLiteral("VMC/Rate"), QStringLiteral("60"));
+            if (const int value = vmcRateFromText(rate)) {
                 settings.rate = value;
             } else {
                 qWarning("VMC: Rate \"%s\" refused (30, 60 or 100); sending at %d frames a second",

@@ -61,6 +61,9 @@ struct VmcSettings {
     static bool isRate(int rate) { return rate == 30 || rate == 60 || rate == 100; }
 };
 
+// The rate a settings text names ("60", "60Hz"); 0 when it names none of 30, 60 and 100.
+int vmcRateFromText(const QString& text);
+
 // The actor's state as /VMC/Ext/OK reports it.
 struct VmcActorState {
     int calibrationState = 3;  // 0 uncalibrated, 1 waiting, 2 calibrating, 3 calibrated
