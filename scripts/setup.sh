@@ -14,7 +14,7 @@ packages=(
   libpcap-dev libusb-1.0-0-dev
   libqcustomplot-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  python3
+  python3 liblo-tools
   xvfb xauth libgl1-mesa-dri mesa-utils
   assimp-utils zlib1g-dev libarchive-dev libtinygltf-dev python3-numpy
   openssl

@@ -1443,6 +1443,10 @@ QPushButton:pressed{
         <source>每个动作校准等待时长须为 1~%1 秒。</source>
         <translation>The wait time per calibration pose must be 1 to %1 seconds.</translation>
     </message>
+    <message>
+        <source>VMC 输出</source>
+        <translation>VMC output</translation>
+    </message>
 </context>
 <context>
     <name>DlgWait</name>
@@ -4291,6 +4295,65 @@ Sensors with a low battery:<byte value="xd"/>
     <message>
         <source>位置</source>
         <translation>Position</translation>
+    </message>
+</context>
+<context>
+    <name>VmcSettingsPage</name>
+    <message>
+        <source>游戏引擎和虚拟主播软件可通过 VMC 协议（OSC over UDP）接收演员的姿态：Unity 人形骨骼名称，Y 轴向上，单位为米。</source>
+        <translation>Game engines and VTuber programs can receive the actors&apos; poses over the VMC protocol (OSC over UDP): Unity humanoid bone names, Y up, metres.</translation>
+    </message>
+    <message>
+        <source>发送 VMC</source>
+        <translation>Send VMC</translation>
+    </message>
+    <message>
+        <source>目标：</source>
+        <translation>Targets:</translation>
+    </message>
+    <message>
+        <source>主机:端口，多个目标以分号分隔；演员列表中的第 n 个演员发往第 n 个目标。</source>
+        <translation>host:port; separate several targets with semicolons. The n-th actor of the actor list goes to the n-th target.</translation>
+    </message>
+    <message>
+        <source>帧率：</source>
+        <translation>Frame rate:</translation>
+    </message>
+    <message>
+        <source>VMC 目标列表的第 %1 项为空，请删去多余的分号。</source>
+        <translation>Entry %1 of the VMC target list is empty: remove the extra semicolon.</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”无效：应写作 主机:端口。</source>
+        <translation>VMC target “%1” is not valid: write it as host:port.</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”的端口不是整数。</source>
+        <translation>The port of VMC target “%1” is not a whole number.</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”的端口须为 1~65535。</source>
+        <translation>The port of VMC target “%1” must be from 1 to 65535.</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”的主机名无法解析。</source>
+        <translation>The host name of VMC target “%1” cannot be resolved.</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”的主机没有 IPv4 地址。</source>
+        <translation>The host of VMC target “%1” has no IPv4 address.</translation>
+    </message>
+    <message>
+        <source>姿态数据流未运行，设置仅会保存。</source>
+        <translation>The pose stream is not running: the settings are only saved.</translation>
+    </message>
+    <message>
+        <source>VMC 未发送。</source>
+        <translation>VMC is not being sent.</translation>
+    </message>
+    <message>
+        <source>正在发送：%1 个演员，每秒 %2 条消息。</source>
+        <translation>Sending: %1 actors, %2 messages a second.</translation>
     </message>
 </context>
 <context>

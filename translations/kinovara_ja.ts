@@ -1443,6 +1443,10 @@ QPushButton:pressed{
         <source>每个动作校准等待时长须为 1~%1 秒。</source>
         <translation>ポーズごとのキャリブレーション待機時間は 1～%1 秒で指定してください。</translation>
     </message>
+    <message>
+        <source>VMC 输出</source>
+        <translation>VMC 出力</translation>
+    </message>
 </context>
 <context>
     <name>DlgWait</name>
@@ -4291,6 +4295,65 @@ border-radius:2px;</translation>
     <message>
         <source>位置</source>
         <translation>位置</translation>
+    </message>
+</context>
+<context>
+    <name>VmcSettingsPage</name>
+    <message>
+        <source>游戏引擎和虚拟主播软件可通过 VMC 协议（OSC over UDP）接收演员的姿态：Unity 人形骨骼名称，Y 轴向上，单位为米。</source>
+        <translation>ゲームエンジンや VTuber ソフトは VMC プロトコル（OSC over UDP）でアクターのポーズを受信できます。Unity のヒューマノイドのボーン名、Y 軸が上、単位はメートルです。</translation>
+    </message>
+    <message>
+        <source>发送 VMC</source>
+        <translation>VMC を送信</translation>
+    </message>
+    <message>
+        <source>目标：</source>
+        <translation>送信先：</translation>
+    </message>
+    <message>
+        <source>主机:端口，多个目标以分号分隔；演员列表中的第 n 个演员发往第 n 个目标。</source>
+        <translation>ホスト:ポート。複数の送信先はセミコロンで区切ります。アクターリストの n 番目のアクターは n 番目の送信先に送られます。</translation>
+    </message>
+    <message>
+        <source>帧率：</source>
+        <translation>フレームレート：</translation>
+    </message>
+    <message>
+        <source>VMC 目标列表的第 %1 项为空，请删去多余的分号。</source>
+        <translation>VMC 送信先リストの %1 番目の項目が空です。余分なセミコロンを削除してください。</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”无效：应写作 主机:端口。</source>
+        <translation>VMC 送信先「%1」は無効です。ホスト:ポート の形で入力してください。</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”的端口不是整数。</source>
+        <translation>VMC 送信先「%1」のポートが整数ではありません。</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”的端口须为 1~65535。</source>
+        <translation>VMC 送信先「%1」のポートは 1～65535 にしてください。</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”的主机名无法解析。</source>
+        <translation>VMC 送信先「%1」のホスト名を解決できません。</translation>
+    </message>
+    <message>
+        <source>VMC 目标“%1”的主机没有 IPv4 地址。</source>
+        <translation>VMC 送信先「%1」のホストには IPv4 アドレスがありません。</translation>
+    </message>
+    <message>
+        <source>姿态数据流未运行，设置仅会保存。</source>
+        <translation>ポーズストリームが動作していないため、設定は保存のみ行われます。</translation>
+    </message>
+    <message>
+        <source>VMC 未发送。</source>
+        <translation>VMC は送信されていません。</translation>
+    </message>
+    <message>
+        <source>正在发送：%1 个演员，每秒 %2 条消息。</source>
+        <translation>送信中：アクター %1 人、毎秒 %2 メッセージ。</translation>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "platform/DesktopOpen.h"
 #include "settings/SettingsPages.h"
+#include "settings/VmcSettingsPage.h"
 #include "streaming/udpsocket.h"
 #include "trackers/NetTrackerPosAtt.h"
 #include "trackers/openvrtrack.h"
@@ -40,6 +41,7 @@ struct AppliedSettings
     int waitSeconds = 0;
     ExportRawBasicConfig csv;
     QString takeFolder;
+    VmcSettings vmc;
 };
 
 namespace {
@@ -60,7 +62,7 @@ ConfigureDialog::SteamProbe& steamProbe()
 }
 
 enum Page { ShortcutPage = 0, DestinationPage = 1, WaitPage = 2, RulePage = 3, PortPage = 4, SteamVRPage = 5,
-            CsvPage = 6, FolderPage = 7, SoftwarePage = 8 };
+            CsvPage = 6, FolderPage = 7, SoftwarePage = 8, VmcPage = 9 };
 }  // namespace
 
 void ConfigureDialog::setMessageHook(MessageHook hook) { messageHook() = std::move(hook); }
@@ -92,6 +94,7 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
     ui->LE_cmdRxIPPort->setValidator(new QIntValidator(0, 65535, this));
     ui->LE_locationRxIPPort->setValidator(new QIntValidator(0, 65535, this));
     initMenuTree();
+    addVmcPage();
     ui->GBX_ue4->hide();
     ui->widget_user_define->hide();
 
@@ -129,6 +132,7 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
     if (!skipped.isEmpty())
         ui->LBL_addressMessage->setText(tr("已存的转发地址无法识别，应用时将被舍弃：") + skipped.join(QStringLiteral("; ")));
 
+    m_vmcPage->load(*settings);
     settingspages::loadCsv(*ui, *settings);
     settingspages::loadDataFolder(*ui, *settings);
     settingspages::loadSoftware(*ui, *settings);
@@ -184,6 +188,18 @@ void ConfigureDialog::initMenuTree()
         plugins->child(i)->setData(0, Qt::UserRole, pluginPages[i]);
     ui->menuTree->expandAll();
     ui->menuTree->setCurrentItem(ui->menuTree->topLevelItem(0));
+}
+
+// The VMC page follows the forwarding rules in the plug-in menu.
+void ConfigureDialog::addVmcPage()
+{
+    m_vmcPage = new VmcSettingsPage(m_targets.socket ? &m_targets.socket->vmcSender() : nullptr);
+    ui->optionTabWidget->insertTab(VmcPage, m_vmcPage, tr("VMC 输出"));
+    if (QTreeWidgetItem* plugins = ui->menuTree->topLevelItem(1)) {
+        auto* item = new QTreeWidgetItem(QStringList{tr("VMC 输出")});
+        item->setData(0, Qt::UserRole, int(VmcPage));
+        plugins->insertChild(std::min(2, plugins->childCount()), item);
+    }
 }
 
 // ------------------------------------------------------------------ frame
@@ -258,6 +274,11 @@ bool ConfigureDialog::checkPages()
             return false;
         }
     }
+    QString vmcProblem;
+    if (!m_vmcPage->check(&vmcProblem)) {
+        refuse(VmcPage, vmcProblem);
+        return false;
+    }
     bool ok = false;
     const int wait = ui->waitTimeEdit->text().toInt(&ok);
     if (!ok || wait < 1 || wait > GlobalContext::MaxCalibrationWaitSeconds) {
@@ -308,6 +329,8 @@ bool ConfigureDialog::apply()
     values.takeFolder = ui->lineEdit_AnimationPath->text();
     session.setValue("ExportPath/Animation", values.takeFolder);
     settingspages::writeSoftware(*ui, session);
+    m_vmcPage->write(session);
+    values.vmc = m_vmcPage->values();
 
     QString error;
     const bool saved = session.commit(&error);
@@ -335,6 +358,7 @@ QStringList ConfigureDialog::handOver(const AppliedSettings& v, bool saved)
         socket->applyTxRule(v.rule);
         socket->setAddressList(v.targets);
         socket->setTxFrameRate(v.frameRate);
+        socket->vmcSender().apply(v.vmc);
         if (!socket->rebindCommandPort(v.commandPort))
             failures << tr("指令协议接收端口 %1 无法绑定，仍在端口 %2 接收。").arg(v.commandPort).arg(socket->boundCommandPort());
     }

@@ -1,9 +1,9 @@
 #pragma once
-// The settings dialog: a page menu beside nine pages, with Apply, OK and Cancel. Built afresh on
+// The settings dialog: a page menu beside ten pages, with Apply, OK and Cancel. Built afresh on
 // every opening from the settings file and the running program; deleted when closed.
 //
 // Apply checks every page first. On a refusal (a port that is no whole number 1..65535, a
-// destination without a valid address and port, a key given to two commands, a wait time outside
+// destination without a valid address and port, a VMC target that is refused, a key given to two commands, a wait time outside
 // 1..99, a data folder that cannot be made or written, automatic start without a command) nothing
 // is written or handed over: the page is shown and a message names the field. Otherwise every key
 // is written in one session (config.ini; a damaged file is copied first and the copy named), and
@@ -22,6 +22,7 @@
 struct AppliedSettings;
 class QKeyEvent;
 class QTreeWidgetItem;
+class VmcSettingsPage;
 namespace Ui {
 class ConfigureDialog;
 }
@@ -34,6 +35,7 @@ public:
     ~ConfigureDialog() override;
 
     Ui::ConfigureDialog* form() const { return ui.get(); }
+    VmcSettingsPage* vmcPage() const { return m_vmcPage; }
     const ShortcutMenus& shortcutLists() const { return m_shortcutMenus; }
 
     /// Apply: true when every value was accepted, stored and handed over.
@@ -84,6 +86,7 @@ private:
     void connectForm();
     void connectPages();
     void initMenuTree();
+    void addVmcPage();
     void showMenuCommands(int menu);
     bool checkPages();
     void refuse(int page, const QString& text);
@@ -96,4 +99,5 @@ private:
     int m_currentShortcutMenu = 0;
     QTreeWidgetItem* m_rememberedRow = nullptr;
     ShortcutMenus m_shortcutMenus;
+    VmcSettingsPage* m_vmcPage = nullptr;  // a page of optionTabWidget
 };

@@ -422,7 +422,9 @@ void MotionSimple::wireLiveActor(ActorModel* actor, QSharedPointer<ModelConnecti
         info.colorIndex = actor->getColorIndex();
         info.hasConnection = !connection.isNull();
         info.connectionSuitNumber = actor->getSuitNumber();
-        actor->setPoseFrameSink(std::make_shared<ActorStreamSink>(std::make_unique<ActorPosBuffer>(info, m_udp)));
+        auto sink = std::make_shared<ActorStreamSink>(std::make_unique<ActorPosBuffer>(info, m_udp));
+        sink->setVmcStateSource(actorVmcState(*actor));
+        actor->setPoseFrameSink(sink);
     }
 }
 

@@ -140,6 +140,8 @@ public:
     // Cuts after precision decimals, removes trailing zeros and a point left without decimals.
     static void trimTrailingZeros(char* text, int precision);
 
+    // The socket the frames go to (null when none, or once it is gone).
+    UdpSocket* socket() const { return m_socket.data(); }
     PoseTables& tables() { return m_tables; }
     const PoseTables& tables() const { return m_tables; }
     const char* outputData() const { return m_output.data(); }

@@ -2,8 +2,19 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ModelConnection.h"
+#include "streaming/udpsocket.h"
 
-ActorStreamSink::ActorStreamSink(std::unique_ptr<ActorPosBuffer> buffer) : m_buffer(std::move(buffer)) {}
+ActorStreamSink::ActorStreamSink(std::unique_ptr<ActorPosBuffer> buffer) : m_buffer(std::move(buffer))
+{
+    if (UdpSocket* socket = m_buffer->socket())
+        socket->vmcSender().attach(&m_vmc);
+}
+
+ActorStreamSink::~ActorStreamSink()
+{
+    if (UdpSocket* socket = m_buffer->socket())
+        socket->vmcSender().detach(&m_vmc);
+}
 
 void ActorStreamSink::sendPoseFrame(int mode, std::uint32_t frameNumber, const std::vector<boneOutput>& bones,
                                     const std::vector<osg::Quat>& leftJointQuats,
@@ -16,6 +27,8 @@ void ActorStreamSink::sendPoseFrame(int mode, std::uint32_t frameNumber, const s
 {
     m_buffer->serializeAndSend(mode, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
                                rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
+    if (UdpSocket* socket = m_buffer->socket())
+        m_vmc.sendFrame(socket->vmcSender(), frameNumber, m_buffer->tables());
 }
 
 void ActorStreamSink::setColorIndex(int index)
@@ -39,9 +52,25 @@ ActorStreamInfo actorStreamInfo(const ActorModel& actor)
     return info;
 }
 
+VmcActorChannel::StateSource actorVmcState(const ActorModel& actor)
+{
+    // The actor owns the sink that calls this: it outlives every call.
+    const ActorModel* model = &actor;
+    return [model]() {
+        VmcActorState state;
+        const bool replayed = model->getSuitPolicy() == SuitPolicyReplay;
+        const bool calibrated = replayed || model->isCalibrated() != 0;
+        state.calibrationState = calibrated ? 3 : 0;
+        state.calibrationMode = 0;
+        state.tracking = calibrated && (replayed || model->isPoseReady()) ? 1 : 0;
+        return state;
+    };
+}
+
 std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket* socket)
 {
     auto sink = std::make_shared<ActorStreamSink>(std::make_unique<ActorPosBuffer>(actorStreamInfo(actor), socket));
+    sink->setVmcStateSource(actorVmcState(actor));
     actor.setPoseFrameSink(sink);
     return sink;
 }

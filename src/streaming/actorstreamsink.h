@@ -1,13 +1,16 @@
 #pragma once
 // Connects an actor's pose step to the pose stream: the actor hands every solved frame to its
 // PoseFrameSink, and this sink forwards it to the actor's ActorPosBuffer, which serialises the
-// frame by the active rule and queues it on the streaming socket.
+// frame by the active rule and queues it on the streaming socket, and then to the actor's VMC
+// channel, which sends the same frame as VMC messages when that output is on.
 //
 // Threads: sendPoseFrame runs in the actor's pose thread (the buffer's single producer);
 // setColorIndex may run in the GUI thread (the buffer copies the identity under a mutex).
+// The VMC state source is set before the first frame and called in the producer thread.
 
 #include "actor/PoseFrameSink.h"
 #include "streaming/actorposbuffer.h"
+#include "streaming/vmcsender.h"
 
 #include <memory>
 
@@ -17,9 +20,13 @@ class UdpSocket;
 class ActorStreamSink : public PoseFrameSink
 {
 public:
+    // Takes the actor's place in the VMC sender's list of the buffer's socket.
     explicit ActorStreamSink(std::unique_ptr<ActorPosBuffer> buffer);
+    ~ActorStreamSink() override;
 
     ActorPosBuffer* buffer() const { return m_buffer.get(); }
+    VmcActorChannel& vmcChannel() { return m_vmc; }
+    void setVmcStateSource(VmcActorChannel::StateSource source) { m_vmc.setStateSource(std::move(source)); }
 
     void sendPoseFrame(int mode, std::uint32_t frameNumber, const std::vector<boneOutput>& bones,
                        const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
@@ -31,7 +38,11 @@ public:
 
 private:
     std::unique_ptr<ActorPosBuffer> m_buffer;
+    VmcActorChannel m_vmc;
 };
+
+// The actor's state as VMC receivers are told it: calibrated (or replayed) and posed, or not.
+VmcActorChannel::StateSource actorVmcState(const ActorModel& actor);
 
 // The stream identity of an actor: live actors by suit number, replayed ones by name.
 ActorStreamInfo actorStreamInfo(const ActorModel& actor);

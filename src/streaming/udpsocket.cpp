@@ -56,8 +56,14 @@ RateLimitedLog& rejectedCommandLog()
 
 }  // namespace
 
-UdpSocket::UdpSocket(QObject* parent, bool startSendLoop) : QThread(parent)
+UdpSocket::UdpSocket(QObject* parent, bool startSendLoop)
+    : QThread(parent),
+      m_vmc([this](const char* data, int length, const UdpTarget& target) {
+          if (length > 0 && length <= kMaxDatagramBytes)
+              enqueueDatagramTo(data, quint16(length), target);
+      })
 {
+    m_vmc.loadSettings();
     loadAddressSettings();
     loadPredefinedRule();
     loadTxFrameRate();
@@ -314,6 +320,16 @@ void UdpPacketRing::swap(UdpPacketRing& other) noexcept
 void UdpSocket::enqueuePacket(int kind, uint32_t frameNumber, const char* data, quint16 length)
 {
     Q_UNUSED(frameNumber);
+    enqueue(kind == UdpPacket::kDirectKind ? 1 : kind, data, length, nullptr);
+}
+
+void UdpSocket::enqueueDatagramTo(const char* data, quint16 length, const UdpTarget& target)
+{
+    enqueue(UdpPacket::kDirectKind, data, length, &target);
+}
+
+void UdpSocket::enqueue(int kind, const char* data, quint16 length, const UdpTarget* target)
+{
     if (length > kMaxDatagramBytes || (length > 0 && data == nullptr))
         return;
     bool dropped = false;
@@ -330,6 +346,8 @@ void UdpSocket::enqueuePacket(int kind, uint32_t frameNumber, const char* data, 
             packet.payload.resize(length);
         if (length > 0)
             std::memcpy(packet.payload.data(), data, length);
+        if (target)
+            packet.target = *target;
     }
     m_queueWake.notify_one();
     if (dropped) {
@@ -365,6 +383,10 @@ int UdpSocket::sendQueuedPackets(const DatagramWriter& writer)
     if (targets)
         for (size_t i = 0; i < count; ++i) {
             const UdpPacket& packet = batch.at(i);
+            if (packet.kind == UdpPacket::kDirectKind) {
+                writer(packet.payload.data(), packet.length, packet.target);
+                continue;
+            }
             for (const UdpTarget& target : *targets)
                 writer(packet.payload.data(), packet.length, target);
         }

@@ -20,6 +20,7 @@
 
 #include "streaming/ratelimitedlog.h"
 #include "streaming/udptxrule.h"
+#include "streaming/vmcsender.h"
 
 #include <QHostAddress>
 #include <QMap>
@@ -42,11 +43,14 @@ class QUdpSocket;
 // Largest payload of one IPv4 UDP datagram; no frame is larger.
 inline constexpr int kMaxDatagramBytes = 65507;
 
-// One queued datagram. Kind 0: paced live frame; 1: frame sent at once (not read by the loop).
+// One queued datagram. Kind 0: paced live frame; 1: frame sent at once (neither read by the
+// loop: both go to every stream target); kDirectKind: a datagram for `target` alone (VMC).
 struct UdpPacket {
+    static constexpr int kDirectKind = 2;
     int kind = 0;
     quint16 length = 0;
     std::vector<char> payload;  // holds at least `length` bytes; kept when the slot is reused
+    UdpTarget target;           // kDirectKind only
 };
 
 // Fixed ring of packet slots, oldest first. Slots and their payload buffers are kept and reused.
@@ -113,12 +117,17 @@ public:
     // --- frames ---
     // Copies length bytes into a queued packet. The frame number is not stored.
     void enqueuePacket(int kind, uint32_t frameNumber, const char* data, quint16 length);
+    // Queues one datagram for target alone (not for the stream's targets).
+    void enqueueDatagramTo(const char* data, quint16 length, const UdpTarget& target);
     // One pass of the send loop: every packet queued so far goes, in queue order, to every
     // target in list order. Returns the number of packets taken off the queue. Called by one
     // thread at a time (the send loop, or a test driving it by hand).
     int sendQueuedPackets(const DatagramWriter& writer);
     size_t queuedPacketCount() const;
     quint64 droppedPacketCount() const { return m_droppedPackets.load(); }
+
+    // The VMC output of the actors streamed on this socket (settings read at construction).
+    VmcSender& vmcSender() { return m_vmc; }
 
     // Stops and joins the send loop (idempotent).
     void stopSendLoop();
@@ -161,6 +170,7 @@ protected:
 
 private:
     void loadAddressSettings();
+    void enqueue(int kind, const char* data, quint16 length, const UdpTarget* target);
     void loadTxFrameRate();
     bool bindCommandSocket(int port);
     void applyPredefinedFields(int kind, bool skeletonQuat, bool skeletonEuler);
@@ -191,4 +201,5 @@ private:
     std::atomic<quint64> m_rejectedCommands{0};
     std::atomic<quint64> m_unknownActorCommands{0};
     RateLimitedLog m_unknownActorLog;  // one line per interval, with the count
+    VmcSender m_vmc;                   // queues through enqueueDatagramTo
 };

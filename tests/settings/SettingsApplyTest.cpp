@@ -224,7 +224,7 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeDoesNotClose)
     };
     QTreeWidgetItem* plugins = u.menuTree->topLevelItem(1);
     const Case cases[] = {{plugins->child(0), 1}, {u.menuTree->topLevelItem(2), 2}, {plugins->child(1), 3},
-                          {plugins->child(2), 4}, {plugins, 4},                     {plugins->child(3), 5},
+                          {plugins->child(2), 9}, {plugins->child(3), 4}, {plugins, 4}, {plugins->child(4), 5},
                           {u.menuTree->topLevelItem(3), 6}, {u.menuTree->topLevelItem(4), 7},
                           {u.menuTree->topLevelItem(5), 8}, {u.menuTree->topLevelItem(0), 0}};
     for (const Case& c : cases) {

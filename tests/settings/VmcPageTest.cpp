@@ -1,0 +1,104 @@
+// The VMC page of the settings dialog: shown from the plug-in menu beside the forwarding rules,
+// loaded from and stored to [VMC], handed to the running sender on Apply, bad targets refused.
+
+#include "SettingsDialogFixture.h"
+
+#include "settings/VmcSettingsPage.h"
+#include "streaming/udpsocket.h"
+#include "ui_VmcSettingsPage.h"
+
+class VmcPageTest : public SettingsDialogTest
+{
+protected:
+    ::ConfigureDialog* openOn(UdpSocket& socket)
+    {
+        SettingsTargets targets = baseTargets();
+        targets.socket = &socket;
+        return open(std::move(targets));
+    }
+};
+
+TEST_F(VmcPageTest, PageSitsBesideTheRulesAndShowsTheStoredValues)
+{
+    writeIni("[VMC]\nEnabled=true\nTargets=\"10.0.0.5:39539;127.0.0.1:39540\"\nRate=100\n");
+    UdpSocket socket(nullptr, false);
+    ::ConfigureDialog* d = openOn(socket);
+    QTreeWidgetItem* plugins = d->form()->menuTree->topLevelItem(1);
+    ASSERT_NE(plugins, nullptr);
+    ASSERT_GE(plugins->childCount(), 3);
+    QTreeWidgetItem* item = plugins->child(2);
+    EXPECT_EQ(item->text(0), ::ConfigureDialog::tr("VMC 输出"));
+    d->onItemClicked(item, 0);
+    EXPECT_EQ(d->form()->optionTabWidget->currentWidget(), d->vmcPage());
+    const Ui::VmcSettingsPage& u = *d->vmcPage()->form();
+    EXPECT_TRUE(u.CBX_vmcEnabled->isChecked());
+    EXPECT_EQ(u.LE_vmcTargets->text(), QStringLiteral("10.0.0.5:39539;127.0.0.1:39540"));
+    EXPECT_EQ(u.CBX_vmcRate->currentData().toInt(), 100);
+}
+
+TEST_F(VmcPageTest, ApplyStoresTheKeysAndTheSenderTakesThemAtOnce)
+{
+    writeIni("[NetUDP]\nCalibrateCMDPort=0\n");
+    UdpSocket socket(nullptr, false);
+    EXPECT_FALSE(socket.vmcSender().settings().enabled);
+    ::ConfigureDialog* d = openOn(socket);
+    d->form()->LE_cmdRxIPPort->setText(QString::number(socket.boundCommandPort()));  // kept as bound
+    Ui::VmcSettingsPage& u = *d->vmcPage()->form();
+    EXPECT_FALSE(u.CBX_vmcEnabled->isChecked());
+    EXPECT_EQ(u.LE_vmcTargets->text(), QStringLiteral("127.0.0.1:39539"));
+    EXPECT_EQ(u.CBX_vmcRate->currentData().toInt(), 60);
+    u.CBX_vmcEnabled->setChecked(true);
+    u.LE_vmcTargets->setText(QStringLiteral("127.0.0.1:40001; localhost:40002"));
+    u.CBX_vmcRate->setCurrentIndex(u.CBX_vmcRate->findData(30));
+    EXPECT_TRUE(d->apply()) << messages.join('\n').toStdString();
+    EXPECT_EQ(stored("VMC/Enabled"), QStringLiteral("true"));
+    EXPECT_EQ(stored("VMC/Rate"), QStringLiteral("30"));
+    QSettings ini(iniPath, QSettings::IniFormat);
+    EXPECT_EQ(ConfigReadWrite::wholeValueText(ini, QStringLiteral("VMC/Targets"), QString()),
+              QStringLiteral("127.0.0.1:40001; localhost:40002"));
+    const VmcSettings s = socket.vmcSender().settings();
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.rate, 30);
+    ASSERT_EQ(s.targets.size(), 2u);
+    EXPECT_EQ(s.targets[1].target.address, QHostAddress(QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(s.targets[1].target.port, 40002);
+    d->vmcPage()->refreshStatus();
+    EXPECT_TRUE(u.LBL_vmcStatus->text().contains(QStringLiteral("0"))) << u.LBL_vmcStatus->text().toStdString();
+    // The file read at the next start gives the same.
+    UdpSocket next(nullptr, false);
+    EXPECT_EQ(next.vmcSender().settings().targets.size(), 2u);
+    EXPECT_EQ(next.vmcSender().settings().rate, 30);
+}
+
+TEST_F(VmcPageTest, BadTargetsAreRefusedAndNothingIsStoredOrHandedOver)
+{
+    struct Case {
+        const char* targets;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:70000", "1~65535"},
+        {"127.0.0.1:0", "1~65535"},
+        {"127.0.0.1:port", "127.0.0.1:port"},
+        {"127.0.0.1", "主机:端口"},
+        {"127.0.0.1:39539;;127.0.0.1:39540", "第 2 项"},
+        {"no-such-host.invalid:39539", "no-such-host.invalid"},
+    };
+    writeIni("[VMC]\nEnabled=false\n");
+    UdpSocket socket(nullptr, false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.targets);
+        messages.clear();
+        ::ConfigureDialog* d = openOn(socket);
+        Ui::VmcSettingsPage& u = *d->vmcPage()->form();
+        u.CBX_vmcEnabled->setChecked(true);
+        u.LE_vmcTargets->setText(QString::fromUtf8(c.targets));
+        const QByteArray before = readIni();
+        EXPECT_FALSE(d->apply());
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.message))) << messages[0].toStdString();
+        EXPECT_EQ(d->form()->optionTabWidget->currentWidget(), d->vmcPage());
+        EXPECT_EQ(readIni(), before);
+        EXPECT_FALSE(socket.vmcSender().settings().enabled);
+    }
+}

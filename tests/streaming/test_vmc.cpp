@@ -1,0 +1,639 @@
+// The VMC output: OSC bundles any OSC reader takes, the humanoid they describe, the targets and
+// rate of the settings, pacing, and what is (not) sent.
+
+#include "vmctestsupport.h"
+
+#include "actor/ActorModel.h"
+#include "streaming/actorstreamsink.h"
+#include "streaming/oscwriter.h"
+#include "streaming/vmcsender.h"
+
+#include <QFile>
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <QUdpSocket>
+#include <QtGlobal>
+
+#include <limits>
+#include <set>
+
+using namespace vmctest;
+
+namespace {
+
+std::vector<OscMessage> encodeAndRead(const Actor& actor, const VmcActorState& state = {}, float seconds = 1.5f,
+                                      int* bundles = nullptr)
+{
+    VmcHumanoidPose pose{};
+    vmcHumanoidPose(actor.frame, pose);
+    OscBundleWriter writer;
+    vmcEncodeFrame(pose, state, seconds, writer);
+    std::vector<OscMessage> messages;
+    for (int i = 0; i < writer.bundleCount(); ++i) {
+        EXPECT_LE(writer.bundleSize(i), 1500u);
+        const QByteArray bytes(writer.bundleData(i), int(writer.bundleSize(i)));
+        EXPECT_TRUE(readBundle(bytes, &messages)) << "bundle " << i;
+    }
+    if (bundles)
+        *bundles = writer.bundleCount();
+    return messages;
+}
+
+double maxJointError(const Actor& actor, const Rebuilt& r)
+{
+    double worst = 0.0;
+    for (const HumanoidBone& h : HumanoidBones) {
+        const VmcVec expected = vmcToEngine(actor.frame.position[size_t(h.firstBone)]);
+        worst = std::max(worst, distance(expected, r.joint.at(h.name)));
+    }
+    return worst;
+}
+
+void sendFrame(PoseFrameSink& sink, int mode, uint32_t frame, const Actor& actor)
+{
+    const SinkFrame f = sinkFrame(actor);
+    sink.sendPoseFrame(mode, frame, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
+                       f.leftPositions, f.rightPositions, 0.94f, kTestColour());
+}
+
+struct Captured {
+    QByteArray data;
+    UdpTarget target;
+    bool vmc() const { return data.startsWith(QByteArray("#bundle", 8)); }
+};
+
+std::vector<Captured> takeQueue(UdpSocket& socket)
+{
+    std::vector<Captured> out;
+    socket.sendQueuedPackets([&out](const char* data, int length, const UdpTarget& target) {
+        out.push_back({QByteArray(data, length), target});
+    });
+    return out;
+}
+
+QHostAddress fakeResolver(const QString& host, VmcTargetError* error)
+{
+    if (host == QLatin1String("studio-pc"))
+        return QHostAddress(QStringLiteral("192.168.1.20"));
+    if (host == QLatin1String("v6only"))
+        return *error = VmcTargetError::NoIpv4, QHostAddress();
+    return vmcResolveHost(host == QLatin1String("no-such-host") ? QStringLiteral("no-such-host.invalid") : host, error);
+}
+
+}  // namespace
+
+// The axes of the engine: a vector and a rotation turned the same way there as here.
+TEST(VmcHumanoid, EngineAxesKeepEveryTurn)
+{
+    EXPECT_NEAR(vmcToEngine(VmcVec{1, 2, 3}).x, -1.0, 1e-12);
+    EXPECT_NEAR(vmcToEngine(VmcVec{1, 2, 3}).y, 3.0, 1e-12);
+    EXPECT_NEAR(vmcToEngine(VmcVec{1, 2, 3}).z, -2.0, 1e-12);
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int i = 0; i < 200; ++i) {
+        const VmcQuat q = axisAngle(180.0 * u(rng), u(rng), u(rng), u(rng) + 1e-3);
+        const VmcVec v{u(rng), u(rng), u(rng)};
+        EXPECT_LT(distance(vmcToEngine(vmcRotate(q, v)), vmcRotate(vmcToEngine(q), vmcToEngine(v))), 1e-12);
+    }
+    // The actor's left (+x here) is the avatar's left (-X), its up (+z) the engine's up (+Y), its
+    // front (-y) the avatar's front (+Z).
+    EXPECT_LT(vmcToEngine(VmcVec{1, 0, 0}).x, 0.0);
+    EXPECT_GT(vmcToEngine(VmcVec{0, 0, 1}).y, 0.0);
+    EXPECT_GT(vmcToEngine(VmcVec{0, -1, 0}).z, 0.0);
+}
+
+// Every message of a frame is a well-formed OSC message in a bundle of at most 1,500 bytes, in
+// the order and with the types of the protocol, and every humanoid bone is named once.
+TEST(VmcEncoding, FrameIsBundlesOfProtocolMessages)
+{
+    int bundles = 0;
+    const std::vector<OscMessage> m = encodeAndRead(posedActor(1, 40.0), {0, 0, 0}, 2.25f, &bundles);
+    EXPECT_GE(bundles, 3);
+    ASSERT_EQ(m.size(), size_t(3 + HumanoidBoneCount));
+    EXPECT_EQ(m[0].address, "/VMC/Ext/OK");
+    ASSERT_EQ(m[0].args.size(), 4u);
+    EXPECT_EQ(m[0].args[0].integer, 1);
+    EXPECT_EQ(m[0].args[1].integer, 0);
+    EXPECT_EQ(m[1].address, "/VMC/Ext/T");
+    ASSERT_EQ(m[1].args.size(), 1u);
+    EXPECT_EQ(m[1].args[0].type, 'f');
+    EXPECT_FLOAT_EQ(m[1].args[0].real, 2.25f);
+    EXPECT_EQ(m[2].address, "/VMC/Ext/Root/Pos");
+    EXPECT_EQ(m[2].args[0].text, "root");
+    std::set<std::string> names;
+    for (size_t i = 3; i < m.size(); ++i) {
+        EXPECT_EQ(m[i].address, "/VMC/Ext/Bone/Pos");
+        ASSERT_EQ(m[i].args.size(), 8u);
+        EXPECT_EQ(m[i].args[0].type, 's');
+        for (size_t k = 1; k < 8; ++k)
+            EXPECT_EQ(m[i].args[k].type, 'f');
+        names.insert(m[i].args[0].text);
+    }
+    EXPECT_EQ(names.size(), size_t(HumanoidBoneCount));
+    for (const char* name : {"Hips", "Spine", "Chest", "UpperChest", "Neck", "Head", "LeftToes", "RightLittleDistal",
+                             "LeftThumbProximal"})
+        EXPECT_EQ(names.count(name), 1u) << name;
+}
+
+TEST(VmcEncoding, MessagesNeverCrossABundleAndOversizedOnesAreRefused)
+{
+    OscBundleWriter writer(128);
+    const float values[7] = {1, 2, 3, 4, 5, 6, 7};
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(writer.addStringFloats("/VMC/Ext/Bone/Pos", "Hips", values, 7));
+    EXPECT_EQ(writer.bundleCount(), 10);  // 16 + 4 + 64 bytes each: one per 128-byte bundle
+    for (int i = 0; i < writer.bundleCount(); ++i) {
+        std::vector<OscMessage> m;
+        EXPECT_TRUE(readBundle(QByteArray(writer.bundleData(i), int(writer.bundleSize(i))), &m));
+        EXPECT_EQ(m.size(), 1u);
+    }
+    EXPECT_FALSE(writer.addStringFloats("/VMC/Ext/Bone/Pos", std::string(200, 'x').c_str(), values, 7));
+    const OscBundleWriter::Arg wrong[1] = {{'f', nullptr, 0, 1.0f}};
+    EXPECT_FALSE(writer.addMessage("/a", "i", wrong, 1));
+    EXPECT_EQ(writer.messageCount(), 10);
+}
+
+// The humanoid rebuilt from the messages alone (rest offsets, local rotations, the root) puts
+// every joint where the actor's joints are, in the engine's axes.
+TEST(VmcHumanoid, RebuiltJointsLandOnTheActorsJoints)
+{
+    struct Case {
+        const char* name;
+        Actor actor;
+    };
+    const Case cases[] = {
+        {"T-pose", posedActor(0, 0.0, {0, 0, 0.95}, 0.0)},
+        {"turned", posedActor(2, 0.0, {1.5, 2.0, 0.9}, 135.0)},
+        {"random 30", posedActor(3, 30.0)},
+        {"random 90", posedActor(4, 90.0, {-2.0, 0.5, 1.0}, -70.0)},
+        {"random 179", posedActor(5, 179.0)},
+        {"spine bent 35", posedActor(6, 20.0, {0, 0, 0.9}, 10.0, 0.0, 35.0)},
+        {"spine bent -60", posedActor(7, 10.0, {0, 0, 0.9}, 10.0, 0.0, -60.0)},
+        {"tracked joints off the chain", posedActor(8, 45.0, {0.2, 0.2, 0.9}, 0.0, 0.03)},
+        {"small actor", posedActor(9, 45.0, {0.2, 0.2, 0.7}, 0.0, 0.0, 10.0, 0.75)},
+    };
+    for (const Case& c : cases) {
+        const Rebuilt r = rebuild(encodeAndRead(c.actor));
+        ASSERT_TRUE(r.ok) << c.name;
+        EXPECT_LT(maxJointError(c.actor, r), 0.001) << c.name;
+    }
+}
+
+// On a rigid chain each local position is the bone's rest offset from the actor's proportions:
+// the same whatever the pose; the Chest's lies along the rest L5->T12 vector.
+TEST(VmcHumanoid, LocalPositionsAreTheRestOffsets)
+{
+    const std::array<VmcVec, 53> rest = restJoints();
+    const Rebuilt tpose = rebuild(encodeAndRead(posedActor(0, 0.0, {0, 0, 0.95}, 0.0)));
+    ASSERT_TRUE(tpose.ok);
+    for (unsigned seed : {11u, 12u, 13u}) {
+        const Rebuilt posed = rebuild(encodeAndRead(posedActor(seed, 80.0, {1, 1, 0.9}, 50.0, 0.0, 25.0)));
+        ASSERT_TRUE(posed.ok);
+        for (const HumanoidBone& h : HumanoidBones) {
+            if (h.parent < 0)
+                continue;
+            const VmcVec expected =
+                vmcToEngine(rest[size_t(h.firstBone)] - rest[size_t(HumanoidBones[size_t(h.parent)].firstBone)]);
+            EXPECT_LT(distance(tpose.local.at(h.name), expected), 1e-5) << h.name;
+            if (std::string(h.name) == "Chest") {
+                const VmcVec got = posed.local.at(h.name);
+                const double dotted = (got.x * expected.x + got.y * expected.y + got.z * expected.z) /
+                                      (distance(got, {}) * distance(expected, {}));
+                EXPECT_NEAR(dotted, 1.0, 1e-6);
+            } else {
+                EXPECT_LT(distance(posed.local.at(h.name), expected), 1e-5) << h.name << " seed " << seed;
+            }
+        }
+    }
+}
+
+// The composed Spine keeps the twist of the composed L5 and L3: a pure twist of L3 about the
+// spine axis reaches the Spine unchanged.
+TEST(VmcHumanoid, SpineTakesTheComposedTwist)
+{
+    Actor a = posedActor(0, 0.0, {0, 0, 0.95}, 0.0);
+    const VmcQuat twist = axisAngle(30.0, 0, 0, 1);
+    for (int b = 2; b < 53; ++b)
+        if (b == 2 || b == 3 || b == 4 || b == 5 || b == 6)
+            a.frame.rotation[size_t(b)] = twist;
+    const VmcQuat spine = vmcHumanoidGlobal(a.frame, 1);
+    // Rest chord L5->T12 is not exactly vertical; the swing that remains is tiny.
+    EXPECT_NEAR(std::fabs(spine.w), std::cos(15.0 * 3.141592653589793 / 180.0), 2e-3);
+    EXPECT_NEAR(std::fabs(spine.z), std::sin(15.0 * 3.141592653589793 / 180.0), 2e-3);
+}
+
+TEST(VmcHumanoid, NonFiniteValuesAreSentAsZeroAndCounted)
+{
+    Actor a = posedActor(1, 10.0);
+    a.frame.position[47].x = std::numeric_limits<double>::quiet_NaN();
+    a.frame.rotation[9].w = std::numeric_limits<double>::infinity();
+    VmcHumanoidPose pose{};
+    vmcHumanoidPose(a.frame, pose);
+    EXPECT_GT(pose.nonFinite, 0);
+    for (const VmcBonePose& b : pose.bones) {
+        for (float v : b.position)
+            EXPECT_TRUE(std::isfinite(v));
+        for (float v : b.rotation)
+            EXPECT_TRUE(std::isfinite(v));
+    }
+}
+
+// ---- targets and settings ----
+
+TEST(VmcTargets, EveryEntryIsCheckedOnItsOwn)
+{
+    struct Case {
+        const char* text;
+        std::vector<VmcTargetError> errors;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:39539", {VmcTargetError::None}},
+        {" 127.0.0.1:39539 ; studio-pc:39540 ", {VmcTargetError::None, VmcTargetError::None}},
+        {"", {}},
+        {"127.0.0.1", {VmcTargetError::NoPort}},
+        {":39539", {VmcTargetError::NoPort}},
+        {"127.0.0.1:", {VmcTargetError::BadPort}},
+        {"127.0.0.1:abc", {VmcTargetError::BadPort}},
+        {"127.0.0.1:+5", {VmcTargetError::BadPort}},
+        {"127.0.0.1:0", {VmcTargetError::PortOutOfRange}},
+        {"127.0.0.1:65536", {VmcTargetError::PortOutOfRange}},
+        {"127.0.0.1:99999999999", {VmcTargetError::PortOutOfRange}},
+        {"::1:5000", {VmcTargetError::NoPort}},
+        {"v6only:5000", {VmcTargetError::NoIpv4}},
+        {"no-such-host:5000", {VmcTargetError::Unresolved}},
+        {"127.0.0.1:1;;127.0.0.1:2", {VmcTargetError::None, VmcTargetError::Empty, VmcTargetError::None}},
+        {"garbage;127.0.0.1:65535", {VmcTargetError::NoPort, VmcTargetError::None}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<VmcTargetEntry> entries = parseVmcTargets(QString::fromUtf8(c.text), fakeResolver);
+        ASSERT_EQ(entries.size(), c.errors.size()) << c.text;
+        for (size_t i = 0; i < entries.size(); ++i)
+            EXPECT_EQ(int(entries[i].error), int(c.errors[i])) << c.text << " entry " << i;
+    }
+    const std::vector<VmcTargetEntry> ok = parseVmcTargets(QStringLiteral("studio-pc:39540"), fakeResolver);
+    EXPECT_EQ(ok[0].target.address, QHostAddress(QStringLiteral("192.168.1.20")));
+    EXPECT_EQ(ok[0].target.port, 39540);
+}
+
+namespace {
+QStringList& capturedLog()
+{
+    static QStringList lines;
+    return lines;
+}
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    capturedLog() << text;
+}
+}  // namespace
+
+TEST(VmcSettingsFile, DefaultsWhenAbsent)
+{
+    TempSettings settings;
+    UdpSocket socket{nullptr, false};
+    const VmcSettings s = socket.vmcSender().settings();
+    EXPECT_FALSE(s.enabled);
+    EXPECT_EQ(s.rate, 60);
+    ASSERT_EQ(s.targets.size(), 1u);
+    EXPECT_EQ(s.targets[0].target.address, QHostAddress(QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(s.targets[0].target.port, 39539);
+}
+
+// Refused entries and rates are named in the log; the good entries keep their places.
+TEST(VmcSettingsFile, RefusedEntriesAreLoggedAndSkipped)
+{
+    TempSettings settings({{"VMC/Enabled", "true"},
+                           {"VMC/Targets", "127.0.0.1:70000;127.0.0.1:40002;no-port"},
+                           {"VMC/Rate", "45"}});
+    capturedLog().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    UdpSocket socket{nullptr, false};
+    qInstallMessageHandler(previous);
+    const VmcSettings s = socket.vmcSender().settings();
+    EXPECT_TRUE(s.enabled);
+    EXPECT_EQ(s.rate, 60);
+    ASSERT_EQ(s.targets.size(), 3u);
+    EXPECT_FALSE(s.targets[0].valid());
+    EXPECT_TRUE(s.targets[1].valid());
+    EXPECT_FALSE(s.targets[2].valid());
+    const QString log = capturedLog().join(QLatin1Char('\n'));
+    EXPECT_TRUE(log.contains(QLatin1String("target 1 \"127.0.0.1:70000\""))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("outside 1..65535"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("target 3 \"no-port\""))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String("Rate \"45\" refused"))) << log.toStdString();
+}
+
+// ---- what is sent ----
+
+class VmcSendTest : public ::testing::Test
+{
+protected:
+    std::unique_ptr<TempSettings> settings;
+    std::unique_ptr<UdpSocket> socket;
+
+    void start(std::map<std::string, std::string> keys)
+    {
+        keys["NetUDP/AddressList"] = "127.0.0.1:5001";
+        socket.reset();
+        settings.reset();  // its destructor forgets the settings file
+        settings = std::make_unique<TempSettings>(std::move(keys));
+        socket = std::make_unique<UdpSocket>(nullptr, false);
+    }
+    std::shared_ptr<ActorStreamSink> sink(const QString& name, uint32_t suit)
+    {
+        return std::make_shared<ActorStreamSink>(std::make_unique<ActorPosBuffer>(liveActorInfo(name, suit), socket.get()));
+    }
+};
+
+TEST_F(VmcSendTest, DisabledSendsNothing)
+{
+    start({{"VMC/Enabled", "false"}, {"VMC/Targets", "127.0.0.1:40001"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    for (uint32_t f = 0; f < 20; ++f)
+        sendFrame(*a, 0, f, posedActor(f, 30.0));
+    const std::vector<Captured> sent = takeQueue(*socket);
+    EXPECT_EQ(sent.size(), 20u);
+    for (const Captured& c : sent) {
+        EXPECT_FALSE(c.vmc());
+        EXPECT_EQ(c.target.port, 5001);
+    }
+    EXPECT_EQ(socket->vmcSender().statistics().messages, 0u);
+}
+
+// The n-th actor goes to the n-th target, at the VMC rate, besides the pose stream.
+TEST_F(VmcSendTest, EachActorToItsTargetAtTheRate)
+{
+    for (int rate : {30, 60, 100}) {
+        start({{"VMC/Enabled", "1"},
+               {"VMC/Targets", "127.0.0.1:40001;127.0.0.1:40002"},
+               {"VMC/Rate", std::to_string(rate)}});
+        auto a = sink(QStringLiteral("A"), 1);
+        auto b = sink(QStringLiteral("B"), 2);
+        std::map<int, int> bundlesByPort;
+        std::map<int, int> framesByPort;
+        int stream = 0;
+        for (uint32_t f = 0; f < 200; ++f) {
+            sendFrame(*a, 0, f, posedActor(f, 30.0));
+            sendFrame(*b, 0, f, posedActor(f + 1000, 30.0));
+            for (const Captured& c : takeQueue(*socket)) {
+                if (!c.vmc()) {
+                    ++stream;
+                    EXPECT_EQ(c.target.port, 5001);
+                    continue;
+                }
+                EXPECT_LE(c.data.size(), 1500);
+                ++bundlesByPort[c.target.port];
+                std::vector<OscMessage> m;
+                ASSERT_TRUE(readBundle(c.data, &m));
+                if (!m.empty() && m[0].address == "/VMC/Ext/OK")
+                    ++framesByPort[c.target.port];
+            }
+        }
+        EXPECT_EQ(stream, 400) << rate;
+        EXPECT_EQ(framesByPort[40001], 2 * rate) << rate;
+        EXPECT_EQ(framesByPort[40002], 2 * rate) << rate;
+        EXPECT_EQ(bundlesByPort.size(), 2u);
+        const VmcSender::Statistics s = socket->vmcSender().statistics();
+        EXPECT_EQ(s.actors, 2);
+        EXPECT_EQ(s.frames, uint64_t(4 * rate));
+        EXPECT_EQ(s.messages, uint64_t(4 * rate * (3 + HumanoidBoneCount)));
+    }
+}
+
+// A refused entry sends nothing; the actor after it and the pose stream carry on.
+TEST_F(VmcSendTest, MalformedEntryLeavesTheOthersWorking)
+{
+    start({{"VMC/Enabled", "1"}, {"VMC/Targets", "127.0.0.1:0;127.0.0.1:40002"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    auto b = sink(QStringLiteral("B"), 2);
+    auto c = sink(QStringLiteral("C"), 3);  // no third target: not sent
+    int stream = 0;
+    std::map<int, int> vmc;
+    for (uint32_t f = 0; f < 10; ++f) {
+        sendFrame(*a, 0, f, posedActor(1, 10.0));
+        sendFrame(*b, 0, f, posedActor(2, 10.0));
+        sendFrame(*c, 0, f, posedActor(3, 10.0));
+        for (const Captured& d : takeQueue(*socket))
+            d.vmc() ? ++vmc[d.target.port] : ++stream;
+    }
+    EXPECT_EQ(stream, 30);
+    ASSERT_EQ(vmc.size(), 1u);
+    EXPECT_GT(vmc[40002], 0);
+}
+
+// Settings applied while running take effect with the next frame; an actor that leaves gives
+// its place (and target) to the next one.
+TEST_F(VmcSendTest, ApplyAndLeavingActorsTakeEffectAtOnce)
+{
+    start({{"VMC/Enabled", "0"}, {"VMC/Rate", "100"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    auto b = sink(QStringLiteral("B"), 2);
+    sendFrame(*a, 0, 0, posedActor(1, 10.0));
+    EXPECT_TRUE(takeQueue(*socket).size() == 1u);
+    VmcSettings s = socket->vmcSender().settings();
+    s.enabled = true;
+    s.targets = parseVmcTargets(QStringLiteral("127.0.0.1:40001;127.0.0.1:40002"));
+    socket->vmcSender().apply(s);
+    sendFrame(*b, 0, 1, posedActor(2, 10.0));
+    std::vector<Captured> sent = takeQueue(*socket);
+    ASSERT_GT(sent.size(), 1u);
+    EXPECT_EQ(sent.back().target.port, 40002);
+    a.reset();
+    sendFrame(*b, 0, 2, posedActor(2, 10.0));
+    sent = takeQueue(*socket);
+    ASSERT_GT(sent.size(), 1u);
+    EXPECT_EQ(sent.back().target.port, 40001);
+}
+
+// A replayed take sends too (its poses go out at once), with the state of a calibrated actor.
+TEST_F(VmcSendTest, ReplayedActorSendsToo)
+{
+    start({{"VMC/Enabled", "1"}, {"VMC/Rate", "60"}});
+    ActorCreateInfo info;
+    info.name = QStringLiteral("take-01");
+    info.policy = SuitPolicyReplay;
+    osg::ref_ptr<ActorModel> actor = new ActorModel(info);
+    const std::shared_ptr<ActorStreamSink> s = attachActorStream(*actor, socket.get());
+    const Actor pose = posedActor(21, 40.0);
+    const SinkFrame f = sinkFrame(pose);
+    int frames = 0;
+    for (uint32_t t = 0; t < 100; t += 2) {
+        streamReplayedPose(*actor, t, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
+                           f.leftPositions, f.rightPositions, 0.94f, 1, 2, 3);
+        std::vector<OscMessage> messages;
+        for (const Captured& c : takeQueue(*socket))
+            if (c.vmc()) {
+                EXPECT_EQ(c.target.port, 39539);
+                ASSERT_TRUE(readBundle(c.data, &messages));
+            }
+        if (messages.empty())
+            continue;
+        ++frames;
+        const Rebuilt r = rebuild(messages);
+        ASSERT_TRUE(r.ok);
+        EXPECT_LT(maxJointError(pose, r), 0.001);
+        EXPECT_EQ(r.okArgs, (std::vector<int32_t>{1, 3, 0, 1}));
+    }
+    EXPECT_EQ(frames, 50);  // every 20 ms frame: below the 60 Hz step
+    actor->setPoseFrameSink(nullptr);
+}
+
+// /VMC/Ext/OK carries the actor's own state.
+TEST_F(VmcSendTest, OkCarriesTheActorsState)
+{
+    start({{"VMC/Enabled", "1"}, {"VMC/Rate", "100"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    a->setVmcStateSource([] { return VmcActorState{0, 0, 0}; });
+    sendFrame(*a, 0, 0, posedActor(1, 10.0));
+    std::vector<OscMessage> m;
+    for (const Captured& c : takeQueue(*socket))
+        if (c.vmc())
+            ASSERT_TRUE(readBundle(c.data, &m));
+    const Rebuilt r = rebuild(m);
+    EXPECT_EQ(r.okArgs, (std::vector<int32_t>{1, 0, 0, 0}));
+}
+
+// ---- a standard OSC reader ----
+
+namespace {
+
+// One line of oscdump: "<time> <address> <types> <args...>"; strings quoted.
+struct DumpLine {
+    std::string address, types;
+    std::vector<std::string> args;
+};
+
+bool parseDumpLine(const QByteArray& line, DumpLine* out)
+{
+    const QList<QByteArray> parts = line.trimmed().split(' ');
+    if (parts.size() < 3)
+        return false;
+    out->address = parts[1].toStdString();
+    out->types = parts[2].toStdString();
+    for (int i = 3; i < parts.size(); ++i)
+        out->args.push_back(parts[i].toStdString());
+    return true;
+}
+
+}  // namespace
+
+// liblo's oscdump, a reader that shares nothing with ours, reads every message of every bundle
+// with the values we wrote.
+TEST(VmcEncoding, StandardOscReaderReadsEveryMessage)
+{
+    const QString dump = QStandardPaths::findExecutable(QStringLiteral("oscdump"));
+    if (dump.isEmpty())
+        GTEST_SKIP() << "skipped: no oscdump (scripts/setup.sh installs liblo-tools)";
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const quint16 port = probe.localPort();
+    probe.close();
+    QProcess reader;
+    reader.start(dump, {QStringLiteral("-L"), QString::number(port)});
+    ASSERT_TRUE(reader.waitForStarted(10000));
+    QUdpSocket out;
+    QByteArray text;
+    // Wait until the reader listens: a probe message comes back on its output.
+    const QByteArray hello = QByteArray("/probe\0\0,\0\0\0", 12);
+    for (int i = 0; i < 100 && !text.contains("/probe"); ++i) {
+        out.writeDatagram(hello, QHostAddress::LocalHost, port);
+        reader.waitForReadyRead(100);
+        text += reader.readAllStandardOutput();
+    }
+    ASSERT_TRUE(text.contains("/probe")) << "oscdump did not start listening";
+    std::vector<OscMessage> expected;
+    for (unsigned seed : {31u, 32u, 33u}) {
+        VmcHumanoidPose pose{};
+        vmcHumanoidPose(posedActor(seed, 120.0).frame, pose);
+        OscBundleWriter writer;
+        vmcEncodeFrame(pose, {3, 0, 1}, 12.5f + float(seed), writer);
+        for (int i = 0; i < writer.bundleCount(); ++i) {
+            const QByteArray bytes(writer.bundleData(i), int(writer.bundleSize(i)));
+            ASSERT_TRUE(readBundle(bytes, &expected));
+            out.writeDatagram(bytes, QHostAddress::LocalHost, port);
+            QThread::msleep(2);
+        }
+    }
+    std::vector<DumpLine> lines;
+    for (int i = 0; i < 200 && lines.size() < expected.size(); ++i) {
+        reader.waitForReadyRead(50);
+        text += reader.readAllStandardOutput();
+        lines.clear();
+        for (const QByteArray& line : text.split('\n')) {
+            DumpLine d;
+            if (parseDumpLine(line, &d) && d.address != "/probe")
+                lines.push_back(d);
+        }
+    }
+    reader.kill();
+    reader.waitForFinished(5000);
+    ASSERT_EQ(lines.size(), expected.size()) << text.toStdString();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const OscMessage& m = expected[i];
+        EXPECT_EQ(lines[i].address, m.address);
+        std::string types;
+        for (const OscArg& a : m.args)
+            types += a.type;
+        EXPECT_EQ(lines[i].types, types);
+        ASSERT_EQ(lines[i].args.size(), m.args.size()) << m.address;
+        for (size_t k = 0; k < m.args.size(); ++k) {
+            const OscArg& a = m.args[k];
+            const std::string& got = lines[i].args[k];
+            if (a.type == 's')
+                EXPECT_EQ(got, "\"" + a.text + "\"");
+            else if (a.type == 'i')
+                EXPECT_EQ(std::stoi(got), a.integer);
+            else
+                EXPECT_NEAR(std::stod(got), double(a.real), 1e-6) << m.address << " " << k;
+        }
+    }
+}
+
+// ---- the document ----
+
+namespace {
+
+QString humanoidTable()
+{
+    QString text = QStringLiteral("| # | Humanoid bone | Parent | Our bones |\n|---|---|---|---|\n");
+    for (int h = 0; h < HumanoidBoneCount; ++h) {
+        const HumanoidBone& b = HumanoidBones[size_t(h)];
+        QStringList ours;
+        for (int bone = b.firstBone; bone <= b.lastBone; ++bone)
+            ours << QString::fromStdString(SkeletonBoneNames53[size_t(bone)]);
+        text += QStringLiteral("| %1 | `%2` | %3 | %4 |\n")
+                    .arg(h)
+                    .arg(QString::fromLatin1(b.name),
+                         b.parent < 0 ? QStringLiteral("root")
+                                      : QStringLiteral("`%1`").arg(QString::fromLatin1(HumanoidBones[size_t(b.parent)].name)),
+                         ours.join(QStringLiteral(" + ")));
+    }
+    return text;
+}
+
+}  // namespace
+
+// docs/vmc.md's bone table is the sender's table (KINO_UPDATE_VMC_DOC=1 writes it).
+TEST(VmcDocument, BoneTableIsTheSendersTable)
+{
+    const QString path = QStringLiteral(KINO_SOURCE_DIR "/docs/vmc.md");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QString doc = QString::fromUtf8(file.readAll());
+    file.close();
+    const QString open = QStringLiteral("<!-- humanoid-table -->\n");
+    const QString close = QStringLiteral("<!-- /humanoid-table -->");
+    const int from = doc.indexOf(open);
+    const int to = doc.indexOf(close);
+    ASSERT_TRUE(from >= 0 && to > from);
+    const QString table = humanoidTable();
+    if (qEnvironmentVariableIsSet("KINO_UPDATE_VMC_DOC")) {
+        doc.replace(from + open.size(), to - from - open.size(), table);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(doc.toUtf8());
+        return;
+    }
+    EXPECT_EQ(doc.mid(from + open.size(), to - from - open.size()).toStdString(), table.toStdString());
+}
