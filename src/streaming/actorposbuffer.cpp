@@ -220,3 +220,8 @@ void ActorPosBuffer::reportOversize(const char* what, size_t length)
                  length, kMaxDatagramBytes, static_cast<unsigned long long>(suppressed));
     }
 }
+
+UdpSocket* ActorPosBuffer::socket() const
+{
+    return m_socket.data();
+}

@@ -141,7 +141,7 @@ public:
     static void trimTrailingZeros(char* text, int precision);
 
     // The socket the frames go to (null when none, or once it is gone).
-    UdpSocket* socket() const { return m_socket.data(); }
+    UdpSocket* socket() const;
     PoseTables& tables() { return m_tables; }
     const PoseTables& tables() const { return m_tables; }
     const char* outputData() const { return m_output.data(); }
