@@ -240,6 +240,18 @@ QScrollArea* scrollWhenShort(QWidget* body)
     const bool hidden = body->isHidden();
     area->setWidget(body);
     body->setVisible(!hidden);
+    // A minimum height raised earlier to hold the whole body (fitting its texts, say) no longer
+    // holds. The layouts measure their parts anew from the area up.
+    area->updateGeometry();
+    for (QWidget* w = parent; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (!w->layout())
+            continue;
+        w->layout()->invalidate();
+        w->updateGeometry();
+        const int least = w->layout()->totalMinimumSize().height();
+        if (w->minimumHeight() > least)
+            w->setMinimumHeight(least);
+    }
     return area;
 }
 
