@@ -9,6 +9,7 @@
 #include "shell/ShellOptions.h"
 #include "shell/StartupLocale.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -77,6 +78,8 @@ int main(int argc, char** argv)
 
     prepareOpenGLForViews();
     QApplication app(argc, argv);
+    // Every dialog opens on the screen of its window, whole, with its title bar in view.
+    placement::installDialogPlacement(&app);
 
     if (!loadTakeFolder())
         showNoticeBox(QCoreApplication::translate("main", "录制文件夹无效，请更换！"));

@@ -8,12 +8,18 @@
 #include "takes/TakePackager.h"
 #include "widgets/FileChooser.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/TextRoom.h"
 
 #include <QIcon>
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+
+namespace {
+// The save path's field grows with the path up to this width, then shows the path's beginning.
+constexpr int PathFieldWidest = 480;
+}  // namespace
 
 PackageFileDlg::PackageFileDlg(const QString& takePath, QWidget* parent)
     : QDialog(parent), ui(std::make_unique<Ui::PackageFileDlg>()), m_takePath(takePath), m_job(new TakePackJob(this))
@@ -29,6 +35,7 @@ PackageFileDlg::PackageFileDlg(const QString& takePath, QWidget* parent)
     const QString folder = settings->value(QStringLiteral("PackageZIP/LastPath"), takePath.left(slash)).toString();
     const QString fileName = takePath.mid(slash);  // from the last "/" on
     ui->lineEdit_savePath->setText(folder + fileName.left(fileName.size() - 3) + QStringLiteral("zip"));
+    textroom::fitNameField(ui->lineEdit_savePath, PathFieldWidest);
 
     connect(ui->pushButton_browse, &QPushButton::clicked, this, &PackageFileDlg::slotClickBrowse);
     connect(ui->checkBox_raw, &QCheckBox::stateChanged, this, &PackageFileDlg::slotClickCheck_raw);
@@ -117,6 +124,7 @@ void PackageFileDlg::slotClickBrowse()
     if (!settings.commit(&error))
         qWarning() << "package dialog:" << error;
     ui->lineEdit_savePath->setText(path);
+    textroom::fitNameField(ui->lineEdit_savePath, PathFieldWidest);
     updatePackButton();
 }
 

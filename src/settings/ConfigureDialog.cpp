@@ -14,6 +14,7 @@
 #include "widgets/FileChooser.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/ImageResources.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QHeaderView>
 #include <QIntValidator>
@@ -137,6 +138,8 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
     settingspages::loadDataFolder(*ui, *settings);
     settingspages::loadSoftware(*ui, *settings);
     settingspages::fitTexts(*this, *ui);
+    // On a low screen the pages scroll and the buttons below them stay in view.
+    placement::scrollWhenShort(ui->optionTabWidget);
     connectPages();
 }
 
@@ -426,8 +429,15 @@ void ConfigureDialog::onResetShortCutKeys()
 
 void ConfigureDialog::keyPressEvent(QKeyEvent* event)
 {
-    // Every key ends here: Escape does not close the dialog, Return presses no button.
+    // Every key ends here: Return presses no button. Escape cancels, but while a command of the
+    // shortcut list is being given its key (the list has the focus) it is a key like any other.
     event->accept();
+    const bool choosingKey =
+        ui->optionTabWidget->currentIndex() == ShortcutPage && focusWidget() == ui->shortcutKeyTableWidget;
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !choosingKey) {
+        onPB_CancelClicked();
+        return;
+    }
     if (ui->optionTabWidget->currentIndex() != ShortcutPage)
         return;
     const int key = event->key();

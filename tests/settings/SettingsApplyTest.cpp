@@ -210,7 +210,7 @@ TEST_F(SettingsDialogTest, KeysPressedOnThePageReachTheWindowAndSurviveARestart)
             EXPECT_EQ(numbered(restarted.get(), m, n)->shortcut(), numbered(bar.get(), m, n)->shortcut()) << m << "/" << n;
 }
 
-TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeDoesNotClose)
+TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeCancels)
 {
     writeIni("[NetUDP]\nCalibrateCMDPort=6500\n");
     ::ConfigureDialog* d = open();
@@ -233,13 +233,19 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeDoesNotClose)
         QTest::mouseClick(u.menuTree->viewport(), Qt::LeftButton, {}, rect.center());
         EXPECT_EQ(u.optionTabWidget->currentIndex(), c.page) << c.item->text(0).toStdString();
     }
+    // While the shortcut list has the focus Escape is a key like any other; elsewhere it cancels.
     QPointer<::ConfigureDialog> alive(d);
-    QTest::keyClick(d, Qt::Key_Escape);
+    u.shortcutKeyTableWidget->setFocus();
+    QTest::keyClick(u.shortcutKeyTableWidget, Qt::Key_Escape);
     QCoreApplication::processEvents();
     ASSERT_TRUE(alive);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(d->shortcutLists()[0][0].key, QString("Esc"));  // on the shortcut page it is a key like any other
-    u.PB_Cancel->click();
+    EXPECT_EQ(d->shortcutLists()[0][0].key, QString("Esc"));
+    u.menuTree->setFocus();
+    QTest::keyClick(u.menuTree, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    if (alive)
+        EXPECT_FALSE(d->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
 }

@@ -11,6 +11,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "platform/DesktopOpen.h"
 #include "widgets/TextRoom.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -40,6 +41,8 @@ CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget* parent, CalibrationHos
     textroom::fitTexts(this);
     // The steps' pictures, captions and wrapped texts are never squeezed onto each other.
     textroom::fitToLayout(ui->widget_4);
+    // On a low screen the steps and the suits' panels scroll; the finish button stays in view.
+    placement::scrollWhenShort(ui->showCalibrationStepsWidget);
 }
 
 CalibrationNoticeDialog::~CalibrationNoticeDialog() = default;

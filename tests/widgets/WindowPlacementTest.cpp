@@ -1,0 +1,99 @@
+// Dialogs open whole on a small screen: their size is bounded to the screen's available area with
+// room for a title bar, they are centred on the window they were opened from and kept inside the
+// area; a body put into a scroll area lets its window be lower than the body while the buttons
+// below stay in the window.
+#include "widgets/WindowPlacement.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+const QRect Area(0, 0, 1280, 720);
+constexpr int TitleBar = 30;  // assumed above a window whose frame is not known
+
+class WindowPlacementTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        placement::setAvailableAreaHook([](const QScreen*) { return Area; });
+    }
+    void TearDown() override { placement::setAvailableAreaHook({}); }
+};
+
+TEST_F(WindowPlacementTest, AWindowIsBoundedCentredAndKeptInsideTheArea)
+{
+    struct Case
+    {
+        const char* what;
+        QSize size, minimum;
+        QRect host;  // empty: no host window
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"fits, centred on its host", {400, 300}, {0, 0}, {100, 100, 600, 400}, {200, 165, 400, 300}},
+        {"host at the screen's corner", {400, 300}, {0, 0}, {0, 0, 200, 100}, {0, TitleBar, 400, 300}},
+        {"host beyond the right edge", {400, 300}, {0, 0}, {1200, 600, 300, 200}, {880, 420, 400, 300}},
+        {"taller than the screen", {800, 1000}, {0, 0}, {}, {240, TitleBar, 800, 690}},
+        {"wider than the screen", {1540, 895}, {200, 200}, {}, {0, TitleBar, 1280, 690}},
+        {"minimum too tall: its top stays in view", {500, 900}, {500, 900}, {}, {390, TitleBar, 500, 900}},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> host;
+        if (!c.host.isEmpty()) {
+            host = std::make_unique<QWidget>();
+            host->setGeometry(c.host);
+        }
+        QWidget window;
+        window.setMinimumSize(c.minimum);
+        window.resize(c.size);
+        placement::fitOnScreen(&window, host.get());
+        EXPECT_EQ(QRect(window.pos(), window.size()), c.expected) << c.what;
+    }
+}
+
+// A dialog whose page is taller than the screen: the page scrolls, the button stays in the dialog.
+TEST_F(WindowPlacementTest, ABodyInAScrollAreaLetsTheDialogBeLowerThanItAndKeepsItsButtons)
+{
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("body"));
+    body->setMinimumSize(600, 1200);
+    layout->addWidget(body);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    layout->addWidget(cancel);
+    QScrollArea* area = placement::scrollWhenShort(body);
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->widget(), body);
+    EXPECT_EQ(area->parentWidget(), &dialog);
+    layout->activate();
+    EXPECT_LT(dialog.minimumSizeHint().height(), Area.height() - TitleBar);
+    EXPECT_GE(dialog.minimumSizeHint().width(), 600);  // it never scrolls sideways
+    EXPECT_GE(dialog.sizeHint().height(), 1200);       // it asks for the whole page
+
+    QObject* watcher = placement::installDialogPlacement(qApp);
+    dialog.resize(dialog.sizeHint());
+    dialog.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(Area.contains(dialog.frameGeometry())) << dialog.pos().y() << " " << dialog.height();
+    EXPECT_LT(dialog.height(), 1200);
+    EXPECT_TRUE(dialog.rect().contains(QRect(cancel->mapTo(&dialog, QPoint(0, 0)), cancel->size())));
+    EXPECT_TRUE(body->isVisible());
+    delete watcher;
+
+    // Without a parent layout nothing changes.
+    QWidget loose;
+    EXPECT_EQ(placement::scrollWhenShort(&loose), nullptr);
+    EXPECT_EQ(placement::scrollWhenShort(nullptr), nullptr);
+}
+
+}  // namespace
