@@ -151,16 +151,18 @@ QJsonObject poseJson(const Pose& p)
     QJsonObject bones;
     for (size_t i = 0; i < p.bones.size(); ++i) {
         const boneOutput& b = p.bones[i];
+        // The torso sensor, handed over on segment t12, travels on bone T8 (and T12 takes t8's).
+        const boneOutput& s = p.bones[i == 3 ? 4 : i == 4 ? 3 : i];
         const std::string& name = SkeletonBoneNames53[size_t(segmentBoneIndex23()[i])];
         bones[QString::fromStdString(name)] = QJsonObject{
             {"position", jsonVec(b.position)},
             {"global", jsonQuat(toQuat(b.globalRotation))},
             {"local", jsonQuat(toQuat(b.localRotation))},
-            {"sensorQuaternion", jsonQuat(toQuat(b.sensorRotation))},
-            {"acceleration", jsonVec(b.sensorAccel)},
-            {"linearAcceleration", jsonVec(b.sensorLinearAccel)},
-            {"angularRate", jsonVec(b.sensorGyro)},
-            {"magneticField", jsonVec(b.sensorMag)}};
+            {"sensorQuaternion", jsonQuat(toQuat(s.sensorRotation))},
+            {"acceleration", jsonVec(s.sensorAccel)},
+            {"linearAcceleration", jsonVec(s.sensorLinearAccel)},
+            {"angularRate", jsonVec(s.sensorGyro)},
+            {"magneticField", jsonVec(s.sensorMag)}};
     }
     // Fingers: handed as lists; the sender gives them the identity sensor rotation and zero vectors.
     auto hand = [&](int first, const std::vector<osg::Quat>& local, const std::vector<osg::Quat>& global,
