@@ -16,6 +16,9 @@ std::unique_ptr<NetworkServices> createShellNetwork(const ShellOptions& options)
     if (options.simulatedSuits > 0) {
         net.sources.push_back(std::make_shared<SimulatedSource>(SimConfig::demonstration(options.simulatedSuits)));
         net.useAdapterFile = false;
+        // The simulated gloves come calibrated, so that their fingers move from the start.
+        ActorModel::setFactoryGloveCalibration(
+            [](std::uint32_t, bool left) { return RouterSimulator::gloveCalibration(left); });
     }
     if (!options.captureFile.isEmpty()) {
         net.sources.push_back(std::make_shared<PcapFileSource>(options.captureFile, true));
@@ -53,4 +56,5 @@ void stopShellNetwork(std::unique_ptr<NetworkServices>& services)
     services->stop();
     ActorModelCallback::setTrackerLocator({});
     ActorModel::setSuitFinder({});
+    ActorModel::setFactoryGloveCalibration({});
 }
