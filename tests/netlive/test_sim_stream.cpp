@@ -101,6 +101,27 @@ TEST_F(StreamRun, FingersBendAndTheSensorsReportTheirMotion)
         EXPECT_LE(least, 12.0) << "bone " << bone;
     }
 
+    // The finger bones lie at the distances of the document's finger offsets from their parents
+    // (the default skeleton), whatever the pose.
+    {
+        const DecodedFrame& f = frames.back();
+        auto distance = [&](int a, int b) {
+            const auto& p = f.bones[size_t(a)].position;
+            const auto& q = f.bones[size_t(b)].position;
+            return std::sqrt(double(p[0] - q[0]) * (p[0] - q[0]) + double(p[1] - q[1]) * (p[1] - q[1]) +
+                             double(p[2] - q[2]) * (p[2] - q[2]));
+        };
+        const double first[5] = {0.0283, 0.0869, 0.0869, 0.0869, 0.0870};  // from the hand
+        for (int hand : {10, 29})
+            for (int finger = 0; finger < 5; ++finger) {
+                const int b = hand + 1 + 3 * finger;
+                const bool pinky = finger == 4;
+                EXPECT_NEAR(distance(b, hand), first[finger], 0.001) << "bone " << b;
+                EXPECT_NEAR(distance(b + 1, b), pinky ? 0.0343 : 0.0490, 0.001) << "bone " << b + 1;
+                EXPECT_NEAR(distance(b + 2, b + 1), pinky ? 0.0206 : 0.0294, 0.001) << "bone " << b + 2;
+            }
+    }
+
     // Angular rate: not constant while the arms swing, and what the sensor's orientation does
     // between the frames before and after, in the sensor's own axes.
     double lowest = 1e9, highest = -1e9;
