@@ -27,6 +27,11 @@ ActorModel::SuitFinder& suitFinder()
     static ActorModel::SuitFinder finder;
     return finder;
 }
+ActorModel::GloveCalibrationSource& gloveCalibrationSource()
+{
+    static ActorModel::GloveCalibrationSource source;
+    return source;
+}
 std::atomic<bool> g_gravityShown{false};
 
 // Finger solver set-up: first phalanx in the 53-bone order, joint factors, pose and base angles.
@@ -56,6 +61,22 @@ void ActorModel::setSuitFinder(SuitFinder finder)
 {
     std::lock_guard<std::mutex> lock(g_hookMutex);
     suitFinder() = std::move(finder);
+}
+
+void ActorModel::setFactoryGloveCalibration(GloveCalibrationSource source)
+{
+    std::lock_guard<std::mutex> lock(g_hookMutex);
+    gloveCalibrationSource() = std::move(source);
+}
+
+std::vector<float> ActorModel::factoryGloveCalibration(std::uint32_t suitNumber, bool left)
+{
+    GloveCalibrationSource source;
+    {
+        std::lock_guard<std::mutex> lock(g_hookMutex);
+        source = gloveCalibrationSource();
+    }
+    return source ? source(suitNumber, left) : std::vector<float>();
 }
 
 void ActorModel::setGravityShownByDefault(bool shown) { g_gravityShown.store(shown); }

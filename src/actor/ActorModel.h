@@ -80,6 +80,12 @@ public:
     // Where a live actor finds its suit object (the network receiver installs its lookup).
     using SuitFinder = std::function<MotionCaptureSuit*(std::uint32_t suitNumber)>;
     static void setSuitFinder(SuitFinder finder);
+    // The finger calibration a suit's gloves come with (the stored list of one hand), used while
+    // the suit's settings store none; empty when the gloves come without one. The simulated
+    // gloves install theirs. Any thread.
+    using GloveCalibrationSource = std::function<std::vector<float>(std::uint32_t suitNumber, bool left)>;
+    static void setFactoryGloveCalibration(GloveCalibrationSource source);
+    static std::vector<float> factoryGloveCalibration(std::uint32_t suitNumber, bool left);
     // Initial visibility of new centre-of-mass markers (the main window's gravity action).
     static void setGravityShownByDefault(bool shown);
     // Clock of the channels, in osg::Timer ticks (tests install a controlled one).
@@ -217,6 +223,8 @@ public:
     std::mutex& getFingerCaliMutex() const { return m_fingerCaliMutex; }
 
     // Stored finger calibration (per suit, through the suit settings manager).
+    // Loads the stored finger calibration of a hand (left when left is set) into its solvers, or
+    // else the one its gloves come with; false when there is none.
     bool loadGloveCaliParam(bool left, bool right);
     bool saveGloveCaliParam(bool left, bool right);
     // Any thread: a copy of a hand's five calibration records as the stored list, taken under

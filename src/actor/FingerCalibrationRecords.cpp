@@ -81,13 +81,15 @@ bool ActorModel::unflattenHandCalibration(const std::vector<float>& list, std::a
 
 bool ActorModel::loadGloveCaliParam(bool left, bool right)
 {
-    w9SuitMgr* manager = m_suitMgr.load();
-    if (!manager || (!left && !right))
+    if (!left && !right)
         return false;
+    std::vector<float> list;
     SuitConfigRecord record;
-    if (!manager->getSuitConfig(m_suitNumber, record))
-        return false;
-    const std::vector<float>& list = left ? record.gloveLeftCaliParam : record.gloveRightCaliParam;
+    w9SuitMgr* manager = m_suitMgr.load();
+    if (manager && manager->getSuitConfig(m_suitNumber, record))
+        list = left ? record.gloveLeftCaliParam : record.gloveRightCaliParam;
+    if (list.empty())
+        list = factoryGloveCalibration(m_suitNumber, left);
     if (list.empty())
         return false;
     std::array<FingerCalibrationRecord, 5> loaded;

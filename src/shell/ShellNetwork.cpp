@@ -17,6 +17,11 @@ std::unique_ptr<NetworkServices> createShellNetwork(const ShellOptions& options)
         net.sources.push_back(std::make_shared<SimulatedSource>(SimConfig::demonstration(options.simulatedSuits)));
         net.useAdapterFile = false;
     }
+    // The simulated gloves (of the router and of the USB receiver, which moves its suits the same
+    // way) come calibrated, so that their fingers move from the start.
+    if (options.simulatedSuits > 0 || options.simulatedUsbSuits > 0)
+        ActorModel::setFactoryGloveCalibration(
+            [](std::uint32_t, bool left) { return RouterSimulator::gloveCalibration(left); });
     if (!options.captureFile.isEmpty()) {
         net.sources.push_back(std::make_shared<PcapFileSource>(options.captureFile, true));
         net.useAdapterFile = false;
@@ -53,4 +58,5 @@ void stopShellNetwork(std::unique_ptr<NetworkServices>& services)
     services->stop();
     ActorModelCallback::setTrackerLocator({});
     ActorModel::setSuitFinder({});
+    ActorModel::setFactoryGloveCalibration({});
 }

@@ -1,8 +1,9 @@
 #pragma once
 // Starts the network services the options ask for: the adapters of Resources/netcardconfig.json,
 // the simulated router (no hardware, no privileges) or a capture file replayed at its own pace.
-// Actors find their suits and trackers through the receiver from then on; stopShellNetwork stops
-// the capture and monitor threads and removes those lookups. GUI thread.
+// Actors find their suits and trackers through the receiver from then on (and, with simulated
+// suits, the finger calibration the simulated gloves come with); stopShellNetwork stops the
+// capture and monitor threads and removes those lookups. GUI thread.
 
 #include "shell/ShellOptions.h"
 

@@ -31,6 +31,16 @@ const std::unordered_map<std::string, int>& lowerCaseBoneIndex()
     return index;
 }
 
+// The bone whose sensor channels carry the sensor of the given bone's segment. The torso sensor is
+// worn on the back and drives the solver's T12 segment; the stream carries it on T8, the bone the
+// stream's sensor flags name, and T12 takes T8's segment's channels (it has no sensor: the
+// identity and zero vectors).
+int sensorBoneOf(int bone)
+{
+    constexpr int kT12 = 3, kT8 = 4;
+    return bone == kT12 ? kT8 : bone == kT8 ? kT12 : bone;
+}
+
 template <typename T>
 const T& entryOr(const std::vector<T>& list, size_t i, const T& fallback)
 {
@@ -135,11 +145,12 @@ void ActorPosBuffer::fillBodyBones(const std::vector<boneOutput>& bones)
         m_tables.position[s] = toOsg(bone.position);
         m_tables.globalRotation[s] = toOsg(bone.globalRotation);
         m_tables.localRotation[s] = toOsg(bone.localRotation);
-        m_tables.sensorRotation[s] = toOsg(bone.sensorRotation);
-        m_tables.sensorAccel[s] = toOsg(bone.sensorAccel);
-        m_tables.sensorLinearAccel[s] = toOsg(bone.sensorLinearAccel);
-        m_tables.sensorGyro[s] = toOsg(bone.sensorGyro);
-        m_tables.sensorMag[s] = toOsg(bone.sensorMag);
+        const size_t sensor = size_t(sensorBoneOf(it->second));
+        m_tables.sensorRotation[sensor] = toOsg(bone.sensorRotation);
+        m_tables.sensorAccel[sensor] = toOsg(bone.sensorAccel);
+        m_tables.sensorLinearAccel[sensor] = toOsg(bone.sensorLinearAccel);
+        m_tables.sensorGyro[sensor] = toOsg(bone.sensorGyro);
+        m_tables.sensorMag[sensor] = toOsg(bone.sensorMag);
     }
 }
 

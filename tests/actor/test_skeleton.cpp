@@ -399,6 +399,43 @@ TEST(StoredFingerCalibration, HalvesRoundAwayAndWrongLengthsAreRefused)
     EXPECT_FLOAT_EQ(a->getRightThumbSolver()->calibration.fistAngle, 0.7f);
 }
 
+// The calibration a suit's gloves come with is used only while the suit stores none, for either
+// hand; a stored one wins; without either there is nothing to load.
+TEST(StoredFingerCalibration, GlovesComeWithTheirCalibrationWhenNoneIsStored)
+{
+    std::vector<float> factory;
+    for (int f = 0; f < 5; ++f)
+        factory.insert(factory.end(), {0.1f, 0.0f, 0.0f, 1.5f + f, -0.27f, 0, 0, 0, 0});
+    std::vector<std::pair<std::uint32_t, bool>> asked;
+    ActorModel::setFactoryGloveCalibration([&](std::uint32_t suit, bool left) {
+        asked.emplace_back(suit, left);
+        return suit == 5 ? factory : std::vector<float>();
+    });
+    w9SuitMgr mgr;
+    osg::ref_ptr<ActorModel> a = makeActor(5);
+    ASSERT_TRUE(a->loadGloveCaliParam(true, false));  // no suit manager
+    a->setSuitManager(&mgr);
+    ASSERT_TRUE(a->loadGloveCaliParam(false, true));  // no record
+    EXPECT_FLOAT_EQ(a->getRightThumbSolver()->calibration.slope, -0.27f);
+    EXPECT_FLOAT_EQ(a->getFingerSolver(9)->calibration.valueBaseline, 5.5f);
+    EXPECT_EQ(asked, (std::vector<std::pair<std::uint32_t, bool>>{{5, true}, {5, false}}));
+
+    SuitConfigRecord rec;
+    rec.suitNumber = 5;
+    rec.gloveRightCaliParam = factory;
+    rec.gloveRightCaliParam[4] = -0.5f;  // stored: the thumb's slope differs
+    mgr.setSuitConfig(rec);
+    ASSERT_TRUE(a->loadGloveCaliParam(false, true));
+    EXPECT_FLOAT_EQ(a->getRightThumbSolver()->calibration.slope, -0.5f);
+    EXPECT_EQ(asked.size(), 2u);  // the stored list was used
+
+    osg::ref_ptr<ActorModel> other = makeActor(6);
+    EXPECT_FALSE(other->loadGloveCaliParam(true, false));
+    ActorModel::setFactoryGloveCalibration({});
+    osg::ref_ptr<ActorModel> b = makeActor(5);
+    EXPECT_FALSE(b->loadGloveCaliParam(true, false));
+}
+
 #include "actor/SkeletonBias.h"
 
 TEST(SkeletonBias, TemplatesAndArmTriples)

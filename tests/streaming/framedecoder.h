@@ -182,6 +182,8 @@ inline void expectPose(const DecodedFrame& d, const UdpTxRule& rule)
         const int bone = segmentBoneIndex23()[i];
         const DecodedBone& got = d.bones[d.bones.size() == 23 ? i : size_t(bone)];
         const boneOutput& src = pose[i];
+        // The torso sensor drives segment t12 and travels on bone T8; T12 carries t8's (none).
+        const boneOutput& sensorSrc = pose[i == 3 ? 4 : i == 4 ? 3 : i];
         SCOPED_TRACE(src.name);
         const QuatWXYZ& rq = rule.relativeRotation ? src.localRotation : src.globalRotation;
         const osg::Quat rotation(rq[1], rq[2], rq[3], rq[0]);
@@ -194,16 +196,16 @@ inline void expectPose(const DecodedFrame& d, const UdpTxRule& rule)
                 EXPECT_NEAR(got.euler[size_t(k)], e[k], 1.0 / 128 + 1e-3);
             }
             if (rule.sensorAccel.enabled) {
-                EXPECT_NEAR(got.accel[size_t(k)], src.sensorAccel[size_t(k)], 1.0 / 1024);
+                EXPECT_NEAR(got.accel[size_t(k)], sensorSrc.sensorAccel[size_t(k)], 1.0 / 1024);
             }
             if (rule.sensorLinearAccel.enabled) {
-                EXPECT_NEAR(got.linearAccel[size_t(k)], src.sensorLinearAccel[size_t(k)], 1.0 / 1024);
+                EXPECT_NEAR(got.linearAccel[size_t(k)], sensorSrc.sensorLinearAccel[size_t(k)], 1.0 / 1024);
             }
             if (rule.sensorGyro.enabled) {
-                EXPECT_NEAR(got.gyro[size_t(k)], src.sensorGyro[size_t(k)], 1.0 / 1024);
+                EXPECT_NEAR(got.gyro[size_t(k)], sensorSrc.sensorGyro[size_t(k)], 1.0 / 1024);
             }
             if (rule.sensorMag.enabled) {
-                EXPECT_NEAR(got.mag[size_t(k)], src.sensorMag[size_t(k)], 1.0 / 1024);
+                EXPECT_NEAR(got.mag[size_t(k)], sensorSrc.sensorMag[size_t(k)], 1.0 / 1024);
             }
         }
         if (rule.skeletonQuat.enabled) {
@@ -211,8 +213,8 @@ inline void expectPose(const DecodedFrame& d, const UdpTxRule& rule)
             EXPECT_NEAR(got.quat[3], rq[0], 1.0 / 8192);
         }
         if (rule.sensorQuat.enabled) {
-            EXPECT_NEAR(got.sensorQuat[1], src.sensorRotation[2], 1.0 / 8192);
-            EXPECT_NEAR(got.sensorQuat[3], src.sensorRotation[0], 1.0 / 8192);
+            EXPECT_NEAR(got.sensorQuat[1], sensorSrc.sensorRotation[2], 1.0 / 8192);
+            EXPECT_NEAR(got.sensorQuat[3], sensorSrc.sensorRotation[0], 1.0 / 8192);
         }
     }
     if (!d.fingers.empty()) {

@@ -97,8 +97,8 @@ TEST_F(FrameGoldenTest, BinaryFramesOfEveryLayout)
         {2, true, false, 0, "216/118680/202962e7d8b8e8f5"},
         {3, false, false, 0, "216/79488/b6a2d214806239bb"},
         {3, true, true, 0, "216/118680/1912555d8516a4e1"},
-        {4, true, false, 0, "216/226080/892c106a34a66190"},
-        {4, false, false, 0, "216/202808/61fe271ef7f74db7"},
+        {4, true, false, 0, "216/226080/c4b8a7835c33d7d4"},
+        {4, false, false, 0, "216/202808/96ddddfafc2c8a8f"},
         {5, true, false, 0, "216/186648/7ed22ff13380ef65"},
         {5, true, false, 2, "216/186648/6d5549d912015e0d"},
         {5, true, false, 3, "216/186648/6d5549d912015e0d"},
@@ -132,7 +132,7 @@ TEST_F(FrameGoldenTest, JsonFramesOfEveryChannelSet)
                 rule.text = true;
                 addJson(f, rule);
             }
-    EXPECT_EQ(f.text(), "216/620956/7a4e7f1c898ae49a");
+    EXPECT_EQ(f.text(), "216/621000/25fed655d4c87394");
 }
 
 }  // namespace

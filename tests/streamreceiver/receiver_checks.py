@@ -160,6 +160,8 @@ def check_case(case, pose, frame, bad):
                     checked += 1
                     if abs(got - w) > 1 / 64 + 1e-4:
                         bad.add(where, "%s template angles %r, expected %r" % (bone, header["templateAngles"][bone], want))
+    if case["pose"] == "example" and frame["rotations"] in ("local", "global"):
+        checked += check_finger_positions(where, pose, frame, bad)
     # The JSON-lines object: exactly these members, and it serialises.
     plain = ks.decode(read_case_bytes(case))
     same("JSON-lines members", sorted(plain), sorted(["layout", "actor", "suit", "frame", "rotations", "bones"]))
@@ -208,6 +210,23 @@ def check_case(case, pose, frame, bad):
                     limit = BINARY_STEP[key] + abs(w) * 2.4e-7 + 1e-9
                 if abs(g - w) > limit:
                     bad.add(where, "%s %s[%d] is %r, handed %r" % (name, key, axis, g, w))
+    return checked
+
+
+def check_finger_positions(where, pose, frame, bad):
+    """The example pose is built on the default skeleton: the fingers placed by the document's
+    offsets from the hands' positions and rotations are where the sender put them."""
+    placed = ks.finger_positions(frame)
+    hands = [h for h in ("LeftHand", "RightHand") if "position" in frame["bones"].get(h, {})]
+    if not hands or not ks.global_quaternions(frame).get("LeftHandThumb1"):
+        return 0
+    checked = 0
+    for name in ks.LEFT_FINGERS + ks.RIGHT_FINGERS:
+        checked += 1
+        got = placed.get(name)
+        want = pose[name]["position"]
+        if got is None or max(abs(g - w) for g, w in zip(got, want)) > 0.001:
+            bad.add(where, "%s placed at %r by the finger offsets, sent at %r" % (name, got, want))
     return checked
 
 
@@ -370,6 +389,25 @@ def render_example(name, data):
 MARKER = re.compile(r"^<!-- example: ([a-z0-9-]+) -->$")
 
 
+def check_finger_table(lines, doc, bad):
+    """The document's finger offset table is the receiver's FINGER_OFFSETS."""
+    start = lines.index("<!-- finger-offsets -->") if "<!-- finger-offsets -->" in lines else None
+    if start is None:
+        bad.add(doc, "no finger offset table")
+        return
+    rows = [line for line in lines[start + 3:start + 8]]
+    for row, finger in zip(rows, ("Thumb", "Index", "Middle", "Ring", "Pinky")):
+        cells = [c.strip() for c in row.strip("|").split("|")]
+        if cells[0] != finger:
+            bad.add(doc, "finger offset row %r" % row)
+            continue
+        for j, cell in enumerate(cells[1:4], 1):
+            shown = [float(v) for v in cell.strip("()").split(",")]
+            want = ks.FINGER_OFFSETS["LeftHand%s%d" % (finger, j)]
+            if any(abs(a - b) > 0.00005 for a, b in zip(shown, want)):
+                bad.add(doc, "LeftHand%s%d offset shown %r, receiver %r" % (finger, j, shown, want))
+
+
 def check_doc(directory, doc, update):
     spec = load(directory, "cases.json")
     rendered = {case["name"]: render_example(case["name"], read(directory, case["file"])) for case in spec["cases"]}
@@ -410,6 +448,7 @@ def check_doc(directory, doc, update):
         i = j + 1
     for name in sorted(set(rendered) - seen):
         bad.add(doc, "example %s is not shown" % name)
+    check_finger_table(lines, doc, bad)
     if update:
         with open(doc, "w", encoding="utf-8") as f:
             f.write("\n".join(out))

@@ -8,6 +8,7 @@
 
 #include "core/QuatConvert.h"
 #include "core/tables/SegmentTables.h"
+#include "solver/BoneLengths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,6 +20,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cctype>
 #include <functional>
 #include <random>
@@ -116,18 +118,146 @@ Pose randomPose(uint32_t seed)
     return p;
 }
 
-// The fixed pose of the streaming tests (readable values) for the document's examples.
+// ------------------------------------------------------------------------------------------------
+// The document's example: one posed actor on the default skeleton, in the stream's axes (z up,
+// the floor at z = 0, facing -y in the reference pose).
+
+osg::Quat turn(float degrees, float x, float y, float z)
+{
+    return osg::Quat(double(degrees) * 3.141592653589793 / 180.0, osg::Vec3d(x, y, z));
+}
+
+// Parent of each of the 53 bones (-1 for the pelvis) and the rest joint its position is.
+struct BoneRig {
+    int parent[53];
+    int joint[53];
+};
+
+const BoneRig& boneRig()
+{
+    static const BoneRig rig = [] {
+        BoneRig r{};
+        const int trunk[7][2] = {{-1, 0}, {0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
+        for (int b = 0; b < 7; ++b) {
+            r.parent[b] = trunk[b][0];
+            r.joint[b] = trunk[b][1];
+        }
+        // Arm: shoulder, upper arm, forearm, hand (bones 7..10 right, 26..29 left), then fingers.
+        for (int side = 0; side < 2; ++side) {
+            const int arm = side == 0 ? 7 : 26, armJoint = side == 0 ? 12 : 8;
+            const int fingers = arm + 4, fingerJoint = side == 0 ? 46 : 26;
+            for (int k = 0; k < 4; ++k) {
+                r.parent[arm + k] = k == 0 ? 4 : arm + k - 1;
+                r.joint[arm + k] = armJoint + k;
+            }
+            for (int f = 0; f < 5; ++f)
+                for (int p = 0; p < 3; ++p) {
+                    r.parent[fingers + 3 * f + p] = p == 0 ? arm + 3 : fingers + 3 * f + p - 1;
+                    r.joint[fingers + 3 * f + p] = fingerJoint + 4 * f + p;
+                }
+            const int leg = side == 0 ? 45 : 49, legJoint = side == 0 ? 21 : 16;
+            for (int k = 0; k < 4; ++k) {
+                r.parent[leg + k] = k == 0 ? 0 : leg + k - 1;
+                r.joint[leg + k] = legJoint + k;
+            }
+        }
+        return r;
+    }();
+    return rig;
+}
+
+// Local rotations of the example: turned 10 degrees to its left, leaning forward a little, head
+// turned left, left arm lowered and bent forward, right arm lowered with the forearm forward, the
+// left leg forward with a bent knee, both feet level, the fingers curled.
+std::array<osg::Quat, 53> exampleLocalRotations()
+{
+    std::array<osg::Quat, 53> local;
+    local[0] = turn(3.0f, 1, 0, 0) * turn(10.0f, 0, 0, 1);  // osg: the lean first, then the turn
+    for (int b : {1, 2, 3, 4})
+        local[size_t(b)] = turn(2.0f, 1, 0, 0);
+    local[5] = turn(5.0f, 1, 0, 0);
+    local[6] = turn(-8.0f, 1, 0, 0) * turn(15.0f, 0, 0, 1);
+    local[27] = turn(60.0f, 0, 1, 0) * turn(-10.0f, 0, 0, 1);
+    local[28] = turn(-30.0f, 0, 0, 1);
+    local[29] = turn(10.0f, 1, 0, 0);
+    local[8] = turn(-65.0f, 0, 1, 0);
+    local[9] = turn(40.0f, 0, 0, 1);
+    local[49] = turn(-15.0f, 1, 0, 0);
+    local[50] = turn(25.0f, 1, 0, 0);
+    local[51] = turn(-13.0f, 1, 0, 0);  // flat on the floor
+    local[45] = turn(5.0f, 1, 0, 0);
+    local[46] = turn(5.0f, 1, 0, 0);
+    local[47] = turn(-13.0f, 1, 0, 0);
+    for (int p = 0; p < 15; ++p) {
+        const float curl = p < 3 ? 10.0f : 15.0f;
+        local[size_t(30 + p)] = turn(curl, 0, 1, 0);
+        local[size_t(11 + p)] = turn(-curl, 0, 1, 0);
+    }
+    return local;
+}
+
+// The sensor values of a bone turned by global, its sensor sitting as the bone does: gravity and a
+// little motion in the sensor's axes, a slow turn, the earth's field.
+void exampleSensor(boneOutput& b, const osg::Quat& global, int index)
+{
+    const osg::Quat toSensor = global.inverse();
+    const float f = float(index);
+    const osg::Vec3f linear(0.01f * f - 0.05f, 0.02f, -0.01f);
+    const osg::Vec3f a = toSensor * (osg::Vec3f(0.0f, 0.0f, 1.0f) + linear);
+    const osg::Vec3f la = toSensor * linear;
+    const osg::Vec3f m = toSensor * osg::Vec3f(0.25f, 0.0f, -0.4f);
+    b.sensorRotation = {float(global.w()), float(global.x()), float(global.y()), float(global.z())};
+    b.sensorAccel = {a.x(), a.y(), a.z()};
+    b.sensorLinearAccel = {la.x(), la.y(), la.z()};
+    b.sensorGyro = {2.5f - 0.5f * f, 1.25f, -0.75f};
+    b.sensorMag = {m.x(), m.y(), m.z()};
+}
+
 Pose examplePose()
 {
-    Pose p;
-    p.bones = fixedPose();
-    p.leftLocal = fingerQuats(10.0f);
-    p.rightLocal = fingerQuats(20.0f);
-    p.leftGlobal = fingerQuats(-10.0f);
-    p.rightGlobal = fingerQuats(-20.0f);
-    p.leftPositions = fingerPositions(0.3f);
-    p.rightPositions = fingerPositions(-0.3f);
-    return p;
+    JointPositionTable rest;
+    initDefaultJointPositions(rest);
+    const BoneRig& rig = boneRig();
+    const std::array<osg::Quat, 53> local = exampleLocalRotations();
+    std::array<osg::Quat, 53> global;
+    std::array<osg::Vec3f, 53> position;
+    for (int b = 0; b < 53; ++b) {
+        const int parent = rig.parent[b];
+        // osg::Quat applies its left operand first: local * parent is parent (x) local.
+        global[size_t(b)] = parent < 0 ? local[size_t(b)] : local[size_t(b)] * global[size_t(parent)];
+        position[size_t(b)] = parent < 0 ? osg::Vec3f()
+                                         : position[size_t(parent)] +
+                                               global[size_t(parent)] * (rest[size_t(rig.joint[b])] -
+                                                                         rest[size_t(rig.joint[parent])]);
+    }
+    // Stand at (0.3, -0.2) with the lower ankle at its rest height.
+    const float ankle = std::min(position[47].z(), position[51].z());
+    const osg::Vec3f shift = osg::Vec3f(0.3f, -0.2f, rest[18].z() - ankle);
+    for (osg::Vec3f& p : position)
+        p += shift;
+
+    Pose pose;
+    const std::vector<int>& bones23 = segmentBoneIndex23();
+    const std::vector<int> sensorSegments = {0, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 19, 20, 21};
+    for (size_t i = 0; i < bones23.size(); ++i) {
+        const size_t b = size_t(bones23[i]);
+        boneOutput out(segmentNames23()[i]);
+        out.position = {position[b].x(), position[b].y(), position[b].z()};
+        out.globalRotation = {float(global[b].w()), float(global[b].x()), float(global[b].y()), float(global[b].z())};
+        out.localRotation = {float(local[b].w()), float(local[b].x()), float(local[b].y()), float(local[b].z())};
+        if (std::find(sensorSegments.begin(), sensorSegments.end(), int(i)) != sensorSegments.end())
+            exampleSensor(out, global[b], int(i));
+        pose.bones.push_back(out);
+    }
+    for (int p = 0; p < 15; ++p) {
+        pose.leftLocal.push_back(local[size_t(30 + p)]);
+        pose.rightLocal.push_back(local[size_t(11 + p)]);
+        pose.leftGlobal.push_back(global[size_t(30 + p)]);
+        pose.rightGlobal.push_back(global[size_t(11 + p)]);
+        pose.leftPositions.push_back(position[size_t(30 + p)]);
+        pose.rightPositions.push_back(position[size_t(11 + p)]);
+    }
+    return pose;
 }
 
 QJsonArray jsonQuat(const osg::Quat& q)
@@ -151,16 +281,18 @@ QJsonObject poseJson(const Pose& p)
     QJsonObject bones;
     for (size_t i = 0; i < p.bones.size(); ++i) {
         const boneOutput& b = p.bones[i];
+        // The torso sensor, handed over on segment t12, travels on bone T8 (and T12 takes t8's).
+        const boneOutput& s = p.bones[i == 3 ? 4 : i == 4 ? 3 : i];
         const std::string& name = SkeletonBoneNames53[size_t(segmentBoneIndex23()[i])];
         bones[QString::fromStdString(name)] = QJsonObject{
             {"position", jsonVec(b.position)},
             {"global", jsonQuat(toQuat(b.globalRotation))},
             {"local", jsonQuat(toQuat(b.localRotation))},
-            {"sensorQuaternion", jsonQuat(toQuat(b.sensorRotation))},
-            {"acceleration", jsonVec(b.sensorAccel)},
-            {"linearAcceleration", jsonVec(b.sensorLinearAccel)},
-            {"angularRate", jsonVec(b.sensorGyro)},
-            {"magneticField", jsonVec(b.sensorMag)}};
+            {"sensorQuaternion", jsonQuat(toQuat(s.sensorRotation))},
+            {"acceleration", jsonVec(s.sensorAccel)},
+            {"linearAcceleration", jsonVec(s.sensorLinearAccel)},
+            {"angularRate", jsonVec(s.sensorGyro)},
+            {"magneticField", jsonVec(s.sensorMag)}};
     }
     // Fingers: handed as lists; the sender gives them the identity sensor rotation and zero vectors.
     auto hand = [&](int first, const std::vector<osg::Quat>& local, const std::vector<osg::Quat>& global,

@@ -39,7 +39,8 @@ Module API (stable):
     BONE_PARENTS   dict bone name -> parent bone name, None for Pelvis
     BODY_BONES     tuple of the 23 body bone names (the 1003 layout's body, in order)
     LEFT_FINGERS, RIGHT_FINGERS   tuples of 15 finger bone names in finger-list order
-    SENSOR_BONES   tuple of the 27 bone names that carry sensor members in JSON frames
+    SENSOR_BONES   tuple of the 27 bone names that carry sensor members in JSON frames (the
+                   torso sensor on T8)
     EULER_ORDERS   ("XYZ", "XZY", "YXZ", "YZX", "ZXY", "ZYX"), index = order number
 
     euler_to_quaternion(euler_degrees, order="ZXY") -> [x, y, z, w]
@@ -50,6 +51,10 @@ Module API (stable):
         Euler angles are converted with the header's order; local rotations are composed from
         the root along BONE_PARENTS).
     local_quaternions(frame) -> {bone: [x, y, z, w]}   rotation relative to the parent bone
+    FINGER_OFFSETS  dict finger bone name -> (x, y, z) metres from its parent bone's position in
+        the reference pose (default skeleton)
+    finger_positions(frame) -> {finger bone: [x, y, z]}   from the hands' positions and rotations
+    rotate_vector(q, v) -> [x, y, z]
     actor_key(frame) -> (actor, suit)   tells two actors of one stream apart
 
     class Receiver(port=5001, address="0.0.0.0", details=False)
@@ -79,9 +84,10 @@ import time
 
 __all__ = [
     "BODY_BONES", "BONE_CODES", "BONE_NAMES", "BONE_PARENTS", "DecodeError", "EULER_ORDERS",
-    "LEFT_FINGERS", "RIGHT_FINGERS", "Receiver", "SENSOR_BONES", "actor_key", "calibration_command",
-    "decode", "decode_frame", "euler_to_quaternion", "global_quaternions", "local_quaternions",
-    "newest_per_actor", "quaternion_conjugate", "quaternion_multiply", "send_calibration_command",
+    "FINGER_OFFSETS", "LEFT_FINGERS", "RIGHT_FINGERS", "Receiver", "SENSOR_BONES", "actor_key",
+    "calibration_command", "decode", "decode_frame", "euler_to_quaternion", "finger_positions",
+    "global_quaternions", "local_quaternions", "newest_per_actor", "quaternion_conjugate",
+    "quaternion_multiply", "rotate_vector", "send_calibration_command",
 ]
 
 # ------------------------------------------------------------------------------------------------
@@ -755,6 +761,56 @@ def local_quaternions(frame):
             result[name] = q
         elif parent in own:
             result[name] = quaternion_multiply(quaternion_conjugate(own[parent]), q)
+    return result
+
+
+# Offsets of the finger bones in the reference pose, metres in the stream's axes, for the default
+# skeleton (hand length 0.185 m): each finger bone's position from its parent bone's position (the
+# hand's position is the wrist). Left hand; the right hand's are the same with x negated.
+_M = 0.47 * 0.185   # wrist to the knuckle of the middle finger
+_P = 0.53 * 0.185   # the middle finger from its knuckle to its tip
+_BASES = {"Thumb": (0.02, -0.02), "Index": (math.sqrt(_M * _M - 0.0004), -0.02), "Middle": (_M, 0.0),
+          "Ring": (math.sqrt(_M * _M - 0.0004), 0.02), "Pinky": (math.sqrt(_M * _M - 0.0016), 0.04)}
+_PHALANGES = {"Pinky": (0.35 * _P, 0.21 * _P)}
+
+
+def _finger_offsets():
+    offsets = {}
+    for side, sign in (("Left", 1.0), ("Right", -1.0)):
+        for finger, (x, y) in _BASES.items():
+            second, third = _PHALANGES.get(finger, (0.5 * _P, 0.3 * _P))
+            name = side + "Hand" + finger
+            offsets[name + "1"] = (sign * x, y, 0.0)
+            offsets[name + "2"] = (sign * second, 0.0, 0.0)
+            offsets[name + "3"] = (sign * third, 0.0, 0.0)
+    return offsets
+
+
+FINGER_OFFSETS = _finger_offsets()
+
+
+def rotate_vector(q, v):
+    """The vector v turned by the quaternion q = [x, y, z, w]."""
+    p = quaternion_multiply(quaternion_multiply(q, [v[0], v[1], v[2], 0.0]), quaternion_conjugate(q))
+    return p[:3]
+
+
+def finger_positions(frame):
+    """Position of every finger bone computed from its hand's position and the world rotations
+    (the default skeleton's FINGER_OFFSETS), for frames that carry the hands' positions and the
+    rotations but no finger positions (the 1003 layout)."""
+    world = global_quaternions(frame)
+    result = {}
+    for name in LEFT_FINGERS + RIGHT_FINGERS:  # parents come before their children
+        parent = BONE_PARENTS[name]
+        base = result.get(parent)
+        if base is None:
+            bone = frame["bones"].get(parent, {})
+            base = bone.get("position")
+        if base is None or parent not in world:
+            continue
+        step = rotate_vector(world[parent], FINGER_OFFSETS[name])
+        result[name] = [base[i] + step[i] for i in range(3)]
     return result
 
 

@@ -15,10 +15,7 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-struct Quat
-{
-    float w = 1.0f, x = 0.0f, y = 0.0f, z = 0.0f;
-};
+using Quat = SimQuat;
 
 Quat axisAngle(float ax, float ay, float az, float angle)
 {
@@ -89,6 +86,26 @@ SimConfig SimConfig::suitsFrom(int count, std::uint32_t first, bool gloves, SimM
 SimConfig SimConfig::demonstration(int count)
 {
     return suitsFrom(count, 0x140300, true, SimMotion::Exercise);
+}
+
+std::vector<float> RouterSimulator::gloveCalibration(bool left)
+{
+    // Per finger: spread open and in a fist (radians), angle offset, reading baseline, reading per
+    // radian of bend (flexion is negative), the thumb's pose in degrees, then the calibration
+    // table's entries (angle, reading above the baseline).
+    const float degree = kPi / 180.0f;
+    std::vector<float> list;
+    for (int f = 0; f < 5; ++f) {
+        const float fist = (f == 0 ? -100.0f : -170.0f) * degree;
+        const float side = left ? 1.0f : -1.0f;
+        list.insert(list.end(), {10.0f * degree, 0.0f, 0.0f, GloveOpenReading + GloveReadingStep * static_cast<float>(f),
+                                 GloveFistRise / fist});
+        if (f == 0)
+            list.insert(list.end(), {-35.0f * side, -30.0f, 70.0f * side, 0.0f});
+        else
+            list.insert(list.end(), {0.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f, fist, GloveFistRise});
+    }
+    return list;
 }
 
 RouterSimulator::RouterSimulator(SimConfig config)
@@ -215,9 +232,8 @@ void RouterSimulator::sendStatus(const SuitState& suit, double nowMs)
     sendPayload(suit, m_payload);
 }
 
-void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r) const
+SimQuat RouterSimulator::orientationAt(const SuitState& suit, int position, std::int64_t frame) const
 {
-    const std::uint64_t frame = m_ticks;
     const float t = static_cast<float>(frame) * static_cast<float>(PeriodMs) / 1000.0f;
     Quat q;
     switch (suit.config.motion) {
@@ -232,59 +248,29 @@ void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r)
         break;
     }
     case SimMotion::Exercise: {
-        // Knee bends every 4 s (the thighs forward, the shanks back, the feet flat: the knees flex
-        // by up to 70 degrees), the arms swing out and in every 2 s, each suit in its own phase.
-        const float phase = 1.3f * static_cast<float>(suit.index);
-        const float bend = (35.0f / 180.0f * kPi) * 0.5f * (1.0f - std::cos(2.0f * kPi * 0.25f * t + phase));
-        const float swing = 0.6f * std::sin(2.0f * kPi * 0.5f * t + phase);
-        const float thighRef = 5.0f / 180.0f * kPi;
-        const float shankRef = 6.0f / 180.0f * kPi;
+        const ExerciseAngles e = exerciseAngles(suit, t);
         if (position == 11 || position == 14)
-            q = axisAngle(1.0f, 0.0f, 0.0f, -thighRef - bend);
+            q = axisAngle(1.0f, 0.0f, 0.0f, e.thigh);
         else if (position == 12 || position == 15)
-            q = axisAngle(1.0f, 0.0f, 0.0f, -shankRef + bend);
+            q = axisAngle(1.0f, 0.0f, 0.0f, e.shank);
         else if (position == 4 || position == 5)
-            q = axisAngle(0.0f, 1.0f, 0.0f, swing);
+            q = axisAngle(0.0f, 1.0f, 0.0f, e.swing);
         else if (position == 8 || position == 9)
-            q = axisAngle(0.0f, 1.0f, 0.0f, -swing);
+            q = axisAngle(0.0f, 1.0f, 0.0f, -e.swing);
         break;
     }
     case SimMotion::Walk: {
-        // Stance leg sweeps from front to back, the swing leg from back to front with a bent knee;
-        // the reference pose already inclines the thigh by 5 and the shank by 6 degrees.
-        const int stepFrames = std::max(2, m_config.stepFrames);
-        const float theta = m_config.stepAngleDeg / 180.0f * kPi;
-        const float knee = 50.0f / 180.0f * kPi;
-        const int step = static_cast<int>(frame / static_cast<std::uint64_t>(stepFrames));
-        const float s = static_cast<float>(frame % static_cast<std::uint64_t>(stepFrames)) / static_cast<float>(stepFrames);
-        const int stance = step % 2;  // 0 left, 1 right
-        const float thighRef = 5.0f / 180.0f * kPi;
-        const float shankRef = 6.0f / 180.0f * kPi;
-        const int leg = (position >= 11 && position <= 13) ? 0 : (position >= 14 && position <= 16) ? 1 : -1;
+        const int leg = (position >= 11 && position <= 12) ? 0 : (position >= 14 && position <= 15) ? 1 : -1;
         if (leg < 0)
             break;
-        const int joint = position - (leg == 0 ? 11 : 14);  // 0 thigh, 1 shank, 2 foot
-        if (joint == 2) {
-            r.footCondition = suit.footCondition[leg];
-            r.footVectorB[1] = suit.footReportY[leg];
-            break;
-        }
-        if (leg == stance) {
-            const float angle = -theta + 2.0f * theta * s;
-            q = axisAngle(1.0f, 0.0f, 0.0f, angle - (joint == 0 ? thighRef : shankRef));
-        } else {
-            const float angle = theta - 2.0f * theta * s;
-            const float bend = knee * std::min(1.0f, 4.0f * std::sin(kPi * s));
-            q = axisAngle(1.0f, 0.0f, 0.0f,
-                          joint == 0 ? angle - thighRef - bend / 2.0f : angle - shankRef + bend / 2.0f);
-        }
+        const WalkAngles w = walkAngles(frame, leg);
+        q = axisAngle(1.0f, 0.0f, 0.0f, position == 11 || position == 14 ? w.thigh : w.shank);
         break;
     }
     }
     // The gloves: the wearer opens and closes both hands every HandCycleSeconds (the knuckles close
     // by 85 degrees, as in a fist), the wrists slightly tilted and swaying.
     const bool gloves = suit.config.gloves || suit.config.glovesOnly;
-    const float closing = handClosing(t / HandCycleSeconds);
     if (gloves && (position == 6 || position == 10))
         q = mul(q, wristTilt(position == 6, t));
     if (position >= BodySensors) {
@@ -293,21 +279,181 @@ void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r)
         const bool thumb = (k % 15) / 3 == 0;
         static const float fingerDeg[3] = {85.0f, 180.0f, 240.0f};  // knuckle, middle, tip in a fist
         static const float thumbDeg[3] = {30.0f, 70.0f, 100.0f};
-        const float bend = (thumb ? thumbDeg : fingerDeg)[joint] / 180.0f * kPi * closing;
+        const float bend = (thumb ? thumbDeg : fingerDeg)[joint] / 180.0f * kPi * handClosing(t / HandCycleSeconds);
         // A finger sensor sits a quarter turn about z from its hand's: it bends about its own y.
         q = mul(wristTilt(k < 15, t), axisAngle(0.0f, 1.0f, 0.0f, bend));
+    }
+    return q;
+}
+
+RouterSimulator::ExerciseAngles RouterSimulator::exerciseAngles(const SuitState& suit, float t)
+{
+    // Knee bends every 4 s (the thighs forward, the shanks back, the feet flat: the knees flex by
+    // up to 70 degrees), the arms swing out and in every 2 s, each suit in its own phase; the
+    // reference pose already inclines the thigh by 5 and the shank by 6 degrees.
+    const float phase = 1.3f * static_cast<float>(suit.index);
+    const float bend = (35.0f / 180.0f * kPi) * 0.5f * (1.0f - std::cos(2.0f * kPi * 0.25f * t + phase));
+    ExerciseAngles e;
+    e.swing = 0.6f * std::sin(2.0f * kPi * 0.5f * t + phase);
+    e.thigh = -5.0f / 180.0f * kPi - bend;
+    e.shank = -6.0f / 180.0f * kPi + bend;
+    return e;
+}
+
+RouterSimulator::WalkAngles RouterSimulator::walkAngles(std::int64_t frame, int leg) const
+{
+    // Stance leg sweeps from front to back, the swing leg from back to front with a bent knee;
+    // the reference pose already inclines the thigh by 5 and the shank by 6 degrees.
+    const std::int64_t stepFrames = std::max(2, m_config.stepFrames);
+    const float theta = m_config.stepAngleDeg / 180.0f * kPi;
+    const float knee = 50.0f / 180.0f * kPi;
+    const std::int64_t step = frame / stepFrames;
+    const float s = static_cast<float>(frame % stepFrames) / static_cast<float>(stepFrames);
+    const float thighRef = 5.0f / 180.0f * kPi;
+    const float shankRef = 6.0f / 180.0f * kPi;
+    WalkAngles w;
+    if (leg == static_cast<int>(step % 2)) {  // stance: 0 left, 1 right
+        w.sweep = -theta + 2.0f * theta * s;
+        w.thigh = w.sweep - thighRef;
+        w.shank = w.sweep - shankRef;
+    } else {
+        w.sweep = theta - 2.0f * theta * s;
+        const float bend = knee * std::min(1.0f, 4.0f * std::sin(kPi * s));
+        w.thigh = w.sweep - thighRef - bend / 2.0f;
+        w.shank = w.sweep - shankRef + bend / 2.0f;
+    }
+    return w;
+}
+
+void RouterSimulator::rootAt(const SuitState& suit, std::int64_t frame, float out[3]) const
+{
+    // The pelvis: over the planted foot (feet flat while exercising; the stance foot while walking,
+    // each step planting it one step further along -y), otherwise standing still.
+    constexpr float thigh = 0.41f, shank = 0.40f, ankle = 0.08f;
+    out[0] = 0.0f;
+    out[1] = 0.0f;
+    out[2] = thigh + shank + ankle;
+    if (suit.config.motion == SimMotion::Exercise) {
+        const ExerciseAngles e = exerciseAngles(suit, static_cast<float>(frame) * static_cast<float>(PeriodMs) / 1000.0f);
+        out[1] = -(thigh * std::sin(e.thigh) + shank * std::sin(e.shank));
+        out[2] = thigh * std::cos(e.thigh) + shank * std::cos(e.shank) + ankle;
+    } else if (suit.config.motion == SimMotion::Walk) {
+        const std::int64_t stepFrames = std::max(2, m_config.stepFrames);
+        const float theta = m_config.stepAngleDeg / 180.0f * kPi;
+        const float leg = thigh + shank;
+        const int stance = static_cast<int>((frame / stepFrames) % 2);
+        const float sweep = walkAngles(frame, stance).sweep;
+        const float anchor = -2.0f * leg * std::sin(theta) * static_cast<float>(frame / stepFrames);
+        out[1] = anchor - leg * std::sin(sweep) + leg * std::sin(theta);
+        out[2] = leg * std::cos(sweep) + ankle;
+    }
+}
+
+void RouterSimulator::sensorPositionAt(const SuitState& suit, int position, std::int64_t frame, float out[3]) const
+{
+    float root[3];
+    rootAt(suit, frame, root);
+    auto at = [&](float x, float y, float z) {
+        out[0] = root[0] + x;
+        out[1] = root[1] + y;
+        out[2] = root[2] + z;
+    };
+    // Adds the segment vector v, turned by the orientation of sensor p, to out.
+    auto along = [&](int p, float x, float y, float z) {
+        const Quat q = orientationAt(suit, p, frame);
+        const Quat c{q.w, -q.x, -q.y, -q.z};
+        const Quat r = mul(mul(q, Quat{0.0f, x, y, z}), c);
+        out[0] += r.x;
+        out[1] += r.y;
+        out[2] += r.z;
+    };
+    if (position <= 2 || position == 3 || position == 7) {
+        // Trunk, head and shoulders stay upright over the pelvis (the wearer faces -y).
+        static const float trunk[][3] = {{0.0f, 0.08f, 0.0f}, {0.0f, 0.1f, 0.35f}, {0.0f, 0.0f, 0.65f},
+                                         {0.1f, 0.05f, 0.5f}, {0, 0, 0}, {0, 0, 0}, {0, 0, 0}, {-0.1f, 0.05f, 0.5f}};
+        at(trunk[position][0], trunk[position][1], trunk[position][2]);
+        return;
+    }
+    if (position >= 11 && position <= 16) {
+        const bool left = position <= 13;
+        const int first = left ? 11 : 14;
+        at(left ? 0.09f : -0.09f, 0.0f, 0.0f);
+        const float thighShare[3] = {0.5f, 1.0f, 1.0f};
+        along(first, 0.0f, 0.0f, -0.41f * thighShare[position - first]);
+        if (position - first >= 1)
+            along(first + 1, 0.0f, 0.0f, position - first == 1 ? -0.2f : -0.4f);
+        if (position - first == 2)
+            along(first + 2, 0.0f, -0.05f, -0.03f);
+        return;
+    }
+    // Arms, hands and fingers: shoulder, upper arm, forearm, hand along +x on the left, -x on the right.
+    const bool left = (position >= 4 && position <= 6) || (position >= BodySensors && position < BodySensors + 15);
+    const float side = left ? 1.0f : -1.0f;
+    const int upper = left ? 4 : 8;
+    const int chain = position >= BodySensors ? 3 : position - upper;  // 0 upper arm .. 2 hand, 3 finger
+    at(0.18f * side, 0.0f, 0.5f);
+    along(upper, side * (chain == 0 ? 0.14f : 0.28f), 0.0f, 0.0f);
+    if (chain >= 1)
+        along(upper + 1, side * (chain == 1 ? 0.13f : 0.26f), 0.0f, 0.0f);
+    if (chain >= 2)
+        along(upper + 2, side * (chain == 2 ? 0.05f : 0.1f), 0.0f, 0.0f);
+    if (chain == 3)
+        along(position, side * 0.03f, 0.0f, 0.0f);
+}
+
+void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r) const
+{
+    // Sampled at the neighbouring frames (the first frame as the second) so that the angular rate
+    // and the acceleration are those of the motion itself.
+    const std::int64_t frame = std::max<std::int64_t>(1, static_cast<std::int64_t>(m_ticks));
+    const Quat q = orientationAt(suit, position, static_cast<std::int64_t>(m_ticks));
+    if (suit.config.motion == SimMotion::Walk && (position == 13 || position == 16)) {
+        const int leg = position == 13 ? 0 : 1;
+        r.footCondition = suit.footCondition[leg];
+        r.footVectorB[1] = suit.footReportY[leg];
     }
     r.quat[0] = q.w;
     r.quat[1] = q.x;
     r.quat[2] = q.y;
     r.quat[3] = q.z;
-    const float gravity[3] = {0.0f, 0.0f, 1.0f};
+
+    // Angular rate in degrees per second about the sensor's own axes: the turn from the frame
+    // before to the frame after, q(before)^-1 * q(after), over their two periods.
+    const float dt = static_cast<float>(PeriodMs) / 1000.0f;
+    const Quat before = orientationAt(suit, position, frame - 1);
+    const Quat after = orientationAt(suit, position, frame + 1);
+    Quat turn = mul(Quat{before.w, -before.x, -before.y, -before.z}, after);
+    if (turn.w < 0.0f)
+        turn = {-turn.w, -turn.x, -turn.y, -turn.z};
+    const float sinHalf = std::sqrt(turn.x * turn.x + turn.y * turn.y + turn.z * turn.z);
+    const float angle = 2.0f * std::atan2(sinHalf, turn.w);
+    const float rate = sinHalf > 0.0f ? angle / (2.0f * dt) / sinHalf * 180.0f / kPi : 0.0f;
+    r.gyro[0] = turn.x * rate;
+    r.gyro[1] = turn.y * rate;
+    r.gyro[2] = turn.z * rate;
+
+    // Acceleration of the sensor's place in g, without gravity (linear) and with the 1 g that
+    // holds it up (what an accelerometer reads), both in the sensor's own axes.
+    float p0[3], p1[3], p2[3];
+    sensorPositionAt(suit, position, frame - 1, p0);
+    sensorPositionAt(suit, position, frame, p1);
+    sensorPositionAt(suit, position, frame + 1, p2);
+    constexpr float g = 9.80665f;
+    float linear[3], specific[3];
+    for (int i = 0; i < 3; ++i) {
+        linear[i] = (p2[i] - 2.0f * p1[i] + p0[i]) / (dt * dt) / g;
+        specific[i] = linear[i] + (i == 2 ? 1.0f : 0.0f);
+    }
+    rotateInverse(q, linear, r.linearAccel);
+    rotateInverse(q, specific, r.accel);
     const float field[3] = {0.25f, 0.0f, -0.4f};
-    rotateInverse(q, gravity, r.accel);
     rotateInverse(q, field, r.mag);
     if (position == 6 || position == 10) {
+        const float t = static_cast<float>(m_ticks) * dt;
+        const float closing = handClosing(t / HandCycleSeconds);
         for (int i = 0; i < 5; ++i)
-            r.fingerValues[i] = floatWord(1.5f + 0.5f * static_cast<float>(i) + 0.8f * closing);
+            r.fingerValues[i] =
+                floatWord(GloveOpenReading + GloveReadingStep * static_cast<float>(i) + GloveFistRise * closing);
     }
 }
 

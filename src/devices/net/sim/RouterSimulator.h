@@ -50,6 +50,12 @@ struct SimConfig
     static SimConfig demonstration(int count);
 };
 
+// An orientation of the simulated motion: w, x, y, z.
+struct SimQuat
+{
+    float w = 1.0f, x = 0.0f, y = 0.0f, z = 0.0f;
+};
+
 struct SimCommandRecord
 {
     std::uint32_t suitNumber = 0;
@@ -70,6 +76,16 @@ public:
     static constexpr float HandCycleSeconds = 6.0f;  // a gloved wearer opens and closes the hands
 
     explicit RouterSimulator(SimConfig config);
+
+    // The simulated gloves' bend readings: finger f (0 thumb .. 4 little finger) reads
+    // GloveOpenReading + f * GloveReadingStep with the hand open and GloveFistRise more in a fist,
+    // where the thumb is bent by 100 degrees and each finger by 170 (85 at the knuckle).
+    static constexpr float GloveOpenReading = 1.5f;
+    static constexpr float GloveReadingStep = 0.5f;
+    static constexpr float GloveFistRise = 0.8f;
+    // The finger calibration that maps those readings to those bends, as a suit's settings store
+    // it for one hand (docs/suit-settings.md): what a finger calibration of a simulated glove gives.
+    static std::vector<float> gloveCalibration(bool left);
 
     void setTransmit(Transmit transmit);
     // Takes the sensor records of each step instead of the transmit function (another transport
@@ -116,6 +132,24 @@ private:
     void sendRouterInfo(const SuitState& suit, routerproto::Kind kind);
     void sendStatus(const SuitState& suit, double nowMs);
     void sendRecords(SuitState& suit, double nowMs);
+    struct ExerciseAngles
+    {
+        float thigh = 0.0f, shank = 0.0f, swing = 0.0f;  // radians
+    };
+    struct WalkAngles
+    {
+        float sweep = 0.0f, thigh = 0.0f, shank = 0.0f;  // radians
+    };
+    // The motion as a function of the frame (10 ms each): a sensor's orientation (sensor to
+    // world), the pelvis position and a sensor's position in metres (z up). Frames before the
+    // first are allowed.
+    SimQuat orientationAt(const SuitState& suit, int position, std::int64_t frame) const;
+    static ExerciseAngles exerciseAngles(const SuitState& suit, float t);
+    WalkAngles walkAngles(std::int64_t frame, int leg) const;
+    void rootAt(const SuitState& suit, std::int64_t frame, float out[3]) const;
+    void sensorPositionAt(const SuitState& suit, int position, std::int64_t frame, float out[3]) const;
+    // The record's orientation, angular rate, accelerations, magnetic field and foot and finger
+    // values of the current frame.
     void fillMotion(SuitState& suit, int position, routerproto::SensorRecord& r) const;
     void applyCommand(SuitState& suit, const QString& text, double nowMs);
     static std::vector<int> sensorPositions(const SimSuitConfig& suit);
