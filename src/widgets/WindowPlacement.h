@@ -8,3 +8,8 @@ class QWidget;
 /// Moves `window` (at its present size) so that it is centred on the window of `over`, and keeps
 /// it inside the available area of that window's screen.
 void centreOnWindow(QWidget* window, const QWidget* over);
+
+/// Sizes a main window to the available area of its screen (its size hint, no larger than that
+/// area less the frame a window manager adds, no smaller than its minimum) and places it there,
+/// centred, its title bar inside the area.
+void fitIntoScreen(QWidget* window);

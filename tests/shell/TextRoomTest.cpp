@@ -6,6 +6,7 @@
 #include "ShellFixture.h"
 #include "TakeFileTestSupport.h"
 #include "TextFit.h"
+#include "WindowFit.h"
 
 #include "ui_MotionSimple.h"
 
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMap>
 #include <QSet>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -34,6 +36,8 @@
 #include <QTranslator>
 #include <QTreeView>
 #include <QTreeWidget>
+
+#include <cstdio>
 
 namespace {
 
@@ -47,6 +51,11 @@ protected:
     std::function<QAction*(QMenu&)> chooseEntry;
     QStringList menuEntries;
     QSet<QString> measured;  // the classes of the windows measured
+    // Instead of the texts, whether each window fits the small screen: its problems by class.
+    bool fitting = false;
+    QMap<QString, QStringList> misfits;
+
+    void walk();
 
     void SetUp() override
     {
@@ -109,7 +118,15 @@ protected:
 
     void checkWindow(const QString& where, QWidget* window)
     {
-        measured.insert(QString::fromLatin1(window->metaObject()->className()));
+        const QString cls = QString::fromLatin1(window->metaObject()->className());
+        measured.insert(cls);
+        if (fitting) {
+            windowfit::showOnScreen(window, windowfit::smallScreen(), window == main);
+            for (const QString& p : windowfit::fitProblems(window, windowfit::smallScreen()))
+                if (!misfits[cls].contains(p))
+                    misfits[cls] << p;
+            return;
+        }
         textfit::showAtDefaultSize(window);
         fit.checkTree(where, window);
         checkPages(where, window);
@@ -233,7 +250,8 @@ private:
     QFont savedFont;
 };
 
-TEST_P(TextRoom, EveryTextIsShownWhole)
+// Opens every window the program offers, checkWindow measuring each.
+void TextRoom::walk()
 {
     ASSERT_TRUE(writeSampleTake(takeFolder + QStringLiteral("Walk.RAW"), 3000));
     // A take named as a recording names it: longer than a name field is wide.
@@ -345,10 +363,38 @@ TEST_P(TextRoom, EveryTextIsShownWhole)
                                "AnimationDetailDlg", "PackageFileDlg", "AnimationRename", "ExportFileDialog",
                                "SameFileCopyToTipsDlg", "QFileDialog", "algMonitorDialog", "QMessageBox"})
         EXPECT_TRUE(measured.contains(QString::fromLatin1(window))) << window << " not reached";
+}
 
+TEST_P(TextRoom, EveryTextIsShownWhole)
+{
+    walk();
+    if (HasFatalFailure())
+        return;
     const QStringList cuts = fit.report();
     EXPECT_TRUE(cuts.isEmpty()) << cuts.size() << " texts not shown whole:\n  "
                                 << cuts.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The windows that do not fit a small screen yet: each may misfit, any other must fit.
+const QStringList knownMisfits = {QStringLiteral("CalibrationNoticeDialog")};
+
+TEST_P(TextRoom, EveryWindowFitsTheSmallScreen)
+{
+    fitting = true;
+    walk();
+    if (HasFatalFailure())
+        return;
+    QStringList failures, expected;
+    for (auto it = misfits.cbegin(); it != misfits.cend(); ++it) {
+        if (it.value().isEmpty())
+            continue;
+        (knownMisfits.contains(it.key()) ? expected : failures) << it.value();
+    }
+    if (!expected.isEmpty())
+        std::printf("%d known misfits:\n  %s\n", int(expected.size()),
+                    expected.join(QStringLiteral("\n  ")).toLocal8Bit().constData());
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " misfits:\n  "
+                                    << failures.join(QStringLiteral("\n  ")).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TextRoom, ::testing::Values(0, 1, 2),

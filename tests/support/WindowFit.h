@@ -74,7 +74,13 @@ inline QSize leastSize(QWidget* window)
 // a window that was not placed is centred.
 inline void showOnScreen(QWidget* window, const QRect& screen, bool maximised = false)
 {
-    if (maximised || (window->windowState() & Qt::WindowMaximized)) {
+    maximised = maximised || (window->windowState() & Qt::WindowMaximized);
+    QRect room;  // where a maximised window goes, less its frame
+    const auto fill = [&] {
+        window->setGeometry(QRect(room.topLeft(),
+                                  room.size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize())));
+    };
+    if (maximised) {
         // The window manager's part is played here: the platform's own maximising would size the
         // window to the platform's screen.
         window->setWindowState(window->windowState() & ~Qt::WindowMaximized);
@@ -84,9 +90,8 @@ inline void showOnScreen(QWidget* window, const QRect& screen, bool maximised = 
         const QRect frame = window->frameGeometry(), inner = window->geometry();
         const QMargins margins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
                                frame.bottom() - inner.bottom());
-        const QRect room = screen.marginsRemoved(margins);
-        window->setGeometry(QRect(room.topLeft(),
-                                  room.size().expandedTo(window->minimumSizeHint()).expandedTo(window->minimumSize())));
+        room = screen.marginsRemoved(margins);
+        fill();
     } else {
         if (!window->testAttribute(Qt::WA_Resized)) {
             if (window->layout())
@@ -103,9 +108,14 @@ inline void showOnScreen(QWidget* window, const QRect& screen, bool maximised = 
         }
     }
     window->show();
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        QCoreApplication::processEvents();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        // A window's layout settles once it is shown: maximised, it then takes the screen again.
+        if (pass == 0 && maximised)
+            fill();
     }
 }
 
