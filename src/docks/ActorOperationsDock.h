@@ -82,6 +82,7 @@ signals:
     void actorOperatorDockClose();
     void startStandarding();
 
+public:
     // Wide enough for a whole panel where the screen has room; on a small screen the dock can
     // be narrower (down to its minimum) and its panels scroll.
     QSize sizeHint() const override;
