@@ -3,9 +3,11 @@
 // every other test program needs and gets only a QCoreApplication.
 //
 // Every run works in a fresh folder of its own (CTest starts one run per test): the program reads
-// and writes its run-time files under ./Resources, so a copy of the starting folder's Resources is
-// made there and the starting folder's other entries (translation catalogues, ...) are linked in.
-// What one test writes there cannot change another's outcome; the folder goes when the run ends.
+// and writes its run-time files under ./Resources, so the folder gets a fresh copy of what the
+// build puts there (the source tree's Resources and the pictures the build draws into the
+// starting folder's Resources/Images), and the starting folder's other entries (translation
+// catalogues, ...) are linked in. Neither what one test writes nor what earlier runs left in the
+// build folder can change another test's outcome; the folder goes when the run ends.
 #ifdef KINO_TEST_GL
 #include "scene/OpenGLSetup.h"
 #endif
@@ -47,8 +49,12 @@ bool copyFolder(const QString& from, const QString& to)
         const QString path = it.next();
         const QString target = to + path.mid(from.size());
         const QFileInfo info = it.fileInfo();
-        if (info.isDir() ? !QDir().mkpath(target) : !QFile::copy(path, target))
+        if (info.isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if ((QFile::exists(target) && !QFile::remove(target)) || !QFile::copy(path, target)) {
             return false;
+        }
     }
     return true;
 }
@@ -65,7 +71,8 @@ public:
                 break;
             const QString target = m_dir.filePath(entry.fileName());
             if (entry.fileName() == QLatin1String("Resources") && entry.isDir())
-                ok = copyFolder(entry.absoluteFilePath(), target);
+                ok = copyFolder(QStringLiteral(KINO_SOURCE_DIR "/Resources"), target) &&
+                     copyFolder(entry.absoluteFilePath() + QStringLiteral("/Images"), target + QStringLiteral("/Images"));
             else if (entry.fileName() != QLatin1String("Testing"))
                 ok = QFile::link(entry.absoluteFilePath(), target);
         }
