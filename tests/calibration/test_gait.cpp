@@ -13,7 +13,8 @@ TEST(GaitCalibration, StartSamplesStopFitsAndGoesLive)
     CalibrationConsole::setSink([](const QByteArray&) {});
     SequenceRig r(5);
     Wearer w(51u, 0.0);
-    // Gravities the fit needs (in practice only the four-pose variant sets the S-Pose one).
+    // Both gravities: an S-Pose one (only the four-pose sequence records it) turns the swing axis
+    // to the side of A x B.
     for (int s = 0; s < 17; ++s) {
         const osg::Quat k = w.mounting[static_cast<std::size_t>(s)];
         const osg::Vec3d up = k.inverse() * osg::Vec3d(0, 0, 1);
