@@ -61,7 +61,7 @@ float angleBetweenVectors(const osg::Vec3f& a, const osg::Vec3f& b);
 // The body rotation of a sensor from its gait accelerations (points), A (its S-Pose gravity) and
 // B (its I-Pose gravity): the fitted swing axis turned to the side of A x B, the gravity without
 // its swing-axis part onto +z and n x B onto the pattern's target. A zero A (no S-Pose recorded,
-// the usual case) or one within 1 degree of B's direction leaves the swing axis with the eigen
+// the usual case) or one within 1 degree of the line of B leaves the swing axis with the eigen
 // solver's sign. 1 with out written; 0 with out unchanged when fewer than two finite points were
-// given, B is zero or the rotation is degenerate or not a number.
+// given, A or B is not finite, B is zero, or the rotation is degenerate or not a number.
 int calculateCoord(std::vector<osg::Vec3f> points, osg::Vec3f a, osg::Vec3f b, int pattern, osg::Quat& out);
