@@ -62,6 +62,10 @@ void ActorModel::getSensorStatusWords(std::uint32_t* words, std::uint32_t count)
 {
     if (!words)
         return;
+    // The words come from the suit object this actor's frames arrive through (set by the network
+    // receiver or the actor list), not from a lookup in the USB device library: the library knows
+    // only suits on its own receiver, so it would give zeros for a suit streaming over the
+    // network.
     std::vector<MotionCaptureSuit::ZKR5SensorStatus> list;
     if (MotionCaptureSuit* suit = m_suit.load())
         list = suit->getSensorStatusVec();

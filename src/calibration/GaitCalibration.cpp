@@ -172,12 +172,17 @@ int calculateCoord(std::vector<osg::Vec3f> points, osg::Vec3f a, osg::Vec3f b, i
                  points.end());
     if (points.size() < 2 || !finite(a) || !finite(b))
         return 0;
-    // A x B orients the swing axis; without a direction there is nothing to orient it by.
+    // A x B orients the swing axis when it has a direction. A is the S-Pose gravity, which only
+    // the four-pose sequence records, so it is usually zero: then (and when A lies within the
+    // standing computation's parallel limit of B) the axis keeps the sign the eigen solver gave
+    // it, and the console shows the angle and c as not-a-number.
     osg::Vec3f c = a ^ b;
     const double sinLimit = std::sin(StandingPoseCalc::ParallelLimitDegrees * kPi / 180.0);
-    if (!(static_cast<double>(c.length()) > sinLimit * a.length() * b.length()))
-        return 0;
-    c.normalize();
+    const bool oriented = static_cast<double>(c.length()) > sinLimit * a.length() * b.length();
+    if (oriented)
+        c.normalize();
+    else
+        c.set(NAN, NAN, NAN);
 
     PCAPlaneFit plane;
     plane.fit(points);
@@ -185,7 +190,7 @@ int calculateCoord(std::vector<osg::Vec3f> points, osg::Vec3f a, osg::Vec3f b, i
     if (!(n.length2() > 0.0f))
         return 0;
     n.normalize();
-    const float angle = angleBetweenVectors(n, c);
+    const float angle = oriented ? angleBetweenVectors(n, c) : NAN;
     if (static_cast<double>(angle) > kPi / 2.0)
         n = -n;
     CalibrationConsole::print("%f  %f   %f   %f  %f   %f   %f\n", double(angle) / kPi * 180.0, double(c.x()),

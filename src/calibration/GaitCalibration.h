@@ -60,7 +60,8 @@ float angleBetweenVectors(const osg::Vec3f& a, const osg::Vec3f& b);
 
 // The body rotation of a sensor from its gait accelerations (points), A (its S-Pose gravity) and
 // B (its I-Pose gravity): the fitted swing axis turned to the side of A x B, the gravity without
-// its swing-axis part onto +z and n x B onto the pattern's target. 1 with out written; 0 with
-// out unchanged when fewer than two points were given, A x B gives no direction (zero or
-// parallel), the pair is degenerate or the result is not a number.
+// its swing-axis part onto +z and n x B onto the pattern's target. A zero A (no S-Pose recorded,
+// the usual case) or one within 1 degree of the line of B leaves the swing axis with the eigen
+// solver's sign. 1 with out written; 0 with out unchanged when fewer than two finite points were
+// given, A or B is not finite, B is zero, or the rotation is degenerate or not a number.
 int calculateCoord(std::vector<osg::Vec3f> points, osg::Vec3f a, osg::Vec3f b, int pattern, osg::Quat& out);

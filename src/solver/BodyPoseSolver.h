@@ -246,6 +246,9 @@ public:
     void detectFootContacts();
     void anchorHands();
     void anchorFeet();
+    // Stands the legs on the support foot and turns the upper body's bones; the trunk's, head's
+    // and arms' body positions stay as the last reset laid them out (nothing reads them between
+    // resets but the stored state).
     void placeBody();
     void updateFootPoints();
     void updateUpperBones();

@@ -105,7 +105,6 @@ void BodyPoseSolver::placeBody()
                                  segments[Seg::RightShoulder].orientation.data());
     correctLimbTwist();
     updateUpperBones();
-    layOutUpperBody();
 }
 
 void BodyPoseSolver::standOnFoot(int foot)

@@ -13,6 +13,7 @@ setSkeletonDialog::setSkeletonDialog(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    // Titled in the interface language, like every other window.
     setWindowTitle(tr("设置骨骼长度"));
     setWindowIcon(QIcon(WindowIconPath));
     m_boneWidget = new setBoneWidget(this);

@@ -184,15 +184,53 @@ TEST(GaitRotation, SwingAxisGoesWhereThePatternSays)
         const char* what;
         std::vector<osg::Vec3f> points;
         osg::Vec3f a;
-    } failures[] = {{"zero A (no S-Pose)", points, {0, 0, 0}},
-                    {"A parallel to B", points, b * 2.0f},
-                    {"one point", {b}, a},
-                    {"no finite point", {{NAN, 0, 0}, {0, INFINITY, 0}}, a}};
+        osg::Vec3f b;
+    } failures[] = {{"one point", {b}, a, b},
+                    {"no finite point", {{NAN, 0, 0}, {0, INFINITY, 0}}, a, b},
+                    {"A not a number", points, {NAN, 0, 0}, b},
+                    {"zero B", points, a, {0, 0, 0}}};
     for (const auto& f : failures) {
         osg::Quat out = untouched;
-        EXPECT_EQ(calculateCoord(f.points, f.a, b, 1, out), 0) << f.what;
+        EXPECT_EQ(calculateCoord(f.points, f.a, f.b, 1, out), 0) << f.what;
         EXPECT_TRUE(sameBits(out, untouched)) << f.what;
     }
+    CalibrationConsole::setSink({});
+}
+
+TEST(GaitRotation, WithoutADirectionFromATheSwingAxisKeepsTheFitsSign)
+{
+    QByteArray console;
+    CalibrationConsole::setSink([&](const QByteArray& line) { console += line; });
+    // Accelerations in the sensor's y-z plane around the gravity (0, 0, 1): a diagonal covariance
+    // (variances 0, 2/3 and 8/3), so the fit makes no rotation and its normal is exactly +x.
+    const std::vector<osg::Vec3f> points = {{0, 1, 1}, {0, -1, 1}, {0, 0, 3}, {0, 0, -1}};
+    const osg::Vec3f b(0, 0, 1);
+    const double h = std::sqrt(0.5);
+    // n = +x: v = n x B = -y is carried onto the target, the gravity onto +z. A x B along -x
+    // turns n round, so v = +y.
+    const struct {
+        const char* what;
+        osg::Vec3f a;
+        int pattern;
+        osg::Quat expected;
+    } rows[] = {{"zero A", {0, 0, 0}, 1, {0, 0, 0, 1}},
+                {"zero A", {0, 0, 0}, 2, {0, 0, 1, 0}},
+                {"zero A", {0, 0, 0}, 3, {0, 0, h, h}},
+                {"zero A", {0, 0, 0}, 7, {0, 0, -h, h}},
+                {"A parallel to B", b * 2.0f, 1, {0, 0, 0, 1}},
+                {"A opposite to B", b * -0.5f, 3, {0, 0, h, h}},
+                {"A x B along +x", {0, 1, 0}, 1, {0, 0, 0, 1}},
+                {"A x B along -x", {0, -1, 0}, 1, {0, 0, 1, 0}},
+                {"A x B along -x", {0, -1, 0}, 3, {0, 0, -h, h}}};
+    for (const auto& row : rows) {
+        osg::Quat out(0.1, 0.2, 0.3, 0.927362);
+        ASSERT_EQ(calculateCoord(points, row.a, b, row.pattern, out), 1) << row.what << " " << row.pattern;
+        // q and -q are the same rotation.
+        const double sign = out.asVec4() * row.expected.asVec4() < 0.0 ? -1.0 : 1.0;
+        EXPECT_LT((out.asVec4() * sign - row.expected.asVec4()).length(), 1e-5) << row.what << " " << row.pattern;
+    }
+    // Without a direction the console shows the angle and A x B as not a number.
+    EXPECT_TRUE(console.contains("nan")) << console.constData();
     CalibrationConsole::setSink({});
 }
 

@@ -1,5 +1,7 @@
 // The gait calibration (start, samples, stop with the fit) and the four-pose timeline.
 #include "calibration/CalibrationConsole.h"
+#include "calibration/GaitCalibration.h"
+#include "LogCapture.h"
 #include "wearer.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +13,8 @@ TEST(GaitCalibration, StartSamplesStopFitsAndGoesLive)
     CalibrationConsole::setSink([](const QByteArray&) {});
     SequenceRig r(5);
     Wearer w(51u, 0.0);
-    // Gravities the fit needs (in practice only the four-pose variant sets the S-Pose one).
+    // Both gravities: an S-Pose one (only the four-pose sequence records it) turns the swing axis
+    // to the side of A x B.
     for (int s = 0; s < 17; ++s) {
         const osg::Quat k = w.mounting[static_cast<std::size_t>(s)];
         const osg::Vec3d up = k.inverse() * osg::Vec3d(0, 0, 1);
@@ -61,6 +64,78 @@ TEST(GaitCalibration, StartSamplesStopFitsAndGoesLive)
     EXPECT_NEAR(swing.y(), -1.0, 0.02);
     const osg::Vec3d up = body * (w.mounting[0].inverse() * osg::Vec3d(0, 0, 1));
     EXPECT_NEAR(up.z(), 1.0, 0.02);
+    CalibrationConsole::setSink({});
+}
+
+// The sensor-to-segment rotation a fit of swing axis sign s (+1 when the fitted normal points
+// along the segment's swing axis) gives: the swing axis of segment axes turns onto up x t, the
+// segment's up (the I-Pose gravity) stays up.
+osg::Quat expectedGaitRotation(const osg::Quat& mounting, const osg::Vec3d& swing, double s, int pattern)
+{
+    const osg::Vec3d t = pattern == 1 ? osg::Vec3d(0, -1, 0)
+                       : pattern == 2 ? osg::Vec3d(0, 1, 0)
+                       : pattern == 3 ? osg::Vec3d(1, 0, 0)
+                                      : osg::Vec3d(-1, 0, 0);
+    const osg::Vec3d w = (swing ^ osg::Vec3d(0, 0, 1)) * s;  // n x B in segment axes
+    const double turn = std::atan2(t.y(), t.x()) - std::atan2(w.y(), w.x());
+    return mul(osg::Quat(turn, osg::Vec3d(0, 0, 1)), mounting);
+}
+
+TEST(GaitCalibration, AWalkWithoutSPoseGravityTurnsEverySwingingSensor)
+{
+    CalibrationConsole::setSink([](const QByteArray&) {});
+    LogCapture log;
+    SequenceRig r(5);
+    Wearer w(53u, 40.0);
+    // As after a standing calibration: the I-Pose gravity of every sensor, no S-Pose gravity.
+    for (int s = 0; s < 17; ++s) {
+        const osg::Vec3d up = w.mounting[static_cast<std::size_t>(s)].inverse() * osg::Vec3d(0, 0, 1);
+        r.rig.entry(s)->iPoseGravity.set(float(up.x()), float(up.y()), float(up.z()));
+        r.rig.entry(s)->sPoseGravity.set(0, 0, 0);
+        r.rig.entry(s)->rotationpattern = 1 + s % 4;
+    }
+    const osg::Quat marked(0.1, 0.2, 0.3, 0.927362);
+    for (int s = 0; s < 17; ++s)
+        r.rig.connection->setItemCalibration(r.rig.entry(s), osg::Quat(), marked);
+
+    r.seq->onClickedActionCalibration();
+    double t = 0.0;
+    r.passes(300, [&] {
+        r.rig.item->onNewNetDataVec(w.frames(5, [&](int s) { return Wearer::walk(s, t); }));
+        t += 0.01;
+    });
+    r.seq->onClickedActionCalibration();
+    EXPECT_EQ(r.rig.connection->getMode(), 2);
+    EXPECT_EQ(log.count(QStringLiteral("calculateCoord failed")), 0) << log.lines().join('\n').toStdString();
+
+    // The legs and arms swing about their segment's x axis by 20 degrees and more. (Hip and
+    // shoulders sway by 3 degrees: too little for the fit's tolerance to find their axis.)
+    const struct {
+        int sensor;
+        osg::Vec3d swing;
+    } rows[] = {{4, {1, 0, 0}},  {5, {1, 0, 0}},  {6, {1, 0, 0}},  {8, {1, 0, 0}},  {9, {1, 0, 0}},
+                {10, {1, 0, 0}}, {11, {1, 0, 0}}, {12, {1, 0, 0}}, {14, {1, 0, 0}}, {15, {1, 0, 0}}};
+    for (const auto& row : rows) {
+        const osg::Quat k = w.mounting[static_cast<std::size_t>(row.sensor)];
+        // The sign of the swing axis is the plane fit's own.
+        PCAPlaneFit fit;
+        fit.fit(r.seq->samples().gaitAccelSamples[row.sensor]);
+        const osg::Vec3d normal(fit.normal()[0], fit.normal()[1], fit.normal()[2]);
+        const double s = normal * (k.inverse() * row.swing) < 0.0 ? -1.0 : 1.0;
+        const osg::Quat expected = expectedGaitRotation(k, row.swing, s, r.rig.entry(row.sensor)->rotationpattern);
+        osg::Quat ref, body;
+        r.rig.calibration(row.sensor, ref, body);
+        // The angle between the two rotations: the fit stops at off-diagonal elements below 1e-5,
+        // which for a short arc (small spread across it) leaves the normal off by about half a degree.
+        const double degrees = deg(2.0 * std::acos(std::min(1.0, std::fabs(body.asVec4() * expected.asVec4()))));
+        EXPECT_LT(degrees, 1.0) << row.sensor << " s " << s << ": " << body.x() << " " << body.y() << " " << body.z() << " " << body.w();
+    }
+    // The feet are left out.
+    for (int s : {13, 16}) {
+        osg::Quat ref, body;
+        r.rig.calibration(s, ref, body);
+        EXPECT_TRUE(sameBits(body, marked)) << s;
+    }
     CalibrationConsole::setSink({});
 }
 

@@ -170,6 +170,11 @@ TEST(PanelOptions, TrackerChooserMonitorBonesSkinAndOrigin)
     QTest::mouseClick(r.find<QPushButton>("PB_skeletonLength"), Qt::LeftButton);
     EXPECT_EQ(r.answers.dialogs, dialogs + 1);
     EXPECT_TRUE(r.panel->findChildren<QDialog*>().isEmpty());
+    // A row without an actor (a replayed take's) opens no editor.
+    r.rig.item->setModelConnection({});
+    QTest::mouseClick(r.find<QPushButton>("PB_skeletonLength"), Qt::LeftButton);
+    EXPECT_EQ(r.answers.dialogs, dialogs + 1);
+    r.rig.item->setModelConnection(r.rig.connection);
 
     r.panel->setBackToOriginEnabled(false);
     EXPECT_FALSE(r.find<QPushButton>("PB_backToOrigin")->isEnabled());

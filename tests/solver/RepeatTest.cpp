@@ -155,5 +155,5 @@ TEST(SolverRepeat, ScriptedSessionGivesTheRecordedBits)
 
     char text[64];
     std::snprintf(text, sizeof text, "%016" PRIx64 " %016" PRIx64, outputs, state.h);
-    EXPECT_STREQ(text, "ce60609fb2845ea3 b0791b6c01b19e49");
+    EXPECT_STREQ(text, "ce60609fb2845ea3 4ac7312c025b1571");
 }

@@ -200,13 +200,15 @@ void StandPosWidget::onViveMonitor()
 void StandPosWidget::onSetSkeletonLength()
 {
     const QSharedPointer<ActorItem> item = host().getActorItems(suitNumber()).toStrongRef();
-    if (!item)
+    const QSharedPointer<ModelConnection> connection = item ? item->getModelConnections().toStrongRef() : nullptr;
+    const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr;
+    // The editor edits an actor's bones: without one (a replayed take's row) it does not open.
+    if (!actor)
         return;
     // One dialog per click, gone when it closes.
     auto dialog = std::make_unique<setSkeletonDialog>(this);
     dialog->setWindowModality(Qt::ApplicationModal);
-    if (const QSharedPointer<ModelConnection> connection = item->getModelConnections().toStrongRef())
-        dialog->setActorModel(connection->getActorModel());
+    dialog->setActorModel(actor);
     ModalRunner::run(*dialog);
 }
 
