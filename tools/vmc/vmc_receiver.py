@@ -2,7 +2,7 @@
 """A VMC protocol receiver (a "marionette") in plain Python: OSC 1.0 over UDP, the messages of the
 public VMC protocol, and the humanoid they describe, rebuilt with Unity's humanoid hierarchy.
 
-Written from the OSC 1.0 specification, the VMC protocol's message list and Unity's
+Written from the OSC 1.0 message format, the VMC protocol's message list and Unity's
 HumanBodyBones; standard library only. Run it to watch what a VMC sender sends:
 
     vmc_receiver.py [--port 39539] [--seconds N]
