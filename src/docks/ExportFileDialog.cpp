@@ -133,20 +133,9 @@ void ExportFileDialog::onRateBoxIdxChanged(int)
 
 QString ExportFileDialog::extension() const
 {
-    switch (m_exportType) {
-    case 0:
+    if (m_exportType == 1 && !m_addBipedSuffix)
         return QStringLiteral(".bvh");
-    case 1:
-        return m_addBipedSuffix ? QStringLiteral("_biped.bvh") : QStringLiteral(".bvh");
-    case 8:
-        return QStringLiteral(".c3d");
-    case 9:
-        return QStringLiteral(".glb");
-    case 10:
-        return QStringLiteral(".gltf");
-    default:
-        return QStringLiteral(".fbx");
-    }
+    return exportFileEnding(m_exportType);
 }
 
 void ExportFileDialog::onTypeBoxIdxChanged(int index)

@@ -13,6 +13,24 @@
 
 const std::array<std::string, 11>& exportTypeNames = ExportFormatNames;
 
+QString exportFileEnding(int exportType)
+{
+    switch (exportType) {
+    case 0:
+        return QStringLiteral(".bvh");
+    case 1:
+        return QStringLiteral("_biped.bvh");
+    case 8:
+        return QStringLiteral(".c3d");
+    case 9:
+        return QStringLiteral(".glb");
+    case 10:
+        return QStringLiteral(".gltf");
+    default:
+        return QStringLiteral(".fbx");
+    }
+}
+
 exportData::exportData(QObject* parent)
     : QObject(parent),
       m_fbxExport(new exportFileToFbx(this)),

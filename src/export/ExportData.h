@@ -28,6 +28,8 @@
 /// Export types 0..10 (0 BVH, 1 biped BVH, 2..7 FBX variants, 8 C3D, 9 glTF binary .glb, 10 glTF
 /// .gltf with its .bin), the dialog's type order.
 extern const std::array<std::string, 11>& exportTypeNames;
+/// The file name ending of an export type (".bvh", "_biped.bvh", ".fbx", ".c3d", ".glb", ".gltf").
+QString exportFileEnding(int exportType);
 
 class exportData : public QObject, public ExportSink
 {

@@ -155,24 +155,6 @@ int exportTypeOfFormat(const QString& key)
     return it == formats().end() ? -1 : it->second;
 }
 
-QString exportFileEnding(int exportType)
-{
-    switch (exportType) {
-    case 0:
-        return QStringLiteral(".bvh");
-    case 1:
-        return QStringLiteral("_biped.bvh");
-    case 8:
-        return QStringLiteral(".c3d");
-    case 9:
-        return QStringLiteral(".glb");
-    case 10:
-        return QStringLiteral(".gltf");
-    default:
-        return QStringLiteral(".fbx");
-    }
-}
-
 QString exportCommandUsage()
 {
     return QStringLiteral(

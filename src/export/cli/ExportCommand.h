@@ -34,8 +34,6 @@ bool parseExportCommandLine(const QStringList& arguments, ExportCommandLine& lin
 QString exportCommandUsage();
 /// The export type of a --format key; -1 when unknown.
 int exportTypeOfFormat(const QString& key);
-/// The file name ending of an export type (".bvh", "_biped.bvh", ".fbx", ".c3d", ".glb", ".gltf").
-QString exportFileEnding(int exportType);
 
 /// Exports every take; 0 when every file was written, 1 when any take failed (the others are still
 /// exported). Messages to `err`. (The program exits with 2 for a command line it cannot parse.)
