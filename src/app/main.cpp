@@ -119,6 +119,7 @@ int main(int argc, char** argv)
     // A logout, kill or Ctrl+C closes the window: the same ordered quit as the close button.
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), &QWidget::close);
+    fitIntoScreen(window.get());
     window->show();
     // The splash waits for the window to be exposed and runs events meanwhile: a quit can complete
     // in there (a very short --quit-after-ms, an early close), before the event loop that its exit

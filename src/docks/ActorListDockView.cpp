@@ -57,7 +57,7 @@ void ActorListDock::buildView()
     treeView = new QTreeViewCustom(this);
     treeView->setSelectionMode(QAbstractItemView::SingleSelection);
     treeView->setContextMenuPolicy(Qt::CustomContextMenu);
-    treeView->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+    treeView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     treeView->setMouseTracking(true);
     deviceInfo = new deviceinfowidget(this);
     auto* splitter = new QSplitter(Qt::Vertical, ui->centralWidget);

@@ -10,6 +10,7 @@
 
 #include <QCloseEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QThread>
 
 #include <algorithm>
@@ -150,6 +151,7 @@ void ActorOperationsDock::manageMapStandPosWidget(uint32_t suitNumber)
         const int n = int(m_panels.size());
         ui->GL_standPos->addWidget(p, (n - 1) / 2, (n - 1) % 2, 1, 1);
     }
+    QMetaObject::invokeMethod(this, &ActorOperationsDock::keepCalibrateButtonsInView, Qt::QueuedConnection);
     if (m_panels.size() == 1)
         emit startStandarding();
     else if (m_panels.size() > 1)
@@ -261,8 +263,11 @@ bool ActorOperationsDock::setFigureThumbShowAngle(uint32_t suitNumber, bool left
 
 bool ActorOperationsDock::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize)
+    if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize) {
         fitCalibrateButton();
+        // The panels follow the view's new size first.
+        QMetaObject::invokeMethod(this, &ActorOperationsDock::keepCalibrateButtonsInView, Qt::QueuedConnection);
+    }
     return QDockWidgetHelp::eventFilter(watched, event);
 }
 
@@ -271,6 +276,30 @@ void ActorOperationsDock::fitCalibrateButton()
     const QMargins margins = ui->verticalLayout->contentsMargins();
     const int visible = ui->scrollArea->viewport()->width() - margins.left() - margins.right();
     ui->PB_calibrate->setMaximumWidth(std::max(ui->PB_calibrate->minimumWidth(), visible));
+}
+
+QSize ActorOperationsDock::sizeHint() const
+{
+    return QDockWidgetHelp::sizeHint().expandedTo(QSize(500, 0));
+}
+
+// A panel is taller than a small screen leaves the dock: the view scrolls down so far that the
+// first row's Calibrate buttons show (the panels of a row share their height).
+void ActorOperationsDock::keepCalibrateButtonsInView()
+{
+    QWidget* button = nullptr;
+    for (uint32_t suit : m_panelOrder)
+        if (CalibrationPanel* p = panel(suit); p && p->calibrateButton()) {
+            button = p->calibrateButton();
+            break;
+        }
+    if (!button || !button->isVisible())
+        return;
+    const int bottom = button->mapTo(ui->scrollAreaWidgetContents, QPoint(0, button->height())).y();
+    QScrollBar* bar = ui->scrollArea->verticalScrollBar();
+    const int margin = ui->GL_standPos->spacing();
+    if (bottom + margin > bar->value() + ui->scrollArea->viewport()->height())
+        bar->setValue(bottom + margin - ui->scrollArea->viewport()->height());
 }
 
 void ActorOperationsDock::closeEvent(QCloseEvent* event)

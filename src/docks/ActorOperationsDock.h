@@ -82,6 +82,11 @@ signals:
     void actorOperatorDockClose();
     void startStandarding();
 
+public:
+    // Wide enough for a whole panel where the screen has room; on a small screen the dock can
+    // be narrower (down to its minimum) and its panels scroll.
+    QSize sizeHint() const override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void onClickHelp() override {}
@@ -91,6 +96,7 @@ private:
     // Keeps "全部校准" as wide as the visible part of the scroll area, so that its centred text
     // stays in view when the panels side by side are wider than the dock.
     void fitCalibrateButton();
+    void keepCalibrateButtonsInView();
     bool hasPanel(uint32_t suitNumber) const;
     // Runs `apply` on the suit's panel in the GUI thread; false when the suit has no panel.
     bool forwardToPanel(uint32_t suitNumber, std::function<void(CalibrationPanel&)> apply);

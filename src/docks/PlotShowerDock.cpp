@@ -236,3 +236,8 @@ void PlotShowerDock::onClickHelp()
 {
     openHelpPage(QStringLiteral("plot.md"));
 }
+
+QSize PlotShowerDock::sizeHint() const
+{
+    return QDockWidgetHelp::sizeHint().expandedTo(QSize(669, 250));
+}

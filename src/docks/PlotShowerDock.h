@@ -61,6 +61,11 @@ public slots:
 signals:
     void sigPlotShowerDockClose();
 
+public:
+    // Tall enough for the axes and the legend where the screen has room; on a small screen the
+    // dock can be lower (down to what its rows need).
+    QSize sizeHint() const override;
+
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

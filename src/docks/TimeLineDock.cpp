@@ -457,8 +457,10 @@ void TimeLineDock::onClickedOffset()
     } else {
         ui->pushButton_offset->setStyleSheet(QStringLiteral("background-color: rgb(43, 46, 61);"));
         ui->widget_offset->hide();
-        // The title runs up the dock's side: a longer translation makes the dock taller.
-        const int height = std::max(100, textroom::dockLengthForTitle(this));
+        // The title runs up the dock's side: a longer translation makes the dock taller; so do
+        // rows whose font needs more than the usual height.
+        const int rows = widget() ? widget()->minimumSizeHint().height() : 0;
+        const int height = std::max({100, textroom::dockLengthForTitle(this), rows});
         setMinimumHeight(height);
         setMaximumHeight(height);
     }

@@ -93,6 +93,7 @@ void MotionSimple::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        QMetaObject::invokeMethod(this, &MotionSimple::giveDocksTheirRoom, Qt::QueuedConnection);
         emit firstShown(QDateTime::currentMSecsSinceEpoch() - m_constructionStartMs);
     }
 }

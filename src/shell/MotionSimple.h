@@ -110,6 +110,10 @@ public slots:
     void onFistShowPage();
     void onShowUpdateTips(bool found, uint32_t version);
     void onDefaultLayout();
+    // Gives the operations dock and an opened plot dock the room they prefer where the screen has
+    // it (their minimums are smaller, so that the window fits small screens).
+    void giveDocksTheirRoom();
+    void onPlotVisibility(bool visible);
     void applyMenuShortcuts();
 
     void onSetLanguageCH();

@@ -318,6 +318,7 @@ void MotionSimple::connectComponents()
     connect(m_takeManager, &AnimationManagerDock::sigAnimationManagerDockClose, this,
             &MotionSimple::onRecordManagerAction);
     connect(m_plot, &PlotShowerDock::sigPlotShowerDockClose, this, &MotionSimple::onActionPlot);
+    connect(m_plot, &QDockWidget::visibilityChanged, this, &MotionSimple::onPlotVisibility);
     connect(m_gloveDock, &k2glovedock::sigLogDockClose, this, &MotionSimple::onActionLog);
 
     const struct {

@@ -61,6 +61,28 @@ void MotionSimple::onDefaultLayout()
         action->setVisible(false);
 }
 
+void MotionSimple::giveDocksTheirRoom()
+{
+    if (m_operations && m_operations->isVisible() && !m_operations->isFloating() &&
+        m_operations->width() < m_operations->sizeHint().width())
+        resizeDocks({m_operations}, {m_operations->sizeHint().width()}, Qt::Horizontal);
+    onPlotVisibility(m_plot && m_plot->isVisible());
+}
+
+void MotionSimple::onPlotVisibility(bool visible)
+{
+    if (!visible || !m_plot || m_plot->isFloating() || m_plot->height() >= m_plot->sizeHint().height())
+        return;
+    // The dock takes its place in the layout first.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_plot->isVisible() && !m_plot->isFloating() && m_plot->height() < m_plot->sizeHint().height())
+                resizeDocks({m_plot}, {m_plot->sizeHint().height()}, Qt::Vertical);
+        },
+        Qt::QueuedConnection);
+}
+
 void MotionSimple::applyMenuShortcuts()
 {
     // The file names its own key groups and holds the default keys beside the user's.

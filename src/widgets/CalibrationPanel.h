@@ -43,6 +43,9 @@ public:
     // Applies a remote calibration type (CalTypeBody, CalTypeArm, CalTypeBodyAndArm; any other
     // value keeps the choices) and starts the automatic calibration.
     virtual void onAppleCalTypeToCalibration(int type) = 0;
+    // The button that starts this actor's calibration: where the panel is shown scrolled, it is
+    // kept in view. Null when the panel has none.
+    virtual QWidget* calibrateButton() const { return nullptr; }
 };
 
 // Makes one panel with the given parent (the dock).

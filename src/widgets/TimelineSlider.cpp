@@ -86,14 +86,35 @@ std::vector<Slider::TickLabel> Slider::tickLabels() const
     if (tickPosition() == QSlider::NoTicks || !(m_hi > m_lo) || orientation() != Qt::Horizontal)
         return labels;
     const QFontMetrics fm(labelFont());
-    for (const timeline::Tick& t : timeline::scaleTicks(m_lo, m_hi, width())) {
-        if (!t.major)
+    std::vector<timeline::Tick> majors;
+    int widest = 0;
+    for (const timeline::Tick& t : timeline::scaleTicks(m_lo, m_hi, width()))
+        if (t.major) {
+            majors.push_back(t);
+            widest = std::max(widest, fm.horizontalAdvance(QString::number(t.k)));
+        }
+    // Numbers stand apart by at least a space: on a narrow scale only every second (third, ...)
+    // major mark gets its number, the same marks wherever the scale starts.
+    const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+    long long every = 1;
+    long long stride = 1;
+    if (majors.size() > 1) {
+        stride = std::max<long long>(1, majors[1].k - majors[0].k);
+        const int apart = std::max(1, majors[1].x - majors[0].x);
+        every = (widest + gap + apart - 1) / apart;
+    }
+    int freeFrom = 0;  // where the next number may start
+    for (const timeline::Tick& t : majors) {
+        if ((t.k / stride) % every != 0)
             continue;
         const QString text = QString::number(t.k);
         const int w = fm.horizontalAdvance(text);
         // A number starts at its tick mark; one that would reach past the right end ends left of
         // its mark instead, so that the mark does not run through it.
         const int x = t.x + w <= width() ? t.x : std::max(0, t.x - w - 2);
+        if (x < freeFrom)
+            continue;
+        freeFrom = x + w + gap;
         labels.push_back({QRect(x, kLabelBaseline - fm.ascent(), w, fm.ascent() + fm.descent()), text});
     }
     return labels;

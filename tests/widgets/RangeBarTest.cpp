@@ -173,3 +173,35 @@ TEST(RangeBar, ArrowsStepTheWindow)
 }
 
 }  // namespace
+
+// The scale's numbers never run together, however many key frames a narrow slider spans; a wide
+// slider still numbers every major mark.
+TEST(RangeBar, ScaleNumbersStandApart)
+{
+    struct Case
+    {
+        float lo, hi;
+        int width;
+    };
+    for (const Case& c : {Case{0, 600, 500}, Case{0, 600, 900}, Case{90, 3000, 700}, Case{0, 60, 300},
+                          Case{1000, 99999, 640}, Case{0, 60, 1400}}) {
+        Slider s;
+        s.setTickPosition(QSlider::TicksBelow);
+        s.resize(c.width, 40);
+        s.setBounds(c.lo, c.hi);
+        const std::vector<Slider::TickLabel> labels = s.tickLabels();
+        ASSERT_FALSE(labels.empty()) << c.lo << ".." << c.hi << " on " << c.width;
+        for (std::size_t i = 1; i < labels.size(); ++i)
+            EXPECT_LT(labels[i - 1].rect.right() + 1, labels[i].rect.left())
+                << labels[i - 1].text.toStdString() << " runs into " << labels[i].text.toStdString() << " ("
+                << c.lo << ".." << c.hi << " on " << c.width << ")";
+        for (const Slider::TickLabel& l : labels)
+            EXPECT_TRUE(QRect(0, 0, c.width, 40).contains(l.rect.topLeft())) << l.text.toStdString();
+    }
+    // 0..60 on 1400 px: a major mark every 5 key frames, each numbered.
+    Slider wide;
+    wide.setTickPosition(QSlider::TicksBelow);
+    wide.resize(1400, 40);
+    wide.setBounds(0, 60);
+    EXPECT_EQ(wide.tickLabels().size(), 13u);
+}

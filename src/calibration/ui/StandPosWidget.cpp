@@ -427,3 +427,8 @@ void StandPosWidget::showStatusBarMessage(const QString& text, int timeoutMs)
     if (QStatusBar* bar = context ? context->getStatusBar() : nullptr)
         bar->showMessage(text, timeoutMs);
 }
+
+QWidget* StandPosWidget::calibrateButton() const
+{
+    return ui->PB_autoStartCalibration;
+}

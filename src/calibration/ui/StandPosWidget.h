@@ -146,6 +146,7 @@ public slots:
     void onSaveToCSV() {}
     void onAutoStartCalibration() override { m_seq->onAutoStartCalibration(); }
     void onAppleCalTypeToCalibration(int type) override { m_seq->onAppleCalTypeToCalibration(type); }
+    QWidget* calibrateButton() const override;
     void onClickedActionCalibration() { m_seq->onClickedActionCalibration(); }
     void onClickedFingerCalibration();
     void onSetStandardStatus(const QString& text) override { m_seq->onSetStandardStatus(text); }

@@ -1,0 +1,150 @@
+// The main window fits a small screen in each language: maximised on 1280 x 720 logical pixels
+// (a 1366 x 768 laptop, or 1920 x 1080 at scale factor 1.5; ctest runs this program a second
+// time with QT_SCALE_FACTOR=1.5), with its default docks and with each dock of the Window menu
+// opened in turn (and each tab of a dock group raised), no dock or widget covers another, none
+// reaches outside its window, and the window is not larger than the screen.
+#include "ShellFixture.h"
+#include "TakeFileTestSupport.h"
+#include "WindowFit.h"
+
+#include "ui_MotionSimple.h"
+
+#include "docks/ActorListDock.h"
+#include "docks/AnimationManagerDock.h"
+#include "widgets/CalibrationPanel.h"
+#include "shell/StartupLocale.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QMenu>
+#include <QScrollArea>
+#include <QTranslator>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+class WindowFit : public ShellFixture, public ::testing::WithParamInterface<int>
+{
+protected:
+    QTranslator translator, qtTranslator;
+    QFont savedFont;
+    MotionSimple* main = nullptr;
+    QStringList problems;
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        const int language = GetParam();
+        writeIni(QByteArray("[Setting]\nLanguage=") + QByteArray::number(language) + "\n");
+        savedFont = QApplication::font();
+        applyApplicationFont(QString());
+        installQtLanguage(*qApp, qtTranslator, language);
+        if (language != 0) {
+            ASSERT_TRUE(installLanguage(*qApp, translator, language)) << "kinovara_*.qm missing: build 'translations'";
+        }
+    }
+
+    void TearDown() override
+    {
+        qApp->removeTranslator(&translator);
+        qApp->removeTranslator(&qtTranslator);
+        ShellFixture::TearDown();
+        QApplication::setFont(savedFont);
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void check(const QString& state)
+    {
+        settle();
+        for (const QString& p : windowfit::fitProblems(main, windowfit::smallScreen()))
+            problems << state + QStringLiteral(": ") + p;
+    }
+
+    // The first actor's Calibrate button shows whole in the operations dock's view.
+    void checkCalibrateButton(const QString& state)
+    {
+        settle();
+        const QList<CalibrationPanel*> panels = main->findChildren<CalibrationPanel*>();
+        if (panels.isEmpty()) {
+            problems << state + QStringLiteral(": no calibration panel");
+            return;
+        }
+        if (!panels.front()->isVisible())
+            return;
+        QWidget* button = panels.front()->calibrateButton();
+        QScrollArea* area = nullptr;
+        for (QWidget* w = panels.front(); w && !area; w = w->parentWidget())
+            area = qobject_cast<QScrollArea*>(w);
+        if (!button || !area)
+            return;
+        const QRect shown(button->mapTo(area->viewport(), QPoint(0, 0)), button->size());
+        const QRect view = area->viewport()->rect();
+        if (shown.top() < 0 || shown.bottom() > view.bottom() || shown.left() < 0 || shown.left() >= view.width())
+            problems << state + QStringLiteral(": the Calibrate button at %1 is out of the view %2")
+                                    .arg(windowfit::rectText(shown), windowfit::rectText(area->viewport()->rect()));
+    }
+
+    // Raises each dock of a tab group in turn.
+    void checkEachTab(const QString& state)
+    {
+        for (QDockWidget* dock : main->findChildren<QDockWidget*>()) {
+            if (dock->isHidden() || dock->isFloating() || main->tabifiedDockWidgets(dock).isEmpty())
+                continue;
+            dock->raise();
+            check(state + QStringLiteral(", ") + dock->objectName() + QStringLiteral(" raised"));
+        }
+    }
+};
+
+TEST_P(WindowFit, MainWindowFitsTheSmallScreen)
+{
+    ASSERT_TRUE(writeSampleTake(takeFolder + QStringLiteral("Walk.RAW"), 3000));
+    main = &build(2);
+    windowfit::showOnScreen(main, windowfit::smallScreen(), true);
+    // The suits are listed, and a take is open (the time line shows its ruler).
+    QTreeView* devices = main->actorListDock()->findChild<QTreeView*>();
+    ASSERT_NE(devices, nullptr);
+    ASSERT_TRUE(waitFor([&] { return devices->model() && devices->model()->rowCount() > 0; }));
+    auto* takeTree = main->animationManagerDock()->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    ASSERT_NE(takeTree, nullptr);
+    ASSERT_GT(takeTree->topLevelItemCount(), 0);
+    takeTree->setCurrentItem(takeTree->topLevelItem(0));
+    main->animationManagerDock()->findChild<QAbstractButton*>(QStringLiteral("openFileBtn"))->click();
+    check(QStringLiteral("default docks"));
+    checkCalibrateButton(QStringLiteral("default docks"));
+    checkEachTab(QStringLiteral("default docks"));
+
+    // Each dock the Window menu offers, opened alone beside the default ones.
+    for (QAction* a : main->form()->menu_2->actions()) {
+        if (!a->isVisible() || !a->isCheckable() || a->isChecked() || a == main->form()->resetWindowAction)
+            continue;
+        a->trigger();
+        const QString state = a->objectName() + QStringLiteral(" opened");
+        check(state);
+        checkEachTab(state);
+        a->trigger();
+        settle();
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " misfits on "
+                                    << qApp->devicePixelRatio() << "x scale:\n  "
+                                    << problems.join(QStringLiteral("\n  ")).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, WindowFit, ::testing::Values(0, 1, 2),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0   ? "Chinese"
+                                                : info.param == 1 ? "English"
+                                                                  : "Japanese");
+                         });
+
+}  // namespace
