@@ -2,6 +2,8 @@
 
 #include "ui_MotionSimple.h"
 
+#include <QResizeEvent>
+
 #include "core/GlobalContext.h"
 #include "actor/ActorModel.h"
 #include "core/DebugOutputLog.h"
@@ -72,6 +74,9 @@ MotionSimple::~MotionSimple()
     // The quit sequence normally ran already; a window destroyed without it (a test, the event
     // loop ending another way) still stops every thread before the members go.
     quitApplication();
+    // The docks are hidden as the base class destroys them: their signals must not reach this body.
+    if (m_plot)
+        disconnect(m_plot, &QDockWidget::visibilityChanged, this, &MotionSimple::onPlotVisibility);
     // The panels and the guide outlive this body (they are child widgets): they see the absent host.
     if (m_calibrationHost && CalibrationHost::instance() == m_calibrationHost.get())
         CalibrationHost::install(nullptr);
@@ -88,12 +93,20 @@ void MotionSimple::closeEvent(QCloseEvent* event)
     slotExitKinovara();
 }
 
+void MotionSimple::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const QSize now = event->size(), before = event->oldSize();
+    if (isVisible() && (now.width() > before.width() || now.height() > before.height()))
+        scheduleDockRoom();
+}
+
 void MotionSimple::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        QMetaObject::invokeMethod(this, &MotionSimple::giveDocksTheirRoom, Qt::QueuedConnection);
+        scheduleDockRoom();
         emit firstShown(QDateTime::currentMSecsSinceEpoch() - m_constructionStartMs);
     }
 }

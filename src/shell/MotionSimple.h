@@ -110,9 +110,10 @@ public slots:
     void onFistShowPage();
     void onShowUpdateTips(bool found, uint32_t version);
     void onDefaultLayout();
-    // Gives the operations dock and an opened plot dock the room they prefer where the screen has
-    // it (their minimums are smaller, so that the window fits small screens).
+    // Gives the right dock group and an opened plot dock the room they prefer where the window has
+    // it (their minimums are smaller, so that the window fits small screens): once the window grew.
     void giveDocksTheirRoom();
+    void scheduleDockRoom();
     void onPlotVisibility(bool visible);
     void applyMenuShortcuts();
 
@@ -161,6 +162,7 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void createComponents();
@@ -213,5 +215,6 @@ private:
     std::unique_ptr<ShellCalibrationHost> m_calibrationHost;  // installed while the window lives
     bool m_quitting = false;
     bool m_shownOnce = false;
+    bool m_dockRoomPending = false;
     qint64 m_constructionStartMs = 0;
 };

@@ -18,6 +18,8 @@
 #include "shell/ShellSettings.h"
 #include "widgets/MenuShortcuts.h"
 
+#include <algorithm>
+
 void MotionSimple::onDefaultLayout()
 {
     QDockWidget* const docks[] = {m_actorList, m_operations, m_takeManager, m_faceTrack, m_camera,
@@ -61,26 +63,47 @@ void MotionSimple::onDefaultLayout()
         action->setVisible(false);
 }
 
+void MotionSimple::scheduleDockRoom()
+{
+    if (m_dockRoomPending)
+        return;
+    m_dockRoomPending = true;
+    // The docks take their places in the new size first.
+    QMetaObject::invokeMethod(this, &MotionSimple::giveDocksTheirRoom, Qt::QueuedConnection);
+}
+
 void MotionSimple::giveDocksTheirRoom()
 {
-    if (m_operations && m_operations->isVisible() && !m_operations->isFloating() &&
-        m_operations->width() < m_operations->sizeHint().width())
-        resizeDocks({m_operations}, {m_operations->sizeHint().width()}, Qt::Horizontal);
-    onPlotVisibility(m_plot && m_plot->isVisible());
+    m_dockRoomPending = false;
+    QWidget* const centre = centralWidget();
+    if (!centre || !isVisible())
+        return;
+    // The room the 3D view can give up.
+    const QSize spare = centre->size() - centre->minimumSizeHint().expandedTo(centre->minimumSize());
+
+    // The right group: as wide as the widest of its docks prefers (its tabs need the room too).
+    QDockWidget* shownRight = nullptr;
+    int wanted = 0;
+    for (QDockWidget* dock : findChildren<QDockWidget*>()) {
+        if (dock->isHidden() || dock->isFloating() || dockWidgetArea(dock) != Qt::RightDockWidgetArea)
+            continue;
+        wanted = std::max(wanted, dock->sizeHint().width());
+        if (dock->isVisible())
+            shownRight = dock;
+    }
+    if (shownRight && shownRight->width() < wanted && spare.width() > 0)
+        resizeDocks({shownRight}, {std::min(wanted, shownRight->width() + spare.width())}, Qt::Horizontal);
+
+    if (m_plot && m_plot->isVisible() && !m_plot->isFloating() && m_plot->height() < m_plot->sizeHint().height() &&
+        spare.height() > 0)
+        resizeDocks({m_plot}, {std::min(m_plot->sizeHint().height(), m_plot->height() + spare.height())},
+                    Qt::Vertical);
 }
 
 void MotionSimple::onPlotVisibility(bool visible)
 {
-    if (!visible || !m_plot || m_plot->isFloating() || m_plot->height() >= m_plot->sizeHint().height())
-        return;
-    // The dock takes its place in the layout first.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (m_plot->isVisible() && !m_plot->isFloating() && m_plot->height() < m_plot->sizeHint().height())
-                resizeDocks({m_plot}, {m_plot->sizeHint().height()}, Qt::Vertical);
-        },
-        Qt::QueuedConnection);
+    if (visible)
+        scheduleDockRoom();
 }
 
 void MotionSimple::applyMenuShortcuts()

@@ -100,7 +100,7 @@ TEST(PanelForm, WidgetsCarryTheirKindsAndTexts)
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("数据手套"));
     EXPECT_TRUE(r.find<QLineEdit>("LE_bindedTrackerSN")->isReadOnly());
     EXPECT_TRUE(r.find<QToolButton>("TB_viveMonitor")->isCheckable());
-    EXPECT_EQ(r.find<QLabel>("pictureLabel")->size(), QSize(260, 260));
+    EXPECT_EQ(r.find<QLabel>("pictureLabel")->size(), QSize(200, 200));
 }
 
 TEST(PanelForm, SliderRangesComboItemsAndChecks)

@@ -249,8 +249,15 @@ TEST_F(TransportTest, TheOffsetPanelFollowsThePlayListAndShiftsATake)
                 rows << c->findChild<QLabel*>(QStringLiteral("label_fileName"))->text();
         return rows;
     };
+    // Closed, the dock is held at 100 pixels, or at what its rows need when their font needs more.
+    const auto expectClosedHeight = [&timeline] {
+        EXPECT_EQ(timeline.minimumHeight(), timeline.maximumHeight());
+        EXPECT_GE(timeline.maximumHeight(), 100);
+        EXPECT_GE(timeline.maximumHeight(), timeline.widget()->minimumSizeHint().height());
+        EXPECT_LT(timeline.maximumHeight(), 150);
+    };
     EXPECT_FALSE(t().widget_offset->isVisible());
-    EXPECT_EQ(timeline.maximumHeight(), 100);
+    expectClosedHeight();
 
     select("c");
     dock.form()->openFileBtn->click();
@@ -298,7 +305,7 @@ TEST_F(TransportTest, TheOffsetPanelFollowsThePlayListAndShiftsATake)
     EXPECT_EQ(timeline.maximumHeight(), 600);
     t().pushButton_offset->click();
     EXPECT_TRUE(t().widget_offset->isHidden());
-    EXPECT_EQ(timeline.maximumHeight(), 100);
+    expectClosedHeight();
 }
 
 // Key-frame rates and play speeds as the combos offer them; the custom rate starts at 100 and a
