@@ -8,7 +8,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QWidget>
 #include <QWindow>
 
@@ -272,18 +271,9 @@ void fitIntoScreen(QWidget* window)
 {
     if (!window)
         return;
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    if (!screen)
-        return;
-    const QRect room = screen->availableGeometry();
-    // The frame is known only once the window is shown: allow for a title bar and thin borders.
-    const int border = 2 * window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
-    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    const QSize inside(room.width() - border, room.height() - border - title);
-    const QSize size = window->sizeHint().boundedTo(inside).expandedTo(window->minimumSizeHint()).expandedTo(
-        window->minimumSize());
-    window->resize(size);
-    QRect placed(QPoint(0, 0), QSize(size.width() + border, size.height() + border + title));
-    placed.moveCenter(room.center());
-    window->move(std::max(room.left(), placed.left()), std::max(room.top(), placed.top()));
+    // The least size the layouts give before the first show counts docks and panels that the
+    // window then stacks or hides: Qt holds the window to its real minimum once it is shown.
+    if (window->sizeHint().isValid())
+        window->resize(window->sizeHint());
+    placement::fitOnScreen(window, nullptr);
 }

@@ -50,6 +50,6 @@ QObject* installDialogPlacement(QObject* app);
 }  // namespace placement
 
 /// Sizes a main window to the available area of its screen (its size hint, no larger than that
-/// area less the frame a window manager adds, no smaller than its minimum) and places it there,
-/// centred, its title bar inside the area.
+/// area less the frame a window manager adds, no smaller than its set minimum) and places it
+/// there, centred, its title bar inside the area.
 void fitIntoScreen(QWidget* window);

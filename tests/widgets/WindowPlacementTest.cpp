@@ -60,6 +60,44 @@ TEST_F(WindowPlacementTest, AWindowIsBoundedCentredAndKeptInsideTheArea)
     }
 }
 
+class Hinted : public QWidget
+{
+public:
+    explicit Hinted(QSize hint) : m_hint(hint) {}
+    QSize sizeHint() const override { return m_hint; }
+
+private:
+    QSize m_hint;
+};
+
+// A main window opens at its size hint bounded to the area, centred, its title bar inside; a least
+// size its layout reports before the first show (larger than the one it keeps) does not widen it.
+TEST_F(WindowPlacementTest, AMainWindowTakesItsHintBoundedToTheArea)
+{
+    struct Case
+    {
+        const char* what;
+        QSize hint, layoutLeast;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"small", {800, 600}, {400, 300}, {240, 75, 800, 600}},
+        {"larger than the area", {1578, 949}, {1000, 600}, {0, TitleBar, 1280, 690}},
+        {"least size wider than the area before the show", {1578, 949}, {1491, 700}, {0, TitleBar, 1280, 690}},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* body = new Hinted(c.hint);
+        body->setMinimumSize(c.layoutLeast);
+        layout->addWidget(body);
+        ASSERT_EQ(window.minimumSizeHint(), c.layoutLeast) << c.what;
+        fitIntoScreen(&window);
+        EXPECT_EQ(QRect(window.pos(), window.size()), c.expected) << c.what;
+    }
+}
+
 // A dialog whose page is taller than the screen: the page scrolls, the button stays in the dialog.
 TEST_F(WindowPlacementTest, ABodyInAScrollAreaLetsTheDialogBeLowerThanItAndKeepsItsButtons)
 {
