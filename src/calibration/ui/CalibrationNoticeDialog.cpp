@@ -20,7 +20,6 @@
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
-#include <QScreen>
 #include <QTabBar>
 
 #include <tuple>
@@ -62,15 +61,8 @@ void CalibrationNoticeDialog::setVisible(bool visible)
 
 void CalibrationNoticeDialog::arrangeForScreen()
 {
-    const QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-    const QScreen* screen = host ? host->screen() : this->screen();
-    const QRect area = placement::availableArea(screen);
-    if (area.isEmpty())
-        return;
     stackParts(false);
-    const QMargins frame = placement::frameMargins(this);
-    const int need = textroom::layoutMinimumSize(this).width() + frame.left() + frame.right();
-    if (need > area.width())
+    if (!placement::fitsScreenWidth(this, textroom::layoutMinimumSize(this).width()))
         stackParts(true);
 }
 
