@@ -73,6 +73,7 @@ void CalibrationNoticeDialog::stackParts(bool stacked)
     m_partsStacked = stacked;
     ui->horizontalLayout_3->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     ui->widget_4->setMaximumHeight(stacked ? QWIDGETSIZE_MAX : m_stepsRowMaxHeight);
+    ui->widget_4->setMinimumHeight(0);
     // One below the other, the pictures keep their least size (side by side they share the
     // row's width); they and the steps' texts stand in the middle of their step.
     const std::tuple<QBoxLayout*, QLabel*, QLabel*> steps[] = {{ui->verticalLayout_5, ui->label_14, ui->label_16},
@@ -101,6 +102,12 @@ void CalibrationNoticeDialog::stackParts(bool stacked)
         ui->gridLayout_2->addWidget(ui->clearAllMagneticButton, 4, 4, 1, 2, Qt::AlignHCenter);
     else
         ui->gridLayout_2->addWidget(ui->clearAllMagneticButton, 2, 4);
+    if (stacked) {
+        // The steps' wrapped texts are tallest at the steps' least width: that height is never
+        // too little, whatever width the page's layout measures them at.
+        const int least = textroom::layoutMinimumSize(ui->widget_4).width();
+        ui->widget_4->setMinimumHeight(ui->horizontalLayout_3->totalHeightForWidth(least));
+    }
     for (QWidget* w = ui->widget_4; w; w = w->isWindow() ? nullptr : w->parentWidget())
         if (QLayout* layout = w->layout())
             layout->invalidate();
