@@ -12,6 +12,7 @@
 #include "widgets/FileChooser.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/TextRoom.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QIcon>
 #include <QDebug>
@@ -70,6 +71,17 @@ ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::m
 }
 
 ExportFileDialog::~ExportFileDialog() = default;
+
+void ExportFileDialog::setVisible(bool visible)
+{
+    // Before the window is placed (when it is shown), so that it is placed at the size it takes.
+    if (visible && !isVisible()) {
+        ui->horizontalLayout->setDirection(QBoxLayout::LeftToRight);
+        if (!placement::fitsScreenWidth(this, textroom::layoutMinimumSize(this).width()))
+            ui->horizontalLayout->setDirection(QBoxLayout::TopToBottom);
+    }
+    QDialog::setVisible(visible);
+}
 
 void ExportFileDialog::setExporter(exportData* exporter)
 {

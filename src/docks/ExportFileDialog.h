@@ -38,6 +38,8 @@ public:
 
     explicit ExportFileDialog(QWidget* parent = nullptr);
     ~ExportFileDialog() override;
+    // On a screen too narrow for the options beside the file's fields they stand above them.
+    void setVisible(bool visible) override;
 
     /// What the dialog works with (not owned; each may be null, then exports are refused).
     void setExporter(exportData* exporter);

@@ -221,6 +221,19 @@ void fitOnScreen(QWidget* window, const QWidget* over)
         place(window, over, true);
 }
 
+bool fitsScreenWidth(const QWidget* window, int width)
+{
+    if (!window)
+        return true;
+    const QWidget* host = hostOf(window);
+    const QScreen* screen = host ? host->screen() : window->screen();
+    const QRect area = availableArea(screen ? screen : QGuiApplication::primaryScreen());
+    if (area.isEmpty())
+        return true;
+    const QMargins frame = knownFrame(window, nullptr);
+    return width + frame.left() + frame.right() <= area.width();
+}
+
 QScrollArea* scrollWhenShort(QWidget* body)
 {
     QWidget* parent = body ? body->parentWidget() : nullptr;

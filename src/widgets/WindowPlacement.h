@@ -36,6 +36,11 @@ QMargins frameMargins(const QWidget* window);
 /// its frame inside the area, the title bar first when it cannot fit.
 void fitOnScreen(QWidget* window, const QWidget* over);
 
+/// Whether a window `width` wide (its frame not counted) fits the available width of the screen it
+/// opens on: that of the window it is opened from, else its own. A window that would not can
+/// stand its parts one below the other before it is shown.
+bool fitsScreenWidth(const QWidget* window, int width);
+
 /// Puts `body` into a scroll area that takes its place in its parent's layout: the window can then
 /// be made lower than `body` needs (the area scrolls it up and down), while the parts outside it
 /// (the buttons) stay in view. The area asks for `body`'s whole size and is as wide as `body`'s

@@ -6,9 +6,12 @@
 #include "calibration/ui/CalibrationNoticeDialog.h"
 #include "calibration/ui/w9SuitMagCali.h"
 #include "devices/net/sim/SimulatedSource.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/sensorCaliStatus.h"
 
 #include <QButtonGroup>
+#include <QGridLayout>
+#include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
@@ -120,6 +123,45 @@ TEST(MagneticGuide, SelectionHidesDeselectsAndSelectAllFollows)
         EXPECT_TRUE(entry.second->isVisible());
     }
     dialog->findChild<QPushButton*>(QStringLiteral("finishBtn"))->click();  // closes and deletes itself
+}
+
+// The steps and the legend's entries stand side by side on a wide screen, one below the other on a
+// screen too narrow for them (the window then fits it), and side by side again when the window is
+// shown on a wide screen once more.
+TEST(MagneticGuide, StepsStackOnlyOnANarrowScreen)
+{
+    GuideRig g;
+    g.add(3, 2);
+    g.add(7, 1);
+    auto* dialog = g.open();
+    auto* legend = dialog->findChild<QGridLayout*>(QStringLiteral("gridLayout_2"));
+    auto* entry = dialog->findChild<QLabel*>(QStringLiteral("label_20"));
+    ASSERT_TRUE(legend && entry);
+    const auto cellOf = [&](QWidget* w) {
+        int row = -1, column = -1, rows = 0, columns = 0;
+        legend->getItemPosition(legend->indexOf(w), &row, &column, &rows, &columns);
+        return QPoint(column, row);
+    };
+    struct Case
+    {
+        QSize screen;
+        bool stacked;
+        QPoint entryCell;
+    };
+    for (const Case& c : {Case{{1600, 1000}, false, {7, 1}}, Case{{960, 540}, true, {4, 3}},
+                          Case{{1600, 1000}, false, {7, 1}}}) {
+        placement::setAvailableAreaHook([&c](const QScreen*) { return QRect(QPoint(0, 0), c.screen); });
+        dialog->show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog->partsStacked(), c.stacked) << c.screen.width();
+        EXPECT_EQ(cellOf(entry), c.entryCell) << c.screen.width();
+        if (c.stacked) {
+            EXPECT_LE(dialog->minimumSize().width(), c.screen.width());
+        }
+        dialog->hide();
+    }
+    placement::setAvailableAreaHook({});
+    delete dialog;
 }
 
 TEST(MagneticGuide, StartReachesSelectedLiveSuitsOnlyAndNoCurrentActorKeepsItDisabled)

@@ -11,6 +11,7 @@
 #include "takes/PlaybackControl.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/WindowPlacement.h"
 
 #include "ui_ExportFileDialog.h"
 
@@ -388,4 +389,34 @@ TEST_F(ExportDialogTest, RefusalsSpeakTheWindowsLanguage)
     }
     QCoreApplication::removeTranslator(&english);
     EXPECT_EQ(QDir(outside).entryList({QStringLiteral("refused*")}, QDir::Files), QStringList());
+}
+
+// On a screen narrower than the options and the file's fields side by side need, the options stand
+// above the fields and the window fits; on a wide screen they stand side by side again.
+TEST_F(ExportDialogTest, OptionsStandAboveTheFieldsOnANarrowScreen)
+{
+    auto* options = dialog.findChild<QWidget*>(QStringLiteral("groupBox"));
+    auto* fields = dialog.findChild<QWidget*>(QStringLiteral("groupBox_2"));
+    ASSERT_TRUE(options && fields);
+    int sideBySide = 0;
+    placement::setAvailableAreaHook([&sideBySide](const QScreen*) {
+        return QRect(0, 0, sideBySide > 0 ? sideBySide - 1 : 4000, 2000);
+    });
+    for (const bool narrow : {false, true, false}) {
+        SCOPED_TRACE(narrow ? "narrow" : "wide");
+        sideBySide = 0;
+        if (narrow) {
+            dialog.show();
+            sideBySide = dialog.minimumWidth();
+            dialog.hide();
+        }
+        dialog.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fields->geometry().top() > options->geometry().bottom(), narrow);
+        if (narrow) {
+            EXPECT_LT(dialog.minimumWidth(), sideBySide);
+        }
+        dialog.hide();
+    }
+    placement::setAvailableAreaHook({});
 }

@@ -23,7 +23,8 @@ protected:
     QStringList faults;
     QObject* placementWatcher = nullptr;
 
-    static QRect screenArea()
+    // The screen the windows must fit, in logical pixels.
+    virtual QRect screenArea() const
     {
         const double scale = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
         if (scale > 1.0)
@@ -34,7 +35,8 @@ protected:
     void SetUp() override
     {
         WindowWalk::SetUp();
-        placement::setAvailableAreaHook([](const QScreen*) { return screenArea(); });
+        const QRect area = screenArea();
+        placement::setAvailableAreaHook([area](const QScreen*) { return area; });
         placementWatcher = placement::installDialogPlacement(qApp);
     }
 
@@ -43,6 +45,13 @@ protected:
         delete placementWatcher;
         placement::setAvailableAreaHook({});
         WindowWalk::TearDown();
+    }
+
+    void expectAllFit()
+    {
+        faults.removeDuplicates();
+        EXPECT_TRUE(faults.isEmpty()) << faults.size() << " windows do not fit " << text(screenArea()).toStdString()
+                                      << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
     }
 
     static QString text(const QRect& r)
@@ -116,11 +125,32 @@ protected:
 TEST_P(DialogFit, EveryWindowFitsASmallScreen)
 {
     walk();
-    faults.removeDuplicates();
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " windows do not fit " << text(screenArea()).toStdString()
-                                  << ":\n  " << faults.join(QStringLiteral("\n  ")).toStdString();
+    expectAllFit();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, DialogFit, ::testing::Values(0, 1, 2), languageName);
+
+// The windows with the widest and the tallest pages, on the logical screen of a 1920 x 1080 screen
+// at scale factor 2 (registered once more to run at that scale factor): the sensors' magnetic
+// calibration, the options and About.
+class DialogFitQuarterHD : public DialogFit
+{
+protected:
+    QRect screenArea() const override { return QRect(0, 0, 960, 540); }
+};
+
+TEST_P(DialogFitQuarterHD, CalibrationOptionsAndAboutFit)
+{
+    startWithSuits();
+    if (HasFatalFailure())
+        return;
+    for (QAction* a : {main->form()->nodeCalibrationAction, main->form()->action_Operations, main->form()->action_About})
+        run(a->objectName(), [a] { a->trigger(); });
+    for (const char* window : {"CalibrationNoticeDialog", "ConfigureDialog", "AboutKinovara"})
+        EXPECT_TRUE(measured.contains(QString::fromLatin1(window))) << window << " not reached";
+    expectAllFit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DialogFitQuarterHD, ::testing::Values(0, 1, 2), languageName);
 
 }  // namespace

@@ -185,6 +185,27 @@ protected:
         return nullptr;
     }
 
+    // The main window with two simulated suits, once the suits are listed with their battery and
+    // magnetic readings.
+    void startWithSuits()
+    {
+        main = &build(2);
+        textfit::showAtDefaultSize(main);
+        QTreeView* devices = main->actorListDock()->findChild<QTreeView*>();
+        ASSERT_NE(devices, nullptr);
+        ASSERT_TRUE(waitFor([&] {
+            QAbstractItemModel* m = devices->model();
+            for (int r = 0; m && r < m->rowCount(); ++r)
+                for (int k = 0; k < m->rowCount(m->index(r, 0)); ++k)
+                    for (int c = 0; c < m->columnCount(); ++c)
+                        if (m->index(k, c, m->index(r, 0)).data().toString().endsWith(QLatin1Char('%')))
+                            return true;
+            return false;
+        })) << "no battery reading";
+        settle();
+        checkMain();
+    }
+
     // Walks through every window; each is measured.
     void walk()
     {
@@ -192,22 +213,10 @@ protected:
     // A take named as a recording names it: longer than a name field is wide.
     const QString recorded = QStringLiteral("20261215_203203_Actor SN-1403013E");
     ASSERT_TRUE(writeSampleTake(takeFolder + recorded + QStringLiteral(".RAW"), 300));
-    main = &build(2);
-    textfit::showAtDefaultSize(main);
-    // The suits are listed with their battery and magnetic readings.
+    startWithSuits();
+    if (::testing::Test::HasFatalFailure())
+        return;
     QTreeView* devices = main->actorListDock()->findChild<QTreeView*>();
-    ASSERT_NE(devices, nullptr);
-    ASSERT_TRUE(waitFor([&] {
-        QAbstractItemModel* m = devices->model();
-        for (int r = 0; m && r < m->rowCount(); ++r)
-            for (int k = 0; k < m->rowCount(m->index(r, 0)); ++k)
-                for (int c = 0; c < m->columnCount(); ++c)
-                    if (m->index(k, c, m->index(r, 0)).data().toString().endsWith(QLatin1Char('%')))
-                        return true;
-        return false;
-    })) << "no battery reading";
-    settle();
-    checkMain();
 
     // The computation monitor behind the status bar's counters.
     if (auto* counters = main->findChild<QAbstractButton*>(QStringLiteral("PB_currentProcMs_t")))

@@ -135,3 +135,15 @@ TEST_F(WindowPlacementTest, ABodyInAScrollAreaLetsTheDialogBeLowerThanItAndKeeps
 }
 
 }  // namespace
+
+// Whether a window of a width fits the screen it opens on: up to the area's width when no frame is
+// known (the frame assumed then has no sides).
+TEST(WindowPlacementWidth, AWindowFitsUpToTheAreasWidth)
+{
+    placement::setAvailableAreaHook([](const QScreen*) { return QRect(0, 0, 960, 540); });
+    QDialog dialog;
+    for (const auto& [width, fits] : {std::pair{900, true}, std::pair{960, true}, std::pair{961, false}})
+        EXPECT_EQ(placement::fitsScreenWidth(&dialog, width), fits) << width;
+    EXPECT_TRUE(placement::fitsScreenWidth(nullptr, 5000));
+    placement::setAvailableAreaHook({});
+}

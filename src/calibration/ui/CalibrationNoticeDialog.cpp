@@ -19,7 +19,10 @@
 #include <QDir>
 #include <QFont>
 #include <QIcon>
+#include <QLabel>
 #include <QTabBar>
+
+#include <tuple>
 
 CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget* parent, CalibrationHost* host, CalibrationDevices* devices)
     : QDialog(parent), ui(std::make_unique<Ui::CalibrationNoticeDialog>()), m_host(host), m_devices(devices)
@@ -41,11 +44,74 @@ CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget* parent, CalibrationHos
     textroom::fitTexts(this);
     // The steps' pictures, captions and wrapped texts are never squeezed onto each other.
     textroom::fitToLayout(ui->widget_4);
+    m_stepsRowMaxHeight = ui->widget_4->maximumHeight();
     // On a low screen the steps and the suits' panels scroll; the finish button stays in view.
     placement::scrollWhenShort(ui->showCalibrationStepsWidget);
 }
 
 CalibrationNoticeDialog::~CalibrationNoticeDialog() = default;
+
+void CalibrationNoticeDialog::setVisible(bool visible)
+{
+    // Before the window is placed (when it is shown), so that it is placed at the size it takes.
+    if (visible && !isVisible())
+        arrangeForScreen();
+    QDialog::setVisible(visible);
+}
+
+void CalibrationNoticeDialog::arrangeForScreen()
+{
+    stackParts(false);
+    if (!placement::fitsScreenWidth(this, textroom::layoutMinimumSize(this).width()))
+        stackParts(true);
+}
+
+void CalibrationNoticeDialog::stackParts(bool stacked)
+{
+    if (stacked == m_partsStacked)
+        return;
+    m_partsStacked = stacked;
+    ui->horizontalLayout_3->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    ui->widget_4->setMaximumHeight(stacked ? QWIDGETSIZE_MAX : m_stepsRowMaxHeight);
+    ui->widget_4->setMinimumHeight(0);
+    // One below the other, the pictures keep their least size (side by side they share the
+    // row's width); they and the steps' texts stand in the middle of their step.
+    const std::tuple<QBoxLayout*, QLabel*, QLabel*> steps[] = {{ui->verticalLayout_5, ui->label_14, ui->label_16},
+                                                               {ui->verticalLayout_6, ui->label_17, ui->label_19},
+                                                               {ui->verticalLayout_4, ui->label_11, ui->label_13}};
+    for (const auto& [step, picture, text] : steps) {
+        picture->setMaximumSize(stacked ? picture->minimumSize() : QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        step->setAlignment(picture, stacked ? Qt::AlignHCenter : Qt::Alignment());
+        text->setAlignment(stacked ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    // The legend of the sensors' pictures: its three entries in a row, or one below the other
+    // above the start button.
+    struct Cell
+    {
+        QWidget* widget;
+        int row, column, stackedRow, stackedColumn;
+    };
+    const Cell legend[] = {{ui->label_21, 1, 1, 1, 4}, {ui->label_2, 1, 2, 1, 5}, {ui->label_22, 1, 4, 2, 4},
+                           {ui->label_3, 1, 5, 2, 5},  {ui->label_20, 1, 7, 3, 4}, {ui->label_4, 1, 8, 3, 5}};
+    for (const Cell& c : legend) {
+        ui->gridLayout_2->removeWidget(c.widget);
+        ui->gridLayout_2->addWidget(c.widget, stacked ? c.stackedRow : c.row, stacked ? c.stackedColumn : c.column);
+    }
+    ui->gridLayout_2->removeWidget(ui->clearAllMagneticButton);
+    if (stacked)
+        ui->gridLayout_2->addWidget(ui->clearAllMagneticButton, 4, 4, 1, 2, Qt::AlignHCenter);
+    else
+        ui->gridLayout_2->addWidget(ui->clearAllMagneticButton, 2, 4);
+    if (stacked) {
+        // The steps' wrapped texts are tallest at the steps' least width: that height is never
+        // too little, whatever width the page's layout measures them at.
+        const int least = textroom::layoutMinimumSize(ui->widget_4).width();
+        ui->widget_4->setMinimumHeight(ui->horizontalLayout_3->totalHeightForWidth(least));
+    }
+    for (QWidget* w = ui->widget_4; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        if (QLayout* layout = w->layout())
+            layout->invalidate();
+}
 
 void CalibrationNoticeDialog::initWidgets()
 {

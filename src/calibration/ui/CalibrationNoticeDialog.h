@@ -2,7 +2,9 @@
 // The sensors' magnetic calibration guide: the three-step rotation procedure, one coloured row
 // per suit of the actor list (ascending suit number; row ids 0, 1, 2, ...), and beside it that
 // suit's magnetometer calibration panel (w9SuitMagCali). Unchecking a row hides and deselects its
-// panel; the start button asks every selected panel to clear its sensors. The dialog deletes
+// panel; the start button asks every selected panel to clear its sensors. On a screen too narrow for
+// the steps side by side they (and the legend's entries) stand one below the other, and the page
+// scrolls. The dialog deletes
 // itself when closed and sends nothing itself: all device traffic goes through the panels.
 // Thread rule: GUI thread only.
 
@@ -54,12 +56,20 @@ public slots:
     void on_bgGroup_toggled(int id, bool checked);
     void onCheckSelectAllSuits(bool checked);
 
+public:
+    // Whether the three steps (and the entries of the legend) stand one below the other: the
+    // screen is too narrow for them side by side.
+    bool partsStacked() const { return m_partsStacked; }
+    void setVisible(bool visible) override;
+
 private:
     void initWidgets();
     void initConnections();
     void initSuitList();
     void setCurTab(int index);
     void openHelp(const char* document);
+    void arrangeForScreen();
+    void stackParts(bool stacked);
 
     std::unique_ptr<Ui::CalibrationNoticeDialog> ui;
     CalibrationHost* m_host;
@@ -71,4 +81,6 @@ private:
     int m_colorIndex = -1;
     std::map<std::uint32_t, w9SuitMagCali*> m_panels;
     QButtonGroup* m_rowGroup = nullptr;
+    int m_stepsRowMaxHeight = 0;  // the steps' height side by side
+    bool m_partsStacked = false;
 };
