@@ -250,7 +250,7 @@ TEST_F(TransportTest, TheOffsetPanelFollowsThePlayListAndShiftsATake)
         return rows;
     };
     // Closed, the dock is held at 100 pixels, or at what its rows need when their font needs more.
-    const auto expectClosedHeight = [&timeline] {
+    const auto expectClosedHeight = [this] {
         EXPECT_EQ(timeline.minimumHeight(), timeline.maximumHeight());
         EXPECT_GE(timeline.maximumHeight(), 100);
         EXPECT_GE(timeline.maximumHeight(), timeline.widget()->minimumSizeHint().height());
