@@ -114,6 +114,7 @@ public slots:
     // it (their minimums are smaller, so that the window fits small screens): once the window grew.
     void giveDocksTheirRoom();
     void scheduleDockRoom();
+    void keepInsideScreen();
     void onPlotVisibility(bool visible);
     void applyMenuShortcuts();
 

@@ -17,6 +17,7 @@
 #include "core/ShortCutKeyMap.h"
 #include "shell/ShellSettings.h"
 #include "widgets/MenuShortcuts.h"
+#include "widgets/WindowPlacement.h"
 
 #include <algorithm>
 
@@ -72,12 +73,30 @@ void MotionSimple::scheduleDockRoom()
     QMetaObject::invokeMethod(this, &MotionSimple::giveDocksTheirRoom, Qt::QueuedConnection);
 }
 
+void MotionSimple::keepInsideScreen()
+{
+    // Before the first show the docks report larger least sizes than once they are laid out and
+    // stacked as tabs, and the window grew to them: where no window manager holds it to the screen,
+    // it keeps that size. It is made to fit again once its real least size fits.
+    if (layout())
+        layout()->activate();
+    const QRect room = placement::availableArea(screen());
+    const QMargins frame = placement::frameMargins(this);
+    const QSize outer = size().grownBy(frame);
+    if (room.isEmpty() || (outer.width() <= room.width() && outer.height() <= room.height()))
+        return;
+    if (minimumSize().grownBy(frame).width() > room.width())
+        return;
+    fitIntoScreen(this);
+}
+
 void MotionSimple::giveDocksTheirRoom()
 {
     m_dockRoomPending = false;
     QWidget* const centre = centralWidget();
     if (!centre || !isVisible())
         return;
+    keepInsideScreen();
     // The room the 3D view can give up.
     const QSize spare = centre->size() - centre->minimumSizeHint().expandedTo(centre->minimumSize());
 

@@ -13,6 +13,7 @@
 #include "docks/AnimationManagerDock.h"
 #include "widgets/CalibrationPanel.h"
 #include "shell/StartupLocale.h"
+#include "widgets/WindowPlacement.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -138,6 +139,26 @@ TEST_P(WindowFit, MainWindowFitsTheSmallScreen)
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " misfits on "
                                     << qApp->devicePixelRatio() << "x scale:\n  "
                                     << problems.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// Where no window manager maximises the window, it opens inside the screen: the least size its
+// docks report before the first show, larger than the one they keep, does not leave it wider.
+TEST_P(WindowFit, UnmanagedWindowEndsInsideTheScreen)
+{
+    const QRect screen = windowfit::smallScreen();
+    placement::setAvailableAreaHook([screen](const QScreen*) { return screen; });
+    main = &build(2);
+    main->setWindowState(Qt::WindowNoState);
+    fitIntoScreen(main);
+    main->show();
+    // As the window system does with a window whose least size grows while it is mapped.
+    main->resize(screen.width() + 211, main->height());
+    for (int i = 0; i < 5; ++i)
+        settle();
+    const QMargins frame = placement::frameMargins(main);
+    EXPECT_LE(main->width() + frame.left() + frame.right(), screen.width());
+    EXPECT_LE(main->height() + frame.top() + frame.bottom(), screen.height());
+    placement::setAvailableAreaHook({});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, WindowFit, ::testing::Values(0, 1, 2),
