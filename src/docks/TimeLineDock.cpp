@@ -34,6 +34,9 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
     loadImageResources();
     ui->setupUi(this);
     setHelpShown(helpPageUrl(QStringLiteral("timeline.md")).isValid());
+    frameDigits(ui->recordTimeShower);
+    // The position's digits need more height than the form gave them.
+    textroom::fitToLayout(ui->lcdNumber);
     ui->CBX_frameRate->setCurrentIndex(12);
     ui->CBX_frameRate->setLastIndex(12);
     ui->CBX_playSpeed->setCurrentIndex(5);
