@@ -36,13 +36,14 @@ QFrame* frameDigits(QLCDNumber* lcd)
     layout->setContentsMargins(clear, clear, clear, clear);
     layout->addWidget(lcd);
     // QLCDNumber's digits are two segments high, a segment 5/12 of its height and 5/(6n+1) of its
-    // width for n digits, 1/5 of a segment thick: segments two pixels thick, digits at least a
-    // line of its font high.
-    const int segment = std::max(10, (QFontMetrics(lcd->font()).height() + 1) / 2);
+    // width for n digits: at least as high as the capitals of its font. Thin segments are drawn
+    // solid (the filled style's light and dark edges wash a thin one out).
+    const int segment = (QFontMetrics(lcd->font()).capHeight() + 1) / 2;
     const int frame = 2 * clear + 2 * box->frameWidth();
     const QSize need((segment * (6 * lcd->digitCount() + 1) + 4) / 5 + frame, (segment * 12 + 4) / 5 + frame);
     box->setMinimumSize(box->minimumSize().expandedTo(need));
     box->setMaximumSize(box->maximumSize().expandedTo(need));
+    lcd->setSegmentStyle(QLCDNumber::Flat);
     if (lcd->isVisibleTo(parent))
         box->show();
     return box;

@@ -17,6 +17,9 @@ deviceinfowidget::deviceinfowidget(QWidget* parent) : QWidget(parent), ui(std::m
     // Its owner keeps the panel as wide as its rows need (widthForPairs): whole rows show without
     // a horizontal scroll bar, and none takes the lowest row's place.
     ui->treeWidget->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Each column as wide as its texts: a value column stretched at a larger width would keep
+    // that width when the panel narrows.
+    ui->treeWidget->header()->setStretchLastSection(false);
 }
 
 deviceinfowidget::~deviceinfowidget() = default;
@@ -56,6 +59,7 @@ void deviceinfowidget::keepRowsInView(int rows)
 
 int deviceinfowidget::widthForPairs(const QStringList& pairs) const
 {
+    ensurePolished();  // measured in the fonts and margins the panel is shown with
     QTreeWidget* tree = ui->treeWidget;
     // The rows as setDeviceInfo lays them out, measured on rows put in for the while.
     auto* probe = new QTreeWidgetItem(QStringList{tr("设备信息"), QStringLiteral(" ")});
