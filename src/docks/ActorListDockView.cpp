@@ -16,10 +16,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QIcon>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstdio>
@@ -59,6 +62,7 @@ void ActorListDock::buildView()
     treeView->setContextMenuPolicy(Qt::CustomContextMenu);
     treeView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     treeView->setMouseTracking(true);
+    treeView->setTextElideMode(Qt::ElideMiddle);
     deviceInfo = new deviceinfowidget(this);
     auto* splitter = new QSplitter(Qt::Vertical, ui->centralWidget);
     splitter->setStyleSheet(QStringLiteral("QSplitter::handle{background-color:rgb(230,230,230);}"));
@@ -93,8 +97,8 @@ void ActorListDock::buildView()
     connect(treeModel, &QAbstractItemModel::modelReset, &m_fitColumnsTimer, fitSoon);
     connect(treeView, &QTreeView::expanded, &m_fitColumnsTimer, fitSoon);
     fitColumns();
-    // The information panel shows its root row and the suit's first two entries.
-    deviceInfo->keepRowsInView(3);
+    // The information panel shows its root row and the suit's first three entries.
+    deviceInfo->keepRowsInView(4);
 }
 
 void ActorListDock::fitColumns()
@@ -113,13 +117,44 @@ void ActorListDock::fitColumns()
         // The last column stretches over what the others leave.
         columns += c == last ? need : treeView->columnWidth(c);
     }
+    // The band of a top-level row starts an indentation in (less a little) and holds its name.
+    columns = std::max(columns, topRowsWidth() + treeView->indentation() - 10);
     const QMargins outer = ui->verticalLayout->contentsMargins();
     const QMargins inner = ui->QVB_mainLay->contentsMargins();
-    const int need = columns + 2 * treeView->frameWidth() + treeView->verticalScrollBar()->sizeHint().width() +
-                     outer.left() + outer.right() + inner.left() + inner.right();
-    const int width = std::max(m_formMinWidth, need);
+    const int sides = outer.left() + outer.right() + inner.left() + inner.right();
+    const int need = columns + 2 * treeView->frameWidth() + treeView->verticalScrollBar()->sizeHint().width() + sides;
+    // The information panel shows its rows whole: a receiver's entries with the widest values.
+    RemoteKD3440_TypeDef widest;
+    widest.childs.resize(1);
+    widest.childs[0].ipv4 = 0xFFFFFFFFu;
+    widest.childs[0].port = 65535;
+    widest.childs[0].wifiChannel = 39;
+    widest.childs[0].mac.fill(0xEE);
+    widest.childs[0].version = 0xFFFFu;
+    const int info = deviceInfo->widthForPairs(routerInfoList(0xFFFFFFu, widest)) + sides;
+    const int width = std::max({m_formMinWidth, need, info});
     if (minimumWidth() != width)
         setMinimumWidth(width);
+}
+
+int ActorListDock::topRowsWidth() const
+{
+    // As the delegate lays a top-level row out: its icon and its name, each with the item margins.
+    // A name as a recording names its take shows whole; a longer one (renamed by the user) is
+    // shortened in its middle, and its tooltip holds it whole.
+    const int margin = treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, treeView) + 1;
+    int widest = 0;
+    for (int r = 0; r < treeModel->rowCount(); ++r) {
+        const QModelIndex index = treeModel->index(r, 0);
+        const QFontMetrics fm(qvariant_cast<QFont>(index.data(Qt::FontRole)));
+        const int longest = fm.horizontalAdvance(QStringLiteral("00000000_000000_Actor SN-0000000E"));
+        int need = std::min(fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()), longest) + 2 * margin;
+        const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
+        if (!icon.isNull())
+            need += icon.actualSize(QSize(1000, QTreeViewCustom::kTopRowHeight)).width() + 2 * margin;
+        widest = std::max(widest, need);
+    }
+    return widest;
 }
 
 QTreeView* ActorListDock::view() const

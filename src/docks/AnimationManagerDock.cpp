@@ -16,7 +16,6 @@
 #include "takes/SceneAnimationManager.h"
 #include "widgets/DlgWait.h"
 #include "widgets/LCDNumber.h"
-#include "widgets/TextRoom.h"
 #include "widgets/ImageResources.h"
 
 #include <QCloseEvent>
@@ -48,11 +47,12 @@ AnimationManagerDock::AnimationManagerDock(QWidget* parent)
 
     AnimationTree* tree = ui->treeWidget;
     tree->setColumnHidden(4, true);
-    const int widths[] = {40, 210, 80, 40, 0};
-    for (int c = 0; c < 5; ++c)
-        tree->setColumnWidth(c, widths[c]);
     tree->headerItem()->setTextAlignment(0, Qt::AlignCenter);
-    textroom::fitHeaderSections(tree->header());
+    tree->layOutColumns(1);
+    // The status, duration and size columns show whole beside the beginning of a name.
+    const QMargins around = ui->verticalLayout->contentsMargins();
+    const int nameRoom = tree->fontMetrics().horizontalAdvance(QStringLiteral("20261215_0000"));
+    setMinimumWidth(std::max(minimumWidth(), tree->widthForColumns(nameRoom) + around.left() + around.right()));
 
     m_refreshTimer.setSingleShot(true);
     m_refreshTimer.setInterval(300);
@@ -202,8 +202,6 @@ void AnimationManagerDock::scanTakeFolder()
         addOrUpdateTakeItem(*it);
     }
     tree->sortItems(4, Qt::DescendingOrder);
-    // A long take name widens its column; the form's width stays while the names fit.
-    textroom::fitColumnToItems(tree, 1);
     selectCurrentOrFirst();
 }
 
@@ -641,7 +639,6 @@ void AnimationManagerDock::onNewAnimation(const QString& path, double durationS)
     if (e.detail.filePath.isEmpty())
         e.detail.filePath = path;
     addOrUpdateTakeItem(e);
-    textroom::fitColumnToItems(ui->treeWidget, 1);
 }
 
 void AnimationManagerDock::onDirectoryChanged(const QString&)

@@ -16,7 +16,6 @@
 #include "takes/TakeFiles.h"
 #include "widgets/FileChooser.h"
 #include "widgets/ModalRunner.h"
-#include "widgets/TextRoom.h"
 
 #include <QDebug>
 #include <QDir>
@@ -192,7 +191,6 @@ bool AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
         } else {
             e.durationText = takelist::durationText(e.detail.duration);
             row = addOrUpdateTakeItem(e);
-            textroom::fitColumnToItems(tree, 1);
         }
         m_takePaths.push_back(path);
         tree->setCurrentItem(row);
@@ -232,7 +230,6 @@ void AnimationManagerDock::onRenameAnimation()
     m_takePaths.push_back(result);
     row->setText(1, m_currentTakeName);
     row->setData(1, kDataRole, result);
-    textroom::fitColumnToItems(ui->treeWidget, 1);
 }
 
 void AnimationManagerDock::onDeleteAnimat()

@@ -3,8 +3,14 @@
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QMimeData>
+#include <QScrollBar>
+#include <QToolTip>
 #include <QUrl>
+
+#include <algorithm>
 
 AnimationTree::AnimationTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -36,4 +42,44 @@ void AnimationTree::dropEvent(QDropEvent* event)
         qWarning() << "take drop:" << error;
     event->acceptProposedAction();
     emit listUpdate();
+}
+
+void AnimationTree::layOutColumns(int nameColumn)
+{
+    m_nameColumn = nameColumn;
+    QHeaderView* head = header();
+    head->setStretchLastSection(false);
+    head->setSectionResizeMode(QHeaderView::ResizeToContents);
+    head->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
+    setTextElideMode(Qt::ElideMiddle);
+}
+
+int AnimationTree::widthForColumns(int nameRoom) const
+{
+    const QHeaderView* head = header();
+    int columns = 0;
+    for (int c = 0; c < columnCount(); ++c)
+        if (!isColumnHidden(c))
+            columns += c == m_nameColumn ? nameRoom : std::max(sizeHintForColumn(c), head->sectionSizeHint(c));
+    return columns + 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+}
+
+bool AnimationTree::viewportEvent(QEvent* event)
+{
+    // A value shortened to fit its column shows whole in its tooltip (unless the row has its own).
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QModelIndex index = indexAt(help->pos());
+        QTreeWidgetItem* row = itemFromIndex(index);
+        if (row && row->toolTip(index.column()).isEmpty()) {
+            const QString text = row->text(index.column());
+            const QRect rect = visualRect(index);
+            if (fontMetrics().horizontalAdvance(text) + 8 > rect.width())
+                QToolTip::showText(help->globalPos(), text, viewport(), rect);
+            else
+                QToolTip::hideText();
+            return true;
+        }
+    }
+    return QTreeWidget::viewportEvent(event);
 }

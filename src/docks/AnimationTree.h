@@ -18,6 +18,13 @@ public:
     /// What the last drop did.
     const takefiles::DropOutcome& lastDrop() const { return m_lastDrop; }
 
+    /// Lays the columns out once they are named: the name column takes the room the others leave
+    /// (a name too long for it is shortened in its middle, its tooltip holds it whole); every other
+    /// column is as wide as its header and values.
+    void layOutColumns(int nameColumn);
+    /// The width the list needs to show its columns whole beside a name column `nameRoom` wide.
+    int widthForColumns(int nameRoom) const;
+
 signals:
     void listUpdate();
 
@@ -25,8 +32,10 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
+    int m_nameColumn = -1;
     QString m_takeFolder;
     takefiles::DropOutcome m_lastDrop;
 };

@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QLayout>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -34,6 +35,13 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
     loadImageResources();
     ui->setupUi(this);
     setHelpShown(helpPageUrl(QStringLiteral("timeline.md")).isValid());
+    frameDigits(ui->recordTimeShower);
+    // The position's digits may need more height than the form gave them.
+    if (QLayout* parts = ui->lcdNumber->layout()) {
+        const int high = parts->totalMinimumSize().height();
+        ui->lcdNumber->setMinimumHeight(std::max(ui->lcdNumber->minimumHeight(), high));
+        ui->lcdNumber->setMaximumHeight(std::max(ui->lcdNumber->maximumHeight(), high));
+    }
     ui->CBX_frameRate->setCurrentIndex(12);
     ui->CBX_frameRate->setLastIndex(12);
     ui->CBX_playSpeed->setCurrentIndex(5);

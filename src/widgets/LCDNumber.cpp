@@ -2,12 +2,52 @@
 
 #include "widgets/TimelineMath.h"
 
+#include <QFontMetrics>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLCDNumber>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 
+#include <algorithm>
 #include <cmath>
+
+QFrame* frameDigits(QLCDNumber* lcd)
+{
+    QWidget* parent = lcd->parentWidget();
+    auto* box = new QFrame(parent);
+    box->setObjectName(lcd->objectName() + QStringLiteral("Box"));
+    box->setFrameStyle(lcd->frameStyle());
+    box->setLineWidth(lcd->lineWidth());
+    box->setMidLineWidth(lcd->midLineWidth());
+    box->setSizePolicy(lcd->sizePolicy());
+    box->setMinimumSize(lcd->minimumSize());
+    box->setMaximumSize(lcd->maximumSize());
+    if (parent && parent->layout())
+        delete parent->layout()->replaceWidget(lcd, box);
+    else
+        box->setGeometry(lcd->geometry());
+    lcd->setFrameStyle(QFrame::NoFrame);
+    lcd->setMinimumSize(0, 0);
+    lcd->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    lcd->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // fills the box, does not widen it
+    auto* layout = new QHBoxLayout(box);
+    constexpr int clear = 1;
+    layout->setContentsMargins(clear, clear, clear, clear);
+    layout->addWidget(lcd);
+    // QLCDNumber's digits are two segments high, a segment 5/12 of its height and 5/(6n+1) of its
+    // width for n digits: at least as high as the capitals of its font. Thin segments are drawn
+    // solid (the filled style's light and dark edges wash a thin one out).
+    const int segment = (QFontMetrics(lcd->font()).capHeight() + 1) / 2;
+    const int frame = 2 * clear + 2 * box->frameWidth();
+    const QSize need((segment * (6 * lcd->digitCount() + 1) + 4) / 5 + frame, (segment * 12 + 4) / 5 + frame);
+    box->setMinimumSize(box->minimumSize().expandedTo(need));
+    box->setMaximumSize(box->maximumSize().expandedTo(need));
+    lcd->setSegmentStyle(QLCDNumber::Flat);
+    if (lcd->isVisibleTo(parent))
+        box->show();
+    return box;
+}
 
 CLDLineEdit::CLDLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
@@ -28,7 +68,7 @@ void CLDLineEdit::mousePressEvent(QMouseEvent* event)
 LCDNumber::LCDNumber(QWidget* parent)
     : QWidget(parent),
       m_whole(new QLCDNumber(kWholeDigits, this)),
-      m_hundredths(new QLCDNumber(this)),
+      m_hundredths(new QLCDNumber(2, this)),
       m_wholeEditor(new CLDLineEdit(this)),
       m_hundredthsEditor(new CLDLineEdit(this))
 {
@@ -40,6 +80,8 @@ LCDNumber::LCDNumber(QWidget* parent)
     layout->setSpacing(0);
     layout->addWidget(m_whole);
     layout->addWidget(m_hundredths);
+    frameDigits(m_whole);
+    frameDigits(m_hundredths);
     m_wholeEditor->hide();
     m_hundredthsEditor->hide();
     connect(m_wholeEditor, &QLineEdit::editingFinished, this, &LCDNumber::onSetIntValue);

@@ -7,7 +7,15 @@
 #include <QLineEdit>
 #include <QWidget>
 
+class QFrame;
 class QLCDNumber;
+
+/// QLCDNumber sizes its digits to its whole widget and paints them over its own frame, so their
+/// tops and bottoms vanish in the frame's lines. This moves the frame to a box around the number
+/// (the box takes its place in its parent's layout, its size limits and its look) and keeps the
+/// digits a pixel clear of it; the box is at least as large as digits as high as the capitals of
+/// the number's font need.
+QFrame* frameDigits(QLCDNumber* lcd);
 
 /// An in-place editor of one part: a press outside it while it grabs the mouse closes it.
 class CLDLineEdit : public QLineEdit

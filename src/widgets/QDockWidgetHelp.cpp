@@ -1,9 +1,16 @@
 #include "widgets/QDockWidgetHelp.h"
 
+#include "widgets/TextRoom.h"
+
+#include <QChildEvent>
 #include <QEvent>
 #include <QHoverEvent>
+#include <QMainWindow>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QTabBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +34,43 @@ QPixmap makeHelpImage()
     return pixmap;
 }
 
+// The tabs a main window shows for docks that share a place keep their titles whole: a tab bar too
+// short for them scrolls (its arrow buttons) instead of eliding every title. The main window makes
+// such tab bars when docks are put together and reuses them; each is set when it is first polished.
+class DockTabTitles : public QObject
+{
+public:
+    explicit DockTabTitles(QMainWindow* window) : QObject(window)
+    {
+        setObjectName(QStringLiteral("dockTabTitles"));
+        window->installEventFilter(this);
+        for (QTabBar* bar : window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            keepWhole(bar);
+    }
+
+    static void keepWhole(QTabBar* bar)
+    {
+        bar->setElideMode(Qt::ElideNone);
+        bar->setUsesScrollButtons(true);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished && watched == parent())
+            if (auto* bar = qobject_cast<QTabBar*>(static_cast<QChildEvent*>(event)->child()))
+                keepWhole(bar);
+        return false;
+    }
+};
+
+void keepDockTabTitlesWhole(QWidget* parent)
+{
+    auto* window = qobject_cast<QMainWindow*>(parent);
+    if (window && !window->findChild<DockTabTitles*>(QStringLiteral("dockTabTitles"), Qt::FindDirectChildrenOnly))
+        new DockTabTitles(window);
+}
+
 }  // namespace
 
 QDockWidgetHelp::QDockWidgetHelp(bool horizontalTitleBar, QWidget* parent)
@@ -34,6 +78,7 @@ QDockWidgetHelp::QDockWidgetHelp(bool horizontalTitleBar, QWidget* parent)
 {
     // Hover-move events reach a widget only with this attribute.
     setAttribute(Qt::WA_Hover);
+    keepDockTabTitlesWhole(parent);
 }
 
 QDockWidgetHelp::~QDockWidgetHelp() = default;
@@ -60,6 +105,14 @@ QRect QDockWidgetHelp::repaintRect() const
 bool QDockWidgetHelp::event(QEvent* event)
 {
     switch (event->type()) {
+    case QEvent::ParentChange:
+        keepDockTabTitlesWhole(parentWidget());
+        break;
+    case QEvent::Polish:
+    case QEvent::FontChange:
+    case QEvent::WindowTitleChange:
+        keepTitleLength();
+        break;
     case QEvent::HoverMove: {
         const auto* hover = static_cast<QHoverEvent*>(event);
         if (isOverHelpSpot(horizontalTitleBar, rect().width(), hover->pos())) {
@@ -115,3 +168,14 @@ void QDockWidgetHelp::setHelpShown(bool shown)
 }
 
 void QDockWidgetHelp::onClickHelp() {}
+
+void QDockWidgetHelp::keepTitleLength()
+{
+    // A title running up the dock's side is as long as the dock is high: the dock is not made
+    // lower than its title needs.
+    if (!features().testFlag(QDockWidget::DockWidgetVerticalTitleBar))
+        return;
+    const int need = textroom::dockLengthForTitle(this);
+    if (minimumHeight() < need)
+        setMinimumHeight(std::min(need, maximumHeight()));
+}

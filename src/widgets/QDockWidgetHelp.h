@@ -4,6 +4,9 @@
 // (the base does nothing). The spot consumes no event: every event still reaches QDockWidget.
 // Its mark is drawn only for a dock that says it has a page to open (setHelpShown).
 //
+// A dock whose title runs up its side is kept at least as high as its title needs; the tabs of
+// docks that share a place in the main window show their titles whole (their bar scrolls).
+//
 // A dock whose title bar runs along its top edge passes horizontalTitleBar = true; docks with a
 // vertical title bar (down the left edge) pass false.
 //
@@ -42,6 +45,7 @@ protected:
 
 private:
     QRect repaintRect() const;
+    void keepTitleLength();
 
     bool helpHovered = false;
     bool helpPressed = false;

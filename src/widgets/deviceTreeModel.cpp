@@ -329,6 +329,7 @@ QVariant deviceTreeModel::topLevelData(const deviceTreeItem* item, int column, i
     const bool router = item->deviceKind == SuitPolicyRouter && item->nodeType == deviceTreeItem::SuitNode;
     switch (role) {
     case Qt::DisplayRole:
+    case Qt::ToolTipRole:  // a name too long for the band is shortened: its tooltip holds it whole
         return column == 0 ? QVariant(item->name) : QVariant();
     case Qt::DecorationRole:
         if (column != 0)

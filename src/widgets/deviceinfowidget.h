@@ -22,9 +22,13 @@ public:
     // without its value is left out (and "err" logged).
     void setDeviceInfo(const QStringList& pairs);
 
-    // Keeps the list tall enough to show `rows` rows above a horizontal scroll bar: the panel's
+    // Keeps the list tall enough to show `rows` whole rows (the root row among them): the panel's
     // minimum height grows when its form's is smaller.
     void keepRowsInView(int rows);
+
+    // The panel's width that shows each row of these pairs whole, key and value side by side (the
+    // list has no horizontal scroll bar: its owner keeps the panel this wide).
+    int widthForPairs(const QStringList& pairs) const;
 
     bool showsNoInfoPage() const;
     // The key and value texts the tree shows, in order.

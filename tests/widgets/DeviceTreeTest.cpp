@@ -145,20 +145,23 @@ TEST(DeviceInfo, PairsUnderARootRowOrTheNoInformationPage)
     }
 }
 
-// At its least height the panel still shows its root row and the first rows below it whole, above
-// a horizontal scroll bar when one is needed.
+// At its least height the panel still shows its root row and the first rows below it whole; at the
+// width widthForPairs gives it, every row shows its key and value whole without a sideways scroll.
 TEST(DeviceInfo, KeepsItsFirstRowsInView)
 {
     deviceinfowidget panel;
     panel.keepRowsInView(3);
-    panel.setDeviceInfo({QStringLiteral("序列号：") + QString(60, QLatin1Char('W')), QStringLiteral("14033E"),
-                         QStringLiteral("接口信息："), QStringLiteral("网络"), QStringLiteral("接收器："),
-                         QStringLiteral("1号")});
-    panel.resize(200, panel.minimumHeight());
+    const QStringList pairs = {QStringLiteral("序列号：") + QString(20, QLatin1Char('W')), QStringLiteral("14033E"),
+                               QStringLiteral("接口信息："), QStringLiteral("网络"), QStringLiteral("接收器："),
+                               QStringLiteral("1号")};
+    panel.setDeviceInfo(pairs);
     panel.show();
     QCoreApplication::processEvents();
+    panel.resize(panel.widthForPairs(pairs), panel.minimumHeight());
+    QCoreApplication::processEvents();
     const QTreeWidget* tree = panel.form()->treeWidget;
-    ASSERT_TRUE(tree->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(tree->horizontalScrollBar()->isVisible());
+    EXPECT_LE(tree->header()->length(), tree->viewport()->width());
     const QTreeWidgetItem* root = tree->topLevelItem(0);
     const QTreeWidgetItem* rows[] = {root, root->child(0), root->child(1)};
     for (const QTreeWidgetItem* row : rows)
