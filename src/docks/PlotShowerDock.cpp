@@ -8,6 +8,7 @@
 #include "docks/HelpPages.h"
 #include "platform/DesktopOpen.h"
 #include "plots/PlotChart.h"
+#include "widgets/LCDNumber.h"
 #include "widgets/TextRoom.h"
 
 #include <QCloseEvent>
@@ -39,6 +40,7 @@ PlotShowerDock::PlotShowerDock(QWidget* parent)
     ui->setupUi(this);
     setHelpShown(helpPageUrl(QStringLiteral("plot.md")).isValid());
     ui->CBX_snapOnFrame->hide();
+    frameDigits(ui->LCD_time);
 
     ui->LBL_currentTime->setText(tr("时间"));
     for (int i = 0; i < 4; ++i) {
