@@ -2,6 +2,7 @@
 
 #include <Eigen/Dense>
 #include <Eigen/Eigenvalues>
+#include <Eigen/QR>
 #include <Eigen/SVD>
 
 #include <cmath>
@@ -25,6 +26,88 @@ std::vector<MagDirectionBin> makeDirectionBins()
         }
     }
     return bins;
+}
+
+using Vector10d = Eigen::Matrix<double, 10, 1>;
+using Matrix10d = Eigen::Matrix<double, 10, 10>;
+
+// Singular values of the design matrix below this fraction of the largest count as zero. Single
+// precision samples of a perfect ellipsoid stay near 1e-7 of it, a magnetometer's own resolution
+// (whole raw units) far above it.
+constexpr double kRankTolerance = 1e-6;
+// The smallest eigenvalue of a definite matrix, as a fraction of the largest, that is not taken
+// for rounding (an ellipsoid 10,000 times longer than wide).
+constexpr double kDefiniteTolerance = 1e-8;
+
+// The constraint 4 q_xx q_yy - q_xy^2 = 1 as a quadratic form q^T C q; every ellipsoid meets it
+// once its coefficients are scaled.
+Matrix10d constraintMatrix()
+{
+    Matrix10d c = Matrix10d::Zero();
+    c(0, 1) = c(1, 0) = 2.0;
+    c(3, 3) = -1.0;
+    return c;
+}
+
+// The quadric q . (x^2, y^2, z^2, xy, xz, yz, x, y, z, 1) = 0 nearest to the points in the least
+// squares of q's values at them (S = D^T D), under the constraint: the eigenvector of S^-1 C with
+// the largest eigenvalue. It is computed from the singular values and vectors of D (through its
+// triangular factor), S = V Sigma^2 V^T, as that of the symmetric Sigma^-1 V^T C V Sigma^-1, whose
+// only positive eigenvalue it is. Points exactly on a quadric (no noise) make S singular: its one
+// null vector is then the quadric. More than one null vector: the points fix no quadric (too few
+// distinct points, all in a plane, on a line).
+bool fitQuadric(const Eigen::MatrixX3d& p, Vector10d& q)
+{
+    Eigen::Matrix<double, Eigen::Dynamic, 10> d(p.rows(), 10);
+    for (Eigen::Index i = 0; i < p.rows(); ++i) {
+        const double x = p(i, 0), y = p(i, 1), z = p(i, 2);
+        d.row(i) << x * x, y * y, z * z, x * y, x * z, y * z, x, y, z, 1.0;
+    }
+    const Matrix10d r = Eigen::HouseholderQR<Eigen::Matrix<double, Eigen::Dynamic, 10>>(d)
+                            .matrixQR()
+                            .topRows<10>()
+                            .triangularView<Eigen::Upper>();
+    const Eigen::JacobiSVD<Matrix10d> svd(r, Eigen::ComputeFullV);
+    const Vector10d sigma = svd.singularValues();
+    if (!sigma.allFinite() || !(sigma(0) > 0.0))
+        return false;
+    const int nullity = static_cast<int>((sigma.array() <= kRankTolerance * sigma(0)).count());
+    if (nullity > 1)
+        return false;
+    if (nullity == 1) {
+        q = svd.matrixV().col(9);
+        return true;
+    }
+    const Matrix10d whiten = svd.matrixV() * sigma.cwiseInverse().asDiagonal();
+    const Eigen::SelfAdjointEigenSolver<Matrix10d> eigen(whiten.transpose() * constraintMatrix() * whiten);
+    if (eigen.info() != Eigen::Success || !(eigen.eigenvalues()(9) > 0.0))
+        return false;
+    q = whiten * eigen.eigenvectors().col(9);
+    return q.allFinite();
+}
+
+// The centre c and matrix M of the ellipsoid (p - c)^T M (p - c) = 1 that the quadric q
+// describes; false for any other quadric (one that does not meet the constraint, a quadratic part
+// that is not definite, an ellipsoid with no real points).
+bool ellipsoidOfQuadric(Vector10d q, Eigen::Vector3d& centre, Eigen::Matrix3d& m)
+{
+    if (!(q.dot(constraintMatrix() * q) > 0.0))
+        return false;
+    if (q(0) < 0.0)
+        q = -q;
+    Eigen::Matrix3d a;
+    a << q(0), q(3) / 2.0, q(4) / 2.0, q(3) / 2.0, q(1), q(5) / 2.0, q(4) / 2.0, q(5) / 2.0, q(2);
+    const Eigen::Vector3d b(q(6) / 2.0, q(7) / 2.0, q(8) / 2.0);
+    const Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> eigen(a);
+    const Eigen::Vector3d values = eigen.eigenvalues();
+    if (eigen.info() != Eigen::Success || !(values(0) > kDefiniteTolerance * values(2)))
+        return false;
+    centre = -(eigen.eigenvectors() * values.cwiseInverse().asDiagonal() * eigen.eigenvectors().transpose()) * b;
+    const double level = centre.dot(a * centre) - q(9);
+    if (!(level > 0.0))
+        return false;
+    m = a / level;
+    return centre.allFinite() && m.allFinite();
 }
 
 }  // namespace
@@ -240,69 +323,38 @@ bool MagCalculateThread::fitEllipsoid(const std::vector<std::array<float, 3>>& s
 {
     if (n < 10 || n > static_cast<int>(samples.size()))
         return false;
-    Eigen::MatrixXd d(n, 10);
+    Eigen::MatrixX3d points(n, 3);
     for (int i = 0; i < n; ++i) {
-        const double x = samples[static_cast<std::size_t>(i)][0];
-        const double y = samples[static_cast<std::size_t>(i)][1];
-        const double z = samples[static_cast<std::size_t>(i)][2];
-        d.row(i) << x * x, y * y, z * z, x * y, x * z, y * z, x, y, z, 1.0;
+        const auto& s = samples[static_cast<std::size_t>(i)];
+        points.row(i) << s[0], s[1], s[2];
     }
-    Eigen::MatrixXd c = Eigen::MatrixXd::Zero(10, 10);
-    c(0, 1) = c(1, 0) = 2.0;
-    c(3, 3) = -1.0;
+    if (!points.allFinite())
+        return false;
+    // The fit works on the samples moved to their mean and scaled to a root-mean-square distance
+    // of 1 from it, so that the design matrix's columns (squares, products, coordinates and 1)
+    // are of like size and no digits are lost to the field's offset.
+    const Eigen::RowVector3d mean = points.colwise().mean();
+    points.rowwise() -= mean;
+    const double scale = std::sqrt(points.rowwise().squaredNorm().mean());
+    if (!(scale > 0.0) || !std::isfinite(scale))
+        return false;
+    points /= scale;
 
-    const Eigen::MatrixXd s = d.transpose() * d;
-    if (!s.allFinite())
+    Eigen::Matrix<double, 10, 1> q;
+    if (!fitQuadric(points, q))
         return false;
-    Eigen::EigenSolver<Eigen::MatrixXd> sSolver(s, false);
-    if (sSolver.info() != Eigen::Success)
+    Eigen::Vector3d centre;
+    Eigen::Matrix3d m;
+    if (!ellipsoidOfQuadric(q, centre, m))
         return false;
-    const Eigen::VectorXcd sValues = sSolver.eigenvalues();
-    for (int i = 0; i < sValues.size(); ++i) {
-        if (sValues(i).imag() != 0.0 || sValues(i).real() <= 0.0)
-            return false;
-    }
-
-    Eigen::EigenSolver<Eigen::MatrixXd> solver(s.inverse() * c, true);
-    if (solver.info() != Eigen::Success)
+    // Back to fitting units: m = mean + scale p.
+    centre = mean.transpose() + scale * centre;
+    m *= SphereRadius * SphereRadius / (scale * scale);
+    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> root(m);
+    if (root.info() != Eigen::Success || !(root.eigenvalues().minCoeff() > 0.0))
         return false;
-    const Eigen::VectorXd values = solver.eigenvalues().real();
-    int best = 0;
-    for (int i = 1; i < values.size(); ++i) {
-        if (values(i) > values(best))
-            best = i;
-    }
-    if (!(values(best) > 0.0))
-        return false;
-    Eigen::VectorXd q = solver.eigenvectors().col(best).real();
-
-    const double w = q.dot(c * q);
-    if (!(w >= 0.0))
-        return false;
-    auto quadric = [](const Eigen::VectorXd& v) {
-        Eigen::Matrix3d a;
-        a << v(0), v(3) / 2.0, v(4) / 2.0, v(3) / 2.0, v(1), v(5) / 2.0, v(4) / 2.0, v(5) / 2.0, v(2);
-        return a;
-    };
-    if (!(quadric(q).determinant() * q(0) > 0.0))
-        return false;
-    q *= std::sqrt(1.0 / w);
-    const Eigen::Matrix3d a = quadric(q);
-    const Eigen::Vector3d b(q(6) / 2.0, q(7) / 2.0, q(8) / 2.0);
-    const double constant = q(9);
-
-    const Eigen::Vector3d centre = -a.inverse() * b;
-    const double k = 1.0 / (centre.dot(a * centre) - constant);
-    const Eigen::Matrix3d m = SphereRadius * SphereRadius * k * a;
-    // Only a positive definite M describes an ellipsoid; anything else has no square root.
-    Eigen::SelfAdjointEigenSolver<Eigen::Matrix3d> definite(m, Eigen::EigenvaluesOnly);
-    if (!m.allFinite() || definite.info() != Eigen::Success || !(definite.eigenvalues().minCoeff() > 0.0))
-        return false;
-
-    Eigen::JacobiSVD<Eigen::MatrixXd> svd(Eigen::MatrixXd(m), Eigen::ComputeThinU | Eigen::ComputeThinV);
-    const Eigen::VectorXd roots = svd.singularValues().cwiseSqrt();
-    const Eigen::MatrixXd u = svd.matrixU();
-    const Eigen::Matrix3d correction = u * roots.asDiagonal() * u.inverse();
+    const Eigen::Matrix3d correction =
+        root.eigenvectors() * root.eigenvalues().cwiseSqrt().asDiagonal() * root.eigenvectors().transpose();
     if (!centre.allFinite() || !correction.allFinite())
         return false;
     centreOut = centre;

@@ -87,10 +87,12 @@ public:
 
     const std::vector<MagDirectionBin>& directionBins() const { return m_directionBins; }
 
-    // The ellipsoid fit of n samples (fitting units): centre c and W, the symmetric square root
-    // of 480^2 k A for the fitted quadric (m - c)^T k A (m - c) = 1. False when the samples give
-    // no ellipsoid (every check of the fit, a matrix that is not positive definite, a value that
-    // is not a number).
+    // The ellipsoid fit of the first n samples (fitting units): centre c and W, the symmetric
+    // square root of 480^2 M for the fitted ellipsoid (m - c)^T M (m - c) = 1. The samples are
+    // centred and scaled before the fit, so its outcome does not hang on their offset or size;
+    // samples exactly on an ellipsoid give that ellipsoid. False when they fix no ellipsoid: fewer
+    // than 10, a value that is not a number, all in a plane or on a line, on a quadric of another
+    // kind.
     static bool fitEllipsoid(const std::vector<std::array<float, 3>>& samples, int n, Eigen::Vector3d& centre,
                              Eigen::Matrix3d& correction);
 

@@ -174,19 +174,117 @@ TEST(MagFit, AFittedSensorKeepsItsFitUntilReset)
     EXPECT_LT((c / 10.0 - second.centre).norm(), 0.5);
 }
 
-TEST(MagFit, DegenerateSamplesGiveNoFit)
+// Samples (fitting units) of an ellipsoid given in fitting units: an even spread of directions
+// (a golden-angle spiral), with Gaussian noise of the given size on every coordinate.
+std::vector<std::array<float, 3>> spiral(const Ellipsoid& e, int n, double noise, std::mt19937& rng)
 {
-    std::vector<std::array<float, 3>> flat, line, none;
-    for (int i = 0; i < 3000; ++i) {
-        const double a = 2.0 * kPi * i / 3000.0;
-        flat.push_back({float(400 * std::cos(a)), float(300 * std::sin(a)), 0.0f});  // a flat ring
-        line.push_back({float(i), float(2 * i), float(3 * i)});
+    std::normal_distribution<double> g(0.0, noise > 0.0 ? noise : 1.0);
+    std::vector<std::array<float, 3>> out;
+    for (int i = 0; i < n; ++i) {
+        const double z = 1.0 - (2.0 * i + 1.0) / n, azimuth = i * 2.399963229728653;
+        const double r = std::sqrt(1.0 - z * z);
+        Eigen::Vector3d m = e.point({r * std::cos(azimuth), r * std::sin(azimuth), z});
+        if (noise > 0.0)
+            m += Eigen::Vector3d(g(rng), g(rng), g(rng));
+        out.push_back({float(m.x()), float(m.y()), float(m.z())});
     }
-    Eigen::Vector3d c;
-    Eigen::Matrix3d w;
-    EXPECT_FALSE(MagCalculateThread::fitEllipsoid(flat, 3000, c, w));
-    EXPECT_FALSE(MagCalculateThread::fitEllipsoid(line, 3000, c, w));
-    EXPECT_FALSE(MagCalculateThread::fitEllipsoid(none, 0, c, w));
+    return out;
+}
+
+TEST(MagFit, EllipsoidsOfAnyOffsetAndSizeAreFittedWithAndWithoutNoise)
+{
+    std::mt19937 rng(31u);
+    const Eigen::Matrix3d tilted = Eigen::Quaterniond(0.9, 0.2, -0.3, 0.25).normalized().toRotationMatrix();
+    const struct {
+        const char* name;
+        Ellipsoid e;  // fitting units
+        double noise;
+        double radiusTolerance;  // of |W (m - c)| = 480, for points of the true ellipsoid
+    } rows[] = {
+        {"sphere at the origin", {{0, 0, 0}, Eigen::Matrix3d::Identity(), {480, 480, 480}}, 0.0, 1e-3},
+        {"tilted, offset", {{50, -30, 20}, tilted, {600, 400, 500}}, 0.0, 1e-3},
+        {"offset ten radii away", {{4000, -3500, 5000}, tilted, {450, 400, 420}}, 0.0, 1e-2},
+        {"tiny", {{0.5, 0.2, -0.1}, tilted, {0.6, 0.4, 0.5}}, 0.0, 1e-3},
+        {"huge", {{2e5, 1e5, -3e5}, tilted, {6e5, 4e5, 5e5}}, 0.0, 1e-3},
+        {"flat, three to one", {{-80, 120, 40}, tilted, {900, 300, 600}}, 0.0, 1e-3},
+        {"noise of 1 %", {{50, -30, 20}, tilted, {600, 400, 500}}, 5.0, 10.0},
+        {"noise of 1 %, offset", {{-900, 800, 700}, tilted, {450, 500, 470}}, 4.7, 10.0},
+        {"noise of 3 %, tiny", {{0.5, 0.2, -0.1}, tilted, {0.6, 0.4, 0.5}}, 0.015, 30.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (int n : {10, 2000, 6000}) {
+            if (n == 10 && row.noise > 0.0)
+                continue;  // ten noisy samples fix no ellipsoid worth judging
+            SCOPED_TRACE(n);
+            const auto samples = spiral(row.e, n, row.noise, rng);
+            Eigen::Vector3d c;
+            Eigen::Matrix3d w;
+            ASSERT_TRUE(MagCalculateThread::fitEllipsoid(samples, n, c, w));
+            const double size = row.e.axes.minCoeff();
+            EXPECT_LT((c - row.e.centre).norm(), 2.0 * size * row.radiusTolerance / 480.0);
+            EXPECT_LT((w - w.transpose()).norm(), 1e-9 * w.norm()) << "W is symmetric";
+            for (int i = 0; i < 100; ++i)
+                EXPECT_NEAR((w * (row.e.point(randomDirection(rng)) - c)).norm(), 480.0, row.radiusTolerance);
+        }
+    }
+}
+
+// n samples of point(i).
+template <typename Point>
+std::vector<std::array<float, 3>> samplesOf(int n, Point point)
+{
+    std::vector<std::array<float, 3>> out;
+    for (int i = 0; i < n; ++i) {
+        const Eigen::Vector3d m = point(i);
+        out.push_back({float(m.x()), float(m.y()), float(m.z())});
+    }
+    return out;
+}
+
+TEST(MagFit, SamplesThatFixNoEllipsoidGiveNoFit)
+{
+    const Ellipsoid sphere{{10, 20, 30}, Eigen::Matrix3d::Identity(), {480, 480, 480}};
+    std::mt19937 rng(9u);
+    const auto flatRing = [](int i) {
+        const double a = 2.0 * kPi * i / 3000.0;
+        return Eigen::Vector3d(400 * std::cos(a), 300 * std::sin(a), 0.0);
+    };
+    const auto tiltedDisc = [](int i) {
+        const double a = i * 0.7, r = 50.0 + (i % 37) * 10.0;
+        const double x = r * std::cos(a), y = r * std::sin(a);
+        return Eigen::Vector3d(x, y, 0.3 * x - 0.2 * y + 40.0);
+    };
+    const auto hyperboloid = [](int i) {  // x^2 + y^2 - z^2 = 400^2
+        const double a = i * 0.7, h = -1.0 + 2.0 * (i % 101) / 100.0, r = 400.0 * std::sqrt(1.0 + h * h);
+        return Eigen::Vector3d(r * std::cos(a), r * std::sin(a), 400.0 * h);
+    };
+    const auto oneNotANumber = [&](int i) {
+        return i == 1500 ? Eigen::Vector3d(std::nan(""), 0, 0) : sphere.point(randomDirection(rng));
+    };
+    const struct {
+        const char* name;
+        std::vector<std::array<float, 3>> samples;
+        int n;
+    } rows[] = {
+        {"none", {}, 0},
+        {"nine of a sphere", spiral(sphere, 9, 0.0, rng), 9},
+        {"more asked for than given", spiral(sphere, 100, 0.0, rng), 101},
+        {"one point many times", samplesOf(3000, [](int) { return Eigen::Vector3d(40, 50, 60); }), 3000},
+        {"a flat ring", samplesOf(3000, flatRing), 3000},
+        {"a tilted disc", samplesOf(3000, tiltedDisc), 3000},
+        {"a line", samplesOf(3000, [](int i) { return Eigen::Vector3d(i, 2.0 * i, 3.0 * i); }), 3000},
+        {"a hyperboloid", samplesOf(3000, hyperboloid), 3000},
+        {"a value that is not a number", samplesOf(3000, oneNotANumber), 3000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Eigen::Vector3d c(1, 2, 3);
+        Eigen::Matrix3d w = Eigen::Matrix3d::Identity();
+        EXPECT_FALSE(MagCalculateThread::fitEllipsoid(row.samples, row.n, c, w));
+        EXPECT_EQ(c, Eigen::Vector3d(1, 2, 3)) << "left as it was";
+        EXPECT_EQ(w, Eigen::Matrix3d::Identity());
+    }
 }
 
 TEST(MagFit, TheThreadFitsWhileSamplesArriveAndStopsCleanly)
