@@ -4,10 +4,11 @@
 //
 // Every run works in a fresh folder of its own (CTest starts one run per test): the program reads
 // and writes its run-time files under ./Resources, so the folder gets a fresh copy of what the
-// build puts there (the source tree's Resources and the pictures the build draws into the
-// starting folder's Resources/Images), and the starting folder's other entries (translation
-// catalogues, ...) are linked in. Neither what one test writes nor what earlier runs left in the
-// build folder can change another test's outcome; the folder goes when the run ends.
+// build puts there (the source tree's Resources and the pictures the build draws into the build
+// folder's Resources/Images), and the build folder's other entries (translation catalogues, ...)
+// are linked in. The build folder is the one the test program was built in, wherever the program
+// is started from. Neither what one test writes nor what earlier runs left in the build folder
+// can change another test's outcome; the folder goes when the run ends.
 #ifdef KINO_TEST_GL
 #include "scene/OpenGLSetup.h"
 #endif
@@ -62,10 +63,11 @@ bool copyFolder(const QString& from, const QString& to)
 class RunFolder
 {
 public:
-    explicit RunFolder(const QString& start) : m_start(start), m_dir(QDir::tempPath() + QStringLiteral("/kino-run-XXXXXX"))
+    explicit RunFolder(const QString& build)
+        : m_start(QDir::currentPath()), m_dir(QDir::tempPath() + QStringLiteral("/kino-run-XXXXXX"))
     {
         bool ok = m_dir.isValid();
-        const QDir from(start);
+        const QDir from(build);
         for (const QFileInfo& entry : from.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {
             if (!ok)
                 break;
@@ -79,8 +81,8 @@ public:
         if (ok && QDir::setCurrent(m_dir.path()))
             return;
         std::fprintf(stderr, "cannot prepare a run folder in %s: running in %s\n", qPrintable(QDir::tempPath()),
-                     qPrintable(start));
-        QDir::setCurrent(start);
+                     qPrintable(build));
+        QDir::setCurrent(build);
     }
     ~RunFolder()
     {
@@ -112,7 +114,7 @@ int main(int argc, char** argv)
 {
     std::unique_ptr<RunFolder> runFolder;
     if (!listsTestsOnly(argc, argv))
-        runFolder = std::make_unique<RunFolder>(QDir::currentPath());
+        runFolder = std::make_unique<RunFolder>(QStringLiteral(KINO_BINARY_DIR));
 #ifdef KINO_TEST_GUI
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
