@@ -132,9 +132,9 @@ function(kino_skip_empty_moc_pch target)
 endfunction()
 
 # Test programs are compiled for the checks, not for speed: in an optimised build their own files
-# are compiled with -O1 (the libraries under test keep the build type's flags). It saves only a
-# few per cent of a test file's time, most of which is template instantiation that the unity
-# batches save. The sanitized build uses -O1 everywhere already.
+# are compiled with -O1 (the libraries and programs under test keep the build type's flags, -O2 in
+# the sanitized build). It saves only a few per cent of a test file's time, most of which is
+# template instantiation that the unity batches save.
 set(KINO_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1>)
 
 # OpenSceneGraph's libraries as targets (OSG::osg, OSG::osgText, ...), so each library links only
