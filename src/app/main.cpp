@@ -1,5 +1,6 @@
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
+#include "core/tables/RunFolders.h"
 #include "devices/net/EnvironmentCheck.h"
 #include "devices/usb/firmware/NodeFirmwareImage.h"
 #include "platform/SingleInstanceLock.h"
@@ -50,6 +51,8 @@ int main(int argc, char** argv)
 {
     QElapsedTimer sinceStart;
     sinceStart.start();
+    // Beside the program (a build or unpacked folder) or installed: decides where every file is.
+    runfolders::useProgramFolder(runfolders::programFolder());
     // The capture environment check runs beside a running copy and opens no window; it speaks the
     // window's language ("PASS"/"FAIL" and the commands stay as they are).
     for (int i = 1; i < argc; ++i) {
@@ -58,7 +61,7 @@ int main(int argc, char** argv)
             QTranslator translator;
             installLanguage(app, translator, readLanguageSetting());
             const CaptureEnvironmentFacts facts = gatherCaptureEnvironment(
-                QStringLiteral("./Resources/netcardconfig.json"), QCoreApplication::applicationFilePath());
+                resourcePath(QStringLiteral("/Resources/netcardconfig.json")), QCoreApplication::applicationFilePath());
             return printEnvironmentReport(evaluateCaptureEnvironment(facts), stdout);
         }
         // Judges a node firmware image as an update would, and says why it is refused.
@@ -81,6 +84,11 @@ int main(int argc, char** argv)
     // Every dialog opens on the screen of its window, whole, with its title bar in view.
     placement::installDialogPlacement(&app);
 
+    QString folderError;
+    if (!runfolders::prepareUserFolders(&folderError)) {
+        std::fprintf(stderr, "Kinovara: cannot start: %s\n", qPrintable(folderError));
+        return 1;
+    }
     if (!loadTakeFolder())
         showNoticeBox(QCoreApplication::translate("main", "录制文件夹无效，请更换！"));
 

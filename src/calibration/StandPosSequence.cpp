@@ -9,6 +9,7 @@
 #include "calibration/CalibrationHost.h"
 #include "calibration/GaitCalibration.h"
 #include "core/GlobalContext.h"
+#include "core/tables/ResourcePaths.h"
 #include "core/tables/SensorTables.h"
 #include "devices/net/SuitConfigRecord.h"
 #include "devices/net/w9SuitMgr.h"
@@ -118,9 +119,9 @@ void StandPosSequence::message(const char* text, bool wide)
     view().showInformation(QObject::tr(text), QString::fromLatin1(wide ? kWideMessageStyle : kNarrowMessageStyle));
 }
 
-void StandPosSequence::showPicture(const char* path) { view().showPicture(QStringLiteral(".") + QString::fromLatin1(path)); }
+void StandPosSequence::showPicture(const char* path) { view().showPicture(resourcePath(QString::fromLatin1(path))); }
 
-void StandPosSequence::playSound() { view().playSound(QStringLiteral("./Resources/sound/complete.wav")); }
+void StandPosSequence::playSound() { view().playSound(resourcePath(QStringLiteral("/Resources/sound/complete.wav"))); }
 
 void StandPosSequence::removePoseTimer()
 {

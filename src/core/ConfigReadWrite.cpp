@@ -2,6 +2,7 @@
 
 #include "core/ConfigWriteSession.h"
 #include "core/QuatConvert.h"
+#include "core/tables/RunFolders.h"
 
 #include <QDebug>
 #include <QFile>
@@ -41,7 +42,7 @@ QString ConfigReadWrite::settingsFilePath()
 {
     if (!g_settingsPathOverride.isEmpty())
         return g_settingsPathOverride;
-    return QString(".") + "/Resources/config.ini";
+    return runfolders::settingsFile();
 }
 
 void ConfigReadWrite::setSettingsFilePath(const QString& path)

@@ -3,6 +3,7 @@
 #include "core/GlobalContext.h"
 #include "core/PlatformUtils.h"
 #include "core/tables/ResourcePaths.h"
+#include "core/tables/RunFolders.h"
 
 #include <QDebug>
 #include <QFile>
@@ -10,7 +11,7 @@
 
 DebugOutputLog::DebugOutputLog(QObject* parent) : QObject(parent)
 {
-    open(TakeFolder());
+    open(runfolders::logFolder(TakeFolder()));
 }
 
 DebugOutputLog::DebugOutputLog(const QString& folder, QObject* parent) : QObject(parent)

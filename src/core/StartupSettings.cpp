@@ -12,7 +12,7 @@ QString readTakeFolderSetting()
     const auto settings = ConfigWriteSession::openForReading();
     ConfigReadWrite::reportSettingsStatus(*settings);
     const QString text = ConfigReadWrite::valueText(*settings, "ExportPath/Animation", QString());
-    return text.isEmpty() ? QString(".") + "/ExportAnimation/" : text;
+    return text.isEmpty() ? defaultTakeFolder() : text;
 }
 
 bool loadTakeFolder()

@@ -11,6 +11,7 @@
 #include "core/ConfigReadWrite.h"
 #include "core/GlobalContext.h"
 #include "core/tables/ActorColors.h"
+#include "core/tables/ResourcePaths.h"
 #include "devices/net/SuitConfigRecord.h"
 #include "devices/net/llnet.h"
 #include "devices/net/llnetcardmonitor.h"
@@ -71,7 +72,7 @@ void trace(const QByteArray& line)
 ActorListDock::ActorListDock(QWidget* mainWindow)
     : QDockWidgetHelp(mainWindow != nullptr, nullptr),
       ui(std::make_unique<Ui::ActorListDock>()),
-      m_template(QStringLiteral(".") + QStringLiteral("/Resources/Templates/stdBipedModel.mcc"))
+      m_template(resourcePath(QStringLiteral("/Resources/Templates/stdBipedModel.mcc")))
 {
     qRegisterMetaType<SuitCreatePolity>("SuitCreatePolity");
     qRegisterMetaType<uint32_t>("uint32_t");

@@ -17,7 +17,7 @@ namespace {
 
 void showPicture(QLabel* label, const QString& file)
 {
-    const QPixmap picture(QStringLiteral(".") + QStringLiteral("/Resources/Images/") + file);
+    const QPixmap picture(resourcePath(QStringLiteral("/Resources/Images/") + file));
     if (!picture.isNull())
         label->setPixmap(picture.scaled(label->size(), Qt::KeepAspectRatio, Qt::FastTransformation));
 }
@@ -42,7 +42,7 @@ void AddGloveToListItem::setSuit(MotionCaptureSuit* suit)
 AddGloveToListDialog::AddGloveToListDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::addglovetolist>())
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(WindowPictureIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowPictureIconPath)));
     showPicture(ui->LBL_empty, QStringLiteral("emptyGlove.png"));
 }
 

@@ -13,7 +13,7 @@ AnimationDetailDlg::AnimationDetailDlg(QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     for (QWidget* w : {static_cast<QWidget*>(ui->LE_serialNumber), static_cast<QWidget*>(ui->LE_dataGlove),
                        static_cast<QWidget*>(ui->LBL_identifyColor)})
         w->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);

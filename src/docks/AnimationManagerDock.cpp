@@ -39,8 +39,8 @@ AnimationManagerDock::AnimationManagerDock(QWidget* parent)
     setHelpShown(helpPageUrl(QStringLiteral("filemgr.md")).isValid());
     m_exportDialog = new ExportFileDialog(this);
     m_exportDialog->hide();
-    m_playIcon = QIcon(QString(".") + "/Resources/Images/play.png");
-    m_stopIcon = QIcon(QString(".") + "/Resources/Images/stop.png");
+    m_playIcon = QIcon(resourcePath(QStringLiteral("/Resources/Images/play.png")));
+    m_stopIcon = QIcon(resourcePath(QStringLiteral("/Resources/Images/stop.png")));
     if (QFileInfo(TakeFolder()).isDir())
         m_folderWatcher.addPath(TakeFolder());
     ui->treeWidget->setTakeFolder(TakeFolder());

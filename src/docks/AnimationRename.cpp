@@ -22,7 +22,7 @@ AnimationRename::AnimationRename(QWidget* parent) : QDialog(parent), ui(std::mak
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->LE_newFileName->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[A-Za-z0-9_]{0,50}$")), ui->LE_newFileName));
     ui->LE_newFileName->setMaxLength(64);

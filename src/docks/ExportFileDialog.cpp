@@ -41,7 +41,7 @@ const char* const kTypeTexts[kTypeCount] = {
 ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::ExportFileDialog>())
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     // Every type is offered; those without a writer (encrypted FBX) are refused with the
     // exporter's reason when Export is clicked, and nothing is written.
@@ -245,7 +245,7 @@ void ExportFileDialog::onExportBtnClicked()
         box.setEscapeButton(QMessageBox::Cancel);
         box.button(QMessageBox::Yes)->setText(tr("覆盖"));
         box.button(QMessageBox::Cancel)->setText(tr("取消"));
-        box.setWindowIcon(QIcon(WindowIconPath));
+        box.setWindowIcon(QIcon(resourcePath(WindowIconPath)));
         box.setStyleSheet(QStringLiteral("QPushButton {font-size:12px; width:50px; height:20px; }"));
         if (ModalRunner::run(box) != QMessageBox::Yes) {
             ui->exportBtn->setEnabled(true);

@@ -86,7 +86,7 @@ KD3410SensorConfig::KD3410SensorConfig(QWidget* parent, UsbDialogAccess access)
     : QWidget(parent), ui(std::make_unique<Ui::KD3410SensorConfig>()), m_access(access.resolved())
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(WindowPictureIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowPictureIconPath)));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     ui->CBX_UploadFreq->setCurrentIndex(0);
     ui->GBX_CombineParam->hide();
@@ -269,7 +269,7 @@ KD3410SensorMultiConfig::KD3410SensorMultiConfig(std::uint32_t suitNumber, QWidg
     : QWidget(parent), ui(std::make_unique<Ui::KD3410SensorMultiConfig>()), m_suit(suitNumber)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(WindowPictureIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowPictureIconPath)));
     auto* column = new QVBoxLayout(ui->scrollAreaWidgetContents);
     for (int index = 0; index < BodySensorCount; ++index) {
         auto* panel = new KD3410SensorConfig(ui->scrollAreaWidgetContents, access);

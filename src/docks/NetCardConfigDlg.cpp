@@ -43,7 +43,7 @@ llnetcardmonitor* programMonitor()
 NetCardConfigDlg::NetCardConfigDlg(QWidget* parent)
     : NetCardConfigDlg(programMonitor(),
                        programMonitor() ? programMonitor()->adapterConfigPath()
-                                        : QStringLiteral("./Resources/netcardconfig.json"),
+                                        : resourcePath(QStringLiteral("/Resources/netcardconfig.json")),
                        [](QString* error) { return listNetAdapters(error); }, parent)
 {
 }
@@ -55,7 +55,7 @@ NetCardConfigDlg::NetCardConfigDlg(llnetcardmonitor* monitor, const QString& ada
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->TW_adapters->setColumnCount(ColumnCount);
     ui->TW_adapters->setHorizontalHeaderLabels(
         {tr("网卡"), tr("描述"), tr("类型"), tr("MAC"), tr("IPv4"), tr("状态")});

@@ -26,7 +26,7 @@ PackageFileDlg::PackageFileDlg(const QString& takePath, QWidget* parent)
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->progressBar_pack->hide();
     ui->lineEdit_savePath->setReadOnly(true);
 

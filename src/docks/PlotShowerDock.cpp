@@ -4,6 +4,7 @@
 
 #include "core/Clocks.h"
 #include "core/GlobalContext.h"
+#include "core/tables/ResourcePaths.h"
 #include "core/tables/Vocabularies.h"
 #include "docks/HelpPages.h"
 #include "platform/DesktopOpen.h"
@@ -66,8 +67,8 @@ PlotShowerDock::PlotShowerDock(QWidget* parent)
         connect(area, &PlotAreaMgr::UserFocusOn, this, &PlotShowerDock::onPlotAreaFocus);
     ui->CBX_SplitWin->setCurrentIndex(0);
 
-    playIcon = QIcon(QStringLiteral(".") + "/Resources/Images/play.png");
-    stopIcon = QIcon(QStringLiteral(".") + "/Resources/Images/stop.png");
+    playIcon = QIcon(resourcePath(QStringLiteral("/Resources/Images/play.png")));
+    stopIcon = QIcon(resourcePath(QStringLiteral("/Resources/Images/stop.png")));
     ui->PB_HaltStart->setIcon(playIcon);
     ui->PB_HaltStart->setText(tr("开始"));
     ui->PB_HaltStart->setEnabled(false);

@@ -14,7 +14,7 @@ SameFileCopyToTipsDlg::SameFileCopyToTipsDlg(const QString& clashingFileName, QW
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->radioButton_cancel->setText(tr("取消"));
     ui->pushButton_OK->setStyleSheet(PushButtonStyleRadius5);
     ui->lineEdit_newName->setValidator(new QRegularExpressionValidator(

@@ -2,6 +2,7 @@
 
 #include "ui_TimeLineDock.h"
 
+#include "core/tables/ResourcePaths.h"
 #include "core/tables/StyleSheets.h"
 #include "docks/HelpPages.h"
 #include "platform/DesktopOpen.h"
@@ -50,7 +51,7 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
     for (QComboBox* box : {static_cast<QComboBox*>(ui->CBX_frameRate), static_cast<QComboBox*>(ui->CBX_playSpeed), ui->CBX_playMode})
         textroom::fitComboBox(box);
     ui->TB_loopPlay->setChecked(true);
-    ui->TB_stop->setIcon(QIcon(QString(".") + "/Resources/Images/pause.png"));
+    ui->TB_stop->setIcon(QIcon(resourcePath(QStringLiteral("/Resources/Images/pause.png"))));
 
     SliderWidget* bar = ui->horizontalSlider;
     connect(bar, &SliderWidget::setLCDnum, this, &TimeLineDock::onSetLCKnum);

@@ -25,7 +25,7 @@ KD3430ConfigDlg::KD3430ConfigDlg(QWidget* parent, UsbDialogAccess access)
     : QWidget(parent), ui(std::make_unique<Ui::KD3430ConfigDlg>()), m_access(access.resolved())
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     setWindowFlags(windowFlags() & ~(Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
     const QString colon = tr("：");
     ui->LBL_SN->setText(tr("序列号") + colon);

@@ -31,7 +31,7 @@ actorColorSelectDialog::actorColorSelectDialog(QWidget* parent, int index)
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("选择", "joined to the word after it") + tr("颜色"));
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->PB_OK->setStyleSheet(PushButtonStyleRadius5);
     ui->PB_Cancel->setStyleSheet(PushButtonStyleRadius5);
     connect(ui->PB_OK, &QPushButton::clicked, this, &QDialog::accept);

@@ -11,7 +11,7 @@ kd3440LinkHelpWidget::kd3440LinkHelpWidget(QWidget* parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->TB_steps->setHtml(stepsHtml());
     connect(ui->PB_close, &QPushButton::clicked, this, &QWidget::close);
 }

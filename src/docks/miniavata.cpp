@@ -2,6 +2,7 @@
 
 #include "ui_miniavata.h"
 
+#include "core/tables/ResourcePaths.h"
 #include "docks/ActorListDock.h"
 
 #include <QFileInfo>
@@ -15,7 +16,7 @@ namespace {
 QIcon imageIcon(const char* file)
 {
     const QString relative = QStringLiteral("/Resources/Images/") + QLatin1String(file);
-    const QString onDisk = QStringLiteral(".") + relative;
+    const QString onDisk = resourcePath(relative);
     return QIcon(QFileInfo::exists(onDisk) ? onDisk : QStringLiteral(":/images") + relative);
 }
 }  // namespace

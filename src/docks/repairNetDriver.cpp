@@ -20,7 +20,7 @@ CaptureEnvironmentFacts programFacts()
 {
     llnetcardmonitor* monitor = GlobalContext::instance()->getLlnetcardmonitor();
     const QString adapterFile =
-        monitor ? monitor->adapterConfigPath() : QStringLiteral("./Resources/netcardconfig.json");
+        monitor ? monitor->adapterConfigPath() : resourcePath(QStringLiteral("/Resources/netcardconfig.json"));
     return gatherCaptureEnvironment(adapterFile, QCoreApplication::applicationFilePath());
 }
 
@@ -33,7 +33,7 @@ repairNetDriver::repairNetDriver(FactsSource facts, QWidget* parent)
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->TW_checks->setColumnCount(ColumnCount);
     ui->TW_checks->setHorizontalHeaderLabels({tr("结果"), tr("检测项"), tr("原因"), tr("修复方法"), QString()});
     // The reasons and the fixes share the room left by the short columns and wrap onto as many

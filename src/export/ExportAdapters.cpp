@@ -24,7 +24,7 @@ exportFileToFbx::exportFileToFbx(QObject* parent)
 
 std::string exportFileToFbx::templatePath()
 {
-    return "." + FbxTemplatePath;
+    return resourcePath8(FbxTemplatePath);
 }
 
 bool exportFileToFbx::open(const JointPositionTable& restJoints)

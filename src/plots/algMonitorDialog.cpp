@@ -15,7 +15,7 @@ algMonitorDialog::algMonitorDialog(QWidget* parent) : QDialog(parent), ui(std::m
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(QObject::tr("运行") + " " + QObject::tr("状态"));
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->PB_copyTo->setText(QObject::tr("复制"));
     ui->PB_OK->setStyleSheet(PushButtonStyleRadius5);
     ui->PB_copyTo->setStyleSheet(PushButtonStyleRadius5);

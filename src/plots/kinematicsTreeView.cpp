@@ -5,6 +5,7 @@
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "core/tables/JointTables.h"
+#include "core/tables/ResourcePaths.h"
 #include "core/tables/SegmentTables.h"
 #include "core/tables/Vocabularies.h"
 #include "plots/KineTreeModel.h"
@@ -19,14 +20,15 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcKineTree, "kino.plots.kinematics", QtWarningMsg)
 
+// %1: the folder of the pictures.
 const char* const kBranchStyle =
-    "QTreeView::branch:has-siblings:!adjoins-item{border-image:url(Resources/Images/stylesheet-vline.png)0;}"
-    "QTreeView::branch:has-siblings:adjoins-item{border-image:url(Resources/Images/stylesheet-branch-more.png)0;}"
-    "QTreeView::branch:!has-children:!has-siblings:adjoins-item{border-image:url(Resources/Images/stylesheet-branch-end.png)0;}"
+    "QTreeView::branch:has-siblings:!adjoins-item{border-image:url(%1/stylesheet-vline.png)0;}"
+    "QTreeView::branch:has-siblings:adjoins-item{border-image:url(%1/stylesheet-branch-more.png)0;}"
+    "QTreeView::branch:!has-children:!has-siblings:adjoins-item{border-image:url(%1/stylesheet-branch-end.png)0;}"
     "QTreeView::branch:has-children:!has-siblings:closed,QTreeView::branch:closed:has-children:has-siblings"
-    "{border-image:none;image:url(Resources/Images/tree_up.png);}"
+    "{border-image:none;image:url(%1/tree_up.png);}"
     "QTreeView::branch:open:has-children:!has-siblings,QTreeView::branch:open:has-children:has-siblings"
-    "{border-image:none;image:url(Resources/Images/tree_down.png);}";
+    "{border-image:none;image:url(%1/tree_down.png);}";
 
 QString show(const char* quantity) { return QObject::tr("显示%1").arg(QObject::tr(quantity)); }
 
@@ -68,7 +70,7 @@ kinematicsTreeView::kinematicsTreeView(int captureMode, QWidget* parent)
     for (int c = 0; c < m_model->columnCount(); ++c)
         treeView->resizeColumnToContents(c);
     treeView->expandToDepth(0);
-    treeView->setStyleSheet(QString::fromLatin1(kBranchStyle));
+    treeView->setStyleSheet(QString::fromLatin1(kBranchStyle).arg(resourcePath(QStringLiteral("/Resources/Images"))));
     connect(treeView, &QWidget::customContextMenuRequested, this, &kinematicsTreeView::onSkeletonJointMenu);
     connect(treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &kinematicsTreeView::onSelectionChanged);

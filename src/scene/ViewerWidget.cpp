@@ -124,12 +124,13 @@ ViewerWidget::~ViewerWidget()
 void ViewerWidget::readAxesModel()
 {
     osgDB::FilePathList& paths = osgDB::Registry::instance()->getDataFilePathList();
-    if (std::find(paths.begin(), paths.end(), ModelsFolder) == paths.end())
-        paths.push_back(ModelsFolder);
+    const std::string folder = resourcePath8(ModelsFolder);
+    if (std::find(paths.begin(), paths.end(), folder) == paths.end())
+        paths.push_back(folder);
     m_axesModel = osgDB::readRefNodeFile(AxesModelFileName);
     if (!m_axesModel)
         writeRunLogLine(QString("3D view: the axes model %1 cannot be read from %2; the corner axes stay empty")
-                            .arg(AxesModelFileName, ModelsFolder));
+                            .arg(AxesModelFileName, QString::fromStdString(folder)));
 }
 
 void ViewerWidget::buildScene()

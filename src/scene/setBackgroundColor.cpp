@@ -46,7 +46,7 @@ setBackgroundColor::setBackgroundColor(QWidget* parent, MCViewManage* views, Too
     ui->setupUi(this);
     textroom::fitTexts(this);
     showValues(SceneColors::readBackground(), SceneColors::readFloor(SceneColors::DialogDefaultFloor));
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
 
     if (!views || !m_floor) {

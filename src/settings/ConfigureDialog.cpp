@@ -90,7 +90,7 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
     ui->widget_user_define->setMinimumHeight(
         std::max(ui->widget_user_define->minimumHeight(), ui->widget_user_define->layout()->minimumSize().height()));
     connectForm();
-    setWindowIcon(QIcon(QString(".") + "/Resources/Images/Daktilune.ico"));
+    setWindowIcon(QIcon(resourcePath(QStringLiteral("/Resources/Images/Daktilune.ico"))));
     ui->optionTabWidget->setCurrentIndex(ShortcutPage);
     ui->LE_cmdRxIPPort->setValidator(new QIntValidator(0, 65535, this));
     ui->LE_locationRxIPPort->setValidator(new QIntValidator(0, 65535, this));

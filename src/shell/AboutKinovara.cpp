@@ -21,7 +21,7 @@ AboutKinovara::AboutKinovara(QWidget* parent) : QDialog(parent), ui(std::make_un
     ui->LBL_Version->setText(QString::fromStdString(getVersionText()));
     ui->LBL_releaseDate->setText(buildDateText());
     setWindowTitle(tr("关于 %1").arg(QStringLiteral("Daktilune")));
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->label->setPixmap(QPixmap(resourcePath(QStringLiteral("/Resources/Images/softwareName.png"))));
 
     const GlobalContext* context = GlobalContext::existingInstance();

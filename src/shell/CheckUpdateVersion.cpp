@@ -60,7 +60,7 @@ CheckUpdateVersion::~CheckUpdateVersion()
 void CheckUpdateVersion::initDialog()
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     m_checking = false;
     m_checker = nullptr;
     m_downloader = nullptr;

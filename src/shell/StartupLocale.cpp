@@ -1,6 +1,7 @@
 #include "shell/StartupLocale.h"
 
 #include "core/StartupSettings.h"
+#include "core/tables/RunFolders.h"
 
 #include <QApplication>
 #include <QFile>
@@ -60,7 +61,10 @@ bool installLanguage(QCoreApplication& app, QTranslator& translator, int languag
     const QString qmFile = translationFileForLanguage(language);
     if (qmFile.isEmpty())
         return false;
-    const bool loaded = translator.load(qmFile);
+    // Beside the program the catalogues lie in the run folder; installed, in the data folder.
+    const runfolders::Folders& folders = runfolders::current();
+    const bool loaded = folders.layout == runfolders::Layout::Installed ? translator.load(qmFile, folders.translations)
+                                                                         : translator.load(qmFile);
     app.installTranslator(&translator);
     return loaded;
 }

@@ -3,6 +3,7 @@
 #include "ui_systeminfodialog.h"
 
 #include "core/tables/ResourcePaths.h"
+#include "core/tables/RunFolders.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -26,8 +27,7 @@ void systeminfodialog::setReportProgram(const QString& program, const QStringLis
 
 QString systeminfodialog::reportProgram()
 {
-    return g_program.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/kinovara-sysinfo")
-                               : g_program;
+    return g_program.isEmpty() ? runfolders::current().helpers + QStringLiteral("/kinovara-sysinfo") : g_program;
 }
 
 int systeminfodialog::chunkCount()
@@ -41,7 +41,7 @@ systeminfodialog::systeminfodialog(QWidget* parent) : QDialog(parent), ui(std::m
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("系统信息"));
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->label->setPixmap(QPixmap(resourcePath(QStringLiteral("/Resources/Images/emptyGlove.png"))));
     connect(ui->PB_OK, &QPushButton::clicked, this, &systeminfodialog::onClose);
     connect(ui->PB_copyTo, &QPushButton::clicked, this, &systeminfodialog::onClickCopy);

@@ -282,7 +282,7 @@ bool openvrtrack::connectRuntime()
     console("Successfully initialized VR Compositor\n");
 
     const std::string base = m_manifestBaseDir.empty() ? pathStripFileName(executablePath()) : m_manifestBaseDir;
-    const std::string manifest = pathMakeAbsolute(VrActionManifestPath, base);
+    const std::string manifest = pathMakeAbsolute(resourcePath8(VrActionManifestPath), base);
     if (!fileExists(manifest)) {
         console("\nFatal Error: Manifest file does not exist. Tried to load:\n%s\n\n", manifest.c_str());
         return false;

@@ -26,7 +26,7 @@ selectTrackerSNDialog::ExecHook& execHook()
 
 QString iconPath(const QString& file)
 {
-    return QStringLiteral(".") + VrDeviceIconDir + file;
+    return resourcePath(VrDeviceIconDir) + file;
 }
 
 }  // namespace
@@ -38,7 +38,7 @@ selectTrackerSNDialog::selectTrackerSNDialog(QWidget* parent, QString serial, co
     selectedSerial = std::move(serial);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowTitle(tr("选择", "joined to the word after it") + tr("VIVE Tracker 序列号"));
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->LBL_hmdIco->setPixmap(QPixmap(iconPath(classIconFile(1))));
     ui->LBL_controller->setPixmap(QPixmap(iconPath(classIconFile(2))));
     ui->LBL_tracker->setPixmap(QPixmap(iconPath(classIconFile(3))));

@@ -17,7 +17,7 @@ namespace {
 // buttons keep their own face: a transparent one is drawn dark under its dark text.
 void applyBoxLook(QMessageBox& box)
 {
-    box.setWindowIcon(QIcon(WindowIconPath));
+    box.setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     for (QWidget* child : box.findChildren<QWidget*>())
         if (!qobject_cast<QAbstractButton*>(child))
             child->setStyleSheet("background-color: transparent");

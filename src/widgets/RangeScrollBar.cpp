@@ -1,5 +1,7 @@
 #include "widgets/RangeScrollBar.h"
 
+#include "core/tables/ResourcePaths.h"
+
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QMouseEvent>
@@ -144,8 +146,8 @@ ScrollBar::ScrollBar(QWidget* parent)
         b->setAutoRepeat(true);
         b->setFixedSize(kButtonWidth, 20);
     }
-    m_leftArrow->setIcon(QIcon(QString(".") + "/Resources/Images/left_Arrow.png"));
-    m_rightArrow->setIcon(QIcon(QString(".") + "/Resources/Images/right_Arrow.png"));
+    m_leftArrow->setIcon(QIcon(resourcePath(QStringLiteral("/Resources/Images/left_Arrow.png"))));
+    m_rightArrow->setIcon(QIcon(resourcePath(QStringLiteral("/Resources/Images/right_Arrow.png"))));
     auto* layout = new QHBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -74,7 +74,7 @@ UpdateNodeDialog::UpdateNodeDialog(zkusb* usb, const QUrl& versionTextUrl, Hooks
 
     m_ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     m_ui->PB_offlineUpdate->setEnabled(true);
     m_ui->NodeSlotTable->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_ui->NodeSlotTable->verticalHeader()->setSectionResizeMode(QHeaderView::Stretch);

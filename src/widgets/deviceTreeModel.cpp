@@ -4,6 +4,7 @@
 #include "core/GlobalContext.h"
 #include "core/KineTMMime.h"
 #include "core/tables/ActorColors.h"
+#include "core/tables/ResourcePaths.h"
 #include "core/tables/SensorTables.h"
 
 #include <QBrush>
@@ -118,7 +119,7 @@ deviceTreeModel::deviceTreeModel(QObject* parent)
     };
     for (int i = 0; i < IconCount; ++i)
         if (files[i])
-            m_icons[i].addFile(QStringLiteral(".") + QLatin1String(files[i]));
+            m_icons[i].addFile(resourcePath(QLatin1String(files[i])));
 
     m_powerOffTimer.setParent(this);
     m_powerOffTimer.setSingleShot(false);

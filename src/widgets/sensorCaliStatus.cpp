@@ -1,5 +1,6 @@
 #include "widgets/sensorCaliStatus.h"
 
+#include "core/tables/ResourcePaths.h"
 #include "ui_sensorCaliStatus.h"
 
 #include <QPixmap>
@@ -24,7 +25,7 @@ void sensorCaliStatus::setProgress(int percent) { ui->PB_main->setValue(percent)
 
 void sensorCaliStatus::showPicture(const char* file)
 {
-    ui->LBL_status->setPixmap(QPixmap(QStringLiteral("./Resources/Images/") + QLatin1String(file)));
+    ui->LBL_status->setPixmap(QPixmap(resourcePath(QStringLiteral("/Resources/Images/") + QLatin1String(file))));
 }
 
 void sensorCaliStatus::showMagDisturb() { showPicture("magnetdisurb.png"); }

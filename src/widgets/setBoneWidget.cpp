@@ -32,7 +32,7 @@ void BoneLenListLineEdit::mousePressEvent(QMouseEvent* event)
 }
 
 setBoneWidget::setBoneWidget(QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::setBoneWidget>()), m_presetDir(BoneLengthTemplateDir)
+    : QWidget(parent), ui(std::make_unique<Ui::setBoneWidget>()), m_presetDir(resourcePath(BoneLengthTemplateDir))
 {
     ui->setupUi(this);
     for (QPushButton* b : {ui->loadSchemeBtn, ui->saveBtn, ui->applyBtn, ui->selectSchemeBtn})

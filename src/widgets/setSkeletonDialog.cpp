@@ -15,7 +15,7 @@ setSkeletonDialog::setSkeletonDialog(QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     // Titled in the interface language, like every other window.
     setWindowTitle(tr("设置骨骼长度"));
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     m_boneWidget = new setBoneWidget(this);
     ui->verticalLayout_2->addWidget(m_boneWidget);
 }

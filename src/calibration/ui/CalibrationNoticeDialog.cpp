@@ -28,7 +28,7 @@ CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget* parent, CalibrationHos
     : QDialog(parent), ui(std::make_unique<Ui::CalibrationNoticeDialog>()), m_host(host), m_devices(devices)
 {
     ui->setupUi(this);
-    setWindowIcon(QIcon(WindowIconPath));
+    setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(Qt::Dialog | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowModality(Qt::WindowModal);

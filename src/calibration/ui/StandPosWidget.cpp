@@ -210,7 +210,7 @@ void StandPosWidget::applyApplicationCaptureMode()
     m_seq->onCheckBodyCali(fullBody);
     m_seq->onCheckArmCalibration(false);
     m_seq->onCheckFigureCalibration(!fullBody);
-    showPicture(fullBody ? QStringLiteral("./Resources/Images/actor1.png") : QStringLiteral("./Resources/Images/number-1.png"));
+    showPicture(fullBody ? resourcePath(QStringLiteral("/Resources/Images/actor1.png")) : resourcePath(QStringLiteral("/Resources/Images/number-1.png")));
 }
 
 void StandPosWidget::styleIndicators()
@@ -406,7 +406,7 @@ void StandPosWidget::playSound(const QString& path)
 void StandPosWidget::showInformation(const QString& text, const QString& styleSheet)
 {
     QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok);
-    box.setWindowIcon(QIcon(WindowIconPath));
+    box.setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     box.setStyleSheet(styleSheet);
     for (QWidget* child : box.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         child->setStyleSheet(QStringLiteral("background-color: transparent"));

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include "core/tables/RunFolders.h"
 #include "core/tables/TableInit.h"
 
 const QString ConfigFilePath KINO_TABLE_INIT = QStringLiteral("/Resources/config.ini");
@@ -60,12 +61,13 @@ TakeFolderState& takeFolderState()
 
 QString resourcePath(const QString& constant)
 {
-    return QStringLiteral(".") + constant;
+    const QString resolved = runfolders::resolve(constant);
+    return resolved != constant || constant.startsWith(QLatin1String("./")) ? resolved : QStringLiteral(".") + constant;
 }
 
 std::string resourcePath8(const std::string& constant)
 {
-    return "." + constant;
+    return resourcePath(QString::fromStdString(constant)).toStdString();
 }
 
 QString withTrailingSlash(const QString& folder)
@@ -97,7 +99,7 @@ QString takeFolderFilePath(const QString& fileName)
 
 QString defaultTakeFolder()
 {
-    return QStringLiteral(".") + QStringLiteral("/ExportAnimation/");
+    return runfolders::current().defaultTakes;
 }
 
 QString startupTakeFolder(const QString& storedText)

@@ -7,6 +7,7 @@
 // Lifetime: GUI thread. The destructor stops the receiver, then the monitor (each joined), takes
 // them out of the context and deletes them, so no thread outlives what it uses.
 
+#include "core/tables/ResourcePaths.h"
 #include "devices/net/PacketSource.h"
 
 #include <QString>
@@ -25,9 +26,9 @@ public:
     {
         std::vector<std::shared_ptr<PacketSource>> sources;
         bool useAdapterFile = true;
-        QString adapterFile = QStringLiteral("./Resources/netcardconfig.json");
+        QString adapterFile = resourcePath(QStringLiteral("/Resources/netcardconfig.json"));
         // The per-suit settings file, read at once; empty: none is read or written.
-        QString suitSettingsFile = QStringLiteral("./Resources/w9suitmgr.json");
+        QString suitSettingsFile = resourcePath(QStringLiteral("/Resources/w9suitmgr.json"));
     };
 
     explicit NetworkServices(const Options& options);

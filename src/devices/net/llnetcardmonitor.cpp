@@ -1,5 +1,6 @@
 #include "devices/net/llnetcardmonitor.h"
 
+#include "core/tables/ResourcePaths.h"
 #include "devices/net/AdapterConfigFile.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/PcapSources.h"
@@ -23,7 +24,7 @@ QString hex8(std::uint32_t v)
 }  // namespace
 
 llnetcardmonitor::llnetcardmonitor(QObject* parent)
-    : QThread(parent), m_clock([] { return perfCounterMs(); }), m_configPath(QStringLiteral("./Resources/netcardconfig.json"))
+    : QThread(parent), m_clock([] { return perfCounterMs(); }), m_configPath(resourcePath(QStringLiteral("/Resources/netcardconfig.json")))
 {
     qRegisterMetaType<RemoteKD3440_TypeDef>("RemoteKD3440_TypeDef");
 }

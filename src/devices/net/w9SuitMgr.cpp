@@ -1,5 +1,6 @@
 #include "devices/net/w9SuitMgr.h"
 
+#include "core/tables/ResourcePaths.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/SuitSettingsFile.h"
 
@@ -21,7 +22,7 @@ constexpr qint64 MaxFileBytes = 16 * 1024 * 1024;
 
 QString w9SuitMgr::defaultFilePath()
 {
-    return QStringLiteral("./Resources/w9suitmgr.json");
+    return resourcePath(QStringLiteral("/Resources/w9suitmgr.json"));
 }
 
 w9SuitMgr::w9SuitMgr(QObject* parent) : QObject(parent), m_path(defaultFilePath())

@@ -1,4 +1,5 @@
 // kinovara-export: exports takes to BVH, FBX, glTF or C3D without a window (see ExportCommand.h).
+#include "core/tables/RunFolders.h"
 #include "export/cli/ExportCommand.h"
 
 #include <QCoreApplication>
@@ -10,8 +11,9 @@ int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
     // The messages of the take reader and the writers, in English when the translation is there.
+    runfolders::useProgramFolder(QCoreApplication::applicationDirPath());
     QTranslator english;
-    if (english.load(QStringLiteral("kinovara_en"), QCoreApplication::applicationDirPath()))
+    if (english.load(QStringLiteral("kinovara_en"), runfolders::current().translations))
         QCoreApplication::installTranslator(&english);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
