@@ -1747,6 +1747,14 @@ QPushButton:pressed{
         <source>没有可写出的 FBX 场景（模板未加载）</source>
         <translation>no FBX scene to write (the template was not loaded)</translation>
     </message>
+    <message>
+        <source>程序被中断，未写入“%1”</source>
+        <translation>The program was interrupted; “%1” was not written</translation>
+    </message>
+    <message>
+        <source>另一个导出正在写入这个文件</source>
+        <translation>another export is writing this file</translation>
+    </message>
 </context>
 <context>
     <name>FaceTrackDock</name>

@@ -1747,6 +1747,14 @@ QPushButton:pressed{
         <source>没有可写出的 FBX 场景（模板未加载）</source>
         <translation>書き出す FBX シーンがありません（テンプレートが読み込まれていません）</translation>
     </message>
+    <message>
+        <source>程序被中断，未写入“%1”</source>
+        <translation>プログラムが中断されたため、“%1”は書き込まれていません</translation>
+    </message>
+    <message>
+        <source>另一个导出正在写入这个文件</source>
+        <translation>別のエクスポートがこのファイルを書き込み中です</translation>
+    </message>
 </context>
 <context>
     <name>FaceTrackDock</name>
