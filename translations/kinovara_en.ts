@@ -2976,6 +2976,26 @@ border-radius:2px;</translation>
         <source>打包失败：%1</source>
         <translation>Packaging failed: %1</translation>
     </message>
+    <message>
+        <source>这个录制文件没有 %1 文件，不会打包。</source>
+        <translation>This take has no %1 file; it is not packed.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>请选择保存路径。</source>
+        <translation>Choose where to save the archive.</translation>
+    </message>
+    <message>
+        <source>请至少勾选一种文件。</source>
+        <translation>Tick at least one kind of file.</translation>
+    </message>
+    <message>
+        <source>没有可打包的文件。</source>
+        <translation>There is no file to pack.</translation>
+    </message>
 </context>
 <context>
     <name>PlatformUtils</name>

@@ -2976,6 +2976,26 @@ border-radius:2px;</translation>
         <source>打包失败：%1</source>
         <translation>パッケージ化に失敗しました：%1</translation>
     </message>
+    <message>
+        <source>这个录制文件没有 %1 文件，不会打包。</source>
+        <translation>このテイクには %1 ファイルがないため、パッケージに含まれません。</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>请选择保存路径。</source>
+        <translation>保存先を選択してください。</translation>
+    </message>
+    <message>
+        <source>请至少勾选一种文件。</source>
+        <translation>少なくとも1種類のファイルにチェックを入れてください。</translation>
+    </message>
+    <message>
+        <source>没有可打包的文件。</source>
+        <translation>パッケージにするファイルがありません。</translation>
+    </message>
 </context>
 <context>
     <name>PlatformUtils</name>
