@@ -62,7 +62,8 @@ int claimTemporary(const std::string& temp, int& error)
             return -1;
         }
         struct stat held {}, named {};
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstat(fd, &held) != 0) {
+        // A file system that keeps no locks (ENOLCK, EOPNOTSUPP...) is written unlocked.
+        if ((::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) || ::fstat(fd, &held) != 0) {
             error = errno;
             ::close(fd);
             return -1;
@@ -105,9 +106,10 @@ bool ReplacingFile::create(const std::string& target)
     int error = 0;
     const int fd = claimTemporary(temp, error);
     if (fd < 0) {
+        // The temporary file is named: that is what could not be made.
         m_error = error == EWOULDBLOCK
-                      ? openFailure(target, QCoreApplication::translate("ExportWriter", "另一个导出正在写入这个文件"))
-                      : openFailure(target, reasonOf(error));
+                      ? openFailure(temp, QCoreApplication::translate("ExportWriter", "另一个导出正在写入这个文件"))
+                      : openFailure(temp, reasonOf(error));
         return false;
     }
     m_file = ::fdopen(fd, "wb");

@@ -5,7 +5,8 @@
 //
 // Each target has one temporary name, "<target>.part". The writer holds it locked (flock) while it
 // writes: a "<target>.part" that no writer holds (left by a program that was killed) is taken over
-// and replaced, one that another writer holds makes create fail, so temporary files never pile up.
+// and replaced, one that another writer holds makes create fail, so temporary files never pile up
+// (a file system that keeps no locks is written unlocked).
 // Every writer of the process is listed, so that a program ended by a termination signal deletes
 // the temporary files first (abandonAll).
 //
