@@ -121,7 +121,7 @@ void PackageFileDlg::updatePackButton()
         notes << tr("这个录制文件没有 %1 文件，不会打包。").arg(missing.join(tr("、")));
     if (!running && !ready)
         notes << (noPath ? tr("请选择保存路径。") : !ticked ? tr("请至少勾选一种文件。") : tr("没有可打包的文件。"));
-    ui->label_note->setText(notes.join(QLatin1Char(' ')));
+    ui->label_note->setText(notes.join(QLatin1Char('\n')));
     ui->label_note->setVisible(!notes.isEmpty());
     ui->pushButton_pack->setEnabled(ready);
 }
