@@ -1747,6 +1747,14 @@ QPushButton:pressed{
         <source>没有可写出的 FBX 场景（模板未加载）</source>
         <translation>no FBX scene to write (the template was not loaded)</translation>
     </message>
+    <message>
+        <source>程序被中断，未写入“%1”</source>
+        <translation>The program was interrupted; “%1” was not written</translation>
+    </message>
+    <message>
+        <source>另一个导出正在写入这个文件</source>
+        <translation>another export is writing this file</translation>
+    </message>
 </context>
 <context>
     <name>FaceTrackDock</name>
@@ -2967,6 +2975,26 @@ border-radius:2px;</translation>
     <message>
         <source>打包失败：%1</source>
         <translation>Packaging failed: %1</translation>
+    </message>
+    <message>
+        <source>这个录制文件没有 %1 文件，不会打包。</source>
+        <translation>This take has no %1 file; it is not packed.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>请选择保存路径。</source>
+        <translation>Choose where to save the archive.</translation>
+    </message>
+    <message>
+        <source>请至少勾选一种文件。</source>
+        <translation>Tick at least one kind of file.</translation>
+    </message>
+    <message>
+        <source>没有可打包的文件。</source>
+        <translation>There is no file to pack.</translation>
     </message>
 </context>
 <context>

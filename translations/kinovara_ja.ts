@@ -1747,6 +1747,14 @@ QPushButton:pressed{
         <source>没有可写出的 FBX 场景（模板未加载）</source>
         <translation>書き出す FBX シーンがありません（テンプレートが読み込まれていません）</translation>
     </message>
+    <message>
+        <source>程序被中断，未写入“%1”</source>
+        <translation>プログラムが中断されたため、“%1”は書き込まれていません</translation>
+    </message>
+    <message>
+        <source>另一个导出正在写入这个文件</source>
+        <translation>別のエクスポートがこのファイルを書き込み中です</translation>
+    </message>
 </context>
 <context>
     <name>FaceTrackDock</name>
@@ -2967,6 +2975,26 @@ border-radius:2px;</translation>
     <message>
         <source>打包失败：%1</source>
         <translation>パッケージ化に失敗しました：%1</translation>
+    </message>
+    <message>
+        <source>这个录制文件没有 %1 文件，不会打包。</source>
+        <translation>このテイクには %1 ファイルがないため、パッケージに含まれません。</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>、</translation>
+    </message>
+    <message>
+        <source>请选择保存路径。</source>
+        <translation>保存先を選択してください。</translation>
+    </message>
+    <message>
+        <source>请至少勾选一种文件。</source>
+        <translation>少なくとも1種類のファイルにチェックを入れてください。</translation>
+    </message>
+    <message>
+        <source>没有可打包的文件。</source>
+        <translation>パッケージにするファイルがありません。</translation>
     </message>
 </context>
 <context>

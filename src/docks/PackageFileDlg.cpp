@@ -55,20 +55,22 @@ PackageFileDlg::PackageFileDlg(const QString& takePath, QWidget* parent)
 
 PackageFileDlg::~PackageFileDlg() = default;
 
+std::vector<PackageFileDlg::Choice> PackageFileDlg::choices() const
+{
+    std::vector<Choice> list{{ui->checkBox_raw, QFileInfo(m_takePath).isFile() ? m_takePath : QString()}};
+    const std::pair<QCheckBox*, const char*> companions[] = {
+        {ui->checkBox_tre, "TRE"}, {ui->checkBox_csv, "csv"}, {ui->checkBox_avi, "avi"}};
+    for (const auto& c : companions)
+        list.push_back({c.first, findCompanionFile(m_takePath, QString::fromLatin1(c.second))});
+    return list;
+}
+
 QStringList PackageFileDlg::chosenFiles() const
 {
     QStringList files;
-    if (ui->checkBox_raw->isChecked() && QFileInfo(m_takePath).isFile())
-        files << m_takePath;
-    const std::pair<QCheckBox*, const char*> companions[] = {
-        {ui->checkBox_tre, "TRE"}, {ui->checkBox_csv, "csv"}, {ui->checkBox_avi, "avi"}};
-    for (const auto& c : companions) {
-        if (!c.first->isChecked())
-            continue;
-        const QString found = findCompanionFile(m_takePath, QString::fromLatin1(c.second));
-        if (!found.isEmpty())
-            files << found;
-    }
+    for (const Choice& c : choices())
+        if (c.box->isChecked() && !c.file.isEmpty())
+            files << c.file;
     return files;
 }
 
@@ -104,8 +106,24 @@ void PackageFileDlg::slotClickCheck_avi(int state)
 
 void PackageFileDlg::updatePackButton()
 {
-    ui->pushButton_pack->setEnabled(!m_job->isRunning() && !ui->lineEdit_savePath->text().isEmpty() &&
-                                    !chosenFiles().isEmpty());
+    QStringList missing;
+    bool ticked = false;
+    for (const Choice& c : choices()) {
+        ticked = ticked || c.box->isChecked();
+        if (c.box->isChecked() && c.file.isEmpty())
+            missing << c.box->text();
+    }
+    const bool running = m_job->isRunning();
+    const bool noPath = ui->lineEdit_savePath->text().isEmpty();
+    const bool ready = !running && !noPath && !chosenFiles().isEmpty();
+    QStringList notes;
+    if (!missing.isEmpty())
+        notes << tr("这个录制文件没有 %1 文件，不会打包。").arg(missing.join(tr("、")));
+    if (!running && !ready)
+        notes << (noPath ? tr("请选择保存路径。") : !ticked ? tr("请至少勾选一种文件。") : tr("没有可打包的文件。"));
+    ui->label_note->setText(notes.join(QLatin1Char('\n')));
+    ui->label_note->setVisible(!notes.isEmpty());
+    ui->pushButton_pack->setEnabled(ready);
 }
 
 void PackageFileDlg::slotClickBrowse()

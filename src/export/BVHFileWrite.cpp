@@ -2,6 +2,7 @@
 
 #include "core/tables/JointTables.h"
 #include "export/ExportJoints.h"
+#include "export/ExportLog.h"
 #include "export/FixedFormat.h"
 
 #include <QCoreApplication>
@@ -142,8 +143,7 @@ BVHFileWrite::BVHFileWrite()
 
 BVHFileWrite::~BVHFileWrite()
 {
-    if (m_file)
-        abort();
+    abort();
 }
 
 void BVHFileWrite::setRotationOrder(int order)
@@ -156,30 +156,18 @@ void BVHFileWrite::setRotationOrder(int order)
 
 bool BVHFileWrite::open(const std::string& fileName)
 {
-    if (m_file)
-        abort();
+    abort();
     m_fileName = fileName;
     m_error.clear();
     joints.clear();
     headerText.clear();
     m_buffer.clear();
     m_headerWritten = false;
-    m_writeFailed = false;
     m_motionLines = 0;
     // Written beside the target and renamed over it when complete, so a cancelled or failed
-    // export never destroys an earlier file. "x": never reuse a name that exists.
-    for (int n = 0; n < 100 && !m_file; ++n) {
-        m_tempName = fileName + ".part" + (n == 0 ? std::string() : std::to_string(n));
-        m_file = std::fopen(m_tempName.c_str(), "wbx");
-        if (!m_file && errno != EEXIST)
-            break;
-    }
-    if (!m_file) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        m_error = QCoreApplication::translate("ExportWriter", "无法打开“%1”进行写入：%2")
-                      .arg(QString::fromStdString(fileName), why)
-                      .toStdString();
-        m_tempName.clear();
+    // export never destroys an earlier file.
+    if (!m_file.create(fileName)) {
+        m_error = m_file.errorText();
         return false;
     }
     return true;
@@ -189,7 +177,7 @@ void BVHFileWrite::writeHeader(const JointPositionTable& restJoints, const std::
                                bool first, const double& frameInterval, int frameCount)
 {
     (void)first;
-    if (!m_file)
+    if (!m_file.isOpen())
         return;
     if (restJoints.size() < static_cast<size_t>(kRestJointCount))
         return;
@@ -268,8 +256,7 @@ void BVHFileWrite::writeHierarchy(const double& frameInterval, int frameCount)
     char tail[96];
     std::snprintf(tail, sizeof tail, "MOTION\r\nFrames: %d\r\nFrame Time: %.06f", frameCount, frameInterval);
     headerText += tail;
-    if (m_file && std::fwrite(headerText.data(), 1, headerText.size(), m_file) != headerText.size())
-        m_writeFailed = true;
+    m_file.write(headerText.data(), headerText.size());
     m_headerWritten = true;
     joints.clear();
 }
@@ -293,7 +280,7 @@ void BVHFileWrite::recordData(BoneSample& sample)
     const int* order = kAngleOrder[rotationOrder];
     const float angles[3] = {euler[order[0]], euler[order[1]], euler[order[2]]};
     if (std::isnan(angles[0]) || std::isnan(angles[1]) || std::isnan(angles[2]))
-        std::printf("[ERROR]Euler is nan.\r\n");
+        qCDebug(lcExport) << "BVH: the angles of" << sample.name.c_str() << "are not numbers";
     if (sample.name == "Hips") {
         const osg::Vec3f p = toFile(sample.position);
         sample.position *= m_options.centimetres ? 100.f : 1.f;
@@ -301,7 +288,7 @@ void BVHFileWrite::recordData(BoneSample& sample)
             rootPosition[i] = p[i];
         return;
     }
-    if (!m_file)
+    if (!m_file.isOpen())
         return;
     if (sample.name == "Spine") {
         m_buffer += "\r\n";
@@ -321,53 +308,25 @@ void BVHFileWrite::recordData(BoneSample& sample)
 
 void BVHFileWrite::flushBuffer()
 {
-    if (m_file && !m_buffer.empty()) {
-        if (std::fwrite(m_buffer.data(), 1, m_buffer.size(), m_file) != m_buffer.size())
-            m_writeFailed = true;
-    }
+    m_file.write(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
 }
 
 bool BVHFileWrite::close()
 {
-    if (!m_file)
+    if (!m_file.isOpen())
         return true;
     flushBuffer();
-    if (std::fflush(m_file) != 0 || std::ferror(m_file))
-        m_writeFailed = true;
-    if (std::fclose(m_file) != 0)
-        m_writeFailed = true;
-    m_file = nullptr;
     headerText.clear();
     joints.clear();
-    if (!m_writeFailed && std::rename(m_tempName.c_str(), m_fileName.c_str()) != 0) {
-        const QString why = QString::fromLocal8Bit(std::strerror(errno));
-        m_error = QCoreApplication::translate("ExportWriter", "无法替换“%1”：%2")
-                      .arg(QString::fromStdString(m_fileName), why)
-                      .toStdString();
-        std::remove(m_tempName.c_str());
-        m_tempName.clear();
-        return false;
-    }
-    if (m_writeFailed) {
-        const QString file = QString::fromStdString(m_fileName);
-        m_error = QCoreApplication::translate("ExportWriter", "写入“%1”失败").arg(file).toStdString();
-        std::remove(m_tempName.c_str());
-        m_tempName.clear();
-        return false;
-    }
-    m_tempName.clear();
-    return true;
+    const bool ok = m_file.commit();
+    m_error = m_file.errorText();
+    return ok;
 }
 
 void BVHFileWrite::abort()
 {
-    if (m_file) {
-        std::fclose(m_file);
-        m_file = nullptr;
-        std::remove(m_tempName.c_str());
-        m_tempName.clear();
-    }
+    m_file.discard();
     m_buffer.clear();
     headerText.clear();
     joints.clear();

@@ -13,6 +13,7 @@
 #include "core/QuatConvert.h"
 #include "export/BoneSample.h"
 #include "export/ExportOptions.h"
+#include "platform/ReplacingFile.h"
 
 #include <osg/Vec3f>
 
@@ -61,7 +62,7 @@ public:
     /// name stays as it was.
     void abort();
     /// The temporary file being written (empty when none is open).
-    const std::string& temporaryFileName() const { return m_tempName; }
+    const std::string& temporaryFileName() const { return m_file.temporaryName(); }
 
     /// Naming, unit and up axis of the next file (set before open; the defaults write the file as
     /// it has always been written).
@@ -70,7 +71,7 @@ public:
 
     /// 0..5 = XYZ, XZY, YXZ, YZX, ZXY, ZYX; other values leave the order unchanged.
     void setRotationOrder(int order);
-    bool isOpen() const { return m_file != nullptr; }
+    bool isOpen() const { return m_file.isOpen(); }
     bool headerWritten() const { return m_headerWritten; }
     int motionLineCount() const { return m_motionLines; }
     const std::string& errorText() const { return m_error; }
@@ -93,11 +94,10 @@ private:
     /// A vector of ours (z up) in the file's axes and unit.
     osg::Vec3f toFile(const osg::Vec3f& v) const;
 
-    FILE* m_file = nullptr;
+    ReplacingFile m_file;
     std::vector<BvhJointNode> joints;
     std::string headerText;
     std::string m_fileName;
-    std::string m_tempName;
     ExportOptions m_options;
     int rotationOrder = 4;
     std::string rotationChannels;
@@ -105,7 +105,6 @@ private:
     float rootPosition[3] = {0.f, 0.f, 0.f};
     std::string m_buffer;        // motion text waiting to be written
     bool m_headerWritten = false;
-    bool m_writeFailed = false;
     int m_motionLines = 0;
     std::string m_error;
 };

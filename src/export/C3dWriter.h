@@ -11,7 +11,7 @@
 
 #include "core/tables/SkeletonNamings.h"
 #include "export/ExportSkeleton.h"
-#include "export/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 
 #include <string>
 #include <vector>

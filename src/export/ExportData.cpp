@@ -298,26 +298,23 @@ void exportData::onExportData(double begin, const double& end, const double& ste
         finish(false, tr("没有可导出的回放录制文件。"));
         return;
     }
-    bool first = true;
-    double t = begin;
-    int steps = 0;
     int lastPercent = -1;
-    const double span = end - begin;
-    for (;;) {
+    for (int index = 0;; ++index) {
         if (m_cancelRequested) {
             abortOutput();
             finish(false, tr("导出已取消。"));
             return;
         }
-        m_source->exportFrameAtTime(t, first, *this);
-        ++steps;
-        int percent = span > 0.0 ? static_cast<int>((t - begin) * 100.0 / span) : 0;
-        percent = std::clamp(percent, 0, 99);
+        // Step `index` at begin + index x step: the rest pose first, the last at or before end.
+        const double t = exportStepTime(begin, end, step, index);
+        m_source->exportFrameAtTime(t, index == 0, *this);
+        const long long done = m_frameCount > 1 ? static_cast<long long>(index) * 100 / (m_frameCount - 1) : 0;
+        const int percent = static_cast<int>(std::clamp(done, 0LL, 99LL));
         if (percent > lastPercent) {
             lastPercent = percent;
             emit onSendProgressBarValue(percent);
         }
-        if (t >= end || steps >= m_frameCount) {
+        if (index + 1 >= m_frameCount) {
             QString error;
             if (!closeFile(&error)) {
                 finish(false, tr("导出失败：%1").arg(error));
@@ -327,7 +324,5 @@ void exportData::onExportData(double begin, const double& end, const double& ste
             finish(true, QString());
             return;
         }
-        t += step;
-        first = false;
     }
 }

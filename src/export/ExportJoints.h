@@ -8,6 +8,7 @@
 #include "core/tables/SegmentTables.h"
 #include "export/ExportSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -56,18 +57,22 @@ inline void announceExportJoints(ExportSink& sink, const JointPositionTable& res
         sink.writeHeader(restJoints, BoneSample(name), true, step, frameCount, duration);
 }
 
-/// Number of steps of an export over [begin, end]: t starts at begin and grows by repeated
-/// addition of step; every t up to and including the first that is not below end is a step.
-/// At least 1; 1 when step is not a positive finite number.
+/// Number of steps of an export over [begin, end]: the rest pose, then one step for every whole
+/// step that fits up to end, 1 + floor((end - begin) / step) (a ratio within a millionth of a
+/// step below a whole number counts as that number, so that 3 s to 3.3 s at 100 Hz is 31 steps
+/// whatever the rounding of the times). At least 1; 1 when step is not a positive finite number.
 inline int exportStepCount(double begin, double end, double step)
 {
-    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(begin) || !std::isfinite(end))
+    if (!(step > 0.0) || !std::isfinite(step) || !std::isfinite(begin) || !std::isfinite(end) || !(end > begin))
         return 1;
-    int count = 1;
-    for (double t = begin; t < end; t += step) {
-        ++count;
-        if (count == 100000000)   // a step too small for the range: stop counting
-            break;
-    }
-    return count;
+    const double steps = std::floor((end - begin) / step + 1e-6);
+    constexpr double kMostSteps = 100000000.0;   // a step too small for the range: stop counting
+    return 1 + static_cast<int>(std::min(steps, kMostSteps));
+}
+
+/// The take time of step `index` of an export over [begin, end]: begin + index x step, computed
+/// from the index (never by repeated addition), and never past end.
+inline double exportStepTime(double begin, double end, double step, int index)
+{
+    return std::min(begin + static_cast<double>(index) * step, std::max(begin, end));
 }

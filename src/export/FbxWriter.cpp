@@ -2,6 +2,7 @@
 
 #include "core/tables/SegmentTables.h"
 #include "export/ExportJoints.h"
+#include "export/ExportLog.h"
 #include "export/FbxTemplateRig.h"
 #include "core/QuatConvert.h"
 
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <deque>
 
 fbxWriter::fbxWriter(QObject* parent) : QObject(parent) {}
@@ -57,7 +57,6 @@ bool fbxWriter::importTemplate(const std::string& path)
     auto scene = std::make_unique<fbx::Scene>();
     std::string error;
     if (!fbx::read(path, scene.get(), &error)) {
-        std::printf("import Failed:%d\n", 0);
         m_error = QCoreApplication::translate("ExportWriter", "无法读取 FBX 模板“%1”：%2")
                       .arg(QString::fromStdString(path), QString::fromStdString(error))
                       .toStdString();
@@ -116,13 +115,13 @@ std::string fbxWriter::segmentNodeName(int segment) const
 void fbxWriter::prepareAnimation(const BoneSample& joint, double duration)
 {
     if (!m_fbxScene) {
-        std::printf("[ERROR] m_fbxScene is null, cannot ignore.\r\n");
+        qCDebug(lcExport) << "FBX: no scene for the joint" << joint.name.c_str();
         return;
     }
     const std::string nodeName = fbxRigNodeName(joint.name, m_options);
     fbx::Node* node = nodeName.empty() ? nullptr : findNode(m_fbxScene->rootNode(), nodeName);
     if (!node) {
-        std::printf("[ERROR] NodeFind is null, nodeName:%s.\r\n", joint.name.c_str());
+        qCDebug(lcExport) << "FBX: no rig node for the joint" << joint.name.c_str();
         return;
     }
     m_nodes[joint.name] = node;
@@ -222,7 +221,6 @@ bool fbxWriter::exportScene(const std::string& fileName)
     fbx::Exporter exporter;
     const int format = fbx::findWriterFormat(m_writerFormat);
     if (!exporter.initialize(fileName, format, &m_ioSettings)) {
-        std::printf("FbxExport 初始化失败原因：%s", exporter.errorText().c_str());
         m_error = writeFailure(fileName, exporter.errorText());
         return false;
     }
@@ -244,9 +242,9 @@ bool fbxWriter::exportScene(const std::string& fileName)
             continue;
         if (fbx::Node* node = findNode(m_fbxScene->rootNode(), bone)) {
             node->setRotationActive(false);
-            std::printf("find %s\r\n", bone.c_str());
+            qCDebug(lcExport) << "FBX: found" << bone.c_str();
         } else {
-            std::printf("nofind %s\r\n", bone.c_str());
+            qCDebug(lcExport) << "FBX: not found" << bone.c_str();
         }
     }
     // The stack spans the whole export, up to the last key: players that honour the span would
@@ -264,12 +262,11 @@ bool fbxWriter::exportScene(const std::string& fileName)
         m_fbxScene->globalSettings().setFrameRate(std::fabs(m_frameRate - whole) < 1e-6 ? whole : m_frameRate);
     }
     if (!exporter.exportScene(*m_fbxScene)) {
-        std::printf("\n**  Export %s fail  **\n", fileName.c_str());
         m_error = writeFailure(fileName, exporter.errorText());
         cleanup();
         return false;
     }
-    std::printf("\n**  Export %s success  **\n", fileName.c_str());
+    qCDebug(lcExport) << "FBX: written" << fileName.c_str();
     emit sendFileName(QUrl(QString::fromStdString(fileName)).fileName(QUrl::FullyDecoded));
     return true;
 }

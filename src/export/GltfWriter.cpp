@@ -1,6 +1,6 @@
 #include "export/GltfWriter.h"
 
-#include "export/ReplacingFile.h"
+#include "platform/ReplacingFile.h"
 #include "export/SkinnedAvatar.h"
 
 #include <tiny_gltf.h>
@@ -312,14 +312,8 @@ bool GltfWriter::writeFiles(tinygltf::Model& model, const QFileInfo& target, boo
         file.write(json.data(), json.size());
     }
     // The buffer file first, so that a .gltf never names a .bin that is not there.
-    if (!buffer.commit()) {
-        m_error = buffer.errorText();
-        return false;
-    }
-    if (!file.commit()) {
+    if (!ReplacingFile::commitAll({&buffer, &file})) {
         m_error = file.errorText();
-        if (!binary)
-            QFile::remove(target.dir().filePath(bin));
         return false;
     }
     return true;

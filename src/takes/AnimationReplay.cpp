@@ -178,7 +178,7 @@ bool AnimationReplay::checkTake(const QString& path, LoadFailure& failure)
 }
 
 bool AnimationReplay::prepareExport(const QString& path, TakeExportSource& source, double& duration,
-                                    LoadFailure& failure)
+                                    LoadFailure& failure, bool* cutShort)
 {
     TakeFrameIndex index;
     takeanimation::AnimationBuilder animation;
@@ -195,6 +195,8 @@ bool AnimationReplay::prepareExport(const QString& path, TakeExportSource& sourc
         initDefaultJointPositions(rest);
     const std::array<float, 3> ref = h.segmentTable.rootReference();
     source.setTake(built, rest, osg::Vec3f(ref[0], ref[1], ref[2]), 0.0);
+    if (cutShort)
+        *cutShort = index.recovered();
     return true;
 }
 

@@ -89,8 +89,11 @@ public:
     /// Reads the take as a load does (the same checks and the same replay animation and rest
     /// joints) and makes it the take of `source`, without a replay actor, a re-run or any file
     /// written: the export of a take without the window. False with `failure` filled (source
-    /// unchanged). `duration` receives the take's duration as a load gives it. Any thread.
-    static bool prepareExport(const QString& path, TakeExportSource& source, double& duration, LoadFailure& failure);
+    /// unchanged). `duration` receives the take's duration as a load gives it, `cutShort` whether
+    /// the take ends without its end record (a recording cut short: its frames up to the last
+    /// complete one are exported). Any thread.
+    static bool prepareExport(const QString& path, TakeExportSource& source, double& duration, LoadFailure& failure,
+                              bool* cutShort = nullptr);
     /// Reports a take found unreadable before its load (by checkTake) as a failed load is
     /// reported: lastLoadFailure, the run log and sigLoadFailed.
     void reportLoadFailure(const LoadFailure& failure);

@@ -324,6 +324,39 @@ TEST_F(ExportDialogTest, FrameFieldsUseTheExactRateAndTheDriversStepCount)
     EXPECT_EQ(dialog.form()->LE_EndFrame->text().toInt(), dialog.form()->LE_TotalFrame->text().toInt() - 1);
 }
 
+// A timeline range of A to B seconds gives 1 + (B - A) x rate frames, in the fields and the file.
+TEST_F(ExportDialogTest, RangesGiveOneFramePerStepUpToTheirEnd)
+{
+    const QString take = folder + "long.RAW";
+    ASSERT_TRUE(writeSampleTake(take, 351));  // 3.5 s
+    replay.setSelectAnimation(true, take);
+    ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
+    const struct
+    {
+        double startKey, endKey;   // key frames at 100 a second
+        int rateIndex, frames;
+    } cases[] = {
+        {100, 200, 12, 101}, {300, 330, 12, 31}, {0, 300, 13, 361}, {50, 250, 1, 49}, {100, 200, 5, 31},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        timeline.rate = 100.0;
+        timeline.start = c.startKey;
+        timeline.end = c.endKey;
+        dialog.form()->rateBox->setCurrentIndex(c.rateIndex);
+        dialog.setTakePath(take);
+        dialog.setTakeDuration(3.5);
+        const QString name = QStringLiteral("range%1").arg(n++);
+        dialog.setTakeName(name);
+        dialog.show();
+        EXPECT_EQ(dialog.form()->LE_TotalFrame->text().toInt(), c.frames);
+        ASSERT_TRUE(exportAndWait(finished)) << boxes.join("|").toStdString();
+        EXPECT_TRUE(finished.last().at(0).toBool()) << finished.last().at(1).toString().toStdString();
+        EXPECT_EQ(bvhFrames(outside + name + ".bvh"), c.frames);
+    }
+}
+
 TEST_F(ExportDialogTest, CancelLeavesNoNewFileAndTheOlderOneIntact)
 {
     ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);

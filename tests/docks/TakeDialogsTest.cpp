@@ -197,6 +197,42 @@ TEST_F(PackDialogTest, ChoicesAreStoredAndOnlyExistingFilesArePacked)
     EXPECT_TRUE(d.form()->pushButton_pack->isEnabled());
 }
 
+// A ticked file that is not there, and a disabled pack button, are said in the dialog.
+TEST_F(PackDialogTest, MissingFilesAndADisabledButtonAreSaid)
+{
+    PackageFileDlg d(take);
+    QLabel* note = d.form()->label_note;
+    struct Case
+    {
+        bool raw, tre, csv, avi;
+        bool enabled;
+        QStringList said, unsaid;
+    };
+    const Case cases[] = {
+        {true, true, true, true, true, {"AVI", "不会打包"}, {"TRE", "CSV", "RAW"}},
+        {true, true, true, false, true, {}, {}},
+        {false, false, false, true, false, {"AVI", "没有可打包的文件"}, {}},
+        {false, false, false, false, false, {"请至少勾选一种文件"}, {"AVI"}},
+    };
+    for (const Case& c : cases) {
+        d.form()->checkBox_raw->setChecked(c.raw);
+        d.form()->checkBox_tre->setChecked(c.tre);
+        d.form()->checkBox_csv->setChecked(c.csv);
+        d.form()->checkBox_avi->setChecked(c.avi);
+        const QString text = note->text();
+        EXPECT_EQ(d.form()->pushButton_pack->isEnabled(), c.enabled) << text.toStdString();
+        EXPECT_EQ(note->isHidden(), c.said.isEmpty()) << text.toStdString();
+        for (const QString& word : c.said)
+            EXPECT_TRUE(text.contains(word)) << text.toStdString() << " lacks " << word.toStdString();
+        for (const QString& word : c.unsaid)
+            EXPECT_FALSE(text.contains(word)) << text.toStdString() << " has " << word.toStdString();
+    }
+    QFile::remove(take);   // the take itself gone: its box is named too
+    d.form()->checkBox_raw->setChecked(true);
+    EXPECT_TRUE(note->text().contains("RAW")) << note->text().toStdString();
+    EXPECT_FALSE(d.form()->pushButton_pack->isEnabled());
+}
+
 TEST_F(PackDialogTest, BrowseRemembersTheFolderAndPackingClosesTheDialog)
 {
     const QString archiveFolder = outside;

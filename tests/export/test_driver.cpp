@@ -69,13 +69,14 @@ TEST(ExportJoints, OrderOfTheHeaderCalls)
 TEST(ExportJoints, StepCounts)
 {
     struct Case { double begin, end, rate; int steps; };
+    // The rest pose and one step per whole step up to the end (more in test_ranges.cpp).
     const Case cases[] = {
-        {0, 1, 24, 26},   // 24 additions of 1/24 stay just below 1: one step beyond the end
-        {0, 1, 25, 26},   // lands exactly on 1.0
-        {0, 1, 30, 32},
+        {0, 1, 24, 25},
+        {0, 1, 25, 26},
+        {0, 1, 30, 31},
         {2, 2, 60, 1},
         {3, 2, 60, 1},
-        {0, 5, 60, 302},
+        {0, 5, 60, 301},
     };
     for (const Case& c : cases)
         EXPECT_EQ(exportStepCount(c.begin, c.end, 1.0 / c.rate), c.steps) << c.end << " @ " << c.rate;
@@ -91,12 +92,13 @@ TEST_F(DriverTest, BvhExportInItsOwnThreadWritesOneLinePerStep)
         ASSERT_TRUE(r.started) << r.startError.toStdString();
         ASSERT_TRUE(r.finished);
         EXPECT_TRUE(r.ok) << r.message.toStdString();
-        EXPECT_EQ(source.stepsSeen(), 26) << rate;
+        const int steps = int(rate) + 1;
+        EXPECT_EQ(source.stepsSeen(), steps) << rate;
         EXPECT_EQ(stepThread, &h.thread);
         const ParsedBvh bvh = parseBvh(readAll(path("take.bvh")));
         ASSERT_TRUE(bvh.ok) << bvh.error;
-        EXPECT_EQ(bvh.declaredFrames, 26);
-        EXPECT_EQ(bvh.frames.size(), 26u);
+        EXPECT_EQ(bvh.declaredFrames, steps);
+        EXPECT_EQ(bvh.frames.size(), size_t(steps));
         EXPECT_EQ(bvh.jointNames.size(), 53u);
         for (const auto& frame : bvh.frames)
             ASSERT_EQ(frame.size(), static_cast<size_t>(bvh.channels));

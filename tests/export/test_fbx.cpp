@@ -162,9 +162,7 @@ TEST_F(FbxExportTest, EveryWrittenTypeReadsBackWithTheTakesRotationsAndRate)
             if (j == 0)
                 continue;
             const int k = 27;
-            double t = 0.0;
-            for (int i = 0; i < k; ++i)
-                t += 1.0 / c.rate;
+            const double t = exportStepTime(0.0, 1.0, 1.0 / c.rate, k);
             EXPECT_EQ(curves[0]->keyTime(k), fbx::timeFromSeconds(t)) << names[j];
             const osg::Quat q = SyntheticExportSource::rotationAt(static_cast<int>(j) - 1, t);
             const float wxyz[4] = {float(q.w()), float(q.x()), float(q.y()), float(q.z())};

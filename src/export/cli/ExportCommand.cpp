@@ -1,15 +1,20 @@
 #include "export/cli/ExportCommand.h"
 
 #include "export/ExportData.h"
+#include "platform/ReplacingFile.h"
+#include "platform/TerminationSignals.h"
 #include "takes/AnimationReplay.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QThread>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -33,6 +38,12 @@ bool number(const QString& text, double& value)
     bool ok = false;
     value = text.toDouble(&ok);
     return ok && std::isfinite(value);
+}
+
+bool isOption(const QString& name)
+{
+    static const QStringList names = {"--format", "--from", "--to", "--rate", "--naming", "--out"};
+    return names.contains(name);
 }
 
 // One option with its value; false with error when the value is missing or bad.
@@ -74,8 +85,15 @@ struct Target
     QString error;
 };
 
-Target targetOf(const ExportCommandLine& line, const QString& take, bool intoFolder)
+// The file a take gives in a folder: the take's base name and the format's ending.
+QString fileNameOf(const QString& take, int exportType)
 {
+    return QFileInfo(take).completeBaseName() + exportFileEnding(exportType);
+}
+
+Target targetOf(const ExportCommandLine& line, const QString& take)
+{
+    const bool intoFolder = line.intoFolder;
     Target t;
     const QString folder = intoFolder ? line.out : QFileInfo(line.out).absolutePath();
     const QFileInfo dir(folder);
@@ -83,7 +101,7 @@ Target targetOf(const ExportCommandLine& line, const QString& take, bool intoFol
         t.error = QStringLiteral("the folder \"%1\" does not exist or cannot be written").arg(folder);
         return t;
     }
-    t.path = intoFolder ? QDir(folder).absoluteFilePath(QFileInfo(take).completeBaseName() + exportFileEnding(line.exportType))
+    t.path = intoFolder ? QDir(folder).absoluteFilePath(fileNameOf(take, line.exportType))
                         : QFileInfo(line.out).absoluteFilePath();
     return t;
 }
@@ -113,7 +131,7 @@ bool exportOne(exportData& driver, double from, double to, double rate, const QS
 }
 
 // One take: read, checked against the range, exported. False with the message (naming the take).
-bool exportTake(const ExportCommandLine& line, const QString& take, const QString& given, bool intoFolder, FILE* err)
+bool exportTake(const ExportCommandLine& line, const QString& take, const QString& given, FILE* err)
 {
     const QString name = QFileInfo(take).fileName();
     auto fail = [&](const QString& why) {
@@ -123,14 +141,19 @@ bool exportTake(const ExportCommandLine& line, const QString& take, const QStrin
     TakeExportSource source;
     AnimationReplay::LoadFailure failure;
     double duration = 0.0;
-    if (!AnimationReplay::prepareExport(take, source, duration, failure))
+    bool cutShort = false;
+    if (!AnimationReplay::prepareExport(take, source, duration, failure, &cutShort))
         return fail(QStringLiteral("cannot be read: %1").arg(failure.error));
+    if (cutShort)
+        say(err, QStringLiteral("%1: warning: the take was cut short (its recording did not end properly): it ends at "
+                                "%2 s, and what was recorded after %2 s is missing")
+                     .arg(given, QString::number(duration, 'f', 3)));
     const double from = line.hasFrom ? line.from : 0.0;
     const double to = line.hasTo ? line.to : duration;
     if (from > duration + 1e-9 || to > duration + 1e-9 || !(to > from))
         return fail(QStringLiteral("the range %1 s to %2 s is not inside the take (0 s to %3 s)")
                         .arg(from).arg(to).arg(duration));
-    const Target target = targetOf(line, take, intoFolder);
+    const Target target = targetOf(line, take);
     if (!target.error.isEmpty())
         return fail(target.error);
     exportData driver;
@@ -145,6 +168,33 @@ bool exportTake(const ExportCommandLine& line, const QString& take, const QStrin
         return fail(QStringLiteral("not exported: %1").arg(error));
     say(err, QStringLiteral("%1: written %2").arg(name, target.path));
     return true;
+}
+
+// An --out file: one take, the format's ending. A folder: no two takes of one file name.
+void checkTargets(ExportCommandLine& line, QString& error)
+{
+    line.intoFolder = line.out.isEmpty() || QFileInfo(line.out).isDir() || line.out.endsWith(QLatin1Char('/'));
+    if (!line.intoFolder) {
+        const QString ending = line.exportType == 1 ? QStringLiteral(".bvh") : exportFileEnding(line.exportType);
+        if (line.takes.size() > 1)
+            error = QStringLiteral("several takes need a folder: --out \"%1\" is not an existing folder (end it with / "
+                                   "for one)").arg(line.out);
+        else if (!line.out.endsWith(ending, Qt::CaseInsensitive))
+            error = QStringLiteral("--out \"%1\" does not end in \"%2\", the ending of %3 files")
+                        .arg(line.out, ending, line.format);
+        return;
+    }
+    std::map<QString, QString> written;   // file name -> the take that gives it
+    for (const QString& take : line.takes) {
+        const QString name = fileNameOf(take, line.exportType);
+        const auto it = written.find(name);
+        if (it != written.end()) {
+            error = QStringLiteral("\"%1\" and \"%2\" would both be written to %3: export them into different folders")
+                        .arg(it->second, take, name);
+            return;
+        }
+        written[name] = take;
+    }
 }
 
 }  // namespace
@@ -172,6 +222,10 @@ bool parseExportCommandLine(const QStringList& arguments, ExportCommandLine& lin
             line.takes << a;
             continue;
         }
+        if (!isOption(a)) {
+            error = QStringLiteral("unknown option %1").arg(a);
+            return false;
+        }
         if (i + 1 >= arguments.size()) {
             error = QStringLiteral("%1 needs a value").arg(a);
             return false;
@@ -185,15 +239,13 @@ bool parseExportCommandLine(const QStringList& arguments, ExportCommandLine& lin
         error = QStringLiteral("no --format given");
     else if (line.hasFrom && line.hasTo && !(line.to > line.from))
         error = QStringLiteral("--to must come after --from");
+    else
+        checkTargets(line, error);
     return error.isEmpty();
 }
 
 int runExportCommand(const ExportCommandLine& line, FILE* err)
 {
-    // Several takes, or an existing folder (or one named with a trailing slash): one file per take
-    // in that folder; else the file named by --out.
-    const bool intoFolder = line.takes.size() > 1 || line.out.isEmpty() || QFileInfo(line.out).isDir() ||
-                            line.out.endsWith(QLatin1Char('/'));
     // The FBX writer reads its template rig relative to the current folder: the program's own,
     // once every path of the command line is made absolute.
     ExportCommandLine absolute = line;
@@ -208,9 +260,32 @@ int runExportCommand(const ExportCommandLine& line, FILE* err)
         QDir::setCurrent(QCoreApplication::applicationDirPath());
     int failed = 0;
     for (int i = 0; i < takes.size(); ++i)
-        if (!exportTake(absolute, takes[i], line.takes[i], intoFolder, err))
+        if (!exportTake(absolute, takes[i], line.takes[i], err))
             ++failed;
     if (failed > 0)
         say(err, QStringLiteral("%1 of %2 takes not exported").arg(failed).arg(line.takes.size()));
     return failed == 0 ? 0 : 1;
+}
+
+int runStoppableExportCommand(const ExportCommandLine& line, FILE* err)
+{
+    TerminationSignals termination;
+    int status = 1;
+    std::unique_ptr<QThread> worker(QThread::create([&status, &line, err] { status = runExportCommand(line, err); }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&termination, &TerminationSignals::received, &loop, [err](int signalNumber) {
+        // No file of a name stays half written: the temporary files go before anything else.
+        const std::vector<std::string> targets = ReplacingFile::abandonAll();
+        const char* name = signalNumber == SIGTERM ? "SIGTERM" : signalNumber == SIGINT ? "SIGINT" : "SIGHUP";
+        QString text = QStringLiteral("kinovara-export: stopped by %1").arg(QLatin1String(name));
+        for (const std::string& target : targets)
+            text += QStringLiteral("; not written: %1").arg(QString::fromStdString(target));
+        say(err, text);
+        std::_Exit(128 + signalNumber);
+    });
+    worker->start();
+    loop.exec();
+    worker->wait();
+    return status;
 }

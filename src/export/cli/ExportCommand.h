@@ -6,8 +6,10 @@
 //                   [--from S] [--to S] [--rate HZ] [--naming own|unity|mixamo|mannequin]
 //                   [--out FILE|FOLDER]
 //
-// Runs in the calling thread with its own event loop for the driver's queued export loop. Messages
-// (in English) and progress go to the error stream given; every failure names the take.
+// runExportCommand runs in the calling thread with its own event loop for the driver's queued
+// export loop; runStoppableExportCommand runs it in a worker thread and ends the program on
+// SIGTERM, SIGINT or SIGHUP once the temporary files are deleted. Messages (in English) and
+// progress go to the error stream given; every failure names the take. Nothing goes to stdout.
 
 #include "core/tables/SkeletonNamings.h"
 
@@ -26,9 +28,12 @@ struct ExportCommandLine
     double rate = 100.0;
     SkeletonNaming naming = SkeletonNaming::Own;
     QString out;             // empty: the current folder
+    bool intoFolder = true;  // --out is a folder (set by parseExportCommandLine)
 };
 
-/// Parses the arguments after the program name; false with `error` on a bad or missing argument.
+/// Parses the arguments after the program name and checks what they name together (one take for
+/// an --out file, with the format's ending; no two takes onto one file); false with `error` for a
+/// command line that cannot be run.
 bool parseExportCommandLine(const QStringList& arguments, ExportCommandLine& line, QString& error);
 /// The usage text.
 QString exportCommandUsage();
@@ -38,3 +43,7 @@ int exportTypeOfFormat(const QString& key);
 /// Exports every take; 0 when every file was written, 1 when any take failed (the others are still
 /// exported). Messages to `err`. (The program exits with 2 for a command line it cannot parse.)
 int runExportCommand(const ExportCommandLine& line, FILE* err);
+/// runExportCommand in a worker thread while the calling thread (with a QCoreApplication) waits
+/// for SIGTERM, SIGINT and SIGHUP: on one, every temporary file is deleted, the files not written
+/// are named and the process ends at once with 128 + the signal's number.
+int runStoppableExportCommand(const ExportCommandLine& line, FILE* err);

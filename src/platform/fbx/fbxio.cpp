@@ -1,6 +1,7 @@
 #include "platform/fbx/fbxio.h"
 
 #include "platform/fbx/fbxascii.h"
+#include "platform/ReplacingFile.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -194,7 +195,7 @@ bool IOSettings::getBoolProp(const std::string& name, bool def) const
 }
 
 Exporter::Exporter() = default;
-Exporter::~Exporter() = default;   // an unexported target is discarded by QSaveFile
+Exporter::~Exporter() = default;   // an unexported target is discarded by ReplacingFile
 
 bool Exporter::initialize(const std::string& path, int formatIndex, const IOSettings* settings)
 {
@@ -215,9 +216,9 @@ bool Exporter::initialize(const std::string& path, int formatIndex, const IOSett
         m_error = "\"" + f.description + "\" cannot be written; use \"FBX binary\" or \"FBX ascii\"";
         return false;
     }
-    auto file = std::make_unique<QSaveFile>(QString::fromStdString(path));
-    if (!file->open(QIODevice::WriteOnly)) {
-        m_error = "cannot open " + path + " for writing: " + file->errorString().toStdString();
+    auto file = std::make_unique<ReplacingFile>();
+    if (!file->create(path)) {
+        m_error = file->errorText();
         return false;
     }
     m_file = std::move(file);
@@ -237,13 +238,16 @@ bool Exporter::exportScene(const Scene& scene)
     const Flavour flavour = kind == WriterKind::Ascii || kind == WriterKind::Fbx6Ascii ? Flavour::Ascii : Flavour::Binary;
     const bool version6 = kind == WriterKind::Fbx6Binary || kind == WriterKind::Fbx6Ascii;
     std::string why;
-    bool ok = encode(scene, flavour, *m_file, m_options, &why, version6);
+    QFile out;
+    bool ok = out.open(m_file->descriptor(), QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle) &&
+              encode(scene, flavour, out, m_options, &why, version6);
+    out.close();
     if (!ok) {
-        m_file->cancelWriting();
-        m_error = why;
+        m_file->discard();
+        m_error = why.empty() ? "cannot write " + m_path + ": " + out.errorString().toStdString() : why;
     } else if (!m_file->commit()) {
         ok = false;
-        m_error = "cannot write " + m_path + ": " + m_file->errorString().toStdString();
+        m_error = m_file->errorText();
     }
     m_file.reset();
     return ok;

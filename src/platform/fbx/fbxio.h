@@ -1,6 +1,6 @@
 // Reading and writing FBX files, and the writer registry and exporter that the export code uses.
 // Files are written through a temporary file that replaces the target only when complete, so a
-// failed write never damages an existing file.
+// failed write never damages an existing file (the exporter's through ReplacingFile, "<file>.part").
 //
 // A typical export with a template rig:
 //   fbx::Importer in;  in.initialize(path) (false: cannot open),  in.importScene(&scene) (false: cannot parse)
@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-class QSaveFile;
+class ReplacingFile;
 
 namespace fbx {
 
@@ -106,7 +106,7 @@ public:
     WriteOptions& options() { return m_options; }
 
 private:
-    std::unique_ptr<QSaveFile> m_file;
+    std::unique_ptr<ReplacingFile> m_file;
     int m_format = -1;
     std::string m_path;
     std::string m_error;

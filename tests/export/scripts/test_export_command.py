@@ -1,15 +1,22 @@
 """kinovara-export end to end: a sample take exported to BVH and C3D (the C3D read back by
 c3d_reader.py, which shares nothing with the writer, and compared with the BVH's joint positions),
-several takes into a folder, and the bad inputs that must fail without leaving a file.
+several takes into a folder, exact ranges, the bad inputs that must fail without leaving a file,
+failing writes that name their reason, and the program stopped by a signal mid-export.
 
     test_export_command.py <kinovara-export> <export_sample_take>
 """
-import math
+import fcntl
+import json
 import os
+import re
+import resource
 import shutil
+import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,10 +27,35 @@ EXPORT, SAMPLE = sys.argv[1], sys.argv[2]
 UNITY_FIRST = ["Hips", "Spine", "SpineL3", "Chest", "UpperChest", "Neck", "Head", "RightShoulder"]
 
 
-def run(*args):
-    env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-    p = subprocess.run([EXPORT, *args], capture_output=True, text=True, env=env, timeout=300)
+def environment():
+    return dict(os.environ, QT_QPA_PLATFORM="offscreen")
+
+
+def run(*args, stdout=None, prefix=(), preexec_fn=None):
+    """Runs the program; (exit status, error output). stdout: a list that receives the output."""
+    p = subprocess.run([*prefix, EXPORT, *args], capture_output=True, text=True, env=environment(),
+                       timeout=300, preexec_fn=preexec_fn)
+    if stdout is not None:
+        stdout.append(p.stdout)
     return p.returncode, p.stderr
+
+
+def glb_frames(path):
+    """Keys of the first animation sampler of a .glb, and the time of its last key after the first."""
+    with open(path, "rb") as f:
+        data = f.read()
+    (length,) = struct.unpack_from("<I", data, 12)
+    doc = json.loads(data[20:20 + length])
+    times = doc["accessors"][doc["animations"][0]["samplers"][0]["input"]]
+    return times["count"], times["max"][0] - times["min"][0]
+
+
+def limited_file_size(size):
+    """A preexec_fn: files may not grow past `size` bytes (a write past it fails with EFBIG)."""
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (size, size))
+    return limit
 
 
 class ExportCommandTest(unittest.TestCase):
@@ -32,8 +64,10 @@ class ExportCommandTest(unittest.TestCase):
         cls.dir = tempfile.mkdtemp()
         cls.take = os.path.join(cls.dir, "walk.RAW")
         cls.other = os.path.join(cls.dir, "other.RAW")
+        cls.long = os.path.join(cls.dir, "long.RAW")
         subprocess.run([SAMPLE, cls.take, "3"], check=True)
         subprocess.run([SAMPLE, cls.other, "1"], check=True)
+        subprocess.run([SAMPLE, cls.long, "21"], check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -138,7 +172,7 @@ class ExportCommandTest(unittest.TestCase):
             self.assertFalse(os.path.exists(os.path.join(self.dir, "nowhere")))
         with self.subTest(case="several takes into a folder that does not exist"):
             out = os.path.join(self.dir, "absent")
-            code, err = run(self.take, self.other, "--format", "c3d", "--out", out)
+            code, err = run(self.take, self.other, "--format", "c3d", "--out", out + "/")
             self.assertEqual(code, 1)
             self.assertIn("walk.RAW", err)
             self.assertIn("other.RAW", err)
@@ -152,6 +186,177 @@ class ExportCommandTest(unittest.TestCase):
                 self.assertNotEqual(code, 0)
                 self.assertIn("walk.RAW", err)
                 self.assertEqual(os.listdir(out), [])
+
+    def test_command_lines_that_cannot_be_run(self):
+        """Exit 2, a message saying why, and no file."""
+        twin_dir = tempfile.mkdtemp(dir=self.dir)
+        twin = os.path.join(twin_dir, "walk.RAW")
+        shutil.copy(self.take, twin)
+        cases = [
+            ("an ending that is not the format's", [self.take, "--format", "glb", "--out", "{out}/x.c3d"],
+             "does not end in \".glb\""),
+            ("FBX into .bvh", [self.take, "--format", "fbx", "--out", "{out}/x.bvh"], ".fbx"),
+            ("several takes, one file", [self.take, self.other, "--format", "c3d", "--out", "{out}/both.c3d"],
+             "several takes need a folder"),
+            ("two takes of one name", [self.take, twin, "--format", "glb", "--out", "{out}"], "walk.glb"),
+            ("the same take twice", [self.take, self.take, "--format", "bvh", "--out", "{out}"], "walk.bvh"),
+            ("an unknown last option", [self.take, "--format", "c3d", "--out", "{out}", "--bogus"],
+             "unknown option --bogus"),
+            ("an unknown option", [self.take, "--bogus", "1", "--format", "c3d", "--out", "{out}"],
+             "unknown option --bogus"),
+        ]
+        for name, args, said in cases:
+            with self.subTest(case=name):
+                out = self.out_dir()
+                code, err = run(*[a.replace("{out}", out) for a in args])
+                self.assertEqual(code, 2, err)
+                self.assertIn(said, err)
+                self.assertEqual(os.listdir(out), [])
+        with self.subTest(case="an option without its value"):
+            code, err = run(self.take, "--format")
+            self.assertEqual(code, 2)
+            self.assertIn("--format needs a value", err)
+        for fmt, name in (("biped-bvh", "x.bvh"), ("gltf", "x.GLTF"), ("fbx6", "x.fbx")):
+            with self.subTest(case="the format's ending", format=fmt):
+                out = self.out_dir()
+                code, err = run(self.other, "--format", fmt, "--out", os.path.join(out, name))
+                self.assertEqual(code, 0, err)
+                self.assertIn(name, os.listdir(out))
+
+    def test_ranges_are_exact(self):
+        """--from A --to B: the rest pose and one frame per step up to B, 1 + (B - A) x rate frames."""
+        ranges = [(5, 6, 100), (10, 11, 100), (0, 10, 100), (3, 3.3, 100), (0, 20, 120), (1, 2, 100),
+                  (3, 3.3, 24), (0.5, 2.5, 30)]
+        for a, b, rate in ranges:
+            expected = 1 + int(round((b - a) * 1000)) * rate // 1000
+            out = self.out_dir()
+            for fmt in ("bvh", "c3d", "glb"):
+                with self.subTest(range=(a, b), rate=rate, format=fmt):
+                    code, err = run(self.long, "--format", fmt, "--from", str(a), "--to", str(b), "--rate", str(rate),
+                                    "--out", out)
+                    self.assertEqual(code, 0, err)
+                    path = os.path.join(out, "long." + fmt)
+                    slack = 1e-5
+                    if fmt == "bvh":
+                        bvh = bvh_joints.Bvh(path)
+                        frames, last = bvh.frame_count, (bvh.frame_count - 1) * bvh.frame_time
+                        slack += frames * 5e-7   # the frame time has six decimals
+                    elif fmt == "c3d":
+                        frames = len(c3d_reader.C3d(path).frames())
+                        last = (frames - 1) / rate
+                    else:
+                        frames, last = glb_frames(path)
+                    self.assertEqual(frames, expected)
+                    self.assertLessEqual(last, b - a + slack)
+                    self.assertAlmostEqual(last, (expected - 1) / rate, delta=slack)
+
+    def test_fbx_prints_nothing_on_the_standard_output(self):
+        for fmt in ("fbx", "fbx-ascii", "fbx6"):
+            with self.subTest(format=fmt):
+                out, printed = self.out_dir(), []
+                code, err = run(self.other, "--format", fmt, "--out", out, stdout=printed)
+                self.assertEqual(code, 0, err)
+                self.assertEqual(printed, [""])
+                self.assertNotIn("find", err)
+
+    def test_a_take_cut_short_exports_with_a_warning(self):
+        cut = os.path.join(self.dir, "cut.RAW")
+        with open(self.take, "rb") as f:
+            data = f.read()
+        with open(cut, "wb") as f:
+            f.write(data[:len(data) * 2 // 3])   # a partial copy: no end record, a frame cut in two
+        out = self.out_dir()
+        code, err = run(cut, "--format", "bvh", "--out", out)
+        self.assertEqual(code, 0, err)
+        self.assertIn("cut short", err)
+        ends = [line for line in err.splitlines() if "warning" in line]
+        self.assertEqual(len(ends), 1, err)
+        bvh = bvh_joints.Bvh(os.path.join(out, "cut.bvh"))
+        named = re.search(r"after ([0-9.]+) s", ends[0])
+        self.assertIsNotNone(named, ends[0])   # the time from which the take is missing
+        self.assertAlmostEqual(float(named.group(1)), (bvh.frame_count - 1) * bvh.frame_time, delta=0.011)
+        self.assertLess(float(named.group(1)), 2.5)
+        code, err = run(self.take, "--format", "bvh", "--out", out)
+        self.assertNotIn("warning", err)
+
+    def test_failed_writes_name_their_reason(self):
+        """A write that fails says why, and leaves no file and no temporary file."""
+        for fmt in ("bvh", "c3d", "glb", "gltf", "fbx", "fbx6"):
+            with self.subTest(reason="file size limit", format=fmt):
+                out = self.out_dir()
+                code, err = run(self.take, "--format", fmt, "--out", out, preexec_fn=limited_file_size(20000))
+                self.assertEqual(code, 1, err)
+                self.assertIn("File too large", err)
+                self.assertEqual(os.listdir(out), [])
+        # A full disk: a small tmpfs of its own in a user and mount namespace, where there is one.
+        mount_point = self.out_dir()
+        probe = subprocess.run(["unshare", "-rm", "sh", "-c", "mount -t tmpfs -o size=64k none " + mount_point],
+                               capture_output=True)
+        if probe.returncode != 0:
+            print("full disk: skipped (no user namespace for a tmpfs)", file=sys.stderr)
+            return
+        script = ('mount -t tmpfs -o size=100k none "$1" && shift && "$@"; status=$?; '
+                  'ls -A "$OUT"; exit $status')
+        for fmt in ("bvh", "c3d", "glb", "fbx"):
+            with self.subTest(reason="full disk", format=fmt):
+                p = subprocess.run(["unshare", "-rm", "sh", "-c", script, "sh", mount_point, EXPORT, self.take,
+                                    "--format", fmt, "--out", mount_point],
+                                   capture_output=True, text=True, env=dict(environment(), OUT=mount_point),
+                                   timeout=300)
+                self.assertEqual(p.returncode, 1, p.stderr)
+                self.assertIn("No space left on device", p.stderr)
+                self.assertEqual(p.stdout, "")   # nothing was left in the full folder
+
+    def test_a_signal_mid_export_leaves_no_file(self):
+        """SIGTERM, SIGINT or SIGHUP mid-export: the temporary file goes, nothing of the name stays,
+        the status is 128 + the signal; a later export of the name leaves no temporary file either."""
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            for fmt in ("bvh", "c3d", "glb"):
+                with self.subTest(signal=sig.name, format=fmt):
+                    out = self.out_dir()
+                    code, err = self.stop_mid_export(sig, fmt, out)
+                    self.assertEqual(code, 128 + sig, err)
+                    self.assertIn("stopped by " + sig.name, err)
+                    self.assertEqual(os.listdir(out), [])
+        with self.subTest(case="killed, then exported again"):
+            out = self.out_dir()
+            code, _ = self.stop_mid_export(signal.SIGKILL, "bvh", out)
+            self.assertEqual(code, -signal.SIGKILL)
+            self.assertEqual(os.listdir(out), ["long.bvh.part"])   # nothing can clean up after SIGKILL
+            code, err = run(self.long, "--format", "bvh", "--out", out)
+            self.assertEqual(code, 0, err)
+            self.assertEqual(os.listdir(out), ["long.bvh"])   # the stale temporary file was taken over
+        with self.subTest(case="a temporary file another export holds"):
+            out = self.out_dir()
+            with open(os.path.join(out, "walk.bvh.part"), "w") as held:
+                fcntl.flock(held, fcntl.LOCK_EX)
+                code, err = run(self.take, "--format", "bvh", "--out", out)
+            self.assertEqual(code, 1)
+            self.assertIn("another export", err)
+            self.assertEqual(os.listdir(out), ["walk.bvh.part"])
+
+    def stop_mid_export(self, sig, fmt, out):
+        """Starts a long export (the 21 s take at 1000 Hz), sends `sig` once it is under way
+        (10 % done), and returns its exit status and error output."""
+        p = subprocess.Popen([EXPORT, self.long, "--format", fmt, "--rate", "1000", "--out", out],
+                             stderr=subprocess.PIPE, text=True, env=environment())
+        lines = []
+        deadline = time.monotonic() + 120
+        try:
+            for line in p.stderr:
+                lines.append(line)
+                if "long.RAW: 10%" in line or time.monotonic() > deadline:
+                    break
+            p.send_signal(sig)
+            rest = p.stderr.read()
+            code = p.wait(timeout=60)
+        finally:
+            if p.poll() is None:
+                p.kill()
+                p.wait()
+        err = "".join(lines) + rest
+        self.assertNotIn(": written ", err)   # it was stopped mid-export, not after
+        return code, err
 
     def test_one_bad_take_among_good_ones(self):
         out = self.out_dir()

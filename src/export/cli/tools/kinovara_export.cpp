@@ -28,5 +28,5 @@ int main(int argc, char* argv[])
                      exportCommandUsage().toUtf8().constData());
         return 2;
     }
-    return runExportCommand(line, stderr);
+    return runStoppableExportCommand(line, stderr);
 }
