@@ -1,6 +1,7 @@
 #include "scene/ViewerWidget.h"
 
 #include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "actor/CameraFollowHook.h"
 #include "core/ConfigReadWrite.h"
 #include "core/DebugOutputLog.h"
@@ -193,7 +194,7 @@ void ViewerWidget::addActorNode(ActorModel* model, bool isReplay)
         return;
     m_actorGroup->addChild(root);
     if (isReplay)
-        m_replayToShow = root.get();
+        m_replayToShow = model;
     SceneRevision::touch();
 }
 
@@ -208,15 +209,21 @@ osg::BoundingBox ViewerWidget::shownActorsBox() const { return drawnBox(*m_actor
 
 void ViewerWidget::bringReplayIntoView()
 {
-    osg::ref_ptr<osg::Node> replayed;
-    if (!m_replayToShow.lock(replayed))
+    osg::ref_ptr<ActorModel> actor;
+    if (!m_replayToShow.lock(actor))
         return;
-    // Drawn: in the scene, shown, and posed at least once (a node not yet posed draws nothing).
-    if (!m_actorGroup->containsNode(replayed.get())) {
+    const osg::ref_ptr<osg::Group> replayed = actor->getRootNode();
+    if (!replayed || !m_actorGroup->containsNode(replayed.get())) {
         m_replayToShow = nullptr;
         return;
     }
-    if (replayed->getNodeMask() == 0)
+    // Drawn in a pose of its take: shown, and posed (before its first pose an actor's outputs
+    // hold every segment at the origin).
+    const ActorModelCallback* callback = actor->getCallback();
+    const std::vector<boneOutput> bones = callback ? callback->getBoneOutputs() : std::vector<boneOutput>();
+    const bool posed = !bones.empty() && (bones.front().position[0] != 0.0f || bones.front().position[1] != 0.0f ||
+                                          bones.front().position[2] != 0.0f);
+    if (replayed->getNodeMask() == 0 || !posed)
         return;
     const osg::BoundingBox box = drawnBox(*replayed);
     if (!box.valid())

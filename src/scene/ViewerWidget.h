@@ -100,8 +100,9 @@ public:
 
     /// Adds an actor's root node to the actor group, shown in every view; live (false) and replayed
     /// (true) actors go to the same group. An actor already in the group is not added twice. A
-    /// replayed actor is brought into the main view once it is first drawn: when what it shows lies
-    /// outside the view, the main camera goes home, framing the actors shown.
+    /// replayed actor is brought into the main view once it is first drawn in a pose of its take
+    /// (its pelvis no longer at the origin, where an actor stands before its first pose): when what
+    /// it shows lies outside the view, the main camera goes home, framing the actors shown.
     void addActorNode(ActorModel* model, bool isReplay);
     /// The box of what the actors shown draw (their bones and joints; not their name labels nor
     /// their centre-of-mass markers, which keep a size on screen). Invalid while none is drawn.
@@ -223,6 +224,6 @@ private:
     std::unique_ptr<MCViewManage> m_viewManage;
     QGridLayout* m_gridLayout = nullptr;
     osg::ref_ptr<MCManipulator> m_mainManipulator;
-    osg::observer_ptr<osg::Node> m_replayToShow;
+    osg::observer_ptr<ActorModel> m_replayToShow;
     std::unique_ptr<ToolkitDraw> m_toolkitDraw;
 };

@@ -407,8 +407,9 @@ TEST(Framing, HomeFramesWhatIsShownAndKeepsItsOwnPlaceForWhatItAlreadyShows)
         m->setNode(new osg::Group);
         m->homeFraming(c.box, lens);
         EXPECT_TRUE(m->orientation() == plain->orientation());
-        if (c.box.valid())
+        if (c.box.valid()) {
             EXPECT_TRUE(m->boxInView(c.box, lens, c.homeAsAlways ? 0.0 : MCManipulatorBase::FramingMargin));
+        }
         expectVec(m->framingPan(), c.framingPan.x(), c.framingPan.y(), c.framingPan.z());
         if (c.homeAsAlways) {
             expectVec(m->eye(), plain->eye().x(), plain->eye().y(), plain->eye().z(), 1e-6f);
