@@ -53,7 +53,7 @@ public:
         double aspect = 1.0;
     };
     /// Share of the half field of view left free at each edge around a framed box.
-    static constexpr double FramingMargin = 0.1;
+    static constexpr double FramingMargin = 0.2;
     /// At most this many wheel steps out while framing.
     static constexpr int MaxFramingSteps = 40;
 
