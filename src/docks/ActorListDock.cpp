@@ -6,6 +6,7 @@
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
+#include "actor/ActorSepMgr.h"
 #include "actor/ModelConnection.h"
 #include "actor/PoseFrameSink.h"
 #include "core/ConfigReadWrite.h"
@@ -19,6 +20,7 @@
 #include "docks/AnimationManagerDock.h"
 #include "docks/HelpPages.h"
 #include "docks/miniavata.h"
+#include "solver/BodyPoseSolver.h"
 #include "takes/TakeRecords.h"
 #include "widgets/QTreeViewCustom.h"
 #include "widgets/deviceTreeModel.h"
@@ -218,6 +220,13 @@ ActorItem* ActorListDock::addLiveSuit(std::uint32_t suitNumber)
     auto entry = std::make_unique<LiveEntry>();
     entry->actor = new ActorModel(info);
     ActorModel* actor = entry->actor.get();
+    // The actor stands at its own place on the floor from its first pose on: its pose steps begin
+    // now (the pose stream and the recorder take them once it is wired), long before its
+    // calibration panel is bound and puts it at the same place.
+    if (BodyPoseSolver* solver = actor->getBodySolver()) {
+        const osg::Vec3f place = ActorSepMgr().getActorOffset(n);
+        solver->setOriginOffset(place.x(), place.y(), place.z());
+    }
     connection->setActorModel(entry->actor);
     actor->setModelConnection(connection);
     if (m_receiver && !actor->getSuitObject())

@@ -4,8 +4,11 @@
 #include "ui_ActorListDock.h"
 
 #include "actor/ActorItem.h"
+#include "actor/ActorModel.h"
+#include "core/GlobalContext.h"
 #include "core/PlatformUtils.h"
 #include "core/tables/ActorColors.h"
+#include "docks/AnimationManagerDock.h"
 #include "docks/miniavata.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/QTreeViewCustom.h"
@@ -239,8 +242,8 @@ void ActorListDock::collapseAllItems()
 
 bool ActorListDock::onSetFollowCurModel(bool bFollow)
 {
-    // Any current row grants the request. Only a live suit's rows reach an actor whose flag is
-    // set; a take, router or USB row has none and changes nothing.
+    // Any current row grants the request. A live suit's rows reach its actor, a take's rows the
+    // take's replayed actor; a router or USB row has none and changes nothing.
     const deviceTreeItem* node = currentItem();
     if (!node)
         return false;
@@ -248,6 +251,11 @@ bool ActorListDock::onSetFollowCurModel(bool bFollow)
         const auto it = suitItemMap.constFind(node->deviceId);
         if (it != suitItemMap.constEnd())
             it.value()->setFollowCurModel(bFollow);
+    } else if (node->deviceKind == SuitPolicyReplay) {
+        const GlobalContext* context = GlobalContext::existingInstance();
+        if (const AnimationManagerDock* takes = context ? context->getAnimationManagerDock() : nullptr)
+            if (const osg::ref_ptr<ActorModel> replayed = takes->getTakeAnimationManager(node->getName()))
+                replayed->setFollowCurModel(bFollow);
     }
     return true;
 }

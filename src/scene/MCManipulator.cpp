@@ -3,6 +3,9 @@
 #include "core/GlobalContext.h"
 #include "scene/ViewerWidget.h"
 
+#include <osg/Camera>
+#include <osg/View>
+
 #include <algorithm>
 #include <cmath>
 
@@ -58,8 +61,53 @@ void MCManipulatorBase::home(const GUIEventAdapter&, osgGA::GUIActionAdapter& aa
 {
     if (!m_sceneNode)
         return;
-    goHome();
+    if (m_framing)
+        homeFraming(m_framing(), lensOf(aa));
+    else
+        goHome();
     aa.requestRedraw();
+}
+
+void MCManipulatorBase::homeFraming(const osg::BoundingBox& box, const Lens& lens)
+{
+    goHome();
+    if (box.valid())
+        frameBox(box, lens);
+}
+
+MCManipulatorBase::Lens MCManipulatorBase::lensOf(osgGA::GUIActionAdapter& aa)
+{
+    Lens lens;
+    const osg::View* view = aa.asView();
+    const osg::Camera* camera = view ? view->getCamera() : nullptr;
+    if (!camera)
+        return lens;
+    double fovy = 0.0, aspect = 0.0, zNear = 0.0, zFar = 0.0;
+    if (camera->getProjectionMatrixAsPerspective(fovy, aspect, zNear, zFar) && fovy > 0.0 && fovy < 180.0 &&
+        aspect > 0.0 && std::isfinite(aspect)) {
+        lens.fovyDeg = fovy;
+        lens.aspect = aspect;
+    }
+    return lens;
+}
+
+bool MCManipulatorBase::boxInView(const osg::BoundingBox& box, const osg::Matrixd& viewMatrix, const Lens& lens,
+                                  double margin)
+{
+    if (!box.valid())
+        return false;
+    const double halfY = std::tan(osg::DegreesToRadians(lens.fovyDeg) / 2.0) * (1.0 - margin);
+    const double halfX = halfY * lens.aspect;
+    for (unsigned i = 0; i < 8; ++i) {
+        // Camera coordinates: the camera looks along -z.
+        const osg::Vec3d p = osg::Vec3d(box.corner(i)) * viewMatrix;
+        const double depth = -p.z();
+        if (!(depth > TinyHeight))
+            return false;
+        if (std::fabs(p.x()) > halfX * depth || std::fabs(p.y()) > halfY * depth)
+            return false;
+    }
+    return true;
 }
 
 void MCManipulatorBase::init(const GUIEventAdapter&, osgGA::GUIActionAdapter&) { flushEvents(); }
@@ -140,8 +188,9 @@ void MCManipulator::dragBy(double dx, double dy) { applyDrag(dx, dy, 0, 0); }
 
 void MCManipulator::setFollow(bool on)
 {
+    // The followed position replaces the framing's pan (both are positions over the floor).
     if (on)
-        m_followBase = m_panSide;
+        m_followBase = m_panSide - m_framingPan;
     m_following = on;
 }
 
@@ -269,10 +318,24 @@ void MCManipulator::goHome()
     m_zoomOffset = osg::Vec3f();
     m_zoomVector = osg::Vec3f();
     setOrbitPose(osg::Vec3f(0, -10, 3), M_PI / 2.2, osg::Vec3d(1, 0, 0));
+    m_framingPan = osg::Vec3f();
     const GlobalContext* context = GlobalContext::existingInstance();
     if (context && context->getCaptureMode() == 1)
         for (int i = 0; i < 7; ++i)
             zoomStep(true, WheelStep);
+}
+
+void MCManipulator::frameBox(const osg::BoundingBox& box, const Lens& lens)
+{
+    if (boxInView(box, lens))
+        return;
+    // Over the middle of the box on the floor: the camera keeps its height and its distance, and
+    // orbits about that point from now on.
+    const osg::Vec3f middle = box.center();
+    m_framingPan = osg::Vec3f(middle.x(), middle.y(), 0.0f);
+    m_panSide += m_framingPan;
+    for (int i = 0; i < MaxFramingSteps && !boxInView(box, lens, FramingMargin); ++i)
+        zoomStep(false, WheelStep);
 }
 
 // ---- secondary views ----
@@ -320,4 +383,16 @@ void MCManipulatorForNoMainView::goHome()
         m_orientation = osg::Quat(M_PI / 2, osg::Vec3d(1, 0, 0)) * osg::Quat(M_PI / 2, osg::Vec3d(0, 0, 1));
     }
     m_eyeBase = m_eyeBase * osg::Matrixd::rotate(m_orientation);
+}
+
+void MCManipulatorForNoMainView::frameBox(const osg::BoundingBox& box, const Lens& lens)
+{
+    if (boxInView(box, lens))
+        return;
+    // Sideways (across the viewing direction) until the box's middle is straight ahead, then out.
+    const osg::Vec3f forward = osg::Vec3f(0, 0, -1) * osg::Matrixd::rotate(m_orientation);
+    const osg::Vec3f toMiddle = box.center() - eye();
+    m_panOffset += toMiddle - forward * (toMiddle * forward);
+    for (int i = 0; i < MaxFramingSteps && !boxInView(box, lens, FramingMargin); ++i)
+        zoomStep(false, WheelStep);
 }

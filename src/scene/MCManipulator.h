@@ -14,6 +14,14 @@
 // MCManipulatorForNoMainView drives a secondary view of the four-view layout: pan and zoom only,
 // home a fixed front (1), top (2) or side (3) view.
 //
+// Framing: a view given a framing source (the box of the actors it shows) frames them at home.
+// Home is the fixed position above while that box lies inside the view; otherwise the camera is
+// moved sideways onto the box's middle (the main view: over the floor, so it still orbits about a
+// point on the floor) and then zoomed out, a wheel step at a time, until the whole box is in view
+// with a free margin at each edge.
+// Following an actor starts from the framed position: the side pan that home added for the
+// framing is left out of the follow base.
+//
 // Every computation that divides by a height (the z of a vector) skips or falls back when that
 // height is below 1e-6, so no drag, wheel or orbit ever puts a non-number into the camera.
 //
@@ -23,16 +31,32 @@
 #include <osgGA/CameraManipulator>
 #include <osgGA/GUIEventAdapter>
 
+#include <osg/BoundingBox>
 #include <osg/Quat>
 #include <osg/Vec3f>
 
 #include <QPointer>
+
+#include <functional>
 
 class ViewerWidget;
 
 class MCManipulatorBase : public osgGA::CameraManipulator
 {
 public:
+    /// The box of what home must bring into view (world coordinates); an invalid box: nothing.
+    using FramingSource = std::function<osg::BoundingBox()>;
+    /// The view's perspective: vertical field of view in degrees and width / height.
+    struct Lens
+    {
+        double fovyDeg = 30.0;
+        double aspect = 1.0;
+    };
+    /// Share of the half field of view left free at each edge around a framed box.
+    static constexpr double FramingMargin = 0.2;
+    /// At most this many wheel steps out while framing.
+    static constexpr int MaxFramingSteps = 40;
+
     using osgGA::CameraManipulator::handle;
     using osgGA::CameraManipulator::home;
 
@@ -50,6 +74,20 @@ public:
 
     /// The camera's position and orientation in the world.
     virtual osg::Vec3f eye() const = 0;
+
+    void setFramingSource(FramingSource source) { m_framing = std::move(source); }
+    /// True when every corner of the box lies in front of the camera and inside its field of view,
+    /// less `margin` (a share of the half field) at each edge. An invalid box is never in view.
+    static bool boxInView(const osg::BoundingBox& box, const osg::Matrixd& viewMatrix, const Lens& lens,
+                          double margin = 0.0);
+    bool boxInView(const osg::BoundingBox& box, const Lens& lens, double margin = 0.0) const
+    {
+        return boxInView(box, getInverseMatrix(), lens, margin);
+    }
+    /// The lens of the view behind an action adapter (the default lens when it has none).
+    static Lens lensOf(osgGA::GUIActionAdapter& aa);
+    /// Home, then the box framed with that lens (what home does with a framing source).
+    void homeFraming(const osg::BoundingBox& box, const Lens& lens);
     osg::Quat orientation() const { return m_orientation; }
 
     /// Modifier bits of Alt and of Ctrl as the view's widget reports them (left and right bits).
@@ -69,6 +107,8 @@ protected:
     virtual void wheelStep(bool inwards) = 0;
     /// Sets the home position (the scene node is set).
     virtual void goHome() = 0;
+    /// From home: brings the box into view (see the file comment).
+    virtual void frameBox(const osg::BoundingBox& box, const Lens& lens) = 0;
 
     void flushEvents();
     /// The step between the last two events; false when there is none.
@@ -79,6 +119,7 @@ protected:
     osg::ref_ptr<osg::Node> m_sceneNode;
     osg::Quat m_orientation;
     QPointer<ViewerWidget> m_hostWidget;
+    FramingSource m_framing;
 };
 
 class MCManipulator : public MCManipulatorBase
@@ -92,7 +133,7 @@ public:
     void setScaleMode(bool on) { m_scaleMode = on; }
     /// One drag step of a held tool button (no mouse button, no modifier).
     void dragBy(double dx, double dy);
-    /// Following on (from the current side pan) or off.
+    /// Following on (from the current side pan, less the framing's part of it) or off.
     void setFollow(bool on);
     /// While following: the side pan becomes the base plus (v.x, -v.y, v.z).
     void setFollowTarget(const osg::Vec3f& v);
@@ -104,6 +145,8 @@ public:
     osg::Vec3f zoomVector() const { return m_zoomVector; }
     osg::Vec3f panUp() const { return m_panUp; }
     osg::Vec3f panSide() const { return m_panSide; }
+    /// The side pan the last home added to frame the actors ((0, 0, 0): none).
+    osg::Vec3f framingPan() const { return m_framingPan; }
 
     /// One zoom step: a step that would leave the zoom vector shorter than 1 m is refused.
     void zoomStep(bool inwards, float step);
@@ -114,6 +157,7 @@ protected:
     bool applyDrag(double dx, double dy, unsigned buttonMask, unsigned modKeyMask) override;
     void wheelStep(bool inwards) override;
     void goHome() override;
+    void frameBox(const osg::BoundingBox& box, const Lens& lens) override;
 
 private:
     void orbit(double dx, double dy);
@@ -135,6 +179,7 @@ private:
     bool m_scaleMode = false;
     bool m_following = false;
     osg::Vec3f m_followBase;
+    osg::Vec3f m_framingPan;
 };
 
 class MCManipulatorForNoMainView : public MCManipulatorBase
@@ -155,6 +200,7 @@ protected:
     bool applyDrag(double dx, double dy, unsigned buttonMask, unsigned modKeyMask) override;
     void wheelStep(bool inwards) override;
     void goHome() override;
+    void frameBox(const osg::BoundingBox& box, const Lens& lens) override;
 
 private:
     int m_viewIndex;

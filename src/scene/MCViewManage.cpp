@@ -12,6 +12,7 @@
 #include <osgViewer/ViewerEventHandlers>
 
 #include <QGridLayout>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -117,6 +118,9 @@ void MCViewManage::createOtherView(int index)
     if (index < 1 || index > 3)
         return;
     osg::ref_ptr<MCManipulatorForNoMainView> manipulator = new MCManipulatorForNoMainView(index, m_host);
+    manipulator->setFramingSource([host = QPointer<ViewerWidget>(m_host)] {
+        return host ? host->shownActorsBox() : osg::BoundingBox();
+    });
     osgViewer::View* view = getView(index);
     m_host->getCompositeViewer()->addView(view);
 

@@ -1,6 +1,7 @@
 #include "scene/ViewerWidget.h"
 
 #include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "actor/CameraFollowHook.h"
 #include "core/ConfigReadWrite.h"
 #include "core/DebugOutputLog.h"
@@ -17,6 +18,7 @@
 #include "takes/SceneAnimationManager.h"
 
 #include <osg/AutoTransform>
+#include <osg/ComputeBoundsVisitor>
 #include <osg/DisplaySettings>
 #include <osg/Geode>
 #include <osgDB/ReadFile>
@@ -31,6 +33,7 @@
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <algorithm>
 #include <limits>
@@ -69,6 +72,20 @@ osg::ref_ptr<osg::Node> glyphWarmUpText()
     at->addChild(geode);
     return at;
 }
+
+// The bounds of what is drawn, leaving out the parts that keep a size on screen (name labels,
+// centre-of-mass markers) and every node that is hidden.
+class DrawnBounds : public osg::ComputeBoundsVisitor
+{
+public:
+    using osg::ComputeBoundsVisitor::apply;
+    void apply(osg::Transform& transform) override
+    {
+        if (dynamic_cast<osg::AutoTransform*>(&transform))
+            return;
+        osg::ComputeBoundsVisitor::apply(transform);
+    }
+};
 
 }  // namespace
 
@@ -140,6 +157,9 @@ void ViewerWidget::buildScene()
     m_gridLayout->setSpacing(5);
 
     m_mainManipulator = new MCManipulator(this);
+    m_mainManipulator->setFramingSource([widget = QPointer<ViewerWidget>(this)] {
+        return widget ? widget->shownActorsBox() : osg::BoundingBox();
+    });
     osgViewer::View* mainView = m_viewManage->getView(0);
     m_viewer->addView(mainView);
     mainView->setSceneData(m_root.get());
@@ -166,7 +186,7 @@ MCManipulator* ViewerWidget::getMainManipulator() const { return m_mainManipulat
 HUDAxis* ViewerWidget::getHUD() const { return m_hud.get(); }
 ViewGLWidget* ViewerWidget::getMainViewWidget() const { return m_viewManage->getViewWidget(0); }
 
-void ViewerWidget::addActorNode(ActorModel* model, bool /*isReplay*/)
+void ViewerWidget::addActorNode(ActorModel* model, bool isReplay)
 {
     if (!model)
         return;
@@ -174,7 +194,50 @@ void ViewerWidget::addActorNode(ActorModel* model, bool /*isReplay*/)
     if (!root || m_actorGroup->containsNode(root.get()))
         return;
     m_actorGroup->addChild(root);
+    if (isReplay)
+        m_replayToShow = model;
     SceneRevision::touch();
+}
+
+osg::BoundingBox ViewerWidget::drawnBox(osg::Node& node)
+{
+    DrawnBounds bounds;
+    node.accept(bounds);
+    return bounds.getBoundingBox();
+}
+
+osg::BoundingBox ViewerWidget::shownActorsBox() const { return drawnBox(*m_actorGroup); }
+
+void ViewerWidget::bringReplayIntoView()
+{
+    osg::ref_ptr<ActorModel> actor;
+    if (!m_replayToShow.lock(actor))
+        return;
+    const osg::ref_ptr<osg::Group> replayed = actor->getRootNode();
+    if (!replayed || !m_actorGroup->containsNode(replayed.get())) {
+        m_replayToShow = nullptr;
+        return;
+    }
+    // Drawn in a pose of its take: shown, and posed (before its first pose an actor's outputs
+    // hold every segment at the origin).
+    const ActorModelCallback* callback = actor->getCallback();
+    const std::vector<boneOutput> bones = callback ? callback->getBoneOutputs() : std::vector<boneOutput>();
+    const bool posed = !bones.empty() && (bones.front().position[0] != 0.0f || bones.front().position[1] != 0.0f ||
+                                          bones.front().position[2] != 0.0f);
+    if (replayed->getNodeMask() == 0 || !posed)
+        return;
+    const osg::BoundingBox box = drawnBox(*replayed);
+    if (!box.valid())
+        return;
+    m_replayToShow = nullptr;
+    osgViewer::View* main = m_viewManage->findView(0);
+    if (!main)
+        return;
+    const MCManipulatorBase::Lens lens = MCManipulatorBase::lensOf(*main);
+    if (m_mainManipulator->boxInView(box, lens))
+        return;
+    m_mainManipulator->homeFraming(shownActorsBox(), lens);
+    requestRedraw();
 }
 
 bool ViewerWidget::renderFrame()
@@ -186,6 +249,7 @@ bool ViewerWidget::renderFrame()
     m_drawnRevision = SceneRevision::current();
     m_redrawRequested = false;
     m_viewer->frame();
+    bringReplayIntoView();
     m_drawnCameras = currentCameras();
     ++m_framesDrawn;
     return true;

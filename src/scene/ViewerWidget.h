@@ -44,7 +44,9 @@
 // Threads: GUI thread only; no other thread touches a node of the scene. The actors' pose threads
 // publish their outputs under their own locks; the update callbacks copy them out.
 
+#include <osg/BoundingBox>
 #include <osg/Group>
+#include <osg/observer_ptr>
 #include <osg/ref_ptr>
 #include <osgViewer/CompositeViewer>
 
@@ -97,8 +99,16 @@ public:
     int multiSamples() const { return m_samples; }
 
     /// Adds an actor's root node to the actor group, shown in every view; live (false) and replayed
-    /// (true) actors go to the same group. An actor already in the group is not added twice.
+    /// (true) actors go to the same group. An actor already in the group is not added twice. A
+    /// replayed actor is brought into the main view once it is first drawn in a pose of its take
+    /// (its pelvis no longer at the origin, where an actor stands before its first pose): when what
+    /// it shows lies outside the view, the main camera goes home, framing the actors shown.
     void addActorNode(ActorModel* model, bool isReplay);
+    /// The box of what the actors shown draw (their bones and joints; not their name labels nor
+    /// their centre-of-mass markers, which keep a size on screen). Invalid while none is drawn.
+    osg::BoundingBox shownActorsBox() const;
+    /// The box of what one node draws, in the same way.
+    static osg::BoundingBox drawnBox(osg::Node& node);
 
     /// One frame of every view, whether or not anything changed. False, drawing nothing, while the
     /// main view has no OpenGL context yet (not shown).
@@ -186,6 +196,8 @@ private:
     void setToolMode(DragMode mode, bool on);
     void buildScene();
     void readAxesModel();
+    /// After a frame: the replayed actor waiting to be brought into view, once it is drawn.
+    void bringReplayIntoView();
 
     osg::ref_ptr<osgViewer::CompositeViewer> m_viewer;
     QTimer m_repaintTimer;
@@ -212,5 +224,6 @@ private:
     std::unique_ptr<MCViewManage> m_viewManage;
     QGridLayout* m_gridLayout = nullptr;
     osg::ref_ptr<MCManipulator> m_mainManipulator;
+    osg::observer_ptr<ActorModel> m_replayToShow;
     std::unique_ptr<ToolkitDraw> m_toolkitDraw;
 };

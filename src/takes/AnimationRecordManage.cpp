@@ -1,6 +1,7 @@
 #include "takes/AnimationRecordManage.h"
 
 #include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
 #include "actor/ActorSegments.h"
 #include "core/SceneRevision.h"
 #include "solver/BoneLengths.h"
@@ -8,6 +9,7 @@
 #include "core/GlobalContext.h"
 #include "core/tables/ResourcePaths.h"
 #include "solver/BodyPoseSolver.h"
+#include "solver/OsgRecords.h"
 #include "takes/AnimationRecordToRaw.h"
 #include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeFiles.h"
@@ -94,6 +96,21 @@ KeyFrameRingBuffer* AnimationRecordManage::getFrameBuffer(const ActorModel* acto
     return nullptr;
 }
 
+osg::Vec3f AnimationRecordManage::standingPlace(const ActorModel& actor, const osg::Vec3f& fallback)
+{
+    const ActorModelCallback* callback = actor.getCallback();
+    if (!callback)
+        return fallback;
+    const std::vector<boneOutput> bones = callback->getBoneOutputs();
+    if (bones.empty())
+        return fallback;
+    // Before its first pose an actor's outputs hold the pelvis at the origin; a solved pelvis stands
+    // at hip height.
+    const osg::Vec3f pelvis = toOsg(bones.front().position);
+    const bool finite = std::isfinite(pelvis.x()) && std::isfinite(pelvis.y()) && std::isfinite(pelvis.z());
+    return finite && pelvis != osg::Vec3f() ? pelvis : fallback;
+}
+
 void AnimationRecordManage::fillTakeHeader(const ActorModel& actor, TakeFileHeader& h) const
 {
     h.softwareTitle = m_softwareTitle;
@@ -115,8 +132,10 @@ void AnimationRecordManage::fillTakeHeader(const ActorModel& actor, TakeFileHead
                 h.segmentTable.at(int(i), c) = segments[i].offset[std::size_t(c)];
             h.segmentTable.at(int(i), 3) = segments[i].length;
         }
-        // Row 24: the root reference (rest joint 0) and its length.
-        const osg::Vec3f& root = joints[0];
+        // Row 24: the root reference and its length: where the actor stands as recording begins
+        // (its pelvis in the last pose shown), so an export's rest frame stands there too; rest
+        // joint 0 while the actor has shown no pose.
+        const osg::Vec3f root = standingPlace(actor, joints[0]);
         h.segmentTable.at(24, 0) = root.x();
         h.segmentTable.at(24, 1) = root.y();
         h.segmentTable.at(24, 2) = root.z();

@@ -18,6 +18,8 @@
 #include "core/ExportRawBasicConfig.h"
 #include "actor/FrameBufferSource.h"
 
+#include <osg/Vec3f>
+
 #include <QDateTime>
 #include <QObject>
 #include <QString>
@@ -73,6 +75,9 @@ public:
 
     /// The header of a new take of that actor.
     void fillTakeHeader(const ActorModel& actor, TakeFileHeader& header) const;
+    /// Where the actor stands now: its pelvis in the last pose it showed; `fallback` while it has
+    /// shown none (its pelvis still at the origin) or a pose that is not a number.
+    static osg::Vec3f standingPlace(const ActorModel& actor, const osg::Vec3f& fallback);
 
 signals:
     void onStartRAWRecordSignal();

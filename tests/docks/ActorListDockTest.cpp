@@ -5,8 +5,11 @@
 #include "actor/ActorItem.h"
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
+#include "actor/ActorSepMgr.h"
 #include "actor/PoseFrameSink.h"
 #include "core/ConfigReadWrite.h"
+#include "core/GlobalContext.h"
+#include "core/timerMainThread.h"
 #include "core/tables/ActorColors.h"
 #include "devices/net/SuitConfigRecord.h"
 #include "docks/actorColorSelectDialog.h"
@@ -29,6 +32,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 TEST(ActorList, DiscoveredRoutersAreListedAndLostOnesGoOnePerTickKeepingExpansion)
 {
@@ -679,6 +683,54 @@ TEST(ActorList, TheStreamLearnsEachLiveActorsColour)
     rig.dock.onActorColorSelect();
     EXPECT_EQ(sinks.at(rig.dock.liveActor(suits[0]))->colour, 9);
     EXPECT_EQ(sinks.at(rig.dock.liveActor(suits[1]))->colour, stored[1]);
+    for (const auto& entry : sinks)
+        entry.first->setPoseFrameSink(nullptr);
+}
+
+TEST(ActorList, EveryLiveActorIsStreamedAtItsPlaceFromItsFirstFrame)
+{
+    // The pelvis of the first frame each actor streams (frames may come from the pose clock's
+    // thread as well as from this one).
+    struct FirstFrameSink : PoseFrameSink
+    {
+        std::mutex mutex;
+        bool got = false;
+        osg::Vec3f pelvis;
+        void sendPoseFrame(int, std::uint32_t, const std::vector<boneOutput>& bones, const std::vector<osg::Quat>&,
+                           const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                           const std::vector<osg::Quat>&, const std::vector<osg::Vec3f>&,
+                           const std::vector<osg::Vec3f>&, float, const std::uint8_t[3]) override
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (got || bones.empty())
+                return;
+            got = true;
+            pelvis.set(bones[0].position[0], bones[0].position[1], bones[0].position[2]);
+        }
+        void setColorIndex(int) override {}
+    };
+    ListRig rig;
+    std::map<ActorModel*, std::shared_ptr<FirstFrameSink>> sinks;
+    rig.dock.setLiveActorWiring([&](ActorModel* actor, QSharedPointer<ModelConnection>) {
+        sinks[actor] = std::make_shared<FirstFrameSink>();
+        actor->setPoseFrameSink(sinks[actor]);
+        // The first pose step after wiring, before the actor's calibration panel is bound.
+        actor->getCallback()->slotThreadCalculatePose(GlobalContext::instance()->getTimerMainThread()->getDefaultTimerId());
+    });
+    const std::uint32_t suits[3] = {0x1403, 0x1404, 0x1405};
+    for (const std::uint32_t suit : suits)
+        rig.dock.onNewSuitCreated(FullSuit, suit);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ActorModel* actor = rig.dock.liveActor(suits[i]);
+        ASSERT_NE(actor, nullptr);
+        FirstFrameSink& sink = *sinks.at(actor);
+        const osg::Vec3f place = ActorSepMgr().getActorOffset(i);  // 0, -2 and -4 m along x
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        ASSERT_TRUE(sink.got);
+        EXPECT_LT(osg::Vec2f(sink.pelvis.x() - place.x(), sink.pelvis.y() - place.y()).length(), 0.5f)
+            << sink.pelvis.x() << " " << sink.pelvis.y();
+    }
     for (const auto& entry : sinks)
         entry.first->setPoseFrameSink(nullptr);
 }

@@ -205,6 +205,53 @@ TEST_F(GLView, ABoxOnAnActorShowsWhereProjectedAndFollowsIt)
     EXPECT_FALSE(colorNear(averageColor(image, projectToPixel(view(), first)), 255, 0, 255, 40));
 }
 
+// A take replayed away from the view: opened, it is brought into the main view; moved out of view
+// again, the space bar brings the camera home framing it. A live actor at the same place is left
+// where it is until the space bar.
+TEST_F(GLView, AReplayedTakeAwayFromTheOriginIsBroughtIntoViewAndHomeFramesIt)
+{
+    for (const bool replayed : {true, false}) {
+        SCOPED_TRACE(replayed ? "replayed" : "live");
+        viewer->getMainManipulator()->homeFraming(osg::BoundingBox(), {});
+        ActorCreateInfo info;
+        info.name = "aside";
+        osg::ref_ptr<ActorModel> actor = new ActorModel(info);
+        osg::ref_ptr<osg::MatrixTransform> place = new osg::MatrixTransform;
+        osg::ref_ptr<osg::ShapeDrawable> box = new osg::ShapeDrawable(new osg::Box(osg::Vec3(), 0.4f));
+        box->setColor(osg::Vec4(1, 0, 1, 1));
+        box->getOrCreateStateSet()->setMode(GL_LIGHTING, osg::StateAttribute::OFF);
+        place->addChild(box);
+        actor->getRootNode()->addChild(place);
+        const osg::Vec3d at(-6, 0, 1);  // left of the home view
+        place->setMatrix(osg::Matrix::translate(at));
+        viewer->addActorNode(actor, replayed);
+        frame();  // not posed yet: nothing moves
+        EXPECT_EQ(viewer->getMainManipulator()->framingPan(), osg::Vec3f());
+        // Its first pose, every segment beside the box.
+        ActorModelCallback::Outputs pose = actor->getCallback()->getOutputs();
+        for (auto& bone : pose.bones)
+            bone.position = {float(at.x()), float(at.y()), float(at.z())};
+        actor->getCallback()->setOutputs(pose);
+        frame();  // draws it where it is, then brings a replayed take into view
+        QImage image = frame();
+        const QPoint pixel = projectToPixel(view(), at);
+        EXPECT_EQ(image.rect().contains(pixel), replayed) << pixel.x() << "," << pixel.y();
+        if (replayed)
+            EXPECT_TRUE(colorNear(averageColor(image, pixel), 255, 0, 255));
+
+        MCManipulator* camera = viewer->getMainManipulator();
+        camera->setMoveMode(true);
+        camera->dragBy(-1.0, 0.0);  // 2 m further right
+        camera->setMoveMode(false);
+        QTest::keyClick(viewer->getMainViewWidget(), Qt::Key_Space);
+        image = frame();
+        const QPoint home = projectToPixel(view(), at);
+        ASSERT_TRUE(image.rect().contains(home)) << home.x() << "," << home.y();
+        EXPECT_TRUE(colorNear(averageColor(image, home), 255, 0, 255));
+        actor->removeFromScene();
+    }
+}
+
 // The repaint tick asks for a frame only after a change: a published pose, a camera move, a floor
 // or background colour, input, a resize, a request; the paint event draws it. A new pose is in the
 // very next tick's picture.

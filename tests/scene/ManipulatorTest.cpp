@@ -358,3 +358,131 @@ TEST(SecondaryManipulator, PansAndZoomsOnly)
 }
 
 }  // namespace
+
+namespace {
+
+// A box of about a pair of hands (or a figure) around a point on the floor.
+osg::BoundingBox boxAround(float x, float y, float zLow, float zHigh, float halfWidth = 0.3f)
+{
+    return osg::BoundingBox(x - halfWidth, y - 0.15f, zLow, x + halfWidth, y + 0.15f, zHigh);
+}
+
+osg::BoundingBox unite(const osg::BoundingBox& a, const osg::BoundingBox& b)
+{
+    osg::BoundingBox u = a;
+    u.expandBy(b);
+    return u;
+}
+
+}  // namespace
+
+TEST(Framing, HomeFramesWhatIsShownAndKeepsItsOwnPlaceForWhatItAlreadyShows)
+{
+    const MCManipulatorBase::Lens lens{30.0, 664.0 / 695.0};
+    const osg::BoundingBox hands0 = boxAround(0, 0, 0.8f, 1.2f), hands1 = boxAround(-2, 0, 0.8f, 1.2f);
+    const osg::BoundingBox figure1 = boxAround(-1.5f, 0, 0.0f, 1.8f);
+    const struct Case
+    {
+        const char* what;
+        int captureMode;
+        osg::BoundingBox box;
+        bool homeAsAlways;  // the box is in the home view: home stays where it always stands
+        osg::Vec3f framingPan;
+    } cases[] = {
+        {"hands at the origin, glove mode", 1, hands0, true, {}},
+        {"a figure at the origin, full body", 0, boxAround(0, 0, 0, 1.8f), true, {}},
+        {"nothing shown", 1, osg::BoundingBox(), true, {}},
+        {"hands 2 m aside, glove mode", 1, hands1, false, {-2, 0, 0}},
+        {"a figure 1.5 m aside, full body", 0, figure1, true, {}},
+        {"both actors' hands, glove mode", 1, unite(hands0, hands1), false, {-1, 0, 0}},
+        {"a figure 12 m away", 0, boxAround(-6, 10, 0.0f, 1.8f), false, {-6, 10, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GlobalContext::instance()->setCaptureMode(c.captureMode);
+        osg::ref_ptr<MCManipulator> plain = new MCManipulator(nullptr);
+        plain->setNode(new osg::Group);
+        plain->homeFraming(osg::BoundingBox(), lens);
+        osg::ref_ptr<MCManipulator> m = new MCManipulator(nullptr);
+        m->setNode(new osg::Group);
+        m->homeFraming(c.box, lens);
+        EXPECT_TRUE(m->orientation() == plain->orientation());
+        if (c.box.valid()) {
+            EXPECT_TRUE(m->boxInView(c.box, lens, c.homeAsAlways ? 0.0 : MCManipulatorBase::FramingMargin));
+        }
+        expectVec(m->framingPan(), c.framingPan.x(), c.framingPan.y(), c.framingPan.z());
+        if (c.homeAsAlways) {
+            expectVec(m->eye(), plain->eye().x(), plain->eye().y(), plain->eye().z(), 1e-6f);
+            continue;
+        }
+        // Over the box's middle, as high and as far as home or farther out along the same line.
+        const osg::Vec3f fromMiddle = m->eye() - m->framingPan(), fromOrigin = plain->eye();
+        EXPECT_NEAR((fromMiddle ^ fromOrigin).length(), 0.0f, 1e-3f);
+        EXPECT_GE(fromMiddle.length(), fromOrigin.length() - 1e-4f);
+        EXPECT_FALSE(plain->boxInView(c.box, lens));
+    }
+    GlobalContext::instance()->setCaptureMode(0);
+}
+
+TEST(Framing, TheBoxInViewTable)
+{
+    // The home camera of full-body mode: 10 m behind and 3 m above the origin, looking along +y.
+    GlobalContext::instance()->setCaptureMode(0);
+    osg::ref_ptr<MCManipulator> m = new MCManipulator(nullptr);
+    m->setNode(new osg::Group);
+    m->homeFraming(osg::BoundingBox(), {});
+    const MCManipulatorBase::Lens square{30.0, 1.0}, wide{30.0, 2.0};
+    const struct
+    {
+        osg::BoundingBox box;
+        MCManipulatorBase::Lens lens;
+        bool inView;
+    } cases[] = {
+        {boxAround(0, 0, 0, 1.8f), square, true},
+        {boxAround(2.5f, 0, 0, 1.8f), square, false},  // past the right edge
+        {boxAround(2.5f, 0, 0, 1.8f), wide, true},     // inside a wider view
+        {boxAround(0, -12, 0, 1.8f), square, false},   // behind the camera
+        {boxAround(0, 0, 0, 6.0f), square, false},     // above the top edge
+        {osg::BoundingBox(), square, false},           // nothing
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m->boxInView(c.box, c.lens), c.inView) << c.box.center().x() << " " << c.box.center().y();
+}
+
+TEST(Framing, FollowingStartsFromTheFramedPlace)
+{
+    GlobalContext::instance()->setCaptureMode(1);
+    osg::ref_ptr<MCManipulator> m = new MCManipulator(nullptr);
+    m->setNode(new osg::Group);
+    m->homeFraming(boxAround(-2, 0, 0.8f, 1.3f), {30.0, 1.0});
+    ASSERT_NEAR(m->framingPan().x(), -2.0f, 1e-4f);
+    m->setFollow(true);
+    // The followed actor's pelvis (second coordinate negated, as the actors send it).
+    m->setFollowTarget(osg::Vec3f(-2.0f, 0.0f, 0.94f));
+    expectVec(m->panSide(), -2.0f, 0.0f, 0.94f);
+    GlobalContext::instance()->setCaptureMode(0);
+}
+
+TEST(Framing, ASecondaryViewMovesAcrossItsViewingDirectionAndOut)
+{
+    const MCManipulatorBase::Lens lens{30.0, 1.0};
+    for (int index : {1, 2, 3}) {
+        SCOPED_TRACE(index);
+        osg::ref_ptr<MCManipulatorForNoMainView> plain = new MCManipulatorForNoMainView(index, nullptr);
+        plain->setNode(new osg::Group);
+        plain->homeFraming(osg::BoundingBox(), lens);
+        osg::ref_ptr<MCManipulatorForNoMainView> m = new MCManipulatorForNoMainView(index, nullptr);
+        m->setNode(new osg::Group);
+        // At the origin: home as always. Far aside and wide: brought into view.
+        m->homeFraming(boxAround(0, 0, 0, 1.8f), lens);
+        expectVec(m->eye(), plain->eye().x(), plain->eye().y(), plain->eye().z(), 1e-6f);
+        const osg::BoundingBox far = boxAround(-9, 7, 0, 1.8f, 3.0f);
+        m->homeFraming(far, lens);
+        EXPECT_TRUE(m->boxInView(far, lens, MCManipulatorBase::FramingMargin));
+        EXPECT_TRUE(m->orientation() == plain->orientation());
+        // The box's middle straight ahead.
+        const osg::Vec3d ahead = osg::Vec3d(far.center() - m->eye());
+        const osg::Vec3d f = forward(*m);
+        EXPECT_NEAR((ahead ^ f).length(), 0.0, 1e-3);
+    }
+}

@@ -2,8 +2,8 @@
 // at every start: capture mode 1 (each avatar is its two hands and their phalanges, no body) and
 // the home camera about 3.3 m from the origin, in a view of the default window's size. The first
 // actor's hands are drawn where its pose puts them; the second actor, 2 m to the side, is out of
-// view until seven wheel steps out and a pan of 1 m to its side bring every actor's hands in, side
-// by side. Checked after 5 s
+// the start-up view until seven wheel steps out and a pan of 1 m to its side bring every actor's
+// hands in, side by side; the space bar brings the camera home framing both. Checked after 5 s
 // and after 5 minutes of simulated time. The simulated router, the network receiver and the pose
 // steps run on one controlled clock; the pixels of each actor are those that change when the
 // actors are hidden.
@@ -136,16 +136,23 @@ TEST(SimulatedActorsInView, TheStartUpViewShowsTheFirstActorsHandsAndSevenStepsO
                 a->actor->getCallback()->slotThreadCalculatePose(1100);
         }
         const std::string when = "after " + std::to_string(seconds) + " s";
-        if (seconds > 5)
-            QTest::keyClick(glView, ' ');  // home again (the wheel steps below moved the camera)
-
-        // Home: the first actor's two hands, drawn where the pose puts them; the second actor
-        // stands 2 m to the side, out of view.
-        const auto home = scene.pictures();
-        scene.expectHandsDrawn(home, 0, "at home " + when);
-        for (const int hand : {kRightHand, kLeftHand})
-            EXPECT_FALSE(home.first.rect().contains(scene.handAt(1, hand)))
-                << "the second actor's hand " << hand << " is in the start-up view " << when;
+        if (seconds > 5) {
+            // Home again (the wheel steps below moved the camera): the space bar frames every
+            // actor shown, the second one's hands beside the first one's.
+            QTest::keyClick(glView, ' ');
+            const auto framed = scene.pictures();
+            const int first = scene.expectHandsDrawn(framed, 0, "at home " + when);
+            const int second = scene.expectHandsDrawn(framed, 1, "at home " + when);
+            EXPECT_GT(std::abs(first - second), 60) << when;
+        } else {
+            // The start-up view: the first actor's two hands, drawn where the pose puts them; the
+            // second actor stands 2 m to the side, out of view.
+            const auto home = scene.pictures();
+            scene.expectHandsDrawn(home, 0, "at start " + when);
+            for (const int hand : {kRightHand, kLeftHand})
+                EXPECT_FALSE(home.first.rect().contains(scene.handAt(1, hand)))
+                    << "the second actor's hand " << hand << " is in the start-up view " << when;
+        }
         // Hands and phalanges only: no other body segment is built.
         for (std::size_t i = 0; i < actors.size(); ++i) {
             const DrawActorBones& drawing = actors[i]->actor->getCallback()->boneDrawing();
