@@ -192,9 +192,12 @@ void showShortened(QLabel* label, const QString& text)
 {
     if (!label)
         return;
-    auto* shortener = label->findChild<LabelShortener*>(QString(), Qt::FindDirectChildrenOnly);
+    // Found by its name: the shortener has no meta-object of its own.
+    const QString name = QStringLiteral("shortnames_label");
+    auto* shortener = static_cast<LabelShortener*>(label->findChild<QObject*>(name, Qt::FindDirectChildrenOnly));
     if (!shortener) {
         shortener = new LabelShortener(label);
+        shortener->setObjectName(name);
         label->setMinimumWidth(1);
         QSizePolicy policy = label->sizePolicy();
         policy.setHorizontalPolicy(QSizePolicy::Ignored);

@@ -176,10 +176,10 @@ protected:
 private:
     void settle()
     {
-        // A window manager that gives no frame may still have moved or sized the window.
-        const QRect now = m_window->geometry();
-        const bool left = now.size() == m_placed.size() && (now.topLeft() == m_placed.topLeft() ||
-                                                             m_window->frameGeometry().topLeft() == m_placed.topLeft());
+        // A window manager that gives no frame may still have moved the window (its layouts may
+        // have sized it anew meanwhile).
+        const bool left = m_window->geometry().topLeft() == m_placed.topLeft() ||
+                          m_window->frameGeometry().topLeft() == m_placed.topLeft();
         if (!windowFrame(m_window).isNull() || !left)
             return;
         const QScreen* screen = m_window->screen();
@@ -359,6 +359,8 @@ void fitIntoScreen(QWidget* window)
     bool assumed = false;
     placement::knownFrame(window, &assumed);
     placement::fitOnScreen(window, nullptr);
-    if (assumed && !window->isVisible() && !window->findChild<placement::UnframedPlacement*>())
-        new placement::UnframedPlacement(window, window->geometry());
+    // One watcher a window (found by its name: it has no meta-object of its own).
+    const QString watcher = QStringLiteral("placement_unframed");
+    if (assumed && !window->isVisible() && !window->findChild<QObject*>(watcher, Qt::FindDirectChildrenOnly))
+        (new placement::UnframedPlacement(window, window->geometry()))->setObjectName(watcher);
 }
