@@ -72,7 +72,9 @@ QMargins knownFrame(const QWidget* window, bool* assumed)
     if (assumed)
         *assumed = false;
     QMargins frame = windowFrame(window);
-    if (!frame.isNull())
+    // Once the window system shows the window, its frame is known, none at all included.
+    const QWindow* handle = window->windowHandle();
+    if (!frame.isNull() || (handle && window->isVisible() && handle->isExposed()))
         return frame;
     bool known = false;
     for (const QWidget* top : QApplication::topLevelWidgets()) {
@@ -156,6 +158,8 @@ public:
     {
         window->installEventFilter(this);
     }
+
+    void setPlaced(const QRect& placed) { m_placed = placed; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -359,8 +363,11 @@ void fitIntoScreen(QWidget* window)
     bool assumed = false;
     placement::knownFrame(window, &assumed);
     placement::fitOnScreen(window, nullptr);
-    // One watcher a window (found by its name: it has no meta-object of its own).
-    const QString watcher = QStringLiteral("placement_unframed");
-    if (assumed && !window->isVisible() && !window->findChild<QObject*>(watcher, Qt::FindDirectChildrenOnly))
-        (new placement::UnframedPlacement(window, window->geometry()))->setObjectName(watcher);
+    // One watcher a window (found by its name: it has no meta-object of its own). Placed again
+    // before the window system showed it (its docks laid out), it was put here.
+    const QString name = QStringLiteral("placement_unframed");
+    if (QObject* watcher = window->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        static_cast<placement::UnframedPlacement*>(watcher)->setPlaced(window->geometry());
+    else if (assumed && !window->isVisible())
+        (new placement::UnframedPlacement(window, window->geometry()))->setObjectName(name);
 }
