@@ -4021,6 +4021,10 @@ border-radius:2px;</translation>
         <source>没有可录制的演员：请先校准要录制的演员。</source>
         <translation>No actor can be recorded: calibrate the actors to record first.</translation>
     </message>
+    <message>
+        <source>帧</source>
+        <translation>frames</translation>
+    </message>
 </context>
 <context>
     <name>USBManager</name>

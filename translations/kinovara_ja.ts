@@ -4021,6 +4021,10 @@ border-radius:2px;</translation>
         <source>没有可录制的演员：请先校准要录制的演员。</source>
         <translation>収録できるアクターがいません。収録するアクターを先にキャリブレーションしてください。</translation>
     </message>
+    <message>
+        <source>帧</source>
+        <translation>フレーム</translation>
+    </message>
 </context>
 <context>
     <name>USBManager</name>

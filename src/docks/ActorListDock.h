@@ -276,8 +276,6 @@ private:
     void buildView();
     // Widens the columns to their header texts and shown sensor rows, and the dock to its columns.
     void fitColumns();
-    // The width the top-level rows' icons and names need in their band.
-    int topRowsWidth() const;
     ActorItem* addLiveSuit(std::uint32_t suitNumber);
     void wireReceiver(std::uint32_t suitNumber, ActorItem* item);
     QString liveActorName(int liveRowsBefore, std::uint32_t suitNumber) const;

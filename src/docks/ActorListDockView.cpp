@@ -12,6 +12,7 @@
 #include "docks/miniavata.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/QTreeViewCustom.h"
+#include "widgets/ShortNames.h"
 #include "widgets/TextRoom.h"
 #include "widgets/deviceTreeModel.h"
 #include "widgets/deviceinfowidget.h"
@@ -19,13 +20,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
-#include <QFontMetrics>
 #include <QHeaderView>
-#include <QIcon>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QStyle>
 
 #include <algorithm>
 #include <cstdio>
@@ -65,7 +63,7 @@ void ActorListDock::buildView()
     treeView->setContextMenuPolicy(Qt::CustomContextMenu);
     treeView->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     treeView->setMouseTracking(true);
-    treeView->setTextElideMode(Qt::ElideMiddle);
+    treeView->setItemDelegateForColumn(0, new ShortNameDelegate(treeView));
     deviceInfo = new deviceinfowidget(this);
     auto* splitter = new QSplitter(Qt::Vertical, ui->centralWidget);
     splitter->setStyleSheet(QStringLiteral("QSplitter::handle{background-color:rgb(230,230,230);}"));
@@ -120,8 +118,8 @@ void ActorListDock::fitColumns()
         // The last column stretches over what the others leave.
         columns += c == last ? need : treeView->columnWidth(c);
     }
-    // The band of a top-level row starts an indentation in (less a little) and holds its name.
-    columns = std::max(columns, topRowsWidth() + treeView->indentation() - 10);
+    // A top-level row's name (an actor's, a take's) takes what its band is given: a longer one is
+    // shortened there (ShortNameDelegate), its tooltip holds it whole. It widens nothing.
     const QMargins outer = ui->verticalLayout->contentsMargins();
     const QMargins inner = ui->QVB_mainLay->contentsMargins();
     const int sides = outer.left() + outer.right() + inner.left() + inner.right();
@@ -138,26 +136,6 @@ void ActorListDock::fitColumns()
     const int width = std::max({m_formMinWidth, need, info});
     if (minimumWidth() != width)
         setMinimumWidth(width);
-}
-
-int ActorListDock::topRowsWidth() const
-{
-    // As the delegate lays a top-level row out: its icon and its name, each with the item margins.
-    // A name as a recording names its take shows whole; a longer one (renamed by the user) is
-    // shortened in its middle, and its tooltip holds it whole.
-    const int margin = treeView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, treeView) + 1;
-    int widest = 0;
-    for (int r = 0; r < treeModel->rowCount(); ++r) {
-        const QModelIndex index = treeModel->index(r, 0);
-        const QFontMetrics fm(qvariant_cast<QFont>(index.data(Qt::FontRole)));
-        const int longest = fm.horizontalAdvance(QStringLiteral("00000000_000000_Actor SN-0000000E"));
-        int need = std::min(fm.horizontalAdvance(index.data(Qt::DisplayRole).toString()), longest) + 2 * margin;
-        const QIcon icon = qvariant_cast<QIcon>(index.data(Qt::DecorationRole));
-        if (!icon.isNull())
-            need += icon.actualSize(QSize(1000, QTreeViewCustom::kTopRowHeight)).width() + 2 * margin;
-        widest = std::max(widest, need);
-    }
-    return widest;
 }
 
 QTreeView* ActorListDock::view() const

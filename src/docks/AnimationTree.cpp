@@ -1,5 +1,7 @@
 #include "docks/AnimationTree.h"
 
+#include "widgets/ShortNames.h"
+
 #include <QDebug>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -51,7 +53,7 @@ void AnimationTree::layOutColumns(int nameColumn)
     head->setStretchLastSection(false);
     head->setSectionResizeMode(QHeaderView::ResizeToContents);
     head->setSectionResizeMode(nameColumn, QHeaderView::Stretch);
-    setTextElideMode(Qt::ElideMiddle);
+    setItemDelegateForColumn(nameColumn, new ShortNameDelegate(this));
 }
 
 int AnimationTree::widthForColumns(int nameRoom) const

@@ -19,7 +19,8 @@ public:
     const takefiles::DropOutcome& lastDrop() const { return m_lastDrop; }
 
     /// Lays the columns out once they are named: the name column takes the room the others leave
-    /// (a name too long for it is shortened in its middle, its tooltip holds it whole); every other
+    /// (a name too long for it is shortened with "…" so that it reads unlike the other names,
+    /// ShortNameDelegate; its tooltip holds it whole); every other
     /// column is as wide as its header and values.
     void layOutColumns(int nameColumn);
     /// The width the list needs to show its columns whole beside a name column `nameRoom` wide.

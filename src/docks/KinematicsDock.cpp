@@ -4,6 +4,7 @@
 
 #include "core/tables/ActorColors.h"
 #include "plots/kinematicsTreeView.h"
+#include "widgets/ShortNames.h"
 
 #include <QVBoxLayout>
 
@@ -14,7 +15,8 @@ KinematicsDock::KinematicsDock(QWidget* parent, int captureMode)
         setObjectName(QStringLiteral("KinematicsDock"));
     ui->setupUi(this);
     defaultLabelStyle = ui->labelSelActor->styleSheet();
-    ui->labelSelActor->setText(QObject::tr("未选择"));
+    // A long actor or take name is shortened to the dock's width, never widening it.
+    shortnames::showShortened(ui->labelSelActor, QObject::tr("未选择"));
     auto* layout = new QVBoxLayout(ui->widget_content);
     layout->setContentsMargins(0, 0, 0, 0);
     kineTreeView = new kinematicsTreeView(captureMode, this);
@@ -39,7 +41,7 @@ void KinematicsDock::onCurrentActor(uint32_t suitNumber, QString name, SuitCreat
 {
     if (suitNumber == 0)
         return;
-    ui->labelSelActor->setText(name);
+    shortnames::showShortened(ui->labelSelActor, name);
     if (colorIndex != identifyColorIndex) {
         const QString style = labelStyle(colorIndex, ui->labelSelActor->maximumHeight());
         ui->labelSelActor->setStyleSheet(style.isEmpty() ? defaultLabelStyle : style);

@@ -42,10 +42,18 @@ std::function<QRect(const QScreen*)>& areaHook()
     return hook;
 }
 
+std::function<QMargins(const QWidget*)>& frameHook()
+{
+    static std::function<QMargins(const QWidget*)> hook;
+    return hook;
+}
+
 QMargins windowFrame(const QWidget* window)
 {
     const QWindow* handle = window->windowHandle();
-    return handle && window->isVisible() ? handle->frameMargins() : QMargins();
+    if (!handle || !window->isVisible())
+        return QMargins();
+    return frameHook() ? frameHook()(window) : handle->frameMargins();
 }
 
 // Keeps `outer` (a window with its frame) inside `area`; where it cannot fit, its top-left corner
@@ -64,7 +72,9 @@ QMargins knownFrame(const QWidget* window, bool* assumed)
     if (assumed)
         *assumed = false;
     QMargins frame = windowFrame(window);
-    if (!frame.isNull())
+    // Once the window system shows the window, its frame is known, none at all included.
+    const QWindow* handle = window->windowHandle();
+    if (!frame.isNull() || (handle && window->isVisible() && handle->isExposed()))
         return frame;
     bool known = false;
     for (const QWidget* top : QApplication::topLevelWidgets()) {
@@ -137,6 +147,63 @@ bool isPlacedWindow(const QWidget* widget)
     return type == Qt::Dialog || type == Qt::Sheet || type == Qt::Window;
 }
 
+// Watches a main window that was placed below the room kept for a title bar before its frame was
+// known. Once the window system shows it, the frame is known: where it has none and the window
+// stands where it was put (no window manager took it), the room kept above it would stay an empty
+// band. It is then centred anew without it, or fills the area when it asked to be maximised.
+class UnframedPlacement : public QObject
+{
+public:
+    UnframedPlacement(QWidget* window, const QRect& placed) : QObject(window), m_window(window), m_placed(placed)
+    {
+        window->installEventFilter(this);
+    }
+
+    void setPlaced(const QRect& placed) { m_placed = placed; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Show && !m_handle) {
+            m_handle = m_window->windowHandle();
+            if (m_handle)
+                m_handle->installEventFilter(this);
+        } else if (m_handle && watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed()) {
+            settle();
+            m_window->removeEventFilter(this);
+            m_handle->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    void settle()
+    {
+        // A window manager that gives no frame may still have moved the window (its layouts may
+        // have sized it anew meanwhile).
+        const bool left = m_window->geometry().topLeft() == m_placed.topLeft() ||
+                          m_window->frameGeometry().topLeft() == m_placed.topLeft();
+        if (!windowFrame(m_window).isNull() || !left)
+            return;
+        const QScreen* screen = m_window->screen();
+        const QRect area = availableArea(screen ? screen : QGuiApplication::primaryScreen());
+        if (area.isEmpty())
+            return;
+        if (m_window->windowState() & Qt::WindowMaximized) {
+            m_window->setGeometry(QRect(area.topLeft(), area.size().expandedTo(m_window->minimumSize())));
+            return;
+        }
+        QRect outer(QPoint(0, 0), m_placed.size());
+        outer.moveCenter(area.center());
+        m_window->move(clampInto(outer, area).topLeft());
+    }
+
+    QWidget* m_window;
+    QRect m_placed;
+    QWindow* m_handle = nullptr;
+};
+
 constexpr const char* PlacedProperty = "placement_placed";
 
 // Dialogs are placed when they are about to be shown: after Qt sized them, before the dialog's
@@ -208,6 +275,11 @@ QRect availableArea(const QScreen* screen)
 void setAvailableAreaHook(std::function<QRect(const QScreen*)> hook)
 {
     areaHook() = std::move(hook);
+}
+
+void setFrameHook(std::function<QMargins(const QWidget*)> hook)
+{
+    frameHook() = std::move(hook);
 }
 
 QMargins frameMargins(const QWidget* window)
@@ -288,5 +360,14 @@ void fitIntoScreen(QWidget* window)
     // window then stacks or hides: Qt holds the window to its real minimum once it is shown.
     if (window->sizeHint().isValid())
         window->resize(window->sizeHint());
+    bool assumed = false;
+    placement::knownFrame(window, &assumed);
     placement::fitOnScreen(window, nullptr);
+    // One watcher a window (found by its name: it has no meta-object of its own). Placed again
+    // before the window system showed it (its docks laid out), it was put here.
+    const QString name = QStringLiteral("placement_unframed");
+    if (QObject* watcher = window->findChild<QObject*>(name, Qt::FindDirectChildrenOnly))
+        static_cast<placement::UnframedPlacement*>(watcher)->setPlaced(window->geometry());
+    else if (assumed && !window->isVisible())
+        (new placement::UnframedPlacement(window, window->geometry()))->setObjectName(name);
 }

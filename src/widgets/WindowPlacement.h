@@ -25,6 +25,8 @@ namespace placement {
 QRect availableArea(const QScreen* screen);
 /// Replaces the available area of every screen (tests; empty: the screens' own).
 void setAvailableAreaHook(std::function<QRect(const QScreen*)> hook);
+/// Replaces the frame the window system gives a shown window (tests; empty: the platform's own).
+void setFrameHook(std::function<QMargins(const QWidget*)> hook);
 
 /// The frame the window system draws around `window`: its own once it was shown, otherwise the
 /// widest frame of the program's other shown windows; a title bar's height above it when no
@@ -56,5 +58,8 @@ QObject* installDialogPlacement(QObject* app);
 
 /// Sizes a main window to the available area of its screen (its size hint, no larger than that
 /// area less the frame a window manager adds, no smaller than its set minimum) and places it
-/// there, centred, its title bar inside the area.
+/// there, centred, its title bar inside the area. Before its first show its frame is not known and
+/// room is kept for a title bar; where the window system then shows it without a frame and leaves
+/// it where it was put (no window manager), it is centred anew without that room, or fills the
+/// area when it asked to be maximised.
 void fitIntoScreen(QWidget* window);

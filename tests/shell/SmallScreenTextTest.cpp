@@ -1,8 +1,9 @@
 // The main window's texts read whole on a laptop's screen in each language: maximised on 1366 x 768
 // and on 1280 x 720 logical pixels (1920 x 1080 at scale factor 1.5), with two simulated suits and
 // a take open whose name is as a recording names it:
-// - the device list shows the take's row and the information panel's rows whole (key and value
-//   side by side, the first three entries without scrolling);
+// - the device list shows the take's name in its row's band, shortened with "…" where the band is
+//   too narrow, and the information panel's rows whole (key and value side by side, the first three
+//   entries without scrolling);
 // - the digits of the timeline's numbers stay inside their fields, clear of the frames;
 // - the take manager's status, duration and size columns show their headers and values whole;
 // - dock titles, along the top or up the side, and the tabs of docks that share a place show whole.
@@ -12,6 +13,7 @@
 #include "docks/TimeLineDock.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/QTreeViewCustom.h"
+#include "widgets/ShortNames.h"
 #include "widgets/TextRoom.h"
 #include "widgets/deviceinfowidget.h"
 
@@ -93,30 +95,39 @@ protected:
     }
 };
 
-TEST_P(SmallScreenText, TheTakeRowOfTheDeviceListShowsWhole)
+// The take row of the device list shows the take's name in its band: whole where the band holds
+// it, otherwise shortened with "…" (never cut by the view's edge); its tooltip holds it whole. The
+// name widens no dock: the window keeps within the screen.
+TEST_P(SmallScreenText, TheTakeRowOfTheDeviceListShowsItsNameInItsBand)
 {
     openOn(laptopScreens[0]);
     for (const QRect& screen : laptopScreens) {
         moveTo(screen);
+        const std::string at = screenName(screen).toStdString();
         const QModelIndex take = rowNamed(recordedTake);
         ASSERT_TRUE(take.isValid());
         auto* tree = qobject_cast<QTreeViewCustom*>(devices);
         ASSERT_NE(tree, nullptr);
-        // The band the row is painted in holds its icon and its name in its bold font.
+        const auto* names = dynamic_cast<const ShortNameDelegate*>(tree->itemDelegate(take));
+        ASSERT_NE(names, nullptr) << "the device list does not shorten its names";
+        // The band the row is painted in holds its icon and its name as shown, in its bold font.
         QStyleOptionViewItem option;
         option.initFrom(tree);
+        option.widget = tree;
         option.rect = tree->visualRect(take);
-        const QRect band = tree->topLevelRowOption(option, take).rect;
+        const QStyleOptionViewItem band = tree->topLevelRowOption(option, take);
+        const QString shown = names->shownText(band, take);
+        EXPECT_TRUE(shown == recordedTake || (shown.contains(shortnames::ellipsis()) && shown.size() < recordedTake.size()))
+            << at << " " << shown.toStdString();
         const QFontMetrics fm(qvariant_cast<QFont>(take.data(Qt::FontRole)));
         const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, tree) + 1;
         const QIcon icon = qvariant_cast<QIcon>(take.data(Qt::DecorationRole));
-        const int need = fm.horizontalAdvance(recordedTake) + 4 * margin +
+        const int need = fm.horizontalAdvance(shown) + 4 * margin +
                          icon.actualSize(QSize(1000, QTreeViewCustom::kTopRowHeight)).width();
-        EXPECT_GE(band.width(), need) << screenName(screen).toStdString();
-        EXPECT_LE(band.right(), tree->viewport()->width()) << screenName(screen).toStdString();
+        EXPECT_GE(band.rect.width(), need) << at << " " << shown.toStdString();
+        EXPECT_LE(band.rect.right(), tree->viewport()->width()) << at;
         EXPECT_EQ(take.data(Qt::ToolTipRole).toString(), recordedTake);
-        const QStringList cuts = cutsOf(screenName(screen), devices, {QStringLiteral("QTreeViewCustom")});
-        EXPECT_TRUE(cuts.isEmpty()) << cuts.join(QLatin1Char('\n')).toStdString();
+        EXPECT_LE(main->frameGeometry().width(), screen.width()) << at;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui_MotionSimple.h"
 
 #include "docks/ActorListDock.h"
+#include "docks/ActorOperationsDock.h"
 #include "docks/AnimationManagerDock.h"
 #include "widgets/CalibrationPanel.h"
 #include "shell/StartupLocale.h"
@@ -20,12 +21,20 @@
 #include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
+#include <QHeaderView>
 #include <QScrollArea>
+#include <QTest>
 #include <QTranslator>
 #include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
+
+// A take as a recording names it.
+const QString recordedTake = QStringLiteral("20261216_130316_Actor SN-1403013E");
+
+// The screens of the laptops the window must serve, in logical pixels.
+const QRect laptopScreens[] = {QRect(0, 0, 1366, 768), windowfit::smallScreen()};
 
 class WindowFit : public ShellFixture, public ::testing::WithParamInterface<int>
 {
@@ -95,6 +104,22 @@ protected:
                                     .arg(windowfit::rectText(shown), windowfit::rectText(area->viewport()->rect()));
     }
 
+    // Opens the take manager's first take with a double click on its name.
+    void doubleClickFirstTake()
+    {
+        main->animationManagerDock()->raise();
+        settle();
+        auto* takeTree = main->animationManagerDock()->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+        ASSERT_NE(takeTree, nullptr);
+        ASSERT_GT(takeTree->topLevelItemCount(), 0);
+        const QRect name = takeTree->visualItemRect(takeTree->topLevelItem(0));
+        const QPoint at(takeTree->header()->sectionViewportPosition(1) + 4, name.center().y());
+        QTest::mouseClick(takeTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseDClick(takeTree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        main->operationsDock()->raise();
+        settle();
+    }
+
     // Raises each dock of a tab group in turn.
     void checkEachTab(const QString& state)
     {
@@ -109,18 +134,16 @@ protected:
 
 TEST_P(WindowFit, MainWindowFitsTheSmallScreen)
 {
-    ASSERT_TRUE(writeSampleTake(takeFolder + QStringLiteral("Walk.RAW"), 3000));
+    ASSERT_TRUE(writeSampleTake(takeFolder + recordedTake + QStringLiteral(".RAW"), 3000));
     main = &build(2);
     windowfit::showOnScreen(main, windowfit::smallScreen(), true);
-    // The suits are listed, and a take is open (the time line shows its ruler).
+    // The suits are listed, and a take is open (the time line shows its ruler): double-clicked in
+    // the take manager, as a user opens it.
     QTreeView* devices = main->actorListDock()->findChild<QTreeView*>();
     ASSERT_NE(devices, nullptr);
-    ASSERT_TRUE(waitFor([&] { return devices->model() && devices->model()->rowCount() > 0; }));
-    auto* takeTree = main->animationManagerDock()->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
-    ASSERT_NE(takeTree, nullptr);
-    ASSERT_GT(takeTree->topLevelItemCount(), 0);
-    takeTree->setCurrentItem(takeTree->topLevelItem(0));
-    main->animationManagerDock()->findChild<QAbstractButton*>(QStringLiteral("openFileBtn"))->click();
+    ASSERT_TRUE(waitFor([&] { return devices->model() && devices->model()->rowCount() >= 2; }));
+    ASSERT_NO_FATAL_FAILURE(doubleClickFirstTake());
+    ASSERT_TRUE(waitFor([&] { return devices->model()->rowCount() >= 3; })) << "the take is not listed";
     check(QStringLiteral("default docks"));
     checkCalibrateButton(QStringLiteral("default docks"));
     checkEachTab(QStringLiteral("default docks"));
@@ -138,6 +161,44 @@ TEST_P(WindowFit, MainWindowFitsTheSmallScreen)
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " misfits on "
                                     << qApp->devicePixelRatio() << "x scale:\n  "
+                                    << problems.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// With a take as a recording names it loaded (given on the command line, or double-clicked in the
+// take manager), the maximised window is no wider than a laptop's screen: its long name is
+// shortened in its rows, it widens no dock.
+TEST_P(WindowFit, MainWindowWithATakeLoadedFitsTheLaptopScreens)
+{
+    const QString path = takeFolder + recordedTake + QStringLiteral(".RAW");
+    ASSERT_TRUE(writeSampleTake(path, 3000));
+    for (const bool commandLine : {true, false}) {
+        const QString how = commandLine ? QStringLiteral("given on the command line") : QStringLiteral("double-clicked");
+        ShellOptions options;
+        options.simulatedSuits = 2;
+        if (commandLine)
+            options.takePath = path;
+        main = &build(options);
+        windowfit::showOnScreen(main, laptopScreens[0], true);
+        QTreeView* devices = main->actorListDock()->findChild<QTreeView*>();
+        ASSERT_NE(devices, nullptr);
+        ASSERT_TRUE(waitFor([&] { return devices->model() && devices->model()->rowCount() >= 2; }));
+        if (!commandLine)
+            ASSERT_NO_FATAL_FAILURE(doubleClickFirstTake());
+        ASSERT_TRUE(waitFor([&] { return devices->model()->rowCount() >= 3; })) << how.toStdString();
+        for (const QRect& screen : laptopScreens) {
+            main->hide();
+            windowfit::showOnScreen(main, screen, true);
+            settle();
+            const QString state = how + QStringLiteral(" on %1x%2").arg(screen.width()).arg(screen.height());
+            EXPECT_LE(main->minimumSizeHint().width(), screen.width()) << state.toStdString();
+            for (const QString& p : windowfit::fitProblems(main, screen))
+                problems << state + QStringLiteral(": ") + p;
+        }
+        window.reset();
+        main = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.size() << " misfits on " << qApp->devicePixelRatio() << "x scale:\n  "
                                     << problems.join(QStringLiteral("\n  ")).toStdString();
 }
 

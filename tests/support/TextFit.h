@@ -15,10 +15,14 @@
 // - LCD numbers whose digits do not hold their value;
 // - texts whose colour contrasts less than 4.5:1 with their background (as the window renders
 //   them).
+// Names that a view shortens by design (its ShortNameDelegate cuts them with "…" and keeps them
+// whole in the tooltip) are not counted.
 // Each cut names the window, the widget and the text.
 //
 // Windows are measured as they are shown: the caller shows them at their default size first
 // (showAtDefaultSize does what the window system does on a screen of the reference size).
+
+#include "widgets/ShortNames.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemDelegate>
@@ -635,6 +639,8 @@ private:
                 const QModelIndex index = model->index(r, c, parent);
                 QRect rect = v->visualRect(index);
                 if (rect.isEmpty() || !rect.intersects(viewport) || v->indexWidget(index))
+                    continue;
+                if (dynamic_cast<const ShortNameDelegate*>(v->itemDelegate(index)))
                     continue;
                 // The device tree draws its top-level rows across every column.
                 if (tree && !parent.isValid() && v->inherits("QTreeViewCustom")) {

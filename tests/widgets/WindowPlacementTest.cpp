@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -96,6 +97,35 @@ TEST_F(WindowPlacementTest, AMainWindowTakesItsHintBoundedToTheArea)
         fitIntoScreen(&window);
         EXPECT_EQ(QRect(window.pos(), window.size()), c.expected) << c.what;
     }
+}
+
+// Shown without a frame and left where it was put (no window manager), a window placed below the
+// room kept for a title bar is centred anew without it; with a frame it stays where it was put.
+TEST_F(WindowPlacementTest, AWindowShownWithoutAFrameLeavesNoBandAboveIt)
+{
+    struct Case
+    {
+        const char* what;
+        QMargins frame;
+        QPoint expected;
+    };
+    const Case cases[] = {
+        {"no window manager", QMargins(), {240, 60}},
+        {"framed by a window manager", QMargins(1, 20, 1, 5), {240, 45 + TitleBar}},
+    };
+    for (const Case& c : cases) {
+        placement::setFrameHook([&c](const QWidget*) { return c.frame; });
+        QWidget window;
+        window.resize(800, 600);
+        fitIntoScreen(&window);
+        ASSERT_EQ(window.pos(), QPoint(240, 45 + TitleBar)) << c.what;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window)) << c.what;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.pos(), c.expected) << c.what;
+        EXPECT_EQ(window.size(), QSize(800, 600)) << c.what;
+    }
+    placement::setFrameHook({});
 }
 
 // A dialog whose page is taller than the screen: the page scrolls, the button stays in the dialog.
