@@ -316,7 +316,7 @@ bool ConfigureDialog::apply()
     ExportRawBasicConfig storedCsv;
     ConfigReadWrite().getExportRawBasic(storedCsv);
     ConfigWriteSession session;
-    writeShortcutLists(m_shortcutMenus, session);
+    writeShortcutLists(m_shortcutMenus, m_targets.menuBar, session);
     values.rule = settingspages::writeRules(*ui, session);
     settingspages::writeSteamVR(*ui, session);
     values.autoBoot = ui->CBX_steamVRSelfBootEn->isChecked();

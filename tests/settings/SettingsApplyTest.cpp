@@ -181,7 +181,7 @@ TEST_F(SettingsDialogTest, KeysPressedOnThePageReachTheWindowAndSurviveARestart)
     targets.applyMenuShortcuts = [this] { applyStored(bar.get()); };
     ::ConfigureDialog* d = open(targets);
     Ui::ConfigureDialog& u = *d->form();
-    // Motion menu, third numbered command ("校准二": the hidden action and the submenu do not count).
+    // Motion menu, third listed command ("校准二"; the hidden entry is not listed).
     u.menuComboBox->setCurrentIndex(1);
     u.shortcutKeyTableWidget->setCurrentCell(2, 0);
     EXPECT_EQ(u.shortcutKeyTableWidget->item(2, 0)->text(), QString::fromUtf8("校准二"));
@@ -197,8 +197,9 @@ TEST_F(SettingsDialogTest, KeysPressedOnThePageReachTheWindowAndSurviveARestart)
     EXPECT_TRUE(d->shortcutLists()[1][0].key.isEmpty());
     ASSERT_TRUE(d->apply()) << messages.join('\n').toStdString();
 
-    EXPECT_EQ(numbered(bar.get(), 1, 2)->text(), QString::fromUtf8("校准二"));
-    EXPECT_EQ(numbered(bar.get(), 1, 2)->shortcut(), QKeySequence("Ctrl+K"));
+    // Its position counts the hidden entry; the submenu is not numbered.
+    EXPECT_EQ(numbered(bar.get(), 1, 3)->text(), QString::fromUtf8("校准二"));
+    EXPECT_EQ(numbered(bar.get(), 1, 3)->shortcut(), QKeySequence("Ctrl+K"));
     EXPECT_TRUE(numbered(bar.get(), 1, 0)->shortcut().isEmpty());
     EXPECT_EQ(numbered(bar.get(), 0, 0)->shortcut(), QKeySequence("Alt+O"));
 
