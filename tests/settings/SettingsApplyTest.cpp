@@ -225,7 +225,7 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeCancels)
     };
     QTreeWidgetItem* plugins = u.menuTree->topLevelItem(1);
     const Case cases[] = {{plugins->child(0), 1}, {u.menuTree->topLevelItem(2), 2}, {plugins->child(1), 3},
-                          {plugins->child(2), 9}, {plugins->child(3), 4}, {plugins, 4}, {plugins->child(4), 5},
+                          {plugins->child(2), 9}, {plugins->child(3), 4}, {plugins, 1}, {plugins->child(4), 5},
                           {u.menuTree->topLevelItem(3), 6}, {u.menuTree->topLevelItem(4), 7},
                           {u.menuTree->topLevelItem(5), 8}, {u.menuTree->topLevelItem(0), 0}};
     for (const Case& c : cases) {
@@ -233,6 +233,8 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeCancels)
         d->show();
         QTest::mouseClick(u.menuTree->viewport(), Qt::LeftButton, {}, rect.center());
         EXPECT_EQ(u.optionTabWidget->currentIndex(), c.page) << c.item->text(0).toStdString();
+        // The plug-in group shows its first entry's page and marks that entry.
+        EXPECT_EQ(u.menuTree->currentItem(), c.item == plugins ? plugins->child(0) : c.item);
     }
     // While the shortcut list has the focus Escape is a key like any other; elsewhere it cancels.
     QPointer<::ConfigureDialog> alive(d);
