@@ -20,7 +20,46 @@ const std::array<std::vector<const char*>, ShortCutKeyMap::kMenuCount> kDefaultK
     {"Alt+G", "Alt+U", "Alt+A"},
 }};
 
+const char* const kPositionsKey = "IndexMenuMap/Positions";
+const char* const kAllEntries = "AllEntries";
+
 bool validMenu(int menu) { return menu >= 0 && menu < ShortCutKeyMap::kMenuCount; }
+
+// Where the user's key of each entry is stored: its own position, or (files of earlier versions)
+// its place among the shown entries; -1: nowhere (a hidden entry of such a file, or no group).
+QList<QList<int>> storedPositions(const QSettings& settings, const QList<QList<bool>>& shown)
+{
+    const bool allEntries = ConfigReadWrite::valueText(settings, QLatin1String(kPositionsKey), QString())
+                            == QLatin1String(kAllEntries);
+    QList<QList<int>> positions;
+    for (int m = 0; m < shown.size(); ++m) {
+        QList<int> menu;
+        int shownBefore = 0;
+        for (int p = 0; p < shown[m].size(); ++p) {
+            const bool isShown = shown[m][p];
+            menu.append(!validMenu(m) ? -1 : allEntries ? p : isShown ? shownBefore : -1);
+            shownBefore += isShown ? 1 : 0;
+        }
+        positions.append(menu);
+    }
+    return positions;
+}
+
+// Earlier versions listed the default table by the shown entries and stored that list as it was
+// shown when OK was pressed: such a file holds, for every shown place k of every menu, the
+// table's key k. Its user meant no key of their own.
+bool isUntouchedEarlierList(const ShortCutKeyMap& map, const QSettings& settings, const QList<QList<bool>>& shown)
+{
+    if (ConfigReadWrite::valueText(settings, QLatin1String(kPositionsKey), QString()) == QLatin1String(kAllEntries))
+        return false;
+    for (int m = 0; m < shown.size() && m < ShortCutKeyMap::kMenuCount; ++m) {
+        const int shownCount = int(shown[m].count(true));
+        for (int k = 0; k < shownCount; ++k)
+            if (map.getKey(settings, m, k) != map.getDefaultKey(m, k))
+                return false;
+    }
+    return true;
+}
 }  // namespace
 
 QString ShortCutKeyMap::userGroup(int menu)
@@ -68,5 +107,42 @@ QList<QPair<QString, QString>> ShortCutKeyMap::mapEntries()
         for (std::size_t a = 0; a < keys.size(); ++a)
             entries.append({defaultGroup(m) + QLatin1Char('/') + QString::number(a), QString::fromLatin1(keys[a])});
     }
+    return entries;
+}
+
+QList<QStringList> ShortCutKeyMap::keysOf(const QSettings& settings, const QList<QList<bool>>& shown)
+{
+    const ShortCutKeyMap map;
+    const QList<QList<int>> stored = storedPositions(settings, shown);
+    QList<QStringList> user;
+    bool userKeys = false;
+    for (int m = 0; m < shown.size(); ++m) {
+        QStringList keys;
+        for (int p = 0; p < shown[m].size(); ++p) {
+            const int at = stored[m][p];
+            keys.append(shown[m][p] && at >= 0 ? map.getKey(settings, m, at) : QString());
+            userKeys = userKeys || !keys.last().isEmpty();
+        }
+        user.append(keys);
+    }
+    if (userKeys && !isUntouchedEarlierList(map, settings, shown))
+        return user;
+    QList<QStringList> defaults;
+    for (int m = 0; m < shown.size(); ++m) {
+        QStringList keys;
+        for (int p = 0; p < shown[m].size(); ++p)
+            keys.append(shown[m][p] ? map.getDefaultKey(m, p) : QString());
+        defaults.append(keys);
+    }
+    return defaults;
+}
+
+QList<QPair<QString, QString>> ShortCutKeyMap::userEntries(const QList<QStringList>& keys)
+{
+    QList<QPair<QString, QString>> entries;
+    for (int m = 0; m < keys.size() && m < kMenuCount; ++m)
+        for (int p = 0; p < keys[m].size(); ++p)
+            entries.append({userGroup(m) + QLatin1Char('/') + QString::number(p), keys[m][p]});
+    entries.append({QLatin1String(kPositionsKey), QLatin1String(kAllEntries)});
     return entries;
 }

@@ -209,6 +209,12 @@ void ConfigureDialog::addVmcPage()
 
 void ConfigureDialog::onItemClicked(QTreeWidgetItem* item, int)
 {
+    // A group without a page of its own (the plug-ins) shows its first entry's page, and the menu
+    // marks that entry.
+    if (item && item->data(0, Qt::UserRole).toInt() < 0 && item->childCount() > 0) {
+        item = item->child(0);
+        ui->menuTree->setCurrentItem(item);
+    }
     const int page = item ? item->data(0, Qt::UserRole).toInt() : -1;
     if (page >= 0)
         ui->optionTabWidget->setCurrentIndex(page);
@@ -316,7 +322,7 @@ bool ConfigureDialog::apply()
     ExportRawBasicConfig storedCsv;
     ConfigReadWrite().getExportRawBasic(storedCsv);
     ConfigWriteSession session;
-    writeShortcutLists(m_shortcutMenus, session);
+    writeShortcutLists(m_shortcutMenus, m_targets.menuBar, session);
     values.rule = settingspages::writeRules(*ui, session);
     settingspages::writeSteamVR(*ui, session);
     values.autoBoot = ui->CBX_steamVRSelfBootEn->isChecked();

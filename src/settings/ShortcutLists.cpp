@@ -11,10 +11,10 @@
 #include <QMenuBar>
 #include <QSettings>
 
-#include <functional>
 
 namespace {
-ShortcutMenus listCommands(const QMenuBar* bar, const std::function<QString(int, int)>& keyOf)
+// The shown entries of every menu with their positions and the keys given.
+ShortcutMenus listCommands(const QMenuBar* bar, const QList<QStringList>& keys)
 {
     ShortcutMenus menus;
     if (!bar)
@@ -23,8 +23,9 @@ ShortcutMenus listCommands(const QMenuBar* bar, const std::function<QString(int,
     for (int m = 0; m < barMenus.size(); ++m) {
         QList<ShortcutEntry> entries;
         const QList<QAction*> actions = shortcutActions(barMenus[m]);
-        for (int n = 0; n < actions.size(); ++n)
-            entries.append({actions[n]->text(), keyOf(m, n)});
+        for (int p = 0; p < actions.size(); ++p)
+            if (actions[p]->isVisible())
+                entries.append({actions[p]->text(), m < keys.size() ? keys[m].value(p) : QString(), p});
         menus.append(entries);
     }
     return menus;
@@ -33,19 +34,24 @@ ShortcutMenus listCommands(const QMenuBar* bar, const std::function<QString(int,
 
 ShortcutMenus defaultShortcutLists(const QMenuBar* bar)
 {
+    if (!bar)
+        return {};
     const ShortCutKeyMap map;
-    return listCommands(bar, [&map](int m, int n) { return map.getDefaultKey(m, n); });
+    QList<QStringList> keys;
+    for (const QMenu* menu : shortcutMenus(bar)) {
+        QStringList menuKeys;
+        for (int p = 0; p < shortcutActions(menu).size(); ++p)
+            menuKeys.append(map.getDefaultKey(keys.size(), p));
+        keys.append(menuKeys);
+    }
+    return listCommands(bar, keys);
 }
 
 ShortcutMenus loadShortcutLists(const QMenuBar* bar, const QSettings& settings)
 {
-    const ShortCutKeyMap map;
-    const ShortcutMenus user = listCommands(bar, [&](int m, int n) { return map.getKey(settings, m, n); });
-    for (const auto& menu : user)
-        for (const ShortcutEntry& entry : menu)
-            if (!entry.key.isEmpty())
-                return user;
-    return defaultShortcutLists(bar);
+    if (!bar)
+        return {};
+    return listCommands(bar, ShortCutKeyMap::keysOf(settings, shownShortcutEntries(bar)));
 }
 
 QString commandWithoutMnemonic(const QString& command)
@@ -87,13 +93,26 @@ bool findDuplicateShortcut(const ShortcutMenus& menus, QString* key, QString* fi
     return false;
 }
 
-void writeShortcutLists(const ShortcutMenus& menus, ConfigWriteSession& session)
+void writeShortcutLists(const ShortcutMenus& menus, const QMenuBar* bar, ConfigWriteSession& session)
 {
     for (const auto& entry : ShortCutKeyMap::mapEntries())
         session.setValue(entry.first, entry.second);
-    for (int m = 0; m < menus.size() && m < ShortCutKeyMap::kMenuCount; ++m)
-        for (int n = 0; n < menus[m].size(); ++n)
-            session.setValue(ShortCutKeyMap::userGroup(m) + QLatin1Char('/') + QString::number(n), menus[m][n].key);
+    if (!bar)
+        return;
+    // Every entry of a menu is stored, the hidden ones empty.
+    QList<QStringList> keys;
+    const QList<QMenu*> barMenus = shortcutMenus(bar);
+    for (int m = 0; m < barMenus.size(); ++m) {
+        QStringList menuKeys;
+        for (int p = 0; p < shortcutActions(barMenus[m]).size(); ++p)
+            menuKeys.append(QString());
+        for (const ShortcutEntry& entry : menus.value(m))
+            if (entry.position >= 0 && entry.position < menuKeys.size())
+                menuKeys[entry.position] = entry.key;
+        keys.append(menuKeys);
+    }
+    for (const auto& entry : ShortCutKeyMap::userEntries(keys))
+        session.setValue(entry.first, entry.second);
 }
 
 void applyShortcutLists(const ShortcutMenus& menus, const QMenuBar* bar)
@@ -101,9 +120,12 @@ void applyShortcutLists(const ShortcutMenus& menus, const QMenuBar* bar)
     if (!bar)
         return;
     const QList<QMenu*> barMenus = shortcutMenus(bar);
-    for (int m = 0; m < barMenus.size() && m < menus.size(); ++m) {
+    for (int m = 0; m < barMenus.size(); ++m) {
         const QList<QAction*> actions = shortcutActions(barMenus[m]);
-        for (int n = 0; n < actions.size() && n < menus[m].size(); ++n)
-            actions[n]->setShortcut(QKeySequence(menus[m][n].key, QKeySequence::NativeText));
+        for (QAction* action : actions)
+            action->setShortcut(QKeySequence());
+        for (const ShortcutEntry& entry : menus.value(m))
+            if (entry.position >= 0 && entry.position < actions.size())
+                actions[entry.position]->setShortcut(QKeySequence(entry.key, QKeySequence::NativeText));
     }
 }

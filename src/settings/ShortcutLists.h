@@ -1,7 +1,8 @@
 #pragma once
-// The shortcut page's lists: per menu of the main window's menu bar, its numbered commands (the
-// numbering of widgets/MenuShortcuts, shared with the main window) and their keys as edited. Keys
-// are stored only when the dialog applies them. GUI thread (reads the menu bar).
+// The shortcut page's lists: per menu of the main window's menu bar, the commands it shows, each
+// with its position (the numbering of widgets/MenuShortcuts, shared with the main window, which
+// counts hidden entries too) and its key as edited. Keys are stored only when the dialog applies
+// them. GUI thread (reads the menu bar).
 
 #include <QList>
 #include <QString>
@@ -15,13 +16,13 @@ struct ShortcutEntry
 {
     QString command;  // the action's text, mnemonic included ("打开(&O)")
     QString key;      // portable key text ("Ctrl+N"); empty: none
+    int position = 0; // the entry's position in its menu, hidden entries counted
 };
 using ShortcutMenus = QList<QList<ShortcutEntry>>;
 
-/// The commands of every menu with the stored user keys, or with the default keys when no user
-/// key is stored anywhere.
+/// The shown commands of every menu with the keys the window gives them (ShortCutKeyMap::keysOf).
 ShortcutMenus loadShortcutLists(const QMenuBar* bar, const QSettings& settings);
-/// The commands of every menu with the default keys.
+/// The shown commands of every menu with the default keys.
 ShortcutMenus defaultShortcutLists(const QMenuBar* bar);
 /// "打开(&O)" -> "打开", "E&xit" -> "Exit"; other texts unchanged.
 QString commandWithoutMnemonic(const QString& command);
@@ -31,9 +32,10 @@ QString shortcutKeyText(int key, Qt::KeyboardModifiers modifiers);
 bool isShortcutKeyUsed(const ShortcutMenus& menus, const QString& key);
 /// The first non-empty key given to two commands: true with the key and both commands' texts.
 bool findDuplicateShortcut(const ShortcutMenus& menus, QString* key, QString* first, QString* second);
-/// Sets every key of the five named menus (empty ones too) and the key map's own entries. Menus
-/// past the fifth have no group in the key map and are not stored.
-void writeShortcutLists(const ShortcutMenus& menus, ConfigWriteSession& session);
-/// Gives the menu bar's numbered actions the keys of the lists (used when the keys could not be
-/// stored, so the main window cannot read them back).
+/// Sets the key of every entry of the five named menus of the bar (hidden entries and keys left
+/// empty are stored empty), the positions marker and the key map's own entries. Menus past the
+/// fifth have no group in the key map and are not stored.
+void writeShortcutLists(const ShortcutMenus& menus, const QMenuBar* bar, ConfigWriteSession& session);
+/// Gives the menu bar's listed actions the keys of the lists and takes them from the others (used
+/// when the keys could not be stored, so the main window cannot read them back).
 void applyShortcutLists(const ShortcutMenus& menus, const QMenuBar* bar);

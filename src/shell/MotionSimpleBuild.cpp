@@ -240,7 +240,7 @@ void MotionSimple::createTakeManager()
             [this](bool replay) { setSceneReplayMode(m_centralView, replay); });
 }
 
-// The actions' first states, the shortcuts, the central widget, the dock layout, the title and
+// The actions' first states, the central widget, the dock layout, the title and
 // the language.
 void MotionSimple::settleWindow()
 {
@@ -252,9 +252,6 @@ void MotionSimple::settleWindow()
         action->setChecked(true);
     ui->action_Plot->setChecked(false);
     hideDisplayOptions();
-    // Numbered while the entries hidden later (wiring, default layout) still count: a first run's
-    // keys are the table's. The settings dialog applies them again over the entries then shown.
-    applyMenuShortcuts();
     setCentralWidget(m_centralView);
     onDefaultLayout();
     setWindowTitle(QString::fromStdString(getSoftwareTitle()));
@@ -308,6 +305,9 @@ void MotionSimple::connectComponents()
     if (GlobalContext::instance()->getCaptureMode() == 1)
         ui->Gravity->setVisible(false);
     ui->action_log->setText(QObject::tr("日志"));
+    // Every entry the window hides is hidden now (here and by the default layout): hidden entries
+    // answer no key.
+    applyMenuShortcuts();
 
     connect(ui->actionDlgDebug, &QAction::triggered, this, &MotionSimple::onShowDebugConfDlg);
     connect(m_timeLine, &TimeLineDock::timeLineDockClose, this, &MotionSimple::onTimeLineControl);

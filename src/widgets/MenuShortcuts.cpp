@@ -20,26 +20,30 @@ QList<QAction*> shortcutActions(const QMenu* menu)
 {
     QList<QAction*> actions;
     for (QAction* action : menu->actions())
-        if (!action->isSeparator() && action->isVisible() && !action->menu())
+        if (!action->isSeparator() && !action->menu())
             actions.append(action);
     return actions;
 }
 
+QList<QList<bool>> shownShortcutEntries(const QMenuBar* bar)
+{
+    QList<QList<bool>> shown;
+    for (const QMenu* menu : shortcutMenus(bar)) {
+        QList<bool> entries;
+        for (const QAction* action : shortcutActions(menu))
+            entries.append(action->isVisible());
+        shown.append(entries);
+    }
+    return shown;
+}
+
 void applyMenuShortcuts(const QMenuBar* bar, const QSettings& settings)
 {
-    const ShortCutKeyMap keyMap;
+    const QList<QStringList> keys = ShortCutKeyMap::keysOf(settings, shownShortcutEntries(bar));
     const QList<QMenu*> menus = shortcutMenus(bar);
-    bool userKeys = false;
-    for (int i = 0; i < menus.size() && !userKeys; ++i) {
-        const QList<QAction*> actions = shortcutActions(menus[i]);
-        for (int j = 0; j < actions.size() && !userKeys; ++j)
-            userKeys = !keyMap.getKey(settings, i, j).isEmpty();
-    }
-    for (int i = 0; i < menus.size(); ++i) {
-        const QList<QAction*> actions = shortcutActions(menus[i]);
-        for (int j = 0; j < actions.size(); ++j) {
-            const QString text = userKeys ? keyMap.getKey(settings, i, j) : keyMap.getDefaultKey(i, j);
-            actions[j]->setShortcut(QKeySequence(text, QKeySequence::NativeText));
-        }
+    for (int m = 0; m < menus.size() && m < keys.size(); ++m) {
+        const QList<QAction*> actions = shortcutActions(menus[m]);
+        for (int p = 0; p < actions.size() && p < keys[m].size(); ++p)
+            actions[p]->setShortcut(QKeySequence(keys[m][p], QKeySequence::NativeText));
     }
 }

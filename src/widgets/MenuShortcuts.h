@@ -1,12 +1,12 @@
 #pragma once
-// Keyboard shortcuts of a menu bar by menu and action position, from the shortcut key map of the
-// settings file (core/ShortCutKeyMap). The main window applies them while it builds itself (the
-// display options already hidden, the entries that its wiring and default layout hide still
-// counted); the settings dialog, which numbers the actions the same way when the user edits keys,
+// Keyboard shortcuts of a menu bar by menu and entry position, from the shortcut key map of the
+// settings file (core/ShortCutKeyMap). The main window applies them once it is built (every
+// entry it hides already hidden); the settings dialog, which numbers the entries the same way,
 // applies them again after a change.
 //
-// Numbering: menu i is the i-th menu of the bar (hidden menus count); within a menu, action j is
-// the j-th action that is shown, is not a separator and opens no submenu. GUI thread only.
+// Numbering: menu i is the i-th menu of the bar (hidden menus count); within a menu, entry p is
+// the p-th action that is not a separator and opens no submenu, shown or hidden. Only shown
+// entries get keys. GUI thread only.
 
 #include <QList>
 
@@ -17,9 +17,10 @@ class QSettings;
 
 /// The menus of the bar, in position order.
 QList<QMenu*> shortcutMenus(const QMenuBar* bar);
-/// The numbered actions of a menu, in position order.
+/// The numbered entries of a menu, in position order (hidden ones included).
 QList<QAction*> shortcutActions(const QMenu* menu);
-/// Gives every numbered action its key: the user's keys when at least one of them is stored
-/// (every action without a stored key then has none), otherwise the built-in default keys. Actions
-/// that are not numbered keep whatever they have.
+/// Whether each numbered entry of each menu is shown, in the numbering's order.
+QList<QList<bool>> shownShortcutEntries(const QMenuBar* bar);
+/// Gives every shown entry its key (ShortCutKeyMap::keysOf) and takes it from every hidden one.
+/// Actions that are not numbered keep whatever they have.
 void applyMenuShortcuts(const QMenuBar* bar, const QSettings& settings);

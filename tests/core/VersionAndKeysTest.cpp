@@ -106,3 +106,87 @@ TEST_F(ShortCutKeys, UserAndDefaultKeys)
     // Nothing is written by reading.
     EXPECT_FALSE(readIni().contains("Default"));
 }
+
+namespace {
+// The main window's menus as the finished window shows them: per menu, whether each numbered
+// entry is shown (File; Motion with the glove set-up entry and the display options hidden;
+// Config with the connection help hidden; Windows with the face tracking and frame-correction
+// entries hidden; Help with only About shown; Debug).
+QList<QList<bool>> windowEntries()
+{
+    const bool y = true, n = false;
+    return {{y, y, y, y}, {y, n, y, y, y, n, n, n, n, n, n}, {y, y, n, y},
+            {y, y, y, y, y, n, y, y, y, n, y}, {n, n, n, y}, {y}};
+}
+
+QStringList keyList(std::initializer_list<const char*> keys)
+{
+    QStringList list;
+    for (const char* key : keys)
+        list << QString::fromLatin1(key);
+    return list;
+}
+}  // namespace
+
+// What each kind of file means, and that storing the keys given out reads back the same keys.
+TEST_F(ShortCutKeys, FilesOfEveryVersionReadAsMeantAndRoundTrip)
+{
+    const QStringList none4 = keyList({"", "", "", ""});
+    const QStringList none11 = keyList({"", "", "", "", "", "", "", "", "", "", ""});
+    // The window's default keys: recording starts with F2 and stops with F3; About has none.
+    const QList<QStringList> defaults = {keyList({"Alt+O", "F11", "F10", "Alt+E"}),
+                                         keyList({"Alt+S", "", "F2", "F3", "F4", "", "", "", "", "", ""}),
+                                         keyList({"Alt+N", "", "", ""}),
+                                         keyList({"Alt+D", "", "", "", "", "", "", "", "", "", ""}),
+                                         none4,
+                                         keyList({""})};
+    QList<QStringList> earlierEdited = defaults;
+    earlierEdited[1] = keyList({"Alt+S", "", "Ctrl+R", "F2", "F3", "", "", "", "", "", ""});
+    earlierEdited[4] = keyList({"", "", "", "Alt+G"});
+    const QList<QStringList> earlierSingle = {none4, none11, none4, none11, keyList({"", "", "", "Ctrl+H"}),
+                                              keyList({""})};
+    const QList<QStringList> byEveryEntry = {none4, keyList({"", "", "F2", "F3", "", "", "", "", "", "", ""}),
+                                             none4, none11, keyList({"", "", "", "F12"}), keyList({""})};
+    // Earlier versions stored the default table by the shown entries when OK was pressed.
+    const QByteArray untouchedEarlier =
+        "[File]\n0=Alt+O\n1=F11\n2=F10\n3=Alt+E\n[Motion]\n0=Alt+S\n1=F1\n2=F2\n3=F3\n"
+        "[Config]\n0=Alt+N\n1=\n2=\n[Windows]\n0=Alt+D\n1=\n2=\n3=\n4=\n5=\n6=\n7=\n8=\n[Help]\n0=Alt+G\n";
+    struct Case
+    {
+        const char* what;
+        QByteArray ini;
+        QList<QStringList> keys;
+    };
+    const Case cases[] = {
+        {"no user key", "", defaults},
+        {"untouched earlier list", untouchedEarlier, defaults},
+        {"earlier list, one key set", QByteArray(untouchedEarlier).replace("1=F1\n", "1=Ctrl+R\n"), earlierEdited},
+        {"earlier single key", "[IndexMenuMap]\n0=File\n[Help]\n0=Ctrl+H\n", earlierSingle},
+        {"by every entry", "[IndexMenuMap]\nPositions=AllEntries\n[Motion]\n1=F9\n2=F2\n3=F3\n[Help]\n3=F12\n",
+         byEveryEntry},
+        {"by every entry, all empty", "[IndexMenuMap]\nPositions=AllEntries\n[Motion]\n0=\n2=\n", defaults},
+    };
+    const QList<QList<bool>> shown = windowEntries();
+    for (const Case& c : cases) {
+        useFreshIni();
+        writeIni(c.ini);
+        QList<QStringList> read;
+        {
+            QSettings settings(iniPath, QSettings::IniFormat);
+            read = ShortCutKeyMap::keysOf(settings, shown);
+        }
+        EXPECT_EQ(read, c.keys) << c.what;
+        // Stored as given out (the map's own entries too) and read again: the same keys.
+        {
+            QSettings settings(iniPath, QSettings::IniFormat);
+            for (const auto& [key, value] : ShortCutKeyMap::mapEntries())
+                settings.setValue(key, value);
+            for (const auto& [key, value] : ShortCutKeyMap::userEntries(read))
+                settings.setValue(key, value);
+        }
+        QSettings settings(iniPath, QSettings::IniFormat);
+        EXPECT_EQ(ShortCutKeyMap::keysOf(settings, shown), read) << c.what;
+        EXPECT_EQ(settings.value(QStringLiteral("Motion/2")).toString(), read[1][2]) << c.what;
+        EXPECT_EQ(settings.value(QStringLiteral("IndexMenuMap/Positions")).toString(), QStringLiteral("AllEntries"));
+    }
+}

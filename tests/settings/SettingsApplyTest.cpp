@@ -181,7 +181,7 @@ TEST_F(SettingsDialogTest, KeysPressedOnThePageReachTheWindowAndSurviveARestart)
     targets.applyMenuShortcuts = [this] { applyStored(bar.get()); };
     ::ConfigureDialog* d = open(targets);
     Ui::ConfigureDialog& u = *d->form();
-    // Motion menu, third numbered command ("校准二": the hidden action and the submenu do not count).
+    // Motion menu, third listed command ("校准二"; the hidden entry is not listed).
     u.menuComboBox->setCurrentIndex(1);
     u.shortcutKeyTableWidget->setCurrentCell(2, 0);
     EXPECT_EQ(u.shortcutKeyTableWidget->item(2, 0)->text(), QString::fromUtf8("校准二"));
@@ -197,8 +197,9 @@ TEST_F(SettingsDialogTest, KeysPressedOnThePageReachTheWindowAndSurviveARestart)
     EXPECT_TRUE(d->shortcutLists()[1][0].key.isEmpty());
     ASSERT_TRUE(d->apply()) << messages.join('\n').toStdString();
 
-    EXPECT_EQ(numbered(bar.get(), 1, 2)->text(), QString::fromUtf8("校准二"));
-    EXPECT_EQ(numbered(bar.get(), 1, 2)->shortcut(), QKeySequence("Ctrl+K"));
+    // Its position counts the hidden entry; the submenu is not numbered.
+    EXPECT_EQ(numbered(bar.get(), 1, 3)->text(), QString::fromUtf8("校准二"));
+    EXPECT_EQ(numbered(bar.get(), 1, 3)->shortcut(), QKeySequence("Ctrl+K"));
     EXPECT_TRUE(numbered(bar.get(), 1, 0)->shortcut().isEmpty());
     EXPECT_EQ(numbered(bar.get(), 0, 0)->shortcut(), QKeySequence("Alt+O"));
 
@@ -224,7 +225,7 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeCancels)
     };
     QTreeWidgetItem* plugins = u.menuTree->topLevelItem(1);
     const Case cases[] = {{plugins->child(0), 1}, {u.menuTree->topLevelItem(2), 2}, {plugins->child(1), 3},
-                          {plugins->child(2), 9}, {plugins->child(3), 4}, {plugins, 4}, {plugins->child(4), 5},
+                          {plugins->child(2), 9}, {plugins->child(3), 4}, {plugins, 1}, {plugins->child(4), 5},
                           {u.menuTree->topLevelItem(3), 6}, {u.menuTree->topLevelItem(4), 7},
                           {u.menuTree->topLevelItem(5), 8}, {u.menuTree->topLevelItem(0), 0}};
     for (const Case& c : cases) {
@@ -232,6 +233,8 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeCancels)
         d->show();
         QTest::mouseClick(u.menuTree->viewport(), Qt::LeftButton, {}, rect.center());
         EXPECT_EQ(u.optionTabWidget->currentIndex(), c.page) << c.item->text(0).toStdString();
+        // The plug-in group shows its first entry's page and marks that entry.
+        EXPECT_EQ(u.menuTree->currentItem(), c.item == plugins ? plugins->child(0) : c.item);
     }
     // While the shortcut list has the focus Escape is a key like any other; elsewhere it cancels.
     QPointer<::ConfigureDialog> alive(d);

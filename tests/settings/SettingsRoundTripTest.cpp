@@ -41,7 +41,10 @@ std::vector<Field> fields(const QString& folder)
     otherBytes = (folder + "其他/").toUtf8();
     return {
         {"File/1", "Ctrl+K", [](auto& d) { return d.shortcutLists()[0][1].key; }, "Ctrl+K", {}, "Ctrl+K"},
-        {"Motion/2", "F7", [](auto& d) { return d.shortcutLists()[1][2].key; }, "F7", {}, "F7"},
+        // Positions count the hidden entry: the third command listed is the fourth entry.
+        {"IndexMenuMap/Positions", "AllEntries", [](auto& d) { return d.shortcutLists()[1][1].key; }, "", {},
+         "AllEntries"},
+        {"Motion/3", "F7", [](auto& d) { return d.shortcutLists()[1][2].key; }, "F7", {}, "F7"},
         {"PreDefinedUDPTxRule/unity3D", "false", [](auto& d) { return on(F(d).RB_unity3D); }, "0", {}, "false"},
         {"PreDefinedUDPTxRule/ue4", "true", [](auto& d) { return on(F(d).RB_ue4) + (F(d).GBX_ue4->isHidden() ? "h" : "v"); }, "1v",
          [](Ui::ConfigureDialog& u) { u.RB_userDefine->setChecked(true); }, "false"},
@@ -181,7 +184,7 @@ TEST_F(SettingsDialogTest, AnEmptyFileShowsTheDefaultsAndApplyStoresThem)
     EXPECT_EQ(u.lineEdit_AnimationPath->text(), TakeFolder());
     EXPECT_TRUE(u.RB_liveActorName2->isChecked());
     EXPECT_EQ(d->shortcutLists()[0][0].key, QString("Alt+O"));  // no user key: the defaults
-    EXPECT_EQ(d->shortcutLists()[1][1].key, QString("F1"));    // the hidden action is not numbered
+    EXPECT_EQ(d->shortcutLists()[1][1].key, QString("F2"));    // the hidden entry before it counts
     EXPECT_TRUE(u.optionTabWidget->tabBar()->isHidden());
 
     ASSERT_TRUE(d->apply()) << messages.join('\n').toStdString();

@@ -755,18 +755,19 @@ TEST_F(MainWindow, ShortcutsFollowTheShownEntries)
     {
         QByteArray ini;
         std::vector<std::pair<const char*, const char*>> keys;  // action, key ("" none)
-        // After the settings dialog applies the keys again over the entries then shown.
+        // After the settings dialog applies the keys again: the same.
         std::vector<std::pair<const char*, const char*>> keysLater;
     };
     const Case cases[] = {
-        // The first run numbers the entries that the wiring and the default layout hide later.
+        // The default table by every entry's position; the hidden entries (Gravity too, in this
+        // capture mode) answer no key.
         {"",
          {{"action_open", "Alt+O"}, {"action_Export", "F11"}, {"action_ExportTime", "F10"}, {"exitAction", "Alt+E"},
-          {"nodeCalibrationAction", "Alt+S"}, {"actionDataGloveConfig", "F1"}, {"RecordMotionAct", "F2"},
-          {"EndRecordAct", "F3"}, {"Gravity", "F4"}, {"action_netCard", "Alt+N"}, {"action_runtimeInspection", ""},
-          {"resetWindowAction", "Alt+D"}, {"actionListAction", ""}, {"action_Update", "Alt+G"},
-          {"actionCheckUpdate", "Alt+U"}, {"actionSysInfo", "Alt+A"}, {"action_About", ""}, {"actionDlgDebug", ""}},
-         {{"RecordMotionAct", "F1"}, {"EndRecordAct", "F2"}, {"action_About", "Alt+G"}, {"action_open", "Alt+O"}}},
+          {"nodeCalibrationAction", "Alt+S"}, {"actionDataGloveConfig", ""}, {"RecordMotionAct", "F2"},
+          {"EndRecordAct", "F3"}, {"Gravity", ""}, {"action_netCard", "Alt+N"}, {"action_runtimeInspection", ""},
+          {"resetWindowAction", "Alt+D"}, {"actionListAction", ""}, {"action_Update", ""},
+          {"actionCheckUpdate", ""}, {"actionSysInfo", ""}, {"action_About", ""}, {"actionDlgDebug", ""}},
+         {{"RecordMotionAct", "F2"}, {"EndRecordAct", "F3"}, {"action_About", ""}, {"action_open", "Alt+O"}}},
         {"[IndexMenuMap]\n0=File\n[File]\n0=Ctrl+O\n",
          {{"action_open", "Ctrl+O"}, {"action_Export", ""}, {"RecordMotionAct", ""}, {"action_About", ""}},
          {{"action_open", "Ctrl+O"}, {"RecordMotionAct", ""}}},

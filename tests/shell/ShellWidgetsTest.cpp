@@ -86,7 +86,7 @@ TEST(QTreeViewCustom, TopRowsSpanTheViewAndTheSpareChildIsHidden)
     view.render(&image);  // every branch of the row painter runs
 }
 
-TEST(MenuShortcuts, NumberingSkipsHiddenSeparatorsAndSubmenus)
+TEST(MenuShortcuts, NumberingCountsHiddenEntriesAndSkipsSeparatorsAndSubmenus)
 {
     QTemporaryDir dir;
     QMenuBar bar;
@@ -99,15 +99,16 @@ TEST(MenuShortcuts, NumberingSkipsHiddenSeparatorsAndSubmenus)
     QAction* exportAction = file->addAction(QStringLiteral("export"));
     QMenu* motion = bar.addMenu(QStringLiteral("Motion"));
     QAction* calibrate = motion->addAction(QStringLiteral("calibrate"));
-    EXPECT_EQ(shortcutActions(file), (QList<QAction*>{open, exportAction}));
+    EXPECT_EQ(shortcutActions(file), (QList<QAction*>{open, hidden, exportAction}));
+    EXPECT_EQ(shownShortcutEntries(&bar), (QList<QList<bool>>{{true, false, true}, {true}}));
 
     {
         QSettings defaults(dir.filePath("a.ini"), QSettings::IniFormat);
         applyMenuShortcuts(&bar, defaults);
     }
     EXPECT_EQ(open->shortcut().toString(), QStringLiteral("Alt+O"));
-    EXPECT_EQ(exportAction->shortcut().toString(), QStringLiteral("F11"));
-    EXPECT_TRUE(hidden->shortcut().isEmpty());
+    EXPECT_EQ(exportAction->shortcut().toString(), QStringLiteral("F10"));  // the third entry
+    EXPECT_TRUE(hidden->shortcut().isEmpty());  // a hidden entry answers no key
     EXPECT_EQ(calibrate->shortcut().toString(), QStringLiteral("Alt+S"));
 
     QSettings user(dir.filePath("b.ini"), QSettings::IniFormat);
