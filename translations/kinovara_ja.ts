@@ -1871,6 +1871,10 @@ QPushButton:pressed{
         <source>（又出现 %1 次）</source>
         <translation>（さらに %1 回）</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1：%2</translation>
+    </message>
 </context>
 <context>
     <name>FrameAmendControl</name>

@@ -19,6 +19,8 @@ FaultListDialog::FaultListDialog(FaultLog* log, QWidget* parent)
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     for (int c = 1; c < ui->faultTree->columnCount(); ++c)
         header->setSectionResizeMode(c, QHeaderView::Stretch);
+    // The chosen fault's texts whole below the list, where the columns cut them short.
+    connect(ui->faultTree, &QTreeWidget::currentItemChanged, this, &FaultListDialog::showDetail);
     if (log)
         connect(log, &FaultLog::changed, this, &FaultListDialog::refresh);
     refresh();
@@ -38,6 +40,10 @@ void FaultListDialog::refresh()
         return;
     for (const FaultReport& fault : m_log->faults())
         addRow(fault);
+    if (QTreeWidgetItem* newest = ui->faultTree->topLevelItem(ui->faultTree->topLevelItemCount() - 1))
+        ui->faultTree->setCurrentItem(newest);
+    else
+        ui->detailLabel->clear();
     ui->summaryLabel->setText(m_log->faults().empty() ? tr("运行中未出现故障。")
                                                       : tr("运行中出现的故障，每个故障只列出一次。"));
 }
@@ -53,6 +59,19 @@ void FaultListDialog::addRow(const FaultReport& fault)
     for (int c = 0; c < texts.size(); ++c)
         row->setToolTip(c, texts[c]);
     ui->faultTree->addTopLevelItem(row);
+}
+
+void FaultListDialog::showDetail(QTreeWidgetItem* row)
+{
+    if (!row) {
+        ui->detailLabel->clear();
+        return;
+    }
+    QStringList lines;
+    QTreeWidgetItem* header = ui->faultTree->headerItem();
+    for (int c = 0; c < row->columnCount(); ++c)
+        lines << tr("%1：%2").arg(header->text(c), row->text(c));
+    ui->detailLabel->setText(lines.join(QLatin1Char('\n')));
 }
 
 QString FaultListDialog::rowText(int row) const

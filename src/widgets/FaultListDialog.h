@@ -1,6 +1,7 @@
 #pragma once
 // The list of runtime faults (time, what failed, the reason in the system's words, what still
-// works, what to do), one row per fault of the fault log, newest last. Not modal: it stays open
+// works, what to do), one row per fault of the fault log, newest last; the chosen row's texts
+// stand whole below the list. Not modal: it stays open
 // beside the window and adds rows as faults arrive. GUI thread only.
 
 #include <QDialog>
@@ -13,6 +14,7 @@ class FaultListDialog;
 }
 class FaultLog;
 class QTreeWidget;
+class QTreeWidgetItem;
 struct FaultReport;
 
 class FaultListDialog : public QDialog
@@ -30,6 +32,9 @@ public:
 public slots:
     /// Builds the rows again from the log.
     void refresh();
+
+private slots:
+    void showDetail(QTreeWidgetItem* row);
 
 private:
     void addRow(const FaultReport& fault);
