@@ -66,12 +66,6 @@
         <translation>Website:</translation>
     </message>
     <message>
-        <source>color:rgb(245,245,245);
-</source>
-        <translation>color:rgb(245,245,245);
-</translation>
-    </message>
-    <message>
         <source>Copyright (C) Daktilune. All rights reserved.</source>
         <translation>Copyright (C) Daktilune. All rights reserved.</translation>
     </message>
@@ -580,6 +574,44 @@ QPushButton:pressed{
     <message>
         <source>无法打开录制文件 %1：%2。</source>
         <translation>The take %1 cannot be opened: %2.</translation>
+    </message>
+    <message>
+        <source>不完整</source>
+        <translation>partial</translation>
+    </message>
+</context>
+<context>
+    <name>AnimationRecordManage</name>
+    <message>
+        <source>录制无法开始：录制文件无法创建</source>
+        <translation>Recording cannot start: the take file cannot be created</translation>
+    </message>
+    <message>
+        <source>一个录制文件无法创建，该演员未录制</source>
+        <translation>A take file cannot be created; that actor is not recorded</translation>
+    </message>
+    <message>
+        <source>实时显示和数据流继续。</source>
+        <translation>The live view and the stream carry on.</translation>
+    </message>
+    <message>
+        <source>检查录制文件夹（磁盘空间、写入权限），然后重新开始录制。</source>
+        <translation>Check the take folder (free space, write permission), then start recording again.</translation>
+    </message>
+</context>
+<context>
+    <name>AnimationRecordToRaw</name>
+    <message>
+        <source>录制文件 %1 无法写入，该演员的录制已停止</source>
+        <translation>Take %1 cannot be written; that actor&apos;s recording stopped</translation>
+    </message>
+    <message>
+        <source>已写入的部分保留在录制文件管理中（标为不完整），可回放和导出；实时显示、数据流和其他演员的录制继续。</source>
+        <translation>What was written stays in the take manager (marked partial) for replay and export; the live view, the stream and the other actors&apos; recordings carry on.</translation>
+    </message>
+    <message>
+        <source>在录制文件夹所在的磁盘上腾出空间（或检查该文件夹），然后重新开始录制。</source>
+        <translation>Free space on the take folder&apos;s disk (or check the folder), then start recording again.</translation>
     </message>
 </context>
 <context>
@@ -1720,6 +1752,18 @@ QPushButton:pressed{
         <source>向上轴：</source>
         <translation>Up axis:</translation>
     </message>
+    <message>
+        <source>导出失败，未写入文件</source>
+        <translation>Export failed; no file written</translation>
+    </message>
+    <message>
+        <source>录制文件本身不受影响；同名的旧导出文件保持不变。</source>
+        <translation>The take itself is unaffected; an earlier export of that name is kept.</translation>
+    </message>
+    <message>
+        <source>按原因处理（磁盘空间、写入权限、目标文件夹）后重新导出。</source>
+        <translation>Deal with the reason (free space, write permission, target folder), then export again.</translation>
+    </message>
 </context>
 <context>
     <name>ExportWriter</name>
@@ -1768,6 +1812,76 @@ QPushButton:pressed{
     <message>
         <source>面部追踪在本系统中不可用。</source>
         <translation>Face tracking is not available on this system.</translation>
+    </message>
+</context>
+<context>
+    <name>FaultIndicator</name>
+    <message>
+        <source>运行中未出现故障</source>
+        <translation>No faults in this run</translation>
+    </message>
+    <message>
+        <source>%1 个新故障：%2（点击查看）</source>
+        <translation>%1 new fault(s): %2 (click to see)</translation>
+    </message>
+    <message>
+        <source>%1 个故障（点击查看）</source>
+        <translation>%1 fault(s) (click to see)</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>Fault</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FaultListDialog</name>
+    <message>
+        <source>运行故障</source>
+        <translation>Faults</translation>
+    </message>
+    <message>
+        <source>运行中出现的故障，每个故障只列出一次。</source>
+        <translation>Faults of this run, each listed once.</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>What</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Reason</translation>
+    </message>
+    <message>
+        <source>仍在工作</source>
+        <translation>Still works</translation>
+    </message>
+    <message>
+        <source>处理方法</source>
+        <translation>What to do</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>运行中未出现故障。</source>
+        <translation>No faults in this run.</translation>
+    </message>
+    <message>
+        <source>（又出现 %1 次）</source>
+        <translation>(again %1 times)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 <context>
@@ -2438,12 +2552,12 @@ border-radius:2px;</translation>
         <translation>Notice</translation>
     </message>
     <message>
-        <source>错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。</source>
-        <translation>Error: the Kinovara folder contains Chinese characters; please reinstall the software in a folder with a Latin name.</translation>
-    </message>
-    <message>
         <source>发现系统默认（.RAW）文件打开方式不是本程序，是否设为默认？</source>
         <translation>This program does not open .RAW take files by default. Make it the default?</translation>
+    </message>
+    <message>
+        <source>故障：%1（%2）</source>
+        <translation>Fault: %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -2917,6 +3031,25 @@ border-radius:2px;</translation>
     <message>
         <source>无法写入 %1：%2</source>
         <translation>Cannot write %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>NetTrackerPosAtt</name>
+    <message>
+        <source>VR 追踪器端口 %1 (UDP) 无法绑定</source>
+        <translation>VR tracker port %1 (UDP) cannot be bound</translation>
+    </message>
+    <message>
+        <source>端口 %1 继续接收追踪器数据。</source>
+        <translation>Port %1 keeps receiving tracker data.</translation>
+    </message>
+    <message>
+        <source>不接收追踪器数据；动作捕捉、显示和数据流继续。</source>
+        <translation>No tracker data is received; capture, the view and the stream carry on.</translation>
+    </message>
+    <message>
+        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他追踪器端口。</source>
+        <translation>Close the program that holds the port and restart this one, or choose another tracker port in the settings.</translation>
     </message>
 </context>
 <context>
@@ -3701,6 +3834,13 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>TakeFileWriter</name>
+    <message>
+        <source>录制时文件被删除或替换</source>
+        <translation>The file was removed or replaced while recording</translation>
+    </message>
+</context>
+<context>
     <name>TakeReader</name>
     <message>
         <source>未指定录制文件</source>
@@ -4035,6 +4175,41 @@ border-radius:2px;</translation>
     <message>
         <source>usb环境不正确,请确认!</source>
         <translation>The USB environment is not correct; please check it!</translation>
+    </message>
+</context>
+<context>
+    <name>UdpSocket</name>
+    <message>
+        <source>数据流的发送端口无法绑定</source>
+        <translation>The stream&apos;s sending socket cannot be bound</translation>
+    </message>
+    <message>
+        <source>数据流（或VMC）目标 %1 无法送达</source>
+        <translation>Stream (or VMC) target %1 cannot be reached</translation>
+    </message>
+    <message>
+        <source>实时显示、录制和其他目标继续；之后的帧仍发往该目标。</source>
+        <translation>The live view, recording and the other targets carry on; later frames are still sent to this target.</translation>
+    </message>
+    <message>
+        <source>检查该目标的地址和网络连接，以及接收程序是否在运行。</source>
+        <translation>Check the target&apos;s address, the network and whether the receiving program runs.</translation>
+    </message>
+    <message>
+        <source>校准命令端口 %1 (UDP) 无法绑定</source>
+        <translation>Calibration command port %1 (UDP) cannot be bound</translation>
+    </message>
+    <message>
+        <source>端口 %1 继续接收校准命令；数据流照常发送。</source>
+        <translation>Port %1 keeps receiving calibration commands; the stream is sent as before.</translation>
+    </message>
+    <message>
+        <source>不接收校准命令；数据流照常发送。</source>
+        <translation>No calibration command is received; the stream is sent as before.</translation>
+    </message>
+    <message>
+        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他校准命令端口。</source>
+        <translation>Close the program that holds the port and restart this one, or choose another command port in the settings.</translation>
     </message>
 </context>
 <context>
@@ -4724,6 +4899,25 @@ Sensors with a low battery:<byte value="xd"/>
     <message>
         <source>kinematicsTreeView</source>
         <translation>kinematicsTreeView</translation>
+    </message>
+</context>
+<context>
+    <name>llnet</name>
+    <message>
+        <source>设备 SN-%1 停止发送数据</source>
+        <translation>Device SN-%1 stopped sending</translation>
+    </message>
+    <message>
+        <source>%1 秒内未收到该设备的数据帧</source>
+        <translation>No frame from the device for %1 s</translation>
+    </message>
+    <message>
+        <source>其他设备、显示、数据流和录制继续；该演员停在最后收到的姿态。</source>
+        <translation>The other devices, the view, the stream and recording carry on; the actor keeps its last pose.</translation>
+    </message>
+    <message>
+        <source>检查该设备的电源和电量、路由器及网线；设备恢复发送后自动继续。</source>
+        <translation>Check the device&apos;s power and battery, the router and the cables; it carries on by itself once the device sends again.</translation>
     </message>
 </context>
 <context>

@@ -66,12 +66,6 @@
         <translation>公式サイト：</translation>
     </message>
     <message>
-        <source>color:rgb(245,245,245);
-</source>
-        <translation>color:rgb(245,245,245);
-</translation>
-    </message>
-    <message>
         <source>Copyright (C) Daktilune. All rights reserved.</source>
         <translation>Copyright (C) Daktilune. All rights reserved.</translation>
     </message>
@@ -580,6 +574,44 @@ QPushButton:pressed{
     <message>
         <source>无法打开录制文件 %1：%2。</source>
         <translation>テイク %1 を開けません：%2。</translation>
+    </message>
+    <message>
+        <source>不完整</source>
+        <translation>不完全</translation>
+    </message>
+</context>
+<context>
+    <name>AnimationRecordManage</name>
+    <message>
+        <source>录制无法开始：录制文件无法创建</source>
+        <translation>録画を開始できません：テイクファイルを作成できません</translation>
+    </message>
+    <message>
+        <source>一个录制文件无法创建，该演员未录制</source>
+        <translation>テイクファイルを作成できず、そのアクターは録画されません</translation>
+    </message>
+    <message>
+        <source>实时显示和数据流继续。</source>
+        <translation>ライブ表示と配信は続きます。</translation>
+    </message>
+    <message>
+        <source>检查录制文件夹（磁盘空间、写入权限），然后重新开始录制。</source>
+        <translation>テイクフォルダー（空き容量、書き込み権限）を確認してから録画をやり直してください。</translation>
+    </message>
+</context>
+<context>
+    <name>AnimationRecordToRaw</name>
+    <message>
+        <source>录制文件 %1 无法写入，该演员的录制已停止</source>
+        <translation>テイク %1 に書き込めず、そのアクターの録画は停止しました</translation>
+    </message>
+    <message>
+        <source>已写入的部分保留在录制文件管理中（标为不完整），可回放和导出；实时显示、数据流和其他演员的录制继续。</source>
+        <translation>書き込まれた部分はテイク管理に（不完全として）残り、再生とエクスポートができます。ライブ表示、配信、ほかのアクターの録画は続きます。</translation>
+    </message>
+    <message>
+        <source>在录制文件夹所在的磁盘上腾出空间（或检查该文件夹），然后重新开始录制。</source>
+        <translation>テイクフォルダーのディスクの空きを増やす（またはフォルダーを確認する）してから録画をやり直してください。</translation>
     </message>
 </context>
 <context>
@@ -1720,6 +1752,18 @@ QPushButton:pressed{
         <source>向上轴：</source>
         <translation>上方向の軸：</translation>
     </message>
+    <message>
+        <source>导出失败，未写入文件</source>
+        <translation>エクスポートに失敗しました。ファイルは書き込まれていません</translation>
+    </message>
+    <message>
+        <source>录制文件本身不受影响；同名的旧导出文件保持不变。</source>
+        <translation>テイク自体は影響を受けません。同じ名前の以前のエクスポートはそのままです。</translation>
+    </message>
+    <message>
+        <source>按原因处理（磁盘空间、写入权限、目标文件夹）后重新导出。</source>
+        <translation>原因（空き容量、書き込み権限、出力フォルダー）に対処してから、もう一度エクスポートしてください。</translation>
+    </message>
 </context>
 <context>
     <name>ExportWriter</name>
@@ -1768,6 +1812,76 @@ QPushButton:pressed{
     <message>
         <source>面部追踪在本系统中不可用。</source>
         <translation>このシステムではフェイストラッキングを使用できません。</translation>
+    </message>
+</context>
+<context>
+    <name>FaultIndicator</name>
+    <message>
+        <source>运行中未出现故障</source>
+        <translation>この実行で障害はありません</translation>
+    </message>
+    <message>
+        <source>%1 个新故障：%2（点击查看）</source>
+        <translation>新しい障害 %1 件：%2（クリックで表示）</translation>
+    </message>
+    <message>
+        <source>%1 个故障（点击查看）</source>
+        <translation>障害 %1 件（クリックで表示）</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>障害</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FaultListDialog</name>
+    <message>
+        <source>运行故障</source>
+        <translation>障害</translation>
+    </message>
+    <message>
+        <source>运行中出现的故障，每个故障只列出一次。</source>
+        <translation>この実行で起きた障害。各障害は一度だけ表示されます。</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>時刻</translation>
+    </message>
+    <message>
+        <source>故障</source>
+        <translation>内容</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>原因</translation>
+    </message>
+    <message>
+        <source>仍在工作</source>
+        <translation>引き続き動作</translation>
+    </message>
+    <message>
+        <source>处理方法</source>
+        <translation>対処</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>运行中未出现故障。</source>
+        <translation>この実行で障害はありません。</translation>
+    </message>
+    <message>
+        <source>（又出现 %1 次）</source>
+        <translation>（さらに %1 回）</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1：%2</translation>
     </message>
 </context>
 <context>
@@ -2438,12 +2552,12 @@ border-radius:2px;</translation>
         <translation>お知らせ</translation>
     </message>
     <message>
-        <source>错误：Kinovara运行目录中包含中文，请重新安装软件到英文目录。</source>
-        <translation>エラー：Kinovara の実行フォルダーのパスに全角文字が含まれています。半角英数字のみのフォルダーに再インストールしてください。</translation>
-    </message>
-    <message>
         <source>发现系统默认（.RAW）文件打开方式不是本程序，是否设为默认？</source>
         <translation>.RAW ファイルを開く既定のアプリが本ソフトウェアになっていません。本ソフトウェアを既定に設定しますか？</translation>
+    </message>
+    <message>
+        <source>故障：%1（%2）</source>
+        <translation>障害：%1（%2）</translation>
     </message>
 </context>
 <context>
@@ -2917,6 +3031,25 @@ border-radius:2px;</translation>
     <message>
         <source>无法写入 %1：%2</source>
         <translation>%1 に書き込めません：%2</translation>
+    </message>
+</context>
+<context>
+    <name>NetTrackerPosAtt</name>
+    <message>
+        <source>VR 追踪器端口 %1 (UDP) 无法绑定</source>
+        <translation>VR トラッカーのポート %1 (UDP) をバインドできません</translation>
+    </message>
+    <message>
+        <source>端口 %1 继续接收追踪器数据。</source>
+        <translation>ポート %1 がトラッカーデータを引き続き受信します。</translation>
+    </message>
+    <message>
+        <source>不接收追踪器数据；动作捕捉、显示和数据流继续。</source>
+        <translation>トラッカーデータは受信されません。キャプチャ、表示、配信は続きます。</translation>
+    </message>
+    <message>
+        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他追踪器端口。</source>
+        <translation>ポートを使っているプログラムを終了して本プログラムを再起動するか、設定で別のトラッカーポートを選んでください。</translation>
     </message>
 </context>
 <context>
@@ -3701,6 +3834,13 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>TakeFileWriter</name>
+    <message>
+        <source>录制时文件被删除或替换</source>
+        <translation>録画中にファイルが削除または置き換えられました</translation>
+    </message>
+</context>
+<context>
     <name>TakeReader</name>
     <message>
         <source>未指定录制文件</source>
@@ -4035,6 +4175,41 @@ border-radius:2px;</translation>
     <message>
         <source>usb环境不正确,请确认!</source>
         <translation>USB 環境が正しくありません。確認してください！</translation>
+    </message>
+</context>
+<context>
+    <name>UdpSocket</name>
+    <message>
+        <source>数据流的发送端口无法绑定</source>
+        <translation>配信の送信ソケットをバインドできません</translation>
+    </message>
+    <message>
+        <source>数据流（或VMC）目标 %1 无法送达</source>
+        <translation>配信（または VMC）の送信先 %1 に届きません</translation>
+    </message>
+    <message>
+        <source>实时显示、录制和其他目标继续；之后的帧仍发往该目标。</source>
+        <translation>ライブ表示、録画、ほかの送信先は続きます。以降のフレームもこの送信先へ送られます。</translation>
+    </message>
+    <message>
+        <source>检查该目标的地址和网络连接，以及接收程序是否在运行。</source>
+        <translation>送信先のアドレス、ネットワーク、受信プログラムが動いているかを確認してください。</translation>
+    </message>
+    <message>
+        <source>校准命令端口 %1 (UDP) 无法绑定</source>
+        <translation>キャリブレーションコマンドのポート %1 (UDP) をバインドできません</translation>
+    </message>
+    <message>
+        <source>端口 %1 继续接收校准命令；数据流照常发送。</source>
+        <translation>ポート %1 がキャリブレーションコマンドを引き続き受信します。配信は通常どおりです。</translation>
+    </message>
+    <message>
+        <source>不接收校准命令；数据流照常发送。</source>
+        <translation>キャリブレーションコマンドは受信されません。配信は通常どおりです。</translation>
+    </message>
+    <message>
+        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他校准命令端口。</source>
+        <translation>ポートを使っているプログラムを終了して本プログラムを再起動するか、設定で別のコマンドポートを選んでください。</translation>
     </message>
 </context>
 <context>
@@ -4724,6 +4899,25 @@ border-radius:2px;</translation>
     <message>
         <source>kinematicsTreeView</source>
         <translation>kinematicsTreeView</translation>
+    </message>
+</context>
+<context>
+    <name>llnet</name>
+    <message>
+        <source>设备 SN-%1 停止发送数据</source>
+        <translation>デバイス SN-%1 が送信を停止しました</translation>
+    </message>
+    <message>
+        <source>%1 秒内未收到该设备的数据帧</source>
+        <translation>%1 秒間このデバイスからフレームがありません</translation>
+    </message>
+    <message>
+        <source>其他设备、显示、数据流和录制继续；该演员停在最后收到的姿态。</source>
+        <translation>ほかのデバイス、表示、配信、録画は続きます。アクターは最後に受信した姿勢のままです。</translation>
+    </message>
+    <message>
+        <source>检查该设备的电源和电量、路由器及网线；设备恢复发送后自动继续。</source>
+        <translation>デバイスの電源とバッテリー、ルーター、ケーブルを確認してください。デバイスが送信を再開すると自動的に続きます。</translation>
     </message>
 </context>
 <context>

@@ -140,8 +140,12 @@ void AnimationManagerDock::setRecordWriter(AnimationRecordToRaw* writer)
     if (m_writer)
         disconnect(m_writer, nullptr, this, nullptr);
     m_writer = writer;
-    if (writer)
-        connect(writer, &AnimationRecordToRaw::sendAnimationName, this, &AnimationManagerDock::onNewAnimation);
+    if (!writer)
+        return;
+    connect(writer, &AnimationRecordToRaw::sendAnimationName, this, &AnimationManagerDock::onNewAnimation);
+    // A take stopped by a write failure is whole up to the fault: listed (as partial) by the
+    // next rescan, since its folder may not change any more.
+    connect(writer, &AnimationRecordToRaw::takeFailed, &m_refreshTimer, qOverload<>(&QTimer::start));
 }
 
 // --- Listing ----------------------------------------------------------------------------------
@@ -218,8 +222,12 @@ QTreeWidgetItem* AnimationManagerDock::addOrUpdateTakeItem(const TakeListEntry& 
     row->setTextAlignment(0, Qt::AlignVCenter);
     setRowIcon(row, isInPlayList(e.detail.name));
     if (e.recovered) {
+        const QString why = tr("录制中断，已恢复至最后一个完整帧");
+        row->setText(0, tr("不完整"));
+        row->setForeground(0, QColor(230, 126, 34));
         row->setForeground(1, QColor(230, 126, 34));
-        row->setToolTip(1, tr("录制中断，已恢复至最后一个完整帧"));
+        row->setToolTip(0, why);
+        row->setToolTip(1, why);
     }
     ui->treeWidget->insertTopLevelItem(0, row);
     if (e.detail.name == m_currentTakeName)

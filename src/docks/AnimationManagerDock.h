@@ -9,8 +9,9 @@
 // release the camera dock's video (releaseMovie) before a copy replaces take files. The objects it works with come
 // from the application context when they are registered there, or through the setters; any of
 // them may be missing (that step is skipped). Folder changes are coalesced into one rescan; the
-// takes the recorder still writes are not listed; a take is never unloaded while it exports.
-// GUI thread only; the take writer's sendAnimationName arrives queued.
+// takes the recorder still writes are not listed, a take the recorder stopped on a write failure
+// is listed marked partial (状态 "不完整"); a take is never unloaded while it exports.
+// GUI thread only; the take writer's sendAnimationName and takeFailed arrive queued.
 
 #include "takes/TakeFolderScan.h"
 #include "widgets/QDockWidgetHelp.h"

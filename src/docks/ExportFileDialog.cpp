@@ -3,6 +3,7 @@
 #include "ui_ExportFileDialog.h"
 
 #include "core/ConfigWriteSession.h"
+#include "core/FaultLog.h"
 #include "core/tables/ResourcePaths.h"
 #include "export/ExportData.h"
 #include "export/ExportJoints.h"
@@ -303,6 +304,12 @@ void ExportFileDialog::onExportFinished(bool ok, const QString& message)
         m_cancelling = false;
         return;
     }
+    FaultReport fault;
+    fault.subject = tr("导出失败，未写入文件");
+    fault.reason = message;
+    fault.stillWorks = tr("录制文件本身不受影响；同名的旧导出文件保持不变。");
+    fault.action = tr("按原因处理（磁盘空间、写入权限、目标文件夹）后重新导出。");
+    reportFault(fault);
     refuse(message);
 }
 

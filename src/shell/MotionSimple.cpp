@@ -7,6 +7,7 @@
 #include "core/GlobalContext.h"
 #include "actor/ActorModel.h"
 #include "core/DebugOutputLog.h"
+#include "core/FaultLog.h"
 #include "devices/net/NetworkServices.h"
 #include "trackers/TrackerServices.h"
 #include "core/KineTMMime.h"
@@ -64,6 +65,7 @@ MotionSimple::MotionSimple(const ShellOptions& options, QWidget* parent)
     qRegisterMetaType<SuitCreatePolity>("SuitCreatePolity");
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<std::vector<QString>>("std::vector<QString>");
+    m_faultLog = std::make_unique<FaultLog>();
     createComponents();
     connectComponents();
     startComponents();

@@ -37,6 +37,8 @@ class CameraCaptureDock;
 class CheckManager;
 class DebugOutputLog;
 class FaceTrackDock;
+class FaultIndicator;
+class FaultLog;
 class KinematicsDock;
 class KineTMMime;
 class ModelConnection;
@@ -77,6 +79,9 @@ public:
     KinematicsDock* kinematicsDock() const { return m_kinematics; }
     k2glovedock* gloveDock() const { return m_gloveDock; }
     StatusBarWidget* statusBarWidget() const { return m_statusWidget; }
+    /// The runtime faults of this run and their status-bar indicator.
+    FaultLog* faultLog() const { return m_faultLog.get(); }
+    FaultIndicator* faultIndicator() const { return m_faultIndicator; }
     AnimationRecordManage* recorder() const { return m_recorder; }
     AnimationReplay* replay() const { return m_replay; }
     exportData* exporter() const { return m_exporter; }
@@ -189,6 +194,8 @@ private:
 
     std::unique_ptr<Ui::MotionSimpleClass> ui;
     ShellOptions m_options;
+    // Before every component, so that faults of their start (ports taken) are listed.
+    std::unique_ptr<FaultLog> m_faultLog;
     std::unique_ptr<DebugOutputLog> m_runLog;
     std::unique_ptr<NetworkServices> m_network;
     std::unique_ptr<TrackerServices> m_trackers;
@@ -199,6 +206,7 @@ private:
     CameraCaptureDock* m_camera = nullptr;
     KinematicsDock* m_kinematics = nullptr;
     StatusBarWidget* m_statusWidget = nullptr;
+    FaultIndicator* m_faultIndicator = nullptr;
     AnimationRecordManage* m_recorder = nullptr;
     QThread m_recorderThread;
     TimeLineDock* m_timeLine = nullptr;

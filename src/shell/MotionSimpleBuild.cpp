@@ -9,7 +9,9 @@
 #include "actor/ModelConnection.h"
 #include "calibration/ui/StandPosWidget.h"
 #include "core/DebugOutputLog.h"
+#include "core/FaultLog.h"
 #include "core/GlobalContext.h"
+#include "widgets/FaultIndicator.h"
 #include "widgets/MessageBoxes.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/SoftwareVersion.h"
@@ -57,6 +59,11 @@
 
 #include <QCoreApplication>
 #include <QStatusBar>
+
+namespace {
+// Widest fault message of the status bar, in pixels.
+constexpr int kFaultMessageWidth = 480;
+}  // namespace
 
 void MotionSimple::createComponents()
 {
@@ -142,6 +149,17 @@ void MotionSimple::createActorDocks()
         m_statusWidget->setTrackerCounter([tracker] { return tracker->countTrackers(); });
     context->setStatusBar(ui->statusBar);
     ui->statusBar->addPermanentWidget(m_statusWidget, 300);
+    // Faults a user must know of light the indicator and are said in the status bar at once.
+    m_faultIndicator = new FaultIndicator(m_faultLog.get(), this);
+    ui->statusBar->addPermanentWidget(m_faultIndicator, 0);
+    FaultLog* faults = m_faultLog.get();
+    connect(faults, &FaultLog::faultAdded, ui->statusBar, [bar = ui->statusBar, faults](int index) {
+        const FaultReport& fault = faults->faults()[std::size_t(index)];
+        // Elided in the middle (the reason stays whole at the end), so that the status bar never
+        // asks for more room than the window has; the list holds the whole text.
+        const QString text = tr("故障：%1（%2）").arg(fault.subject, fault.reason);
+        bar->showMessage(bar->fontMetrics().elidedText(text, Qt::ElideMiddle, kFaultMessageWidth));
+    });
 }
 
 // The recorder in its thread, the time line, the plot dock and the replay.

@@ -1,6 +1,7 @@
 #include "streaming/udpsocket.h"
 
 #include "core/ConfigReadWrite.h"
+#include "core/FaultLog.h"
 #include "core/tables/Vocabularies.h"
 #include "streaming/actorposbuffer.h"
 #include "streaming/calibratecommand.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -69,10 +71,10 @@ UdpSocket::UdpSocket(QObject* parent, bool startSendLoop)
     loadTxFrameRate();
     m_commandListenAll = listenOnAllInterfaces();
     if (!bindCommandSocket(m_commandPort)) {
-        qDebug() << "---------------bind udp port error!";
-        qWarning("UdpSocket: calibration command port %d cannot be bound; commands are not "
+        qWarning("UdpSocket: calibration command port %d cannot be bound (%s); commands are not "
                  "received, the pose stream still sends",
-                 m_commandPort);
+                 m_commandPort, qUtf8Printable(m_commandBindError));
+        reportCommandPortFault(m_commandPort);
     }
     if (startSendLoop)
         start();
@@ -394,15 +396,37 @@ int UdpSocket::sendQueuedPackets(const DatagramWriter& writer)
     return int(count);
 }
 
+void UdpSocket::reportSendFault(const QString& target, const QString& reason)
+{
+    FaultReport fault;
+    fault.key = QStringLiteral("send:") + target;
+    fault.subject = target.isEmpty() ? tr("数据流的发送端口无法绑定")
+                                     : tr("数据流（或VMC）目标 %1 无法送达").arg(target);
+    fault.reason = reason;
+    fault.stillWorks = tr("实时显示、录制和其他目标继续；之后的帧仍发往该目标。");
+    fault.action = tr("检查该目标的地址和网络连接，以及接收程序是否在运行。");
+    reportFault(fault);
+}
+
 void UdpSocket::run()
 {
     // The send socket belongs to this thread: created, written and destroyed here only.
     QUdpSocket sendSocket;
     if (sendSocket.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
         sendSocket.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, kSendBufferBytes);
-    const DatagramWriter writer = [&sendSocket](const char* data, int length, const UdpTarget& target) {
-        if (!target.address.isNull())
-            sendSocket.writeDatagram(data, length, target.address, target.port);
+    else
+        reportSendFault(QString(), sendSocket.errorString());
+    // Targets whose send failed, each reported once (this thread only).
+    std::set<QString> reported;
+    const DatagramWriter writer = [&sendSocket, &reported](const char* data, int length, const UdpTarget& target) {
+        if (target.address.isNull() || sendSocket.writeDatagram(data, length, target.address, target.port) >= 0)
+            return;
+        const QString where = QStringLiteral("%1:%2").arg(target.address.toString()).arg(target.port);
+        if (reported.insert(where).second) {
+            qWarning("UdpSocket: a datagram to %s cannot be sent (%s)", qUtf8Printable(where),
+                     qUtf8Printable(sendSocket.errorString()));
+            reportSendFault(where, sendSocket.errorString());
+        }
     };
     // Woken by every queued packet and by the stop; asleep while nothing is queued.
     for (;;) {
@@ -492,6 +516,7 @@ bool UdpSocket::bindCommandSocket(int port)
             m_commandBound = false;
     }
     if (!bound) {
+        m_commandBindError = socket->errorString();
         delete socket;
         return false;
     }
@@ -518,7 +543,20 @@ bool UdpSocket::rebindCommandPort(int port)
                  int(boundCommandPort()));
     else
         qWarning("UdpSocket: calibration command port %d cannot be bound; no command is received", port);
+    reportCommandPortFault(port);
     return false;
+}
+
+void UdpSocket::reportCommandPortFault(int port) const
+{
+    FaultReport fault;
+    fault.key = QStringLiteral("port:command:%1").arg(port);
+    fault.subject = tr("校准命令端口 %1 (UDP) 无法绑定").arg(port);
+    fault.reason = m_commandBindError;
+    fault.stillWorks = m_commandBound ? tr("端口 %1 继续接收校准命令；数据流照常发送。").arg(boundCommandPort())
+                                      : tr("不接收校准命令；数据流照常发送。");
+    fault.action = tr("关闭占用该端口的程序后重新启动本程序，或在设置中选择其他校准命令端口。");
+    reportFault(fault);
 }
 
 bool UdpSocket::isCommandPortBound() const

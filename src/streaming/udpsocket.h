@@ -173,11 +173,16 @@ private:
     void enqueue(int kind, const char* data, quint16 length, const UdpTarget* target);
     void loadTxFrameRate();
     bool bindCommandSocket(int port);
+    // Lists a command port that cannot be bound among the window's faults.
+    void reportCommandPortFault(int port) const;
+    // Lists a stream or VMC target that cannot be reached (empty: the send socket) (send loop).
+    static void reportSendFault(const QString& target, const QString& reason);
     void applyPredefinedFields(int kind, bool skeletonQuat, bool skeletonEuler);
 
     QUdpSocket* m_commandSocket = nullptr;  // GUI thread
     int m_commandPort = 5002;
     bool m_commandBound = false;
+    QString m_commandBindError;             // why the last bind failed (GUI thread)
     bool m_commandListenAll = false;
     ActorLookup m_actorLookup;              // GUI thread
 

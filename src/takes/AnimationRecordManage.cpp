@@ -6,6 +6,7 @@
 #include "core/SceneRevision.h"
 #include "solver/BoneLengths.h"
 #include "actor/ModelConnection.h"
+#include "core/FaultLog.h"
 #include "core/GlobalContext.h"
 #include "core/tables/ResourcePaths.h"
 #include "solver/BodyPoseSolver.h"
@@ -189,9 +190,17 @@ void AnimationRecordManage::startRecording()
     }
     QStringList errors;
     m_toRaw->beginTakes(participants, m_csvEnabled ? &m_csvConfig : nullptr, &errors);
-    for (const QString& e : errors)
-        qWarning("%s", qPrintable(e));
     const QStringList opened = m_toRaw->openTakePaths();
+    for (const QString& e : errors) {
+        qWarning("%s", qPrintable(e));
+        FaultReport fault;
+        fault.subject = opened.isEmpty() ? tr("录制无法开始：录制文件无法创建") : tr("一个录制文件无法创建，该演员未录制");
+        fault.reason = e;
+        fault.stillWorks = tr("实时显示和数据流继续。");
+        fault.action = tr("检查录制文件夹（磁盘空间、写入权限），然后重新开始录制。");
+        fault.blocking = opened.isEmpty();
+        reportFault(fault);
+    }
     if (opened.isEmpty())
         return;  // no take could be created: nothing starts
 

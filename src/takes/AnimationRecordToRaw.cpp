@@ -5,6 +5,9 @@
 #include "core/tables/ActorColors.h"
 #include "platform/MotionCaptureSuit.h"
 
+#include "core/FaultLog.h"
+
+#include <QFileInfo>
 #include <QTimer>
 
 AnimationRecordToRaw::AnimationRecordToRaw(QObject* parent) : QObject(parent) {}
@@ -34,14 +37,21 @@ std::vector<TakeRecordingSession::FinishedTake> AnimationRecordToRaw::endTakes()
         if (f.ok)
             emit sendAnimationName(f.path, f.durationS);
         else
-            reportFailed(f.path, f.error);
+            reportFailed(f.path, f.error, f.reason);
     }
     return finished;
 }
 
-void AnimationRecordToRaw::reportFailed(const QString& path, const QString& error)
+void AnimationRecordToRaw::reportFailed(const QString& path, const QString& error, const QString& reason)
 {
     qWarning("Recording: take \"%s\" stopped, not complete: %s", qUtf8Printable(path), qUtf8Printable(error));
+    FaultReport fault;
+    fault.key = QStringLiteral("take:") + path;
+    fault.subject = tr("录制文件 %1 无法写入，该演员的录制已停止").arg(QFileInfo(path).fileName());
+    fault.reason = reason.isEmpty() ? error : reason;
+    fault.stillWorks = tr("已写入的部分保留在录制文件管理中（标为不完整），可回放和导出；实时显示、数据流和其他演员的录制继续。");
+    fault.action = tr("在录制文件夹所在的磁盘上腾出空间（或检查该文件夹），然后重新开始录制。");
+    reportFault(fault);
     emit takeFailed(path, error);
 }
 
@@ -55,7 +65,7 @@ TakeRecordingSession::DrainResult AnimationRecordToRaw::drainNow()
         r = m_session.drain();
     }
     for (const TakeRecordingSession::FailedTake& f : r.failed)
-        reportFailed(f.path, f.error);
+        reportFailed(f.path, f.error, f.reason);
     emit framesDrained(r.elapsedS, r.reportSecond, r.limitReached);
     return r;
 }

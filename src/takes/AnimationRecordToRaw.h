@@ -67,7 +67,9 @@ private slots:
     void onDrainTimer();
 
 private:
-    void reportFailed(const QString& path, const QString& error);
+    /// Logs a take stopped by a failure, lists it among the faults the window shows and emits
+    /// takeFailed.
+    void reportFailed(const QString& path, const QString& error, const QString& reason);
 
 private:
     mutable std::mutex m_mutex;

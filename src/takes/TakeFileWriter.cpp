@@ -4,7 +4,32 @@
 #include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeFileFormat.h"
 
+#include <QCoreApplication>
+
+#include <atomic>
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Bytes gathered before they are handed to the system between two flushes.
+constexpr std::size_t kPendingLimitBytes = 64 * 1024;
+
+std::atomic<TakeWriteCall> g_writeCall{nullptr};
+
+long systemWrite(int fd, const void* data, unsigned long size)
+{
+    return long(::write(fd, data, size));
+}
+
+}  // namespace
+
+void setTakeWriteCallForTesting(TakeWriteCall call)
+{
+    g_writeCall.store(call);
+}
 
 TakeFileWriter::~TakeFileWriter()
 {
@@ -25,9 +50,11 @@ bool TakeFileWriter::open(const QString& path, const TakeFileHeader& header,
     m_lastTime = 0.0;
     m_frames = 0;
     m_error.clear();
+    m_reason.clear();
     m_csv.reset();
+    m_pending.clear();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         m_error = QStringLiteral("Take file \"%1\": cannot be created (%2)").arg(path, m_file.errorString());
         if (error)
             *error = m_error;
@@ -52,37 +79,56 @@ bool TakeFileWriter::open(const QString& path, const TakeFileHeader& header,
     return true;
 }
 
-void TakeFileWriter::fail(const QString& why)
+void TakeFileWriter::fail(const QString& why, const QString& reason)
 {
     m_failed = true;
     m_error = QStringLiteral("Take file \"%1\": %2").arg(m_path, why);
+    m_reason = reason;
 }
 
 bool TakeFileWriter::writeBytes(const std::vector<uint8_t>& bytes)
 {
     if (m_failed)
         return false;
-    const qint64 n = m_file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
-    if (n != qint64(bytes.size())) {
-        fail(QStringLiteral("write failed (%1)").arg(m_file.errorString()));
-        return false;
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    return m_pending.size() < kPendingLimitBytes || writePending();
+}
+
+bool TakeFileWriter::writePending()
+{
+    // Written with the system call itself, so a failure keeps the system's reason (a short
+    // write followed by a failing one would otherwise lose it).
+    const TakeWriteCall injected = g_writeCall.load();
+    const TakeWriteCall call = injected ? injected : &systemWrite;
+    std::size_t done = 0;
+    while (done < m_pending.size()) {
+        errno = 0;
+        const long n = call(m_file.handle(), m_pending.data() + done, static_cast<unsigned long>(m_pending.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int code = n < 0 && errno != 0 ? errno : ENOSPC;  // nothing written: no room
+            m_pending.erase(m_pending.begin(), m_pending.begin() + long(done));
+            const QString reason = qt_error_string(code);
+            fail(QStringLiteral("write failed (%1)").arg(reason), reason);
+            return false;
+        }
+        done += std::size_t(n);
     }
+    m_pending.clear();
     return true;
 }
 
 bool TakeFileWriter::flushAndCheck()
 {
-    if (m_failed)
+    if (m_failed || !writePending())
         return false;
-    if (!m_file.flush()) {
-        fail(QStringLiteral("write failed (%1)").arg(m_file.errorString()));
-        return false;
-    }
     struct stat info {};
     if (::stat(QFile::encodeName(m_path).constData(), &info) != 0
         || static_cast<unsigned long long>(info.st_dev) != m_device
         || static_cast<unsigned long long>(info.st_ino) != m_inode) {
-        fail(QStringLiteral("the file was removed or replaced while recording"));
+        fail(QStringLiteral("the file was removed or replaced while recording"),
+             QCoreApplication::translate("TakeFileWriter", "录制时文件被删除或替换"));
         return false;
     }
     return true;

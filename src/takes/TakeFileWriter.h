@@ -9,7 +9,7 @@
 // flushInterval() frames, so a recording cut short (crash, power loss) keeps all but the last
 // few frames, and the reader recovers them.
 //
-// Failures are never silent: a write or flush that fails (disk full) or a take file that is no
+// Failures are never silent: a write or flush that fails (disk full, with the system's reason) or a take file that is no
 // longer at its path (removed or replaced while recording; checked at every flush) puts the
 // writer in the failed state: drain() returns -1, finish() returns false, lastError() says why.
 //
@@ -29,6 +29,12 @@
 #include <vector>
 
 class KeyFrameRingBuffer;
+
+/// The system call that hands a take's bytes to the file (write(2): bytes written, or -1 with
+/// errno set). Tests put in one that fails as a full disk does.
+using TakeWriteCall = long (*)(int fd, const void* data, unsigned long size);
+/// Makes every take writer write through `call` (null: write(2) again). Any thread.
+void setTakeWriteCallForTesting(TakeWriteCall call);
 
 class TakeFileWriter
 {
@@ -75,13 +81,19 @@ public:
     /// Seconds from the origin of the last frame written (0 before any).
     double lastFrameTimeS() const { return m_lastTime; }
     QString lastError() const { return m_error; }
+    /// Why the take failed as the user reads it: the system's words ("No space left on device"),
+    /// or what happened to the file.
+    QString lastReason() const { return m_reason; }
 
 private:
     bool writeHeaderIfNeeded();
+    /// Adds bytes to those the system gets at the next flush (sooner when many gather).
     bool writeBytes(const std::vector<uint8_t>& bytes);
+    /// Hands the gathered bytes to the system; a failure keeps the system's reason.
+    bool writePending();
     /// Hands the buffered bytes to the system and checks that the file is still at its path.
     bool flushAndCheck();
-    void fail(const QString& why);
+    void fail(const QString& why, const QString& reason);
 
     QFile m_file;
     QString m_path;
@@ -96,7 +108,9 @@ private:
     uint32_t m_frames = 0;
     int m_flushInterval = 100;
     std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_pending;  // encoded, not yet handed to the system
     KeyFrameData m_scratch;
     std::unique_ptr<TakeCsvWriter> m_csv;
     QString m_error;
+    QString m_reason;
 };

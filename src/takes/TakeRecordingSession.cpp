@@ -48,7 +48,8 @@ TakeRecordingSession::DrainResult TakeRecordingSession::drain()
         Take& t = *it;
         const int n = t.writer->drain(*t.participant.ring);
         if (n < 0) {
-            r.failed.push_back(FailedTake{t.participant.takePath, t.writer->lastError(), t.participant.ring});
+            r.failed.push_back(FailedTake{t.participant.takePath, t.writer->lastError(), t.writer->lastReason(),
+                                          t.participant.ring});
             t.writer->abandon();
             it = m_takes.erase(it);
             continue;
@@ -77,14 +78,17 @@ std::vector<TakeRecordingSession::FinishedTake> TakeRecordingSession::end()
         FinishedTake f;
         f.path = failed.path;
         f.error = failed.error;
+        f.reason = failed.reason;
         finished.push_back(f);
     }
     for (Take& t : m_takes) {
         FinishedTake f;
         f.path = t.participant.takePath;
         f.ok = t.writer->finish(&f.durationS);
-        if (!f.ok)
+        if (!f.ok) {
             f.error = t.writer->lastError();
+            f.reason = t.writer->lastReason();
+        }
         finished.push_back(f);
     }
     m_takes.clear();

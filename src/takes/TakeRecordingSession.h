@@ -39,6 +39,7 @@ public:
     {
         QString path;
         QString error;
+        QString reason;                      // as the user reads it (TakeFileWriter::lastReason)
         KeyFrameRingBuffer* ring = nullptr;  // the participant's ring (whose actor to stop)
     };
 
@@ -57,6 +58,7 @@ public:
         double durationS = 0.0;  // rounded to milliseconds, as in the trailer
         bool ok = false;         // complete, with its trailer
         QString error;           // why not, when !ok
+        QString reason;          // the same as the user reads it
     };
 
     TakeRecordingSession() = default;

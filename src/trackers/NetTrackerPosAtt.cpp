@@ -1,9 +1,11 @@
 #include "trackers/NetTrackerPosAtt.h"
 
 #include "core/ConfigReadWrite.h"
+#include "core/FaultLog.h"
 #include "devices/net/NetLog.h"
 #include "platform/PerformanceCounter.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QThread>
 #include <QUdpSocket>
@@ -138,6 +140,16 @@ public:
                                                    : QString());
             qWarning("%s", qUtf8Printable(text));
             netLog().append(2, text);
+            FaultReport fault;
+            fault.key = QStringLiteral("port:tracker:%1").arg(port);
+            fault.subject = QCoreApplication::translate("NetTrackerPosAtt", "VR 追踪器端口 %1 (UDP) 无法绑定").arg(port);
+            fault.reason = socket->errorString();
+            fault.stillWorks =
+                m_socket ? QCoreApplication::translate("NetTrackerPosAtt", "端口 %1 继续接收追踪器数据。").arg(m_port.load())
+                         : QCoreApplication::translate("NetTrackerPosAtt", "不接收追踪器数据；动作捕捉、显示和数据流继续。");
+            fault.action = QCoreApplication::translate(
+                "NetTrackerPosAtt", "关闭占用该端口的程序后重新启动本程序，或在设置中选择其他追踪器端口。");
+            reportFault(fault);
             delete socket;
             return false;
         }

@@ -8,9 +8,13 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 TEST(TakeRecordingSession, RecordsEachActorIntoItsTake)
 {
@@ -179,5 +183,67 @@ TEST(TakeRecordingSession, RemovedFileStopsThatTake)
             EXPECT_FALSE(finished[0].ok);
             EXPECT_TRUE(finished[0].error.contains("removed")) << finished[0].error.toStdString();
         }
+    }
+}
+
+namespace {
+
+// A take file system with `g_roomBytes` left: writes take what fits (a short write) and then fail
+// with ENOSPC, as write(2) does on a full device.
+std::atomic<long> g_roomBytes{0};
+
+long fullDeviceWrite(int fd, const void* data, unsigned long size)
+{
+    const long room = g_roomBytes.load();
+    if (room <= 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const long n = long(::write(fd, data, std::min<unsigned long>(size, static_cast<unsigned long>(room))));
+    if (n > 0)
+        g_roomBytes -= n;
+    return n;
+}
+
+struct InjectedWrite
+{
+    explicit InjectedWrite(long room)
+    {
+        g_roomBytes = room;
+        setTakeWriteCallForTesting(&fullDeviceWrite);
+    }
+    ~InjectedWrite() { setTakeWriteCallForTesting(nullptr); }
+};
+
+}  // namespace
+
+// The device filling up is reported with the system's reason, whether the last write was short
+// (part of the bytes went) or wrote nothing; the take is whole up to the fault.
+TEST(TakeRecordingSession, FullDeviceIsReportedInTheSystemsWords)
+{
+    for (const long extraRoom : {0L, 1000L}) {  // fails on a flush boundary, or in a short write
+        SCOPED_TRACE(extraRoom);
+        QTemporaryDir dir;
+        KeyFrameRingBuffer ring;
+        TakeRecordingSession session;
+        ASSERT_TRUE(session.begin({{dir.filePath("full.RAW"), makeSampleHeader(), &ring, 0.0}}, nullptr));
+        pushFrames(ring, 0.0, 1, 100);
+        ASSERT_TRUE(session.drain().failed.empty());
+        const qint64 written = QFileInfo(dir.filePath("full.RAW")).size();
+        TakeRecordingSession::DrainResult r;
+        {
+            InjectedWrite full(extraRoom);
+            pushFrames(ring, 0.0, 101, 300);
+            r = session.drain();
+        }
+        ASSERT_EQ(r.failed.size(), 1u);
+        EXPECT_EQ(r.failed[0].reason, QStringLiteral("No space left on device"));
+        EXPECT_TRUE(r.failed[0].error.contains("write failed (No space left on device)"))
+            << r.failed[0].error.toStdString();
+        EXPECT_EQ(QFileInfo(dir.filePath("full.RAW")).size(), written + extraRoom);
+        TakeContents c;
+        ASSERT_TRUE(HFileBufferInputStream::readTake(dir.filePath("full.RAW"), c));
+        EXPECT_TRUE(c.recovered);
+        EXPECT_GE(c.frames.size(), 100u);
     }
 }

@@ -1,5 +1,6 @@
 #include "devices/net/llnet.h"
 
+#include "core/FaultLog.h"
 #include "core/tables/StartupGlobals.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/llnetcardmonitor.h"
@@ -362,6 +363,7 @@ void llnet::handleFrame(int card, const std::uint8_t* data, std::size_t length, 
     MotionCaptureSuit* suit = ensureSuit(m_out.suit);
     if (suit) {
         suit->setLastFrames(m_out.frames);
+        m_lastFrameMs[m_out.suit] = m_pumpNowMs;
         double& last = m_lastLostPush[m_out.suit];
         if (timeMs - last >= LostBytesPeriodMs || timeMs < last) {
             last = timeMs;
@@ -417,6 +419,7 @@ void llnet::refreshSources()
 
 int llnet::pumpOnce(int timeoutMs)
 {
+    m_pumpNowMs = perfCounterMs();
     refreshSources();
     std::vector<pollfd>& fds = m_pollFds;
     fds.clear();
@@ -467,7 +470,31 @@ int llnet::pumpOnce(int timeoutMs)
     const double now = perfCounterMs();
     injectTrackerPoses(now);
     periodic(now, false);
+    if (!m_sourcesEnded.load())
+        reportSilentSuits(now);
     return frames;
+}
+
+void llnet::reportSilentSuits(double nowMs)
+{
+    for (const auto& [suitNumber, lastMs] : m_lastFrameMs) {
+        const bool silent = nowMs - lastMs > SilentAfterMs;
+        if (!silent) {
+            m_silentSuits.erase(suitNumber);
+            continue;
+        }
+        if (!m_silentSuits.insert(suitNumber).second)
+            continue;
+        const QString id = QStringLiteral("%1").arg(suitNumber * 256u + 62u, 8, 16, QLatin1Char('0')).toUpper();
+        netLog().append(2, QStringLiteral("suit %1 stopped sending frames").arg(id));
+        FaultReport fault;
+        fault.key = QStringLiteral("silent:%1").arg(suitNumber);
+        fault.subject = tr("设备 SN-%1 停止发送数据").arg(id);
+        fault.reason = tr("%1 秒内未收到该设备的数据帧").arg(SilentAfterMs / 1000.0, 0, 'f', 0);
+        fault.stillWorks = tr("其他设备、显示、数据流和录制继续；该演员停在最后收到的姿态。");
+        fault.action = tr("检查该设备的电源和电量、路由器及网线；设备恢复发送后自动继续。");
+        reportFault(fault);
+    }
 }
 
 void llnet::periodic(double nowMs, bool force)

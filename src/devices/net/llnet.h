@@ -35,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 class llnetcardmonitor;
@@ -54,6 +55,9 @@ public:
     static constexpr int TrackerPosition = 47;
     static constexpr double CounterLogPeriodMs = 10000.0;
     static constexpr double LostBytesPeriodMs = 100.0;
+    // A suit that sent frames and then none for this long is reported to the window's faults
+    // (once, until it sends again), while a live source is open.
+    static constexpr double SilentAfterMs = 3000.0;
 
     explicit llnet(QObject* parent = nullptr);
     ~llnet() override;
@@ -138,6 +142,8 @@ private:
     void refreshSources();
     void handleFrame(int card, const std::uint8_t* data, std::size_t length, double timeMs);
     MotionCaptureSuit* ensureSuit(std::uint32_t suitNumber);
+    // Lists suits that went silent among the window's faults (capture thread).
+    void reportSilentSuits(double nowMs);
     void applyStatus(MotionCaptureSuit* suit, const routerproto::SuitStatusBody& status);
     void injectTrackerPoses(double nowMs);
     void periodic(double nowMs, bool force);
@@ -164,6 +170,9 @@ private:
 
     // Capture-thread bookkeeping.
     std::map<std::uint32_t, double> m_lastLostPush;
+    std::map<std::uint32_t, double> m_lastFrameMs;  // pass time of each suit's newest frame
+    std::set<std::uint32_t> m_silentSuits;           // reported as silent, not sending since
+    double m_pumpNowMs = 0.0;                        // start of the running capture pass
     double m_lastCounterLogMs = -1.0;
     double m_lastRateMs = -1.0;
     std::uint64_t m_lastRateFrames = 0;

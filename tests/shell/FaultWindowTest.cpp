@@ -1,0 +1,182 @@
+// Runtime faults reach the window: the take folder filling up while recording, and ports another
+// program holds at start, are shown by the status bar's indicator and listed with their reasons;
+// the takes cut short are listed in the take manager, marked, and open for replay and export.
+#include "ShellFixture.h"
+
+#include "ui_MotionSimple.h"
+
+#include "actor/ActorModel.h"
+#include "actor/ActorModelCallback.h"
+#include "core/FaultLog.h"
+#include "docks/ActorListDock.h"
+#include "docks/AnimationManagerDock.h"
+#include "docks/TimeLineDock.h"
+#include "export/ExportData.h"
+#include "takes/AnimationReplay.h"
+#include "takes/TakeFileWriter.h"
+#include "widgets/FaultIndicator.h"
+#include "widgets/FaultListDialog.h"
+
+#include <QLCDNumber>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTreeWidget>
+#include <QUdpSocket>
+
+#include <atomic>
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace {
+
+// The take folder's device is full: every write fails as write(2) does there.
+long fullDeviceWrite(int, const void*, unsigned long)
+{
+    errno = ENOSPC;
+    return -1;
+}
+
+// Puts the ordinary writes back however the test ends.
+struct WriteCallReset
+{
+    ~WriteCallReset() { setTakeWriteCallForTesting(nullptr); }
+};
+
+QStringList recordedTakes(const QString& folder)
+{
+    QStringList paths;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.RAW")}, QDir::Files))
+        paths << folder + name;
+    return paths;
+}
+
+osg::Vec3f livePelvis(ActorModel* actor)
+{
+    const auto& p = actor->getCallback()->getBoneOutputs().at(0).position;
+    return osg::Vec3f(p[0], p[1], p[2]);
+}
+
+// The faults of takes (a loaded machine may also list a suit that paused).
+std::vector<FaultReport> takeFaults(const FaultLog& log)
+{
+    std::vector<FaultReport> takes;
+    for (const FaultReport& fault : log.faults())
+        if (fault.key.startsWith(QStringLiteral("take:")))
+            takes.push_back(fault);
+    return takes;
+}
+
+QTreeWidgetItem* takeRow(AnimationManagerDock* dock, const QString& path)
+{
+    auto* tree = dock->findChild<QTreeWidget*>(QStringLiteral("treeWidget"));
+    for (int i = 0; tree && i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(1) == QFileInfo(path).completeBaseName())
+            return tree->topLevelItem(i);
+    return nullptr;
+}
+
+}  // namespace
+
+using FaultWindow = ShellFixture;
+
+TEST_F(FaultWindow, FullTakeFolderWhileRecordingIsShownAndThePartialTakesAreListed)
+{
+    WriteCallReset reset;
+    MotionSimple& w = build(2);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.actorListDock()->liveActorCount() == 2; }));
+    FaultIndicator* indicator = w.faultIndicator();
+    ASSERT_NE(indicator, nullptr);
+    w.faultLog()->acknowledge();  // what the start may have listed (ports other programs hold)
+    EXPECT_FALSE(indicator->isLit());
+
+    ASSERT_TRUE(w.form()->RecordMotionAct->isEnabled());
+    w.form()->RecordMotionAct->trigger();
+    ASSERT_TRUE(waitFor([&] { return recordedTakes(takeFolder).size() == 2; }));
+    auto* clock = w.timeLineDock()->findChild<QLCDNumber*>(QStringLiteral("recordTimeShower"));
+    ASSERT_TRUE(clock && waitFor([clock] { return clock->intValue() >= 1; }));
+    const QStringList takes = recordedTakes(takeFolder);
+
+    setTakeWriteCallForTesting(&fullDeviceWrite);
+    ASSERT_TRUE(waitFor([&] { return takeFaults(*w.faultLog()).size() == 2; }, 10000)) << "the window says nothing";
+    EXPECT_TRUE(indicator->isLit());
+    EXPECT_EQ(indicator->text(), QString::number(w.faultLog()->faults().size()));
+    EXPECT_TRUE(w.form()->statusBar->currentMessage().contains(QStringLiteral("space")))
+        << w.form()->statusBar->currentMessage().toStdString();
+    for (const FaultReport& fault : takeFaults(*w.faultLog()))
+        EXPECT_EQ(fault.reason, QStringLiteral("No space left on device"));
+    ASSERT_TRUE(waitFor([&] { return w.form()->RecordMotionAct->isEnabled(); })) << "the recording goes on";
+    setTakeWriteCallForTesting(nullptr);
+
+    // The live view goes on.
+    ActorModel* actor = w.actorListDock()->liveActor(w.actorListDock()->liveSuits().front());
+    const osg::Vec3f before = livePelvis(actor);
+    EXPECT_TRUE(waitFor([&] { return (livePelvis(actor) - before).length() > 0.01f; }));
+
+    // The list: time, what, the system's reason, what still works, what to do.
+    indicator->click();
+    FaultListDialog* list = indicator->listDialog();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(indicator->isLit());  // seen
+    ASSERT_EQ(list->tree()->topLevelItemCount(), int(w.faultLog()->faults().size()));
+    QString row;
+    for (int i = 0; i < list->tree()->topLevelItemCount(); ++i)
+        if (w.faultLog()->faults()[std::size_t(i)].key.startsWith(QStringLiteral("take:")))
+            row = list->rowText(i);
+    EXPECT_TRUE(row.contains(QFileInfo(takes.value(0)).fileName()) || row.contains(QFileInfo(takes.value(1)).fileName()))
+        << row.toStdString();
+    EXPECT_TRUE(row.contains(QStringLiteral("No space left on device"))) << row.toStdString();
+    EXPECT_EQ(row.split(QStringLiteral(" | ")).size(), 5);
+
+    // Both takes are listed as partial and open for replay and export.
+    AnimationManagerDock* dock = w.animationManagerDock();
+    ASSERT_TRUE(waitFor([&] { return takeRow(dock, takes[0]) && takeRow(dock, takes[1]); }))
+        << "the partial takes are not listed";
+    for (const QString& take : takes)
+        EXPECT_EQ(takeRow(dock, take)->text(0), QStringLiteral("不完整"));
+    dock->onOpenAction(takes[0]);
+    ASSERT_EQ(dock->playList(), std::vector<QString>{QFileInfo(takes[0]).completeBaseName()});
+    w.replay()->setCurrentAnimation(takes[0].toStdString());
+    exportData* exporter = w.exporter();
+    QSignalSpy finished(exporter, &exportData::sigExportFinished);
+    const QString out = dir.filePath(QStringLiteral("partial.bvh"));
+    exporter->setExportSource(&w.replay()->exportSource());
+    exporter->setExportTarget(0, out.toStdString());
+    QString error;
+    ASSERT_TRUE(exporter->startExport(0.0, 0.5, 100.0, &error)) << error.toStdString();
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
+    EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(1).toString().toStdString();
+    EXPECT_GT(QFileInfo(out).size(), 0);
+}
+
+// Ports another program holds when the window starts: the command port and the tracker port are
+// named in the list, each once.
+TEST_F(FaultWindow, PortsTakenAtStartAreNamed)
+{
+    QUdpSocket command;
+    QUdpSocket tracker;
+    ASSERT_TRUE(command.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    ASSERT_TRUE(tracker.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QString commandPort = QString::number(command.localPort());
+    const QString trackerPort = QString::number(tracker.localPort());
+    writeIni(QStringLiteral("[NetUDP]\nCalibrateCMDPort=%1\nlocationRxIPPort=%2\n")
+                 .arg(commandPort, trackerPort)
+                 .toUtf8());
+    ShellOptions options;
+    options.simulatedSuits = 1;
+    options.trackerSource = QStringLiteral("network");
+    MotionSimple& w = build(options);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.faultLog()->faults().size() >= 2; })) << "the window says nothing";
+    QStringList subjects;
+    for (const FaultReport& fault : w.faultLog()->faults()) {
+        subjects << fault.subject;
+        EXPECT_FALSE(fault.reason.isEmpty()) << fault.subject.toStdString();
+        EXPECT_FALSE(fault.action.isEmpty()) << fault.subject.toStdString();
+    }
+    EXPECT_EQ(subjects.filter(commandPort).size(), 1) << subjects.join('\n').toStdString();
+    EXPECT_EQ(subjects.filter(trackerPort).size(), 1) << subjects.join('\n').toStdString();
+    EXPECT_TRUE(w.faultIndicator()->isLit());
+}
