@@ -74,8 +74,10 @@ UdpSocket::UdpSocket(QObject* parent, bool startSendLoop)
                  "received, the pose stream still sends",
                  m_commandPort);
     }
-    if (startSendLoop)
+    if (startSendLoop) {
         start();
+        m_vmc.startClock();
+    }
 }
 
 UdpSocket::~UdpSocket()
@@ -90,6 +92,7 @@ UdpSocket::~UdpSocket()
 
 void UdpSocket::stopSendLoop()
 {
+    m_vmc.stopClock();
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_stopLoop = true;

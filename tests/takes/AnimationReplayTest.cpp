@@ -186,12 +186,13 @@ TEST_F(ReplayTest, PlayingPosesTheActorAtTimePlusOffset)
     ASSERT_TRUE(actor.valid());
 
     std::vector<uint32_t> streamed;
-    replay.setPoseStreamer([&](ActorModel& posed, uint32_t n, const std::vector<boneOutput>& bones,
+    replay.setPoseStreamer([&](ActorModel& posed, uint32_t n, int kind, const std::vector<boneOutput>& bones,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
                                const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float legLength,
                                uint8_t r, uint8_t g, uint8_t b) {
         streamed.push_back(n);
+        EXPECT_EQ(kind, 1) << "a place set by hand goes out at once";
         EXPECT_EQ(&posed, actor.get());
         EXPECT_EQ(bones.size(), 23u);
         EXPECT_FLOAT_EQ(legLength, 0.94f);
@@ -200,6 +201,9 @@ TEST_F(ReplayTest, PlayingPosesTheActorAtTimePlusOffset)
         EXPECT_EQ(b, 7);
     });
     scene->playAnimationAtTime(0.05);  // frame 5 (seed 6)
+    EXPECT_TRUE(streamed.empty()) << "the view's posing streams nothing";
+    EXPECT_EQ(replay.streamTick(), 1);
+    EXPECT_EQ(replay.streamTick(), 0) << "standing still: each place once";
     EXPECT_EQ(streamed, std::vector<uint32_t>{5});
     const KeyFrameData frame5 = makeSampleFrame(0.05, 6);
     ActorModelCallback::Outputs out = actor->getCallback()->getOutputs();
