@@ -10,6 +10,7 @@
 #include "TakeFileTestSupport.h"
 #include "streamtestsupport.h"
 
+#include "actor/ActorModel.h"
 #include "streaming/actorstreamsink.h"
 #include "streaming/udpsocket.h"
 #include "takes/AnimationReplay.h"
@@ -74,8 +75,8 @@ static void BM_ReplayStreamRateUnderLoad(benchmark::State& state)
         return;
     }
     QUdpSocket vmcIn, streamIn;
-    vmcIn.bind(QHostAddress::LocalHost, 0);
-    streamIn.bind(QHostAddress::LocalHost, 0);
+    vmcIn.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    streamIn.bind(QHostAddress(QHostAddress::LocalHost), 0);
     TempSettings settings({{"VMC/Enabled", "1"},
                            {"VMC/Rate", "60"},
                            {"VMC/Targets", "127.0.0.1:" + std::to_string(vmcIn.localPort())},

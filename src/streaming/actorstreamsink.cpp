@@ -26,10 +26,24 @@ void ActorStreamSink::sendPoseFrame(int mode, std::uint32_t frameNumber, const s
                                     const std::vector<osg::Vec3f>& rightPositions, float legLength,
                                     const std::uint8_t colour[3])
 {
+    sendAgedPoseFrame(mode, frameNumber, 0.0, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
+                      rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
+}
+
+void ActorStreamSink::sendAgedPoseFrame(int mode, std::uint32_t frameNumber, double ageS,
+                                        const std::vector<boneOutput>& bones,
+                                        const std::vector<osg::Quat>& leftJointQuats,
+                                        const std::vector<osg::Quat>& rightJointQuats,
+                                        const std::vector<osg::Quat>& leftSkeletonQuats,
+                                        const std::vector<osg::Quat>& rightSkeletonQuats,
+                                        const std::vector<osg::Vec3f>& leftPositions,
+                                        const std::vector<osg::Vec3f>& rightPositions, float legLength,
+                                        const std::uint8_t colour[3])
+{
     m_buffer->serializeAndSend(mode, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
                                rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
     if (UdpSocket* socket = m_buffer->socket())
-        m_vmc.pushFrame(socket->vmcSender(), m_buffer->tables());
+        m_vmc.pushFrame(socket->vmcSender(), m_buffer->tables(), ageS);
 }
 
 void ActorStreamSink::actorGone()
@@ -83,16 +97,21 @@ std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket*
     return sink;
 }
 
-void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind,
-                        const std::vector<boneOutput>& bones,
-                        const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind, double ageS,
+                        const std::vector<boneOutput>& bones, const std::vector<osg::Quat>& leftJointQuats,
+                        const std::vector<osg::Quat>& rightJointQuats,
                         const std::vector<osg::Quat>& leftSkeletonQuats,
                         const std::vector<osg::Quat>& rightSkeletonQuats, const std::vector<osg::Vec3f>& leftPositions,
                         const std::vector<osg::Vec3f>& rightPositions, float legLength, std::uint8_t red,
                         std::uint8_t green, std::uint8_t blue)
 {
     const std::uint8_t colour[3] = {red, green, blue};
-    if (const std::shared_ptr<PoseFrameSink> sink = actor.getPoseFrameSink())
+    const std::shared_ptr<PoseFrameSink> sink = actor.getPoseFrameSink();
+    if (auto* stream = dynamic_cast<ActorStreamSink*>(sink.get()))
+        stream->sendAgedPoseFrame(sendKind, frameNumber, ageS, bones, leftJointQuats, rightJointQuats,
+                                  leftSkeletonQuats, rightSkeletonQuats, leftPositions, rightPositions, legLength,
+                                  colour);
+    else if (sink)
         sink->sendPoseFrame(sendKind, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
                             rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
 }

@@ -37,6 +37,14 @@ public:
                        float legLength, const std::uint8_t colour[3]) override;
     void setColorIndex(int index) override;
     void actorGone() override;
+    // A frame of a replayed take whose instant was ageS before now (a late stream clock catching
+    // up); otherwise as sendPoseFrame.
+    void sendAgedPoseFrame(int mode, std::uint32_t frameNumber, double ageS, const std::vector<boneOutput>& bones,
+                           const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+                           const std::vector<osg::Quat>& leftSkeletonQuats,
+                           const std::vector<osg::Quat>& rightSkeletonQuats,
+                           const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
+                           float legLength, const std::uint8_t colour[3]);
 
 private:
     std::unique_ptr<ActorPosBuffer> m_buffer;
@@ -50,9 +58,10 @@ VmcActorChannel::StateSource actorVmcState(const ActorModel& actor);
 ActorStreamInfo actorStreamInfo(const ActorModel& actor);
 
 // Sends a replayed pose of a replay actor to its sink with the send kind the replay's stream
-// clock gives (1 at once, 3 paced by the stream's rate); nothing when the actor has no sink. The
+// clock gives (1 at once, 3 paced by the stream's rate) and the age of its instant (for the VMC
+// output); nothing when the actor has no sink. The
 // stream clock's thread (the sink's producer for a replayed actor).
-void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind,
+void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind, double ageS,
                         const std::vector<boneOutput>& bones,
                         const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
                         const std::vector<osg::Quat>& leftSkeletonQuats,

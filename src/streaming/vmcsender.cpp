@@ -474,7 +474,7 @@ VmcActorState VmcActorChannel::state() const
     return m_state ? m_state() : VmcActorState();
 }
 
-bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables)
+bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables, double ageS)
 {
     VmcSender::Route route;
     if (!sender.route(this, &route))
@@ -488,8 +488,10 @@ bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables)
     for (int h = 0; h < HumanoidBoneCount; ++h)
         m_made.present[std::size_t(h)] = tables.present[std::size_t(HumanoidBones[std::size_t(h)].firstBone)];
     vmcHumanoidPose(m_frame, m_made.pose);
-    m_made.timeS = sender.nowS();
+    m_made.timeS = sender.nowS() - std::max(0.0, ageS);
     std::lock_guard<std::mutex> lock(m_frameMutex);
+    if (m_frameCount > 0 && m_made.timeS < m_frames[std::size_t(m_frameCount - 1)].timeS)
+        m_frameCount = 0;  // older than the newest (a clock moved back): start again from this one
     if (m_frameCount == kKeptFrames) {
         std::rotate(m_frames.begin(), m_frames.begin() + 1, m_frames.end());
         --m_frameCount;

@@ -114,7 +114,7 @@ public:
     // Two frames further apart than this are not blended (the producer had stopped between them).
     static constexpr double kMaxBlendGapS = 0.05;
     // A clock pass that comes late sends the instants it missed, at most this many seconds of them.
-    static constexpr double kCatchUpS = 0.25;
+    static constexpr double kCatchUpS = 0.5;
 
     explicit VmcSender(DatagramOut out = {});
     // Stops the clock thread.
@@ -203,8 +203,8 @@ class VmcActorChannel
 {
 public:
     using StateSource = std::function<VmcActorState()>;
-    // Frames kept for the clock pass (10 ms apart: more than the lag and a late pass need).
-    static constexpr int kKeptFrames = 8;
+    // Frames kept for the clock pass (10 ms apart: what a pass late by its whole catch-up needs).
+    static constexpr int kKeptFrames = 64;
 
     explicit VmcActorChannel(bool replayed = false) : m_replayed(replayed) {}
     VmcActorChannel(const VmcActorChannel&) = delete;
@@ -216,9 +216,9 @@ public:
     void setStateSource(StateSource source);
     VmcActorState state() const;
 
-    // One frame of the pose stream, made now (the sender's clock): kept for the clock pass when
-    // the channel is routed. Returns whether it was kept.
-    bool pushFrame(VmcSender& sender, const PoseTables& tables);
+    // One frame of the pose stream, of the instant ageS before now (the sender's clock): kept for
+    // the clock pass when the channel is routed. Returns whether it was kept.
+    bool pushFrame(VmcSender& sender, const PoseTables& tables, double ageS = 0.0);
 
     // Clock pass: sends the pose at instant slotS to target, when the frames kept cover it;
     // returns the bundles written.

@@ -114,7 +114,7 @@ public:
     /// streams one tick at the scene clock's present.
     void startStreamClock() { m_streamClock.start(); }
     void stopStreamClock() { m_streamClock.stop(); }
-    int streamTick() { return m_streamClock.runTick(); }
+    int streamTick(double ageS = 0.0) { return m_streamClock.runTick(ageS); }
 
     /// Paths of the loaded takes, in load order.
     QStringList loadedTakes() const;

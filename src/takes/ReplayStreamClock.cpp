@@ -15,12 +15,12 @@ double replayPlayTimeAt(const ReplayClockState& s, double nowS)
     if (s.model == 2 || s.model == 3)
         step = std::trunc(step * s.keyFrameRate) / s.keyFrameRate;
     const bool forward = s.model == 0 || s.model == 2;
-    const double length = s.rangeEndS - s.rangeStartS;
+    // As the view's advance: past the end, a loop starts again at the other end.
     double t = forward ? s.playTimeS + step : s.playTimeS - step;
     if (forward && t >= s.rangeEndS)
-        t = s.loop && length > 0.0 ? s.rangeStartS + std::fmod(t - s.rangeEndS, length) : s.rangeEndS;
+        t = s.loop ? s.rangeStartS : s.rangeEndS;
     else if (!forward && t <= s.rangeStartS)
-        t = s.loop && length > 0.0 ? s.rangeEndS - std::fmod(s.rangeStartS - t, length) : s.rangeStartS;
+        t = s.loop ? s.rangeEndS : s.rangeStartS;
     return t;
 }
 
@@ -83,7 +83,7 @@ void ReplayStreamClock::setTakes(std::vector<Take> takes)
     m_slots.swap(list);
 }
 
-int ReplayStreamClock::runTick()
+int ReplayStreamClock::runTick(double ageS)
 {
     std::lock_guard<std::mutex> lock(m_tickMutex);
     if (!m_share || !m_streamer || m_slots.empty())
@@ -92,7 +92,7 @@ int ReplayStreamClock::runTick()
     if (!state.playing && state.generation == m_streamedGeneration)
         return 0;  // standing still, and this place was streamed
     m_streamedGeneration = state.generation;
-    const double playTimeS = replayPlayTimeAt(state, m_share->now());
+    const double playTimeS = replayPlayTimeAt(state, m_share->now() - ageS);
     const int kind = state.playing ? kPacedKind : 1;
     const uint32_t frameNumber = uint32_t(std::max(0.0, playTimeS * 100.0));
     int streamed = 0;
@@ -110,7 +110,7 @@ int ReplayStreamClock::runTick()
         }
         takeFramePose(slot.frame, out);
         const uint8_t* c = slot.take.colour;
-        m_streamer(*slot.take.actor, frameNumber, kind, out.bones, out.leftFingerJoints, out.rightFingerJoints,
+        m_streamer(*slot.take.actor, frameNumber, kind, ageS, out.bones, out.leftFingerJoints, out.rightFingerJoints,
                    out.leftFingerSkeleton, out.rightFingerSkeleton, out.leftFingerPositions, out.rightFingerPositions,
                    0.94f, c[0], c[1], c[2]);
         ++streamed;
@@ -144,13 +144,14 @@ void ReplayStreamClock::loop()
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPeriodS));
     auto due = Clock::now();
     std::unique_lock<std::mutex> lock(m_loopMutex);
+    const auto catchUp = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kCatchUpS));
     while (!m_stop) {
         lock.unlock();
-        runTick();
-        due += period;
         const auto now = Clock::now();
-        if (now > due + period)
-            due = now;  // late: the present once, then the grid from here
+        if (now - due > catchUp)
+            due = now - catchUp;  // far behind (a stalled machine): the last half second only
+        for (; due <= now; due += period)
+            runTick(std::chrono::duration<double>(now - due).count());
         lock.lock();
         if (!m_stop)
             m_wake.wait_until(lock, due, [this] { return m_stop; });

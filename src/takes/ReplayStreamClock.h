@@ -9,8 +9,10 @@
 // ReplayStreamClock: a thread that wakes every kPeriodS on a fixed grid, works out the play time
 // of that instant from the share (the take's own clock), decodes each loaded take's frame shown at
 // that time and hands it to the streamer (send kind 3: paced by the stream's rate divider over
-// these ticks). While the replay stands still it streams once for every place set by hand (send
-// kind 1, at once), as the view shows it. A tick that comes late streams the present, once.
+// these ticks), with the age of the tick (how long ago it was due). While the replay stands still
+// it streams once for every place set by hand (send kind 1, at once), as the view shows it. A
+// clock that wakes late (a busy machine) streams the ticks it missed, each at its own play time
+// and age, at most kCatchUpS of them.
 //
 // Threads: setTakes, setStreamer, start and stop run in the GUI thread; setTakes and stop wait for
 // a tick under way, so an actor taken out of the list is no longer in use when it returns. The
@@ -75,7 +77,7 @@ private:
 class ReplayStreamClock
 {
 public:
-    using Streamer = std::function<void(ActorModel& actor, uint32_t frameNumber, int sendKind,
+    using Streamer = std::function<void(ActorModel& actor, uint32_t frameNumber, int sendKind, double ageS,
                                         const std::vector<boneOutput>& bones, const std::vector<osg::Quat>& leftJoints,
                                         const std::vector<osg::Quat>& rightJoints,
                                         const std::vector<osg::Quat>& leftSkeleton,
@@ -84,6 +86,9 @@ public:
                                         const std::vector<osg::Vec3f>& rightPositions, float legLength, uint8_t red,
                                         uint8_t green, uint8_t blue)>;
     static constexpr double kPeriodS = 0.010;
+    /// A clock that wakes late streams the ticks it missed, each at its own play time, at most
+    /// this many seconds of them.
+    static constexpr double kCatchUpS = 0.5;
     static constexpr int kPacedKind = 3;
 
     struct Take
@@ -106,8 +111,9 @@ public:
     void start();
     void stop();
     bool isRunning() const { return m_thread.joinable(); }
-    /// One tick at the share's present; returns the frames streamed.
-    int runTick();
+    /// One tick at the share's present less ageS (a tick that was due that long ago); returns the
+    /// frames streamed.
+    int runTick(double ageS = 0.0);
 
 private:
     struct Slot

@@ -196,7 +196,7 @@ TEST_F(HiddenView, APlayingReplayAdvancesAndStreamsWhileNoFrameIsDrawn)
     ASSERT_TRUE(actor.valid());
     viewer->addActorNode(actor.get(), true);
     std::vector<std::uint32_t> streamed;
-    replay.setPoseStreamer([&](ActorModel&, std::uint32_t n, int, const std::vector<boneOutput>&,
+    replay.setPoseStreamer([&](ActorModel&, std::uint32_t n, int, double, const std::vector<boneOutput>&,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
                                const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float, std::uint8_t,

@@ -541,7 +541,7 @@ TEST_F(VmcSendTest, ReplayedActorsTakeTheTargetsFromTheFirstWhenShown)
     auto replayFor = [&](int ticks) {
         int frames = 0;
         for (int t = 0; t < ticks; ++t) {
-            streamReplayedPose(*actor, uint32_t(t), 3, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
+            streamReplayedPose(*actor, uint32_t(t), 3, 0.0, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
                                f.leftPositions, f.rightPositions, 0.94f, 1, 2, 3);
             sendFrame(*live, 0, uint32_t(t), livePose);
             step();
