@@ -3,6 +3,7 @@
 #include "ui_ExportFileDialog.h"
 
 #include "core/ConfigWriteSession.h"
+#include "core/GlobalContext.h"
 #include "core/tables/ResourcePaths.h"
 #include "export/ExportData.h"
 #include "export/ExportJoints.h"
@@ -16,12 +17,14 @@
 
 #include <QIcon>
 #include <QDebug>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <cmath>
@@ -81,6 +84,9 @@ void ExportFileDialog::setVisible(bool visible)
             ui->horizontalLayout->setDirection(QBoxLayout::TopToBottom);
     }
     QDialog::setVisible(visible);
+    // However it was closed (Export, Cancel, Escape, its close box), the next opening chooses again.
+    if (!visible)
+        m_isWholeTake = 0;
 }
 
 void ExportFileDialog::setExporter(exportData* exporter)
@@ -273,6 +279,7 @@ void ExportFileDialog::onExportBtnClicked()
         m_display->displayTime(float(begin));
     ui->progressBar->setValue(0);
     m_cancelling = false;
+    m_exportPath = path;
     QString error;
     if (!m_exporter->startExport(begin, end, rate(), &error)) {
         refuse(error);
@@ -296,14 +303,26 @@ void ExportFileDialog::onSetProgressBarValue(int value)
 void ExportFileDialog::onExportFinished(bool ok, const QString& message)
 {
     ui->exportBtn->setEnabled(true);
-    if (ok)
+    if (ok) {
+        announceExportedFile();
         return;
+    }
     ui->progressBar->setValue(0);
     if (m_cancelling) {
         m_cancelling = false;
         return;
     }
     refuse(message);
+}
+
+void ExportFileDialog::announceExportedFile()
+{
+    // Where the file went, in the main window's status bar (the dialog has closed by now).
+    const QString text = tr("已导出到 %1").arg(QDir::toNativeSeparators(m_exportPath));
+    const GlobalContext* context = GlobalContext::existingInstance();
+    if (QStatusBar* bar = context ? context->getStatusBar() : nullptr)
+        bar->showMessage(text);
+    emit sigExported(m_exportPath);
 }
 
 void ExportFileDialog::onCancelBtnClicked()
