@@ -161,6 +161,7 @@ void PlotAreaMgr::initPlot()
     plot->axisRect()->setupFullAxesBox(false);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
     connect(plot.data(), &QCustomPlot::mouseMove, this, &PlotAreaMgr::showTracer);
+    showEmptyNote(-1, false);
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 

@@ -137,7 +137,13 @@ TEST_F(TakeDialogsTest, RenameKeepsTheProgramsOwnNames)
         d.setFilePath(folder + own + ".RAW");
         d.form()->LE_newFileName->clear();
         d.form()->LE_newFileName->setFocus();
-        QTest::keyClicks(d.form()->LE_newFileName, QString::fromUtf8(row.typed));
+        const QString typed = QString::fromUtf8(row.typed);
+        for (const QChar c : typed) {  // as typed, one key at a time; letters no key sends are put in
+            if (c.unicode() < 0x80)
+                QTest::keyClick(d.form()->LE_newFileName, c.toLatin1());
+            else
+                d.form()->LE_newFileName->insert(QString(c));
+        }
         EXPECT_EQ(d.form()->LE_newFileName->text(), QString::fromUtf8(row.kept));
         EXPECT_EQ(d.form()->legalCheckLabel->text().contains(QLatin1Char('/')), row.refused)
             << d.form()->legalCheckLabel->text().toStdString();

@@ -30,7 +30,8 @@ const std::map<int, PlotLayoutSpec>& layouts()
         const QStringList padded = {"  X ", "  Y ", "  Z ", "MOD "};
         const QStringList xyz = {"X ", "Y ", "Z "};
         const QStringList plain = {"X", "Y", "Z", "MOD"};
-        const QStringList footAll = {"X", "Y", "Z", "MOD", QT_TRANSLATE_NOOP("PlotText", "状态"), QT_TRANSLATE_NOOP("PlotText", "相位")};
+        const QStringList footAll = {"X", "Y", "Z", "MOD", QT_TRANSLATE_NOOP("PlotText", "状态"),
+                                     QT_TRANSLATE_NOOP("PlotText", "相位")};
         std::map<int, PlotLayoutSpec> t;
         for (const PlotLayoutSpec& s : {
                  layout(0, padded, QT_TRANSLATE_NOOP("PlotText", "加速度/g"), -35, 35),
@@ -38,17 +39,21 @@ const std::map<int, PlotLayoutSpec>& layouts()
                  layout(2, xyz, QT_TRANSLATE_NOOP("PlotText", "角速度/(°/s)"), -4500, 4500),
                  layout(3, {"W ", "X ", "Y ", "Z "}, QT_TRANSLATE_NOOP("PlotText", "四元数"), -1.2, 1.2, false),
                  layout(4, padded, QT_TRANSLATE_NOOP("PlotText", "磁场/Gauss"), -2, 2),
-                 layout(5, {QT_TRANSLATE_NOOP("PlotText", "横滚 "), QT_TRANSLATE_NOOP("PlotText", "俯仰 "), QT_TRANSLATE_NOOP("PlotText", "航向 "), "MOD "}, QT_TRANSLATE_NOOP("PlotText", "欧拉角/°"), -185, 185),
+                 layout(5,
+                        {QT_TRANSLATE_NOOP("PlotText", "横滚 "), QT_TRANSLATE_NOOP("PlotText", "俯仰 "),
+                         QT_TRANSLATE_NOOP("PlotText", "航向 "), "MOD "},
+                        QT_TRANSLATE_NOOP("PlotText", "欧拉角/°"), -185, 185),
                  layout(7, {QT_TRANSLATE_NOOP("PlotText", "角度 ")}, QT_TRANSLATE_NOOP("PlotText", "骨骼向量角/°"), -10, 370),
                  layout(8, xyz, QT_TRANSLATE_NOOP("PlotText", "位置/m"), -16, 16, false),
                  layout(9, xyz, QT_TRANSLATE_NOOP("PlotText", "重心/m"), -10, 10),
                  layout(10, {"1", "2", "3", "4", "5"}, QT_TRANSLATE_NOOP("PlotText", "弯曲"), 0, 4096),
                  layout(11, {" "}, QT_TRANSLATE_NOOP("PlotText", "气压/Pa"), 100500, 101000),
-                 layout(13, {QT_TRANSLATE_NOOP("PlotText", "足部状态"), QT_TRANSLATE_NOOP("PlotText", "足部相位")}, QT_TRANSLATE_NOOP("PlotText", "状态/相位"), -1, 5),
+                 layout(13, {QT_TRANSLATE_NOOP("PlotText", "足部状态"), QT_TRANSLATE_NOOP("PlotText", "足部相位")},
+                        QT_TRANSLATE_NOOP("PlotText", "状态/相位"), -1, 5),
                  layout(16, plain, QT_TRANSLATE_NOOP("PlotText", "速度 m/s"), -5, 5),
                  layout(17, plain, QT_TRANSLATE_NOOP("PlotText", "距离 m"), -5, 5),
-                 layout(18, footAll, "Velocity m/s", -5, 5),
-                 layout(19, footAll, "Distance m", -5, 5),
+                 layout(18, footAll, QT_TRANSLATE_NOOP("PlotText", "速度 m/s"), -5, 5),
+                 layout(19, footAll, QT_TRANSLATE_NOOP("PlotText", "距离 m"), -5, 5),
                  layout(20, {QT_TRANSLATE_NOOP("PlotText", "前屈后伸"), QT_TRANSLATE_NOOP("PlotText", "左右侧屈 "),
                          QT_TRANSLATE_NOOP("PlotText", "旋转")},
                         QT_TRANSLATE_NOOP("PlotText", "角度/°"), -180, 180)})
