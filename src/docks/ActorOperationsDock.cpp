@@ -287,7 +287,6 @@ QSize ActorOperationsDock::sizeHint() const
 // first row's Calibrate buttons show (the panels of a row share their height).
 void ActorOperationsDock::keepCalibrateButtonsInView()
 {
-    showCurrentPanel();
     QWidget* button = nullptr;
     for (uint32_t suit : m_panelOrder)
         if (CalibrationPanel* p = panel(suit); p && p->calibrateButton()) {
@@ -301,23 +300,6 @@ void ActorOperationsDock::keepCalibrateButtonsInView()
     const int margin = ui->GL_standPos->spacing();
     if (bottom + margin > bar->value() + ui->scrollArea->viewport()->height())
         bar->setValue(bottom + margin - ui->scrollArea->viewport()->height());
-}
-
-// The panels stand two in a row: the selected actor's panel, beside another that fills the dock,
-// is brought into view sideways (wholly when it fits, else from its left edge).
-void ActorOperationsDock::showCurrentPanel()
-{
-    CalibrationPanel* p = panel(m_suit);
-    if (!p || !p->isVisible())
-        return;
-    QScrollBar* bar = ui->scrollArea->horizontalScrollBar();
-    const int view = ui->scrollArea->viewport()->width();
-    const int left = p->mapTo(ui->scrollAreaWidgetContents, QPoint(0, 0)).x();
-    const int right = left + p->width();
-    if (left < bar->value() || p->width() > view)
-        bar->setValue(left);
-    else if (right > bar->value() + view)
-        bar->setValue(right - view);
 }
 
 void ActorOperationsDock::closeEvent(QCloseEvent* event)

@@ -97,7 +97,6 @@ private:
     // stays in view when the panels side by side are wider than the dock.
     void fitCalibrateButton();
     void keepCalibrateButtonsInView();
-    void showCurrentPanel();
     bool hasPanel(uint32_t suitNumber) const;
     // Runs `apply` on the suit's panel in the GUI thread; false when the suit has no panel.
     bool forwardToPanel(uint32_t suitNumber, std::function<void(CalibrationPanel&)> apply);

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -115,33 +114,6 @@ TEST(ActorOperationsDock, PanelsFillTheGridTwoPerRowInOrderOfFirstSelection)
     EXPECT_EQ(rig.made.size(), 4u);
     EXPECT_EQ(rig.dock.latestPanel(), rig.panelOf(suits[3]));
     EXPECT_FALSE(rig.dock.calibrateAllButton()->isHidden());
-}
-
-// Two panels side by side are wider than the dock: selecting an actor brings its panel into view.
-TEST(ActorOperationsDock, TheSelectedActorsPanelIsBroughtIntoView)
-{
-    Rig rig;
-    rig.dock.resize(520, 700);
-    rig.dock.show();
-    auto inView = [&](std::uint32_t suit) {
-        QCoreApplication::processEvents();  // the layout, then the queued scroll
-        QCoreApplication::processEvents();
-        auto* area = rig.dock.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
-        const QRect panel(rig.panelOf(suit)->mapTo(area->viewport(), QPoint(0, 0)), rig.panelOf(suit)->size());
-        return area->viewport()->rect().contains(QRect(panel.x(), 0, panel.width(), 1));
-    };
-    const std::uint32_t order[] = {0x10, 0x20, 0x10, 0x20};
-    for (std::uint32_t suit : {0x10u, 0x20u}) {
-        rig.refuseNext = false;
-        rig.select(suit);
-        rig.panelOf(suit)->setMinimumSize(420, 300);
-    }
-    for (std::uint32_t suit : order) {
-        SCOPED_TRACE(suit);
-        rig.select(suit);
-        EXPECT_TRUE(inView(suit));
-        EXPECT_FALSE(inView(suit == 0x10 ? 0x20 : 0x10));  // the two do not fit together
-    }
 }
 
 TEST(ActorOperationsDock, AnEmptyNameClearsTheSelectionAndTouchesNoPanel)
