@@ -58,10 +58,6 @@
         <translation>Supported operating systems:</translation>
     </message>
     <message>
-        <source>Windows7/Windows8/Windows10</source>
-        <translation>Windows7/Windows8/Windows10</translation>
-    </message>
-    <message>
         <source>官方网站：</source>
         <translation>Website:</translation>
     </message>
@@ -134,6 +130,10 @@ QPushButton:pressed{
     <message>
         <source>关于 %1</source>
         <translation>About %1</translation>
+    </message>
+    <message>
+        <source>Linux</source>
+        <translation>Linux</translation>
     </message>
 </context>
 <context>
@@ -639,6 +639,10 @@ QPushButton:pressed{
     <message>
         <source>文件名不能为空</source>
         <translation>The file name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>文件名不能含有 / 或 \，最多 %1 个字符</source>
+        <translation>A name cannot hold / or \ and has at most %1 characters</translation>
     </message>
 </context>
 <context>
@@ -1436,30 +1440,6 @@ QPushButton:pressed{
         <translation>Angle</translation>
     </message>
     <message>
-        <source>骨骼旋转角(Global)</source>
-        <translation>Bone Rotation (Global)</translation>
-    </message>
-    <message>
-        <source>骨骼四元数(Global)</source>
-        <translation>Bone quaternions (Global)</translation>
-    </message>
-    <message>
-        <source>骨骼欧拉角(Global)</source>
-        <translation>Bone Euler angles (Global)</translation>
-    </message>
-    <message>
-        <source>关节旋转角(Local)</source>
-        <translation>Joint Rotation (Local)</translation>
-    </message>
-    <message>
-        <source>关节四元数(Local)</source>
-        <translation>Joint quaternions (Local)</translation>
-    </message>
-    <message>
-        <source>关节欧拉角(Local)</source>
-        <translation>Joint Euler angles (Local)</translation>
-    </message>
-    <message>
         <source>属性</source>
         <translation>Properties</translation>
     </message>
@@ -1478,6 +1458,30 @@ QPushButton:pressed{
     <message>
         <source>VMC 输出</source>
         <translation>VMC output</translation>
+    </message>
+    <message>
+        <source>骨骼旋转角(全局)</source>
+        <translation>Bone Rotation (Global)</translation>
+    </message>
+    <message>
+        <source>骨骼四元数(全局)</source>
+        <translation>Bone quaternions (Global)</translation>
+    </message>
+    <message>
+        <source>骨骼欧拉角(全局)</source>
+        <translation>Bone Euler angles (Global)</translation>
+    </message>
+    <message>
+        <source>关节旋转角(本地)</source>
+        <translation>Joint Rotation (Local)</translation>
+    </message>
+    <message>
+        <source>关节四元数(本地)</source>
+        <translation>Joint quaternions (Local)</translation>
+    </message>
+    <message>
+        <source>关节欧拉角(本地)</source>
+        <translation>Joint Euler angles (Local)</translation>
     </message>
 </context>
 <context>
@@ -1556,6 +1560,10 @@ QPushButton:pressed{
     <message>
         <source>存在、已启用且可以打开进行抓包</source>
         <translation>Present, up and opens for capture</translation>
+    </message>
+    <message>
+        <source>本次运行不使用网卡（模拟路由器或抓包文件），无需此项</source>
+        <translation>This run uses no network adapter (simulated router or capture file): not needed</translation>
     </message>
 </context>
 <context>
@@ -1763,6 +1771,10 @@ QPushButton:pressed{
     <message>
         <source>按原因处理（磁盘空间、写入权限、目标文件夹）后重新导出。</source>
         <translation>Deal with the reason (free space, write permission, target folder), then export again.</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>Exported to %1</translation>
     </message>
 </context>
 <context>
@@ -2791,14 +2803,6 @@ border-radius:2px;</translation>
         <translation>F6</translation>
     </message>
     <message>
-        <source>人物栏(&amp;A)</source>
-        <translation>&amp;Actor Panel</translation>
-    </message>
-    <message>
-        <source>人物栏(M)</source>
-        <translation>Actor panel (M)</translation>
-    </message>
-    <message>
         <source>F7</source>
         <translation>F7</translation>
     </message>
@@ -2829,10 +2833,6 @@ border-radius:2px;</translation>
     <message>
         <source>相机录制</source>
         <translation>Camera</translation>
-    </message>
-    <message>
-        <source>录制文件管理</source>
-        <translation>Take Manager</translation>
     </message>
     <message>
         <source>运动学</source>
@@ -2933,6 +2933,18 @@ border-radius:2px;</translation>
     <message>
         <source>数据手套</source>
         <translation>Data Glove</translation>
+    </message>
+    <message>
+        <source>姿态校准(&amp;A)</source>
+        <translation>Pose C&amp;alibration</translation>
+    </message>
+    <message>
+        <source>姿态校准</source>
+        <translation>Pose Calibration</translation>
+    </message>
+    <message>
+        <source>数据文件</source>
+        <translation>Takes</translation>
     </message>
 </context>
 <context>
@@ -3163,6 +3175,10 @@ border-radius:2px;</translation>
         <source>没有数据源提供追踪器位置，此图不会有数据。</source>
         <translation>No source provides tracker positions; this chart stays empty.</translation>
     </message>
+    <message>
+        <source>从运动学面板或设备列表把一项拖到这里，即可绘制它的曲线</source>
+        <translation>Drag an item from the kinematics panel or the device list here to plot it</translation>
+    </message>
 </context>
 <context>
     <name>PlotShowerDock</name>
@@ -3221,6 +3237,133 @@ border-radius:2px;</translation>
     <message>
         <source>开始</source>
         <translation>Start</translation>
+    </message>
+</context>
+<context>
+    <name>PlotText</name>
+    <message>
+        <source>状态</source>
+        <translation>Condition</translation>
+    </message>
+    <message>
+        <source>相位</source>
+        <translation>Phase</translation>
+    </message>
+    <message>
+        <source>加速度/g</source>
+        <translation>Accel/g</translation>
+    </message>
+    <message>
+        <source>线加速度/g</source>
+        <translation>LAccel/g</translation>
+    </message>
+    <message>
+        <source>角速度/(°/s)</source>
+        <translation>Gyro/(°/s)</translation>
+    </message>
+    <message>
+        <source>四元数</source>
+        <translation>Quaternion</translation>
+    </message>
+    <message>
+        <source>磁场/Gauss</source>
+        <translation>Mag/Gauss</translation>
+    </message>
+    <message>
+        <source>横滚 </source>
+        <translation>Roll </translation>
+    </message>
+    <message>
+        <source>俯仰 </source>
+        <translation>Pitch </translation>
+    </message>
+    <message>
+        <source>航向 </source>
+        <translation>Yaw </translation>
+    </message>
+    <message>
+        <source>欧拉角/°</source>
+        <translation>Euler/°</translation>
+    </message>
+    <message>
+        <source>角度 </source>
+        <translation>Angle </translation>
+    </message>
+    <message>
+        <source>骨骼向量角/°</source>
+        <translation>Skeleton Vector Angle/°</translation>
+    </message>
+    <message>
+        <source>位置/m</source>
+        <translation>Location/m</translation>
+    </message>
+    <message>
+        <source>重心/m</source>
+        <translation>Center of Mass/m</translation>
+    </message>
+    <message>
+        <source>弯曲</source>
+        <translation>Bend</translation>
+    </message>
+    <message>
+        <source>气压/Pa</source>
+        <translation>Pressure/Pa</translation>
+    </message>
+    <message>
+        <source>足部状态</source>
+        <translation>FootCondition</translation>
+    </message>
+    <message>
+        <source>足部相位</source>
+        <translation>FootPhase</translation>
+    </message>
+    <message>
+        <source>状态/相位</source>
+        <translation>Condition/Phase</translation>
+    </message>
+    <message>
+        <source>速度 m/s</source>
+        <translation>Velocity m/s</translation>
+    </message>
+    <message>
+        <source>距离 m</source>
+        <translation>Distance m</translation>
+    </message>
+    <message>
+        <source>前屈后伸</source>
+        <translation>Bend forward and extend back</translation>
+    </message>
+    <message>
+        <source>左右侧屈 </source>
+        <translation>Left and right side corner </translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotating</translation>
+    </message>
+    <message>
+        <source>角度/°</source>
+        <translation>Degree</translation>
+    </message>
+    <message>
+        <source>状态: </source>
+        <translation>Condition: </translation>
+    </message>
+    <message>
+        <source>相位: </source>
+        <translation>Phase: </translation>
+    </message>
+    <message>
+        <source>前屈后伸 </source>
+        <translation>Bend forward and extend back </translation>
+    </message>
+    <message>
+        <source>旋转 </source>
+        <translation>Rotating </translation>
+    </message>
+    <message>
+        <source>无演员/无数据源</source>
+        <translation>NoActor/NoSource</translation>
     </message>
 </context>
 <context>
@@ -4775,6 +4918,18 @@ Sensors with a low battery:<byte value="xd"/>
     <message>
         <source>充电中</source>
         <translation>Charging</translation>
+    </message>
+    <message>
+        <source>弱</source>
+        <translation>Weak</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Medium</translation>
+    </message>
+    <message>
+        <source>强</source>
+        <translation>Strong</translation>
     </message>
 </context>
 <context>

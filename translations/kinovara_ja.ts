@@ -58,10 +58,6 @@
         <translation>対応 OS：</translation>
     </message>
     <message>
-        <source>Windows7/Windows8/Windows10</source>
-        <translation>Windows7/Windows8/Windows10</translation>
-    </message>
-    <message>
         <source>官方网站：</source>
         <translation>公式サイト：</translation>
     </message>
@@ -134,6 +130,10 @@ QPushButton:pressed{
     <message>
         <source>关于 %1</source>
         <translation>%1 について</translation>
+    </message>
+    <message>
+        <source>Linux</source>
+        <translation>Linux</translation>
     </message>
 </context>
 <context>
@@ -639,6 +639,10 @@ QPushButton:pressed{
     <message>
         <source>文件名不能为空</source>
         <translation>ファイル名を入力してください</translation>
+    </message>
+    <message>
+        <source>文件名不能含有 / 或 \，最多 %1 个字符</source>
+        <translation>名前に / と \ は使えません（最大 %1 文字）</translation>
     </message>
 </context>
 <context>
@@ -1436,30 +1440,6 @@ QPushButton:pressed{
         <translation>角度</translation>
     </message>
     <message>
-        <source>骨骼旋转角(Global)</source>
-        <translation>ボーン回転角 (Global)</translation>
-    </message>
-    <message>
-        <source>骨骼四元数(Global)</source>
-        <translation>ボーンクォータニオン (Global)</translation>
-    </message>
-    <message>
-        <source>骨骼欧拉角(Global)</source>
-        <translation>ボーンオイラー角 (Global)</translation>
-    </message>
-    <message>
-        <source>关节旋转角(Local)</source>
-        <translation>ジョイント回転角 (Local)</translation>
-    </message>
-    <message>
-        <source>关节四元数(Local)</source>
-        <translation>ジョイントクォータニオン (Local)</translation>
-    </message>
-    <message>
-        <source>关节欧拉角(Local)</source>
-        <translation>ジョイントオイラー角 (Local)</translation>
-    </message>
-    <message>
         <source>属性</source>
         <translation>プロパティ</translation>
     </message>
@@ -1478,6 +1458,30 @@ QPushButton:pressed{
     <message>
         <source>VMC 输出</source>
         <translation>VMC 出力</translation>
+    </message>
+    <message>
+        <source>骨骼旋转角(全局)</source>
+        <translation>ボーン回転角（グローバル）</translation>
+    </message>
+    <message>
+        <source>骨骼四元数(全局)</source>
+        <translation>ボーンクォータニオン（グローバル）</translation>
+    </message>
+    <message>
+        <source>骨骼欧拉角(全局)</source>
+        <translation>ボーンオイラー角（グローバル）</translation>
+    </message>
+    <message>
+        <source>关节旋转角(本地)</source>
+        <translation>ジョイント回転角（ローカル）</translation>
+    </message>
+    <message>
+        <source>关节四元数(本地)</source>
+        <translation>ジョイントクォータニオン（ローカル）</translation>
+    </message>
+    <message>
+        <source>关节欧拉角(本地)</source>
+        <translation>ジョイントオイラー角（ローカル）</translation>
     </message>
 </context>
 <context>
@@ -1556,6 +1560,10 @@ QPushButton:pressed{
     <message>
         <source>存在、已启用且可以打开进行抓包</source>
         <translation>存在し、有効で、キャプチャ用に開けます</translation>
+    </message>
+    <message>
+        <source>本次运行不使用网卡（模拟路由器或抓包文件），无需此项</source>
+        <translation>この実行ではネットワークアダプターを使いません（シミュレートされたルーターまたはキャプチャファイル）：不要です</translation>
     </message>
 </context>
 <context>
@@ -1763,6 +1771,10 @@ QPushButton:pressed{
     <message>
         <source>按原因处理（磁盘空间、写入权限、目标文件夹）后重新导出。</source>
         <translation>原因（空き容量、書き込み権限、出力フォルダー）に対処してから、もう一度エクスポートしてください。</translation>
+    </message>
+    <message>
+        <source>已导出到 %1</source>
+        <translation>%1 に書き出しました</translation>
     </message>
 </context>
 <context>
@@ -2791,14 +2803,6 @@ border-radius:2px;</translation>
         <translation>F6</translation>
     </message>
     <message>
-        <source>人物栏(&amp;A)</source>
-        <translation>アクターパネル(&amp;A)</translation>
-    </message>
-    <message>
-        <source>人物栏(M)</source>
-        <translation>アクターパネル (M)</translation>
-    </message>
-    <message>
         <source>F7</source>
         <translation>F7</translation>
     </message>
@@ -2829,10 +2833,6 @@ border-radius:2px;</translation>
     <message>
         <source>相机录制</source>
         <translation>カメラ収録</translation>
-    </message>
-    <message>
-        <source>录制文件管理</source>
-        <translation>テイク管理</translation>
     </message>
     <message>
         <source>运动学</source>
@@ -2933,6 +2933,18 @@ border-radius:2px;</translation>
     <message>
         <source>数据手套</source>
         <translation>データグローブ</translation>
+    </message>
+    <message>
+        <source>姿态校准(&amp;A)</source>
+        <translation>ポーズキャリブレーション(&amp;A)</translation>
+    </message>
+    <message>
+        <source>姿态校准</source>
+        <translation>ポーズキャリブレーション</translation>
+    </message>
+    <message>
+        <source>数据文件</source>
+        <translation>テイク</translation>
     </message>
 </context>
 <context>
@@ -3163,6 +3175,10 @@ border-radius:2px;</translation>
         <source>没有数据源提供追踪器位置，此图不会有数据。</source>
         <translation>トラッカーの位置を提供するデータソースがないため、このグラフにはデータが表示されません。</translation>
     </message>
+    <message>
+        <source>从运动学面板或设备列表把一项拖到这里，即可绘制它的曲线</source>
+        <translation>キネマティクスパネルまたはデバイスリストから項目をここにドラッグすると、グラフが描かれます</translation>
+    </message>
 </context>
 <context>
     <name>PlotShowerDock</name>
@@ -3221,6 +3237,133 @@ border-radius:2px;</translation>
     <message>
         <source>开始</source>
         <translation>開始</translation>
+    </message>
+</context>
+<context>
+    <name>PlotText</name>
+    <message>
+        <source>状态</source>
+        <translation>状態</translation>
+    </message>
+    <message>
+        <source>相位</source>
+        <translation>位相</translation>
+    </message>
+    <message>
+        <source>加速度/g</source>
+        <translation>加速度/g</translation>
+    </message>
+    <message>
+        <source>线加速度/g</source>
+        <translation>線形加速度/g</translation>
+    </message>
+    <message>
+        <source>角速度/(°/s)</source>
+        <translation>角速度/(°/s)</translation>
+    </message>
+    <message>
+        <source>四元数</source>
+        <translation>クォータニオン</translation>
+    </message>
+    <message>
+        <source>磁场/Gauss</source>
+        <translation>磁場/Gauss</translation>
+    </message>
+    <message>
+        <source>横滚 </source>
+        <translation>ロール </translation>
+    </message>
+    <message>
+        <source>俯仰 </source>
+        <translation>ピッチ </translation>
+    </message>
+    <message>
+        <source>航向 </source>
+        <translation>ヨー </translation>
+    </message>
+    <message>
+        <source>欧拉角/°</source>
+        <translation>オイラー角/°</translation>
+    </message>
+    <message>
+        <source>角度 </source>
+        <translation>角度 </translation>
+    </message>
+    <message>
+        <source>骨骼向量角/°</source>
+        <translation>骨格ベクトル角/°</translation>
+    </message>
+    <message>
+        <source>位置/m</source>
+        <translation>位置/m</translation>
+    </message>
+    <message>
+        <source>重心/m</source>
+        <translation>重心/m</translation>
+    </message>
+    <message>
+        <source>弯曲</source>
+        <translation>曲げ</translation>
+    </message>
+    <message>
+        <source>气压/Pa</source>
+        <translation>気圧/Pa</translation>
+    </message>
+    <message>
+        <source>足部状态</source>
+        <translation>足の状態</translation>
+    </message>
+    <message>
+        <source>足部相位</source>
+        <translation>足の位相</translation>
+    </message>
+    <message>
+        <source>状态/相位</source>
+        <translation>状態/位相</translation>
+    </message>
+    <message>
+        <source>速度 m/s</source>
+        <translation>速度 m/s</translation>
+    </message>
+    <message>
+        <source>距离 m</source>
+        <translation>距離 m</translation>
+    </message>
+    <message>
+        <source>前屈后伸</source>
+        <translation>前屈・後屈</translation>
+    </message>
+    <message>
+        <source>左右侧屈 </source>
+        <translation>左右側屈 </translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>回旋</translation>
+    </message>
+    <message>
+        <source>角度/°</source>
+        <translation>角度/°</translation>
+    </message>
+    <message>
+        <source>状态: </source>
+        <translation>状態: </translation>
+    </message>
+    <message>
+        <source>相位: </source>
+        <translation>位相: </translation>
+    </message>
+    <message>
+        <source>前屈后伸 </source>
+        <translation>前屈・後屈 </translation>
+    </message>
+    <message>
+        <source>旋转 </source>
+        <translation>回旋 </translation>
+    </message>
+    <message>
+        <source>无演员/无数据源</source>
+        <translation>アクターなし/ソースなし</translation>
     </message>
 </context>
 <context>
@@ -4775,6 +4918,18 @@ border-radius:2px;</translation>
     <message>
         <source>充电中</source>
         <translation>充電中</translation>
+    </message>
+    <message>
+        <source>弱</source>
+        <translation>弱</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>中</translation>
+    </message>
+    <message>
+        <source>强</source>
+        <translation>強</translation>
     </message>
 </context>
 <context>

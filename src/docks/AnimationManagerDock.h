@@ -134,6 +134,8 @@ private:
     /// The loaded path of a play-list take; empty when it is not in the play list.
     QString playedPath(const QString& name) const;
     void unloadTake(const QString& name);
+    /// Shows the export dialog for the current row: the whole take, or the timeline's range.
+    void openExportDialog(bool wholeTake);
     /// Loads a take onto the replay owner: read in a worker behind a wait box, while the window
     /// keeps drawing and user input waits. Once the take has been read, before it is added,
     /// `accepted` runs (it unloads what the take replaces and marks it played). A take that cannot

@@ -299,9 +299,28 @@ void AnimationManagerDock::onOpenCSVFile()
     openUrlInDesktop(QUrl::fromLocalFile(csv));
 }
 
+// 导出 (Export) writes the whole take; 导出时间轴范围内的数据, in the menu and in the row's context
+// menu, the timeline's selected range. Each opening says which, so a dialog closed without an export
+// leaves nothing behind for the next one.
 void AnimationManagerDock::onExportData()
 {
-    if (m_exportDialog->isVisible()) {
+    openExportDialog(false);
+}
+
+void AnimationManagerDock::onExportFile()
+{
+    openExportDialog(true);
+}
+
+void AnimationManagerDock::onExportTimeFile()
+{
+    openExportDialog(false);
+}
+
+void AnimationManagerDock::openExportDialog(bool wholeTake)
+{
+    // The same entry again closes the dialog; the other entry turns it to its own range.
+    if (m_exportDialog->isVisible() && m_exportDialog->isWholeTake() == wholeTake) {
         m_exportDialog->hide();
         return;
     }
@@ -315,21 +334,11 @@ void AnimationManagerDock::onExportData()
         showNotice(tr("请先将该文件加入播放列表再导出"));
         return;
     }
+    m_exportDialog->setWholeTake(wholeTake ? 1 : 0);
     m_exportDialog->setTakePath(path);
     m_exportDialog->setTakeDuration(row->data(2, kDataRole).toDouble());
     m_exportDialog->setTakeName(name);
     m_exportDialog->show();
     m_exportDialog->raise();
     m_exportDialog->activateWindow();
-}
-
-void AnimationManagerDock::onExportFile()
-{
-    onExportData();
-}
-
-void AnimationManagerDock::onExportTimeFile()
-{
-    m_exportDialog->setWholeTake(1);
-    onExportData();
 }

@@ -11,10 +11,14 @@
 #include <QRegularExpressionValidator>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // The widest the name field grows to (a name longer than this scrolls).
 constexpr int NameFieldWidest = 420;
+// The longest name typed; a longer name of the program's own (a long actor name) is kept whole.
+constexpr int NameLongest = 64;
 
 }  // namespace
 
@@ -23,10 +27,16 @@ AnimationRename::AnimationRename(QWidget* parent) : QDialog(parent), ui(std::mak
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setWindowIcon(QIcon(resourcePath(WindowIconPath)));
+    // A take's name holds what the program itself puts there (the recording time, an actor name
+    // with blanks, dashes or any letters): only what would move the take out of its folder or
+    // break its line in a listing, a slash, a backslash or a control character, is kept out, and
+    // the message line says so when one is typed.
     ui->LE_newFileName->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("^[A-Za-z0-9_]{0,50}$")), ui->LE_newFileName));
-    ui->LE_newFileName->setMaxLength(64);
+        QRegularExpression(QStringLiteral("^[^/\\\\\\x00-\\x1f\\x7f]*$")), ui->LE_newFileName));
+    ui->LE_newFileName->setMaxLength(NameLongest);
     ui->LE_newFileName->installEventFilter(this);
+    connect(ui->LE_newFileName, &QLineEdit::inputRejected, this,
+            [this] { showProblem(tr("文件名不能含有 / 或 \\，最多 %1 个字符").arg(ui->LE_newFileName->maxLength())); });
     connect(ui->PBTN_confirm, &QPushButton::clicked, this, &AnimationRename::confirm);
     connect(ui->PBTN_cancle, &QPushButton::clicked, this, &AnimationRename::cancle);
 }
@@ -37,8 +47,9 @@ void AnimationRename::setFilePath(const QString& path)
 {
     m_takePath = path;
     m_resultPath = path;
-    const QString fileName = QFileInfo(path).fileName();
-    ui->LE_newFileName->setText(fileName.section('.', 0, 0));
+    const QString name = QFileInfo(path).completeBaseName();
+    ui->LE_newFileName->setMaxLength(std::max(NameLongest, int(name.size())));
+    ui->LE_newFileName->setText(name);
     // A recorded take's name starts with its date: the field grows with the name (up to a width
     // the dialog keeps on a screen) and shows it from its first character.
     textroom::fitNameField(ui->LE_newFileName, NameFieldWidest);
@@ -64,8 +75,12 @@ void AnimationRename::showProblem(const QString& text)
 void AnimationRename::confirm()
 {
     const QString name = ui->LE_newFileName->text();
-    if (name.isEmpty()) {
+    if (name.trimmed().isEmpty()) {
         showProblem(tr("文件名不能为空"));
+        return;
+    }
+    if (name == QFileInfo(m_takePath).completeBaseName()) {
+        accept();  // its own name again: nothing to rename
         return;
     }
     if (!QFileInfo(m_takePath).isFile()) {

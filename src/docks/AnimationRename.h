@@ -1,7 +1,9 @@
 #pragma once
 // Gives a take a new name: the take file and every companion (any suffix case) are renamed
 // together or not at all. An empty name, a taken name (take or any companion) and a failed
-// rename are reported in the message line and keep the dialog open. GUI thread only.
+// rename are reported in the message line and keep the dialog open; so is a character a name
+// cannot hold (a slash, a backslash, a control character) when it is typed. Confirming the take's
+// own name renames nothing. GUI thread only.
 
 #include <QDialog>
 
@@ -19,7 +21,7 @@ public:
     explicit AnimationRename(QWidget* parent = nullptr);
     ~AnimationRename() override;
 
-    /// The take to rename; the editor shows its name up to the first dot.
+    /// The take to rename; the editor shows its name without its suffix.
     void setFilePath(const QString& path);
     /// The take's path after the dialog: the new one when it was renamed, else the one given.
     QString getNewPath() const { return m_resultPath; }

@@ -4,6 +4,7 @@
 
 #include "core/ConfigWriteSession.h"
 #include "core/FaultLog.h"
+#include "core/GlobalContext.h"
 #include "core/tables/ResourcePaths.h"
 #include "export/ExportData.h"
 #include "export/ExportJoints.h"
@@ -17,12 +18,14 @@
 
 #include <QIcon>
 #include <QDebug>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTimer>
 
 #include <cmath>
@@ -82,6 +85,9 @@ void ExportFileDialog::setVisible(bool visible)
             ui->horizontalLayout->setDirection(QBoxLayout::TopToBottom);
     }
     QDialog::setVisible(visible);
+    // However it was closed (Export, Cancel, Escape, its close box), the next opening chooses again.
+    if (!visible)
+        m_isWholeTake = 0;
 }
 
 void ExportFileDialog::setExporter(exportData* exporter)
@@ -274,6 +280,7 @@ void ExportFileDialog::onExportBtnClicked()
         m_display->displayTime(float(begin));
     ui->progressBar->setValue(0);
     m_cancelling = false;
+    m_exportPath = path;
     QString error;
     if (!m_exporter->startExport(begin, end, rate(), &error)) {
         refuse(error);
@@ -297,8 +304,10 @@ void ExportFileDialog::onSetProgressBarValue(int value)
 void ExportFileDialog::onExportFinished(bool ok, const QString& message)
 {
     ui->exportBtn->setEnabled(true);
-    if (ok)
+    if (ok) {
+        announceExportedFile();
         return;
+    }
     ui->progressBar->setValue(0);
     if (m_cancelling) {
         m_cancelling = false;
@@ -311,6 +320,16 @@ void ExportFileDialog::onExportFinished(bool ok, const QString& message)
     fault.action = tr("按原因处理（磁盘空间、写入权限、目标文件夹）后重新导出。");
     reportFault(fault);
     refuse(message);
+}
+
+void ExportFileDialog::announceExportedFile()
+{
+    // Where the file went, in the main window's status bar (the dialog has closed by now).
+    const QString text = tr("已导出到 %1").arg(QDir::toNativeSeparators(m_exportPath));
+    const GlobalContext* context = GlobalContext::existingInstance();
+    if (QStatusBar* bar = context ? context->getStatusBar() : nullptr)
+        bar->showMessage(text);
+    emit sigExported(m_exportPath);
 }
 
 void ExportFileDialog::onCancelBtnClicked()

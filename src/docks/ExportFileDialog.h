@@ -7,7 +7,8 @@
 //
 // The take to export is the take manager's row (its full path): it is selected again as the
 // export source just before the start, with its current replay offset; a take that is not loaded
-// is refused with a message. A failed export shows the driver's message and enables Export again.
+// is refused with a message. A failed export shows the driver's message and enables Export again;
+// a finished one says in the main window's status bar where its file went.
 // The skeleton naming, length unit and up axis go to the driver with each export; the naming is
 // offered for every type but the biped BVH, unit and axis for BVH and FBX only.
 // Settings: ExportFileDlg/ExistFilePolicy, ExportFileDlg/BipedSuffix, ExportFileDlg/Naming
@@ -69,6 +70,10 @@ public:
     /// path, or when a file of that path exists: "_1" before the last dot, again and again.
     static QString autoRenameFile(const QString& path);
 
+signals:
+    /// A finished export, with the path of the file it wrote (also shown in the status bar).
+    void sigExported(const QString& path);
+
 public slots:
     void onExportBtnClicked();
     void onCancelBtnClicked();
@@ -89,6 +94,7 @@ private:
     double rate() const;
     void updateFrameFields();
     void refuse(const QString& message);
+    void announceExportedFile();
     QString extension() const;
     void updateOptionControls();
     void loadExportOptions(const QSettings& settings);
@@ -107,5 +113,6 @@ private:
     double m_endTime = 0.0;
     double m_rangeLength = 0.0;
     QString m_takePath;
+    QString m_exportPath;
     bool m_cancelling = false;
 };

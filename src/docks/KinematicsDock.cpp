@@ -41,6 +41,7 @@ void KinematicsDock::onCurrentActor(uint32_t suitNumber, QString name, SuitCreat
 {
     if (suitNumber == 0)
         return;
+    m_policy = policy;
     shortnames::showShortened(ui->labelSelActor, name);
     if (colorIndex != identifyColorIndex) {
         const QString style = labelStyle(colorIndex, ui->labelSelActor->maximumHeight());
@@ -48,4 +49,15 @@ void KinematicsDock::onCurrentActor(uint32_t suitNumber, QString name, SuitCreat
         identifyColorIndex = colorIndex;
     }
     kineTreeView->setCurrentActor(suitNumber, name, int(policy), index, colorIndex);
+}
+
+void KinematicsDock::onPlayMode(int mode)
+{
+    if (mode != 0 || m_policy != SuitPolicyReplay)
+        return;
+    m_policy = SuitPolicyNone;
+    shortnames::showShortened(ui->labelSelActor, QObject::tr("未选择"));
+    ui->labelSelActor->setStyleSheet(defaultLabelStyle);
+    identifyColorIndex = -1;
+    kineTreeView->setCurrentActor(0, QString(), int(SuitPolicyNone), -1, -1);
 }

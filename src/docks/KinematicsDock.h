@@ -1,7 +1,7 @@
 #pragma once
 // The kinematics dock: the current actor's name on a label in its identification colour, above the
 // actor's kinematics tree. The main window connects both selection signals of the actor list to
-// onCurrentActor. GUI thread only.
+// onCurrentActor; back in live mode (onPlayMode 0) a replayed take's name is cleared. GUI thread only.
 
 #include "actor/ActorTypes.h"
 
@@ -30,10 +30,13 @@ public:
 
 public slots:
     void onCurrentActor(uint32_t suitNumber, QString name, SuitCreatePolity policy, int index, int colorIndex);
+    /// The view's mode: 0 live, 1 replay. Live mode shows no replayed take.
+    void onPlayMode(int mode);
 
 private:
     std::unique_ptr<Ui::KinematicsDock> ui;
     kinematicsTreeView* kineTreeView = nullptr;
     int identifyColorIndex = -1;
+    SuitCreatePolity m_policy = SuitPolicyNone;
     QString defaultLabelStyle;
 };

@@ -21,7 +21,9 @@ CaptureEnvironmentFacts programFacts()
     llnetcardmonitor* monitor = GlobalContext::instance()->getLlnetcardmonitor();
     const QString adapterFile =
         monitor ? monitor->adapterConfigPath() : resourcePath(QStringLiteral("/Resources/netcardconfig.json"));
-    return gatherCaptureEnvironment(adapterFile, QCoreApplication::applicationFilePath());
+    CaptureEnvironmentFacts facts = gatherCaptureEnvironment(adapterFile, QCoreApplication::applicationFilePath());
+    facts.adaptersInUse = !monitor || monitor->usesAdapterFile();
+    return facts;
 }
 
 }  // namespace
@@ -29,11 +31,12 @@ CaptureEnvironmentFacts programFacts()
 repairNetDriver::repairNetDriver(QWidget* parent) : repairNetDriver(programFacts, parent) {}
 
 repairNetDriver::repairNetDriver(FactsSource facts, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::repairNetDriver>()), m_facts(std::move(facts))
+    : QDialog(parent), ui(std::make_unique<Ui::repairNetDriver>()), m_facts(std::move(facts))
 {
     ui->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(QIcon(resourcePath(WindowIconPath)));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui->TW_checks->setColumnCount(ColumnCount);
     ui->TW_checks->setHorizontalHeaderLabels({tr("结果"), tr("检测项"), tr("原因"), tr("修复方法"), QString()});
     // The reasons and the fixes share the room left by the short columns and wrap onto as many

@@ -5,11 +5,13 @@
 // button copies, or where in the program to bind an adapter. "重新检测" runs the checks again.
 // The dialog never runs a command itself.
 //
-// Built without parent; deletes itself when closed; the caller shows it. GUI thread.
+// A dialog of the window that opens it (kept above it; Escape closes it); deletes itself when
+// closed; the caller shows it. A run that takes its data from the simulated router or a capture
+// file uses no adapter: the report says that nothing is needed for it. GUI thread.
 
 #include "devices/net/EnvironmentCheck.h"
 
-#include <QWidget>
+#include <QDialog>
 
 #include <functional>
 #include <memory>
@@ -19,7 +21,7 @@ namespace Ui {
 class repairNetDriver;
 }
 
-class repairNetDriver : public QWidget
+class repairNetDriver : public QDialog
 {
     Q_OBJECT
 public:

@@ -122,7 +122,7 @@ PlotChart* PlotAreaMgr::chart() const
 void PlotAreaMgr::initPlot()
 {
     setRunning(false);
-    title = QString::fromLatin1(kNoSourceTitle);
+    title = plotText(kNoSourceTitle);
     plot = new PlotChart;
     plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     connect(plot.data(), &PlotChart::acceptDropInput, this, &PlotAreaMgr::onAcceptDropInput);
@@ -161,6 +161,7 @@ void PlotAreaMgr::initPlot()
     plot->axisRect()->setupFullAxesBox(false);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
     connect(plot.data(), &QCustomPlot::mouseMove, this, &PlotAreaMgr::showTracer);
+    showEmptyNote(-1, false);
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -172,14 +173,14 @@ void PlotAreaMgr::setupGraphs(int layout)
     if (const PlotLayoutSpec* spec = plotLayoutSpec(layout)) {
         for (const PlotGraphSpec& g : spec->graphs) {
             QCPGraph* graph = plot->addGraph();
-            graph->setName(g.name);
+            graph->setName(plotText(g.name));
             graph->setPen(QPen(QColor(QRgb(g.rgb)), 2));
         }
         if (spec->setsLabelFont) {
             plot->yAxis->setLabelFont(titleFont());
             plot->yAxis->setLabelColor(kAxisColour);
         }
-        plot->yAxis->setLabel(spec->label);
+        plot->yAxis->setLabel(plotText(spec->label));
         plot->yAxis->setRange(spec->lower, spec->upper);
     }
     if (tracer)
@@ -232,16 +233,18 @@ void PlotAreaMgr::setPlotSource(const KineTMMime& r)
         }
     }
     setTitle(plotTitle(request, ownerDock->titleLanguage()));
-    showEmptyNote(running ? type : -1);
+    showEmptyNote(running ? type : -1, layout >= 0 && itemOk && found);
 }
 
-void PlotAreaMgr::showEmptyNote(int plotType)
+void PlotAreaMgr::showEmptyNote(int plotType, bool sourced)
 {
     // Sources that cannot give the quantity: the chart runs but says why it stays empty. Only
     // the USB library's suits report air pressure (network suits never do); no frame carries a
-    // tracker's position.
+    // tracker's position. A chart without a source says how to give it one.
     QString text;
-    if (plotType == LiveAHRSSensorBaro
+    if (!sourced)
+        text = tr("从运动学面板或设备列表把一项拖到这里，即可绘制它的曲线");
+    else if (plotType == LiveAHRSSensorBaro
         && !(observedSuit && observedSuit->hasLastBaroByIndexInSuit(std::uint8_t(request.sensorIndex))))
         text = tr("没有数据源提供气压值，此图不会有数据。");
     else if (plotType == LiveTrackerPosition)

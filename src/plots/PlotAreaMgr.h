@@ -110,7 +110,8 @@ public:
     double getReplayTime() const { return replayTime; }
     void moveReplayCursor(double t);
     QString getSourceName() const { return request.nameText(); }
-    /// The note drawn over a chart that no source can feed (empty when none is shown).
+    /// The note drawn over a chart that no source can feed, or over one without a source (how to
+    /// give it one); empty when none is shown.
     QString emptyNote() const;
     void setTracerInterpolating(bool interpolating);
 
@@ -129,7 +130,7 @@ private:
     void fillReplay(const PlotSources::Take& take);
     void setTitle(const QString& text);
     void removeGraphs();
-    void showEmptyNote(int plotType);
+    void showEmptyNote(int plotType, bool sourced);
 
     QPointer<PlotChart> plot;  // in the dock's grid while shown, else detached; deleted with the area
     KineTMMime request;
@@ -140,7 +141,7 @@ private:
     QString title;
     QCPItemTracer* tracer = nullptr;
     QCPItemLine* cursorLine = nullptr;
-    QCPItemText* note = nullptr;  // why a running live chart stays empty
+    QCPItemText* note = nullptr;  // why a running live chart stays empty, or how to start one
     bool running = false;
     double replayTime = 0.0;
 

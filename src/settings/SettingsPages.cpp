@@ -302,18 +302,18 @@ void loadCsv(Ui::ConfigureDialog& ui, const QSettings& s)
         r.first->setText(sensor(QCoreApplication::translate("ConfigureDialog", r.second)));
         r.first->setToolTip(sensorGroupTooltip());
     }
-    ui.GBX_skeletonRot->setTitle(QCoreApplication::translate("ConfigureDialog", "骨骼旋转角(Global)"));
+    ui.GBX_skeletonRot->setTitle(QCoreApplication::translate("ConfigureDialog", "骨骼旋转角(全局)"));
     ui.GBX_skeletonRot->setToolTip(skeletonBoneListTooltip());
     ui.RB_skeleton53AngleNone->setText(QCoreApplication::translate("ConfigureDialog", "无"));
-    ui.RB_skeleton53AngleQuat->setText(QCoreApplication::translate("ConfigureDialog", "骨骼四元数(Global)"));
-    ui.RB_skeleton53AngleEuler->setText(QCoreApplication::translate("ConfigureDialog", "骨骼欧拉角(Global)"));
+    ui.RB_skeleton53AngleQuat->setText(QCoreApplication::translate("ConfigureDialog", "骨骼四元数(全局)"));
+    ui.RB_skeleton53AngleEuler->setText(QCoreApplication::translate("ConfigureDialog", "骨骼欧拉角(全局)"));
     ui.CBX_jointVectorAngle->setText(QCoreApplication::translate("ConfigureDialog", "关节向量角"));
     ui.CBX_jointVectorAngle->setToolTip(jointRotationTooltip());
-    ui.GBX_jointRot->setTitle(QCoreApplication::translate("ConfigureDialog", "关节旋转角(Local)"));
+    ui.GBX_jointRot->setTitle(QCoreApplication::translate("ConfigureDialog", "关节旋转角(本地)"));
     ui.GBX_jointRot->setToolTip(jointRotationTooltip());
     ui.RB_joint52AngleNone->setText(QCoreApplication::translate("ConfigureDialog", "无"));
-    ui.RB_joint52AngleQuat->setText(QCoreApplication::translate("ConfigureDialog", "关节四元数(Local)"));
-    ui.RB_joint52AngleEuler->setText(QCoreApplication::translate("ConfigureDialog", "关节欧拉角(Local)"));
+    ui.RB_joint52AngleQuat->setText(QCoreApplication::translate("ConfigureDialog", "关节四元数(本地)"));
+    ui.RB_joint52AngleEuler->setText(QCoreApplication::translate("ConfigureDialog", "关节欧拉角(本地)"));
     ui.GBX_exportSetting->setTitle(QCoreApplication::translate("ConfigureDialog", "属性"));
     ui.CBX_skeletonCoord->setToolTip(skeletonBoneListTooltip());
     ui.PB_openCSVPath->setText(QCoreApplication::translate("ConfigureDialog", "打开目录"));

@@ -46,7 +46,11 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSettings>
+#include <QFileInfo>
+#include <QMenu>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace {
 
@@ -241,7 +245,7 @@ void MotionSimple::onSetNetCard()
 
 void MotionSimple::onRuntimeInspection()
 {
-    auto* check = new repairNetDriver();
+    auto* check = new repairNetDriver(this);
     centreOnWindow(check, this);
     runDialog(check, DialogShow::Modeless);
 }
@@ -309,9 +313,29 @@ void MotionSimple::onAddGloveToListDialogControl()
 
 // --- help ----------------------------------------------------------------------------------
 
+namespace {
+QString offlineManualFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/help");
+}
+}  // namespace
+
 void MotionSimple::onUsageGuideLines()
 {
-    openFolderInDesktop(QCoreApplication::applicationDirPath() + QStringLiteral("/help"));
+    openFolderInDesktop(offlineManualFolder());
+}
+
+void MotionSimple::updateHelpEntries()
+{
+    ui->action_guideLinesAction->setVisible(QFileInfo(offlineManualFolder()).isDir());
+    ui->actionYouKuVideo->setVisible(!MakerAddresses::youkuVideo().isEmpty());
+    ui->actionYouTubeVideo->setVisible(!MakerAddresses::youTubeVideo().isEmpty());
+    for (QMenu* menu : {ui->menu_3, ui->menu_4}) {
+        const QList<QAction*> entries = menu->actions();
+        menu->menuAction()->setVisible(std::any_of(entries.begin(), entries.end(), [](const QAction* a) {
+            return !a->isSeparator() && a->isVisible();
+        }));
+    }
 }
 
 void MotionSimple::onYoukuVideo()

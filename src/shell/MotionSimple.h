@@ -150,6 +150,10 @@ public slots:
     void onUsageGuideLines();
     void onYoukuVideo();
     void onYouTubeVideo();
+    /// Shows only the help entries that lead somewhere: the offline manual when its folder is
+    /// installed, a video channel when its address is set; an emptied submenu is hidden too.
+    /// Run when the Help menu opens.
+    void updateHelpEntries();
 
     void onControlActorList();
     void onActorDetailsControl();

@@ -183,8 +183,10 @@ void MotionSimple::createRecorderAndReplay()
     connect(m_recorder, &AnimationRecordManage::onStartMovieRecord, m_camera, &CameraCaptureDock::slotRecordData);
     connect(m_recorder, &AnimationRecordManage::onEndMovieRecord, m_camera, &CameraCaptureDock::slotEndRecordData);
     connect(m_timeLine, &TimeLineDock::setPlayTimeToAmend, m_camera, &CameraCaptureDock::slotSetReplayTime);
-    if (auto* view = qobject_cast<MainView*>(m_centralView))
+    if (auto* view = qobject_cast<MainView*>(m_centralView)) {
         connect(view, &MainView::sigSetPlayMode, m_camera, &CameraCaptureDock::slotSetPlayMode);
+        connect(view, &MainView::sigSetPlayMode, m_kinematics, &KinematicsDock::onPlayMode);
+    }
     m_timeLine->connectReplay(m_replay);
     wirePlotDock();
     if (SceneAnimationManager* scene = sceneAnimationManager(m_centralView)) {
@@ -382,6 +384,8 @@ void MotionSimple::connectComponents()
     connect(ui->action_Export, &QAction::triggered, m_takeManager, &AnimationManagerDock::onExportFile);
     connect(ui->action_ExportTime, &QAction::triggered, m_takeManager, &AnimationManagerDock::onExportTimeFile);
     connect(ui->Gravity, &QAction::triggered, this, &MotionSimple::onGravity);
+    connect(ui->menu_H, &QMenu::aboutToShow, this, &MotionSimple::updateHelpEntries);
+    updateHelpEntries();
 
     connect(ui->statusBar, &QStatusBar::messageChanged, m_statusWidget, &StatusBarWidget::onStatusMsgChanged);
     connect(m_usb, &zkusb::usbPlugedUnpluged, m_statusWidget, &StatusBarWidget::slotDeviceCount);

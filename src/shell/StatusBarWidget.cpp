@@ -35,6 +35,8 @@ StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent), ui(std::mak
     ui->QCB_unpairSensor->hide();
     ui->CK_leftGlove->hide();
     ui->CK_rightGlove->hide();
+    // A long message (an exported file's path) is cut at the window's edge, never widening it.
+    ui->MsgLable->setMinimumWidth(1);
     connect(ui->PB_currentProcMs_t, &QPushButton::clicked, this, &StatusBarWidget::onClickCurrentMs);
     connect(ui->CK_leftGlove, &QCheckBox::clicked, this, &StatusBarWidget::onClickHands);
     connect(ui->CK_rightGlove, &QCheckBox::clicked, this, &StatusBarWidget::onClickHands);
@@ -103,6 +105,7 @@ void StatusBarWidget::slotDeviceCount(uint32_t routers, uint32_t chargers, uint3
 void StatusBarWidget::onStatusMsgChanged(const QString& message)
 {
     ui->MsgLable->setText(message);
+    ui->MsgLable->setToolTip(message);
 }
 
 void StatusBarWidget::onClickCurrentMs()

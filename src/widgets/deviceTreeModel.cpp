@@ -9,6 +9,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QFont>
 #include <QMimeData>
 #include <QMutexLocker>
@@ -55,14 +56,15 @@ QString rowLabel(int sensorIndex, int lang)
     return QString::fromStdString(sensorPositionName(sensorIndex, lang));
 }
 
+// The magnetic field's strength at a sensor, in the window's language.
 QString magneticText(const deviceTreeItem* item)
 {
-    if (item->magState == 0)
-        return QStringLiteral("Weak");
+    const char* weak = QT_TRANSLATE_NOOP("deviceTreeModel", "弱");
+    const char* medium = QT_TRANSLATE_NOOP("deviceTreeModel", "中");
+    const char* strong = QT_TRANSLATE_NOOP("deviceTreeModel", "强");
     const int v = item->magValue;
-    if (v == 0 || v > 60)
-        return QStringLiteral("Strong");
-    return v <= 20 ? QStringLiteral("Weak") : QStringLiteral("Medium");
+    const char* level = item->magState == 0 ? weak : (v == 0 || v > 60) ? strong : v <= 20 ? weak : medium;
+    return QCoreApplication::translate("deviceTreeModel", level);
 }
 
 int magneticLevel(const deviceTreeItem* item)

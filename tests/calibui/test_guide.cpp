@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,28 @@ TEST(MagneticGuide, StepsStackOnlyOnANarrowScreen)
     }
     placement::setAvailableAreaHook({});
     delete dialog;
+}
+
+// In a window lower than its page the page scrolls: it opens with "开始校准" in view.
+TEST(MagneticGuide, OpensWithItsStartButtonInView)
+{
+    GuideRig g;
+    g.add(3, 2);
+    g.add(7, 1);
+    for (int height : {480, 600, 1000}) {
+        SCOPED_TRACE(height);
+        auto* dialog = g.open();
+        dialog->resize(1200, height);
+        dialog->show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        auto* start = dialog->findChild<QPushButton*>(QStringLiteral("clearAllMagneticButton"));
+        auto* area = dialog->findChild<QScrollArea*>(QStringLiteral("showCalibrationStepsWidget_scroll"));
+        ASSERT_TRUE(start && area);
+        const QRect at(start->mapTo(area->viewport(), QPoint(0, 0)), start->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(at)) << at.y() << " in " << area->viewport()->height();
+        delete dialog;
+    }
 }
 
 TEST(MagneticGuide, StartReachesSelectedLiveSuitsOnlyAndNoCurrentActorKeepsItDisabled)

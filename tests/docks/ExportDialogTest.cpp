@@ -21,6 +21,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QSettings>
 #include <QTest>
 #include <QTranslator>
@@ -104,6 +105,7 @@ TEST_F(ExportDialogTest, TwoTakesInTurnEachFromItsOwnTake)
 {
     ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
     ThreadSignalLog progress(h.driver, &exportData::onSendProgressBarValue);
+    QSignalSpy exported(&dialog, &ExportFileDialog::sigExported);
     dialog.form()->rateBox->setCurrentIndex(12);  // 100 fps
     const struct { QString path; const char* name; double duration; } takes[] = {{walk, "walk", 0.49},
                                                                                  {jump, "jump", 0.19}};
@@ -120,6 +122,8 @@ TEST_F(ExportDialogTest, TwoTakesInTurnEachFromItsOwnTake)
         QCoreApplication::processEvents();
         const QString file = outside + t.name + ".bvh";
         EXPECT_EQ(bvhFrames(file), frames) << t.name;
+        ASSERT_FALSE(exported.isEmpty());  // where the file went
+        EXPECT_EQ(exported.takeLast().at(0).toString(), file);
         EXPECT_FALSE(dialog.isVisible());  // closed at 100
         EXPECT_TRUE(dialog.form()->exportBtn->isEnabled());
         EXPECT_FALSE(dialog.isWholeTake());

@@ -9,8 +9,11 @@
 #include "docks/KinematicsDock.h"
 #include "docks/PlotShowerDock.h"
 #include "plots/KineTreeModel.h"
+#include "plots/PlotAreaMgr.h"
 #include "plots/PlotChart.h"
 #include "plots/kinematicsTreeView.h"
+#include "plots/core/LiveSamples.h"
+#include "plots/core/PlotLayouts.h"
 #include "plots/core/PlotRequests.h"
 
 
@@ -20,7 +23,9 @@
 #include <QLCDNumber>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,58 @@ TEST_F(PlotDock, StartsWithOneAreaAndTheDefaults)
     EXPECT_FALSE(button->isEnabled());
     EXPECT_TRUE(find<QCheckBox>("CBX_snapOnFrame")->isHidden());
     EXPECT_EQ(dock.windowTitle(), QStringLiteral("制图"));
+}
+
+// An empty area says how to start: drag an item onto it. A plotted one says nothing.
+TEST_F(PlotDock, AnEmptyAreaSaysHowToStart)
+{
+    PlotAreaMgr* area = dock.areas().at(0);
+    EXPECT_TRUE(area->emptyNote().contains(QStringLiteral("拖到这里"))) << area->emptyNote().toStdString();
+    KineTMMime request = makePlotRequest(10, 1, 6, kSuit, QStringLiteral("Act"));
+    area->setPlotSource(request);
+    EXPECT_TRUE(area->emptyNote().isEmpty()) << area->emptyNote().toStdString();
+    area->setPlotSource(makePlotRequest(10, 1, 6, 0x999, QStringLiteral("Gone")));
+    EXPECT_FALSE(area->emptyNote().isEmpty());  // nothing to plot: how to start again
+}
+
+// The charts' texts (axis labels, graph names, captions, the title of an area without a source)
+// have an entry in each catalogue; the English ones hold no Chinese.
+TEST(PlotTexts, FollowTheInstalledCatalogue)
+{
+    QStringList sources{QString::fromUtf8(kNoSourceTitle)};
+    static const QRegularExpression symbol(QStringLiteral("^\\s*(X|Y|Z|W|MOD|\\d)?\\s*$"));
+    auto add = [&](const QString& text) {
+        if (!symbol.match(text).hasMatch() && !sources.contains(text))
+            sources << text;
+    };
+    for (int layout = 0; layout <= 20; ++layout)
+        if (const PlotLayoutSpec* spec = plotLayoutSpec(layout)) {
+            add(spec->label);
+            for (const PlotGraphSpec& g : spec->graphs)
+                add(g.name);
+        }
+    for (int type = 31; type <= 55; ++type)
+        for (const QString& caption : replayCaptions(type))
+            add(caption);
+    EXPECT_GE(sources.size(), 25);
+    static const QRegularExpression han(QStringLiteral("[\\x{4e00}-\\x{9fff}]"));
+    for (const char* lang : {"en", "ja"}) {
+        SCOPED_TRACE(lang);
+        QTranslator catalogue;
+        ASSERT_TRUE(catalogue.load(QStringLiteral("kinovara_%1.qm").arg(QLatin1String(lang))));
+        for (const QString& source : sources) {
+            const QString shown = catalogue.translate("PlotText", source.toUtf8().constData());
+            EXPECT_FALSE(shown.isEmpty()) << source.toStdString();
+            if (QLatin1String(lang) == QLatin1String("en"))
+                EXPECT_FALSE(shown.contains(han)) << shown.toStdString();
+        }
+        QCoreApplication::installTranslator(&catalogue);
+        const QString title = plotTitle(KineTMMime(), 0);
+        const QString legend = liveLegendName(5, 0, 1.0);
+        QCoreApplication::removeTranslator(&catalogue);
+        EXPECT_EQ(title, catalogue.translate("PlotText", kNoSourceTitle));
+        EXPECT_TRUE(legend.startsWith(catalogue.translate("PlotText", "横滚 "))) << legend.toStdString();
+    }
 }
 
 TEST_F(PlotDock, LayoutsPlaceTheirAreasAndKeepTheOthersData)
@@ -226,4 +283,29 @@ TEST(KinematicsDockLabel, ShowsTheActorInItsColours)
     dock.onCurrentActor(2, QStringLiteral("Act"), SuitPolicyLiveSuit, 0, -1);  // no colour: the plain style
     EXPECT_EQ(label->styleSheet(), initial);
     EXPECT_EQ(dock.treeView()->model()->suitNumber(), 2u);
+}
+
+// Back in live mode the header no longer names the replayed take; a live actor's name stays.
+TEST(KinematicsDockLabel, LiveModeClearsAReplayedTake)
+{
+    KinematicsDock dock;
+    auto* label = dock.findChild<QLabel*>(QStringLiteral("labelSelActor"));
+    ASSERT_TRUE(label);
+    const QString initial = label->styleSheet();
+    const struct { SuitCreatePolity policy; uint32_t suit; const char* name; const char* live; } rows[] = {
+        {SuitPolicyReplay, 1, "20261216_130316_Actor SN-1403013E", "未选择"},
+        {SuitPolicyLiveSuit, 2, "Act", "Act"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        dock.onCurrentActor(row.suit, QString::fromUtf8(row.name), row.policy, 0, 3);
+        dock.onPlayMode(1);
+        EXPECT_EQ(label->text(), QString::fromUtf8(row.name));
+        dock.onPlayMode(0);
+        EXPECT_EQ(label->text(), QString::fromUtf8(row.live));
+        if (row.policy == SuitPolicyReplay) {
+            EXPECT_EQ(label->styleSheet(), initial);
+            EXPECT_EQ(dock.treeView()->model()->suitNumber(), 0u);
+        }
+    }
 }

@@ -78,7 +78,7 @@ TEST_F(TakeDialogsTest, RenameDialog)
     ASSERT_TRUE(writeText(folder + "run.csv", "taken"));
     AnimationRename d;
     d.setFilePath(folder + "walk.old.RAW");
-    EXPECT_EQ(d.form()->LE_newFileName->text(), QString("walk"));
+    EXPECT_EQ(d.form()->LE_newFileName->text(), QString("walk.old"));  // the name the list shows
     d.form()->LE_newFileName->clear();
     d.form()->PBTN_confirm->click();
     EXPECT_EQ(d.form()->legalCheckLabel->text(), QString("文件名不能为空"));
@@ -106,6 +106,57 @@ TEST_F(TakeDialogsTest, RenameDialog)
     cancelled.form()->PBTN_cancle->click();
     EXPECT_EQ(cancelled.getNewPath(), folder + "take_01.RAW");
     EXPECT_TRUE(QFile::exists(folder + "take_01.RAW"));
+}
+
+// A recorded take's own name (time, actor name with a blank and a dash) is kept whole, confirms
+// as it is and takes more of the same; only what cannot stand in a file name is refused, with a word.
+TEST_F(TakeDialogsTest, RenameKeepsTheProgramsOwnNames)
+{
+    const QString own = QStringLiteral("20261216_130316_Actor SN-1403013E");
+    ASSERT_TRUE(writeText(folder + own + ".RAW", "take"));
+    ASSERT_TRUE(writeText(folder + own + ".csv", "csv"));
+    {
+        AnimationRename same;
+        same.setFilePath(folder + own + ".RAW");
+        EXPECT_EQ(same.form()->LE_newFileName->text(), own);
+        same.form()->PBTN_confirm->click();
+        EXPECT_EQ(same.result(), QDialog::Accepted);
+        EXPECT_EQ(same.getNewPath(), folder + own + ".RAW");
+        EXPECT_TRUE(QFile::exists(folder + own + ".RAW"));
+    }
+
+    const struct { const char* typed; const char* kept; bool refused; } rows[] = {
+        {"Actor SN-1403013E", "Actor SN-1403013E", false},
+        {"走路 第2次 (慢)", "走路 第2次 (慢)", false},
+        {"walk/run", "walkrun", true},
+        {"walk\\run", "walkrun", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        AnimationRename d;
+        d.setFilePath(folder + own + ".RAW");
+        d.form()->LE_newFileName->clear();
+        d.form()->LE_newFileName->setFocus();
+        const QString typed = QString::fromUtf8(row.typed);
+        for (const QChar c : typed) {  // as typed, one key at a time; letters no key sends are put in
+            if (c.unicode() < 0x80)
+                QTest::keyClick(d.form()->LE_newFileName, c.toLatin1());
+            else
+                d.form()->LE_newFileName->insert(QString(c));
+        }
+        EXPECT_EQ(d.form()->LE_newFileName->text(), QString::fromUtf8(row.kept));
+        EXPECT_EQ(d.form()->legalCheckLabel->text().contains(QLatin1Char('/')), row.refused)
+            << d.form()->legalCheckLabel->text().toStdString();
+    }
+
+    AnimationRename more;
+    more.setFilePath(folder + own + ".RAW");
+    more.form()->LE_newFileName->end(false);
+    QTest::keyClicks(more.form()->LE_newFileName, " b");
+    more.form()->PBTN_confirm->click();
+    EXPECT_EQ(more.result(), QDialog::Accepted);
+    EXPECT_EQ(more.getNewPath(), folder + own + " b.RAW");
+    EXPECT_TRUE(QFile::exists(folder + own + " b.csv"));
 }
 
 TEST(DetailDialog, FieldsFromTheSummary)

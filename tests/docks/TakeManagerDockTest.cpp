@@ -4,12 +4,16 @@
 #include "DamagedTakes.h"
 #include "TakeFolderFixture.h"
 
+#include "core/ConfigReadWrite.h"
 #include "core/tables/ResourcePaths.h"
 #include "actor/ActorModel.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/AnimationRename.h"
+#include "docks/ExportFileDialog.h"
 #include "docks/SameFileCopyToTipsDlg.h"
 #include "takes/AnimationReplay.h"
+#include "takes/PlaybackControl.h"
+#include "widgets/LCDNumber.h"
 #include "widgets/DlgWait.h"
 #include "widgets/ModalRunner.h"
 
@@ -27,6 +31,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <functional>
 
@@ -199,6 +204,69 @@ TEST_F(TakeManagerDockTest, PlayListOnTheReplayOwner)
     EXPECT_TRUE(dock->playList().empty());
     EXPECT_EQ(row("take6"), nullptr);
     EXPECT_EQ(opened.size(), before + 2);
+}
+
+// 导出 exports the whole take, 导出时间轴范围内的数据 (menu and context menu) the timeline's range;
+// a dialog closed without exporting leaves nothing for the next opening, whichever entry opens it.
+TEST_F(TakeManagerDockTest, EachExportEntryExportsWhatItsNameSays)
+{
+    struct RangeTimeline : PlaybackControl
+    {
+        double getPlaySpeed() const override { return 1.0; }
+        double getKeyFrameRate() const override { return 100.0; }
+        bool isLoopPlayChecked() const override { return false; }
+        double getRangeStart() const override { return 10.0; }
+        double getRangeEnd() const override { return 30.0; }
+    } timeline;
+    LCDNumber display;
+    ConfigReadWrite::setSettingsFilePath(root + "/config.ini");  // the dialog keeps its choices there
+    struct SettingsReset
+    {
+        ~SettingsReset() { ConfigReadWrite::setSettingsFilePath(QString()); }
+    } settingsReset;
+    ASSERT_TRUE(writeSampleTake(folder + "walk.RAW", 50));  // 0.49 s
+    openDock();
+    select("walk");
+    dock->form()->openFileBtn->click();
+    ASSERT_EQ(dock->playList(), std::vector<QString>{"walk"});
+    ExportFileDialog* dialog = dock->exportDialog();
+    dialog->setTimeline(&timeline, &display);
+
+    using Entry = void (AnimationManagerDock::*)();
+    const struct { const char* name; Entry entry; bool whole; } entries[] = {
+        {"导出", &AnimationManagerDock::onExportFile, true},
+        {"导出时间轴范围内的数据", &AnimationManagerDock::onExportTimeFile, false},
+        {"context menu", &AnimationManagerDock::onExportData, false},
+    };
+    const struct { const char* how; std::function<void()> close; } closings[] = {
+        {"Cancel", [dialog] { dialog->findChild<QPushButton*>(QStringLiteral("cancleBtn"))->click(); }},
+        {"Escape", [dialog] { QTest::keyClick(dialog, Qt::Key_Escape); }},
+        {"close box", [dialog] { dialog->close(); }},
+    };
+    for (const auto& closing : closings)
+        for (const auto& first : entries)
+            for (const auto& next : entries) {
+                SCOPED_TRACE(std::string(first.name) + ", " + closing.how + ", " + next.name);
+                (dock.get()->*first.entry)();
+                ASSERT_TRUE(dialog->isVisible());
+                closing.close();
+                ASSERT_FALSE(dialog->isVisible());
+                (dock.get()->*next.entry)();
+                ASSERT_TRUE(dialog->isVisible());
+                EXPECT_EQ(dialog->isWholeTake(), next.whole);
+                EXPECT_DOUBLE_EQ(dialog->beginTime(), next.whole ? 0.0 : 0.1);
+                EXPECT_NEAR(dialog->endTime(), next.whole ? 0.49 : 0.3, 0.011);
+                dialog->hide();
+            }
+
+    // Open, the same entry closes the dialog; the other entry turns it to its own range.
+    dock->onExportFile();
+    dock->onExportTimeFile();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(dialog->isWholeTake());
+    EXPECT_DOUBLE_EQ(dialog->endTime(), 0.3);
+    dock->onExportData();
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 TEST_F(TakeManagerDockTest, RenameAndDeleteKeepTakesWithTheirCompanions)

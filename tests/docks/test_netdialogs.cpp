@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -211,6 +213,22 @@ TEST(repairNetDriver, RowsCommandsCopyAndRecheck)
 
     dlg->show();
     dlg->findChild<QPushButton*>(QStringLiteral("PB_close"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dlg.isNull());
+}
+
+// A dialog of the window that opens it: kept above it (transient), closed by Escape.
+TEST(repairNetDriver, IsADialogOfItsWindowThatEscapeCloses)
+{
+    QWidget window;
+    window.show();
+    QPointer<repairNetDriver> dlg = new repairNetDriver([] { return CaptureEnvironmentFacts(); }, &window);
+    EXPECT_TRUE(dlg->isWindow());
+    EXPECT_EQ(dlg->parentWidget(), &window);
+    dlg->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    EXPECT_EQ(dlg->windowHandle()->transientParent(), window.windowHandle());
+    QTest::keyClick(dlg, Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dlg.isNull());
 }

@@ -94,6 +94,34 @@ TEST(EnvironmentCheck, AdapterRows)
     }
 }
 
+// A run on the simulated router or a capture file opens no adapter: whatever the permission and the
+// adapter file, nothing fails and no adapter is checked; the library is checked as ever.
+TEST(EnvironmentCheck, ARunWithoutAdaptersNeedsNoneAndNoPermission)
+{
+    const struct { const char* name; void (*change)(CaptureEnvironmentFacts&); } cases[] = {
+        {"no adapter file", [](CaptureEnvironmentFacts& f) { f.adapterFileExists = false; f.adapters.clear(); }},
+        {"no permission", [](CaptureEnvironmentFacts& f) { f.capNetRaw = false; }},
+        {"a bound adapter is down", [](CaptureEnvironmentFacts& f) { f.adapters[0].up = false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureEnvironmentFacts f = passingEnvironment();
+        c.change(f);
+        EXPECT_FALSE(allChecksPass(evaluateCaptureEnvironment(f)));  // a run that captures
+        f.adaptersInUse = false;
+        const auto rows = evaluateCaptureEnvironment(f);
+        EXPECT_TRUE(allChecksPass(rows)) << formatEnvironmentReport(rows).toStdString();
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_EQ(findRow(rows, "网卡 eth0"), nullptr);
+        for (const char* item : {"抓包权限", "已绑定的网卡"})
+            EXPECT_TRUE(findRow(rows, item)->reason.contains("模拟路由器")) << item;
+    }
+    CaptureEnvironmentFacts f = passingEnvironment();
+    f.adaptersInUse = false;
+    f.pcapVersion.clear();
+    EXPECT_FALSE(findRow(evaluateCaptureEnvironment(f), "抓包库")->pass);
+}
+
 TEST(EnvironmentCheck, NoBindingFails)
 {
     CaptureEnvironmentFacts f = passingEnvironment();

@@ -103,7 +103,7 @@ TEST_F(Fixture, RequestsBuildTheirGraphsOrLeaveAnEmptyArea)
     EXPECT_EQ(chart()->graph(0)->name(), QStringLiteral("  X "));
     EXPECT_EQ(chart()->graph(3)->pen().color(), QColor(255, 0, 255));
     EXPECT_EQ(chart()->graph(3)->pen().width(), 2);
-    EXPECT_EQ(chart()->yAxis->label(), QStringLiteral("Accel/g"));
+    EXPECT_EQ(chart()->yAxis->label(), QStringLiteral("加速度/g"));
     EXPECT_EQ(chart()->yAxis->range(), QCPRange(-35, 35));
     EXPECT_TRUE(area->isRunning());
     EXPECT_EQ(owner.runningShown, 1);
@@ -122,9 +122,9 @@ TEST_F(Fixture, RequestsBuildTheirGraphsOrLeaveAnEmptyArea)
     const Empty empties[] = {
         {10, 6, 0x999, "Gone", "Gone/LeftHand"},            // no such actor
         {38, 6, 1, "Unopened", "Unopened/LeftHand"},        // no such take
-        {56, 0, kSuit, "Act", "NoActor/NoSource"},          // no such type
-        {10, 47, kSuit, "Act", "NoActor/NoSource"},         // sensor position out of range
-        {19, 200, kSuit, "Act", "NoActor/NoSource"},        // segment out of range
+        {56, 0, kSuit, "Act", "无演员/无数据源"},          // no such type
+        {10, 47, kSuit, "Act", "无演员/无数据源"},         // sensor position out of range
+        {19, 200, kSuit, "Act", "无演员/无数据源"},        // segment out of range
     };
     for (const Empty& e : empties) {
         apply(e.type, e.item, e.device, e.name);
@@ -208,7 +208,7 @@ TEST_F(Fixture, AirPressureComesFromTheSuitsLastValuesWithEachFrame)
     ASSERT_EQ(chart()->graph(0)->dataCount(), 1);
     EXPECT_DOUBLE_EQ(chart()->graph(0)->data()->at(0)->value, 101325.5);
     EXPECT_EQ(chart()->graph(0)->name(), QStringLiteral(" 101325.5000"));
-    EXPECT_EQ(chart()->yAxis->label(), QStringLiteral("Pressure/Pa"));
+    EXPECT_EQ(chart()->yAxis->label(), QStringLiteral("气压/Pa"));
 
     suit.setLastBaroByIndexInSuit(6, std::nanf(""));  // a broken reading is skipped
     suit.setLastFrames(batch);

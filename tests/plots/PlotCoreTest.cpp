@@ -80,24 +80,24 @@ TEST(PlotRequest, ItemsAreCheckedPerTypeAndTitledByTheirTables)
     const Case cases[] = {
         {10, 6, 1, "Act/LeftHand"},
         {10, 46, 1, "Act/RightHandPinky3"},
-        {10, 47, 1, "NoActor/NoSource"},
-        {10, 6, 3, "NoActor/NoSource"},
+        {10, 47, 1, "无演员/无数据源"},
+        {10, 6, 3, "无演员/无数据源"},
         {17, 0, 1, "Act/Tracker1"},
         {17, 255, 1, "Act/Tracker1"},
         {45, 63, 0, "Act/Tracker64"},
-        {45, 64, 0, "NoActor/NoSource"},
+        {45, 64, 0, "无演员/无数据源"},
         {19, 22, 1, "Act/LeftToe"},
-        {19, 23, 1, "NoActor/NoSource"},
+        {19, 23, 1, "无演员/无数据源"},
         {32, 12, 1, "Act/LeftLowerLeg"},
         {48, 0, 1, "Act/RightHandThumb1"},
         {20, 14, 1, "Act/LeftHandPinky3"},
         {22, 21, 1, "Act/Left Ball of Foot"},
-        {52, 22, 1, "NoActor/NoSource"},
+        {52, 22, 1, "无演员/无数据源"},
         {50, 3, 1, "Act/LeftHandIndexJoint1"},
         {54, 200, 1, "Act/Center of Mass(CoM)"},
         {28, 0, 1, "Act/Back Relative Hips Sensor"},
-        {0, 0, 1, "NoActor/NoSource"},
-        {56, 0, 1, "NoActor/NoSource"},
+        {0, 0, 1, "无演员/无数据源"},
+        {56, 0, 1, "无演员/无数据源"},
     };
     for (const Case& c : cases) {
         const KineTMMime r = makePlotRequest(c.type, 0, c.item, 0x1403, QStringLiteral("Act"));
@@ -118,19 +118,19 @@ TEST(PlotLayouts, TypesMapOntoTheirGraphs)
 {
     struct Case { int type; int layout; int graphs; const char* label; double lo, hi; };
     const Case cases[] = {
-        {10, 0, 4, "Accel/g", -35, 35},     {38, 0, 4, "Accel/g", -35, 35},
-        {12, 2, 3, "Gyro/Degree/s", -4500, 4500}, {14, 3, 4, "Quaternion", -1.2, 1.2},
-        {17, 5, 4, "Euler/Degree", -185, 185},    {18, 17, 4, "Distance m", -5, 5},
-        {35, 19, 6, "Distance m", -5, 5},         {9, 10, 5, "Blend", 0, 4096},
-        {16, 11, 1, "Pressure/Pa", 100500, 101000}, {25, 7, 1, "Skeleton Vector Angle/Degree", -10, 370},
-        {28, 20, 3, "Degree", -180, 180},         {4, 13, 2, "Condition/Phase", -1, 5},
+        {10, 0, 4, "加速度/g", -35, 35},     {38, 0, 4, "加速度/g", -35, 35},
+        {12, 2, 3, "角速度/(°/s)", -4500, 4500}, {14, 3, 4, "四元数", -1.2, 1.2},
+        {17, 5, 4, "欧拉角/°", -185, 185},    {18, 17, 4, "距离 m", -5, 5},
+        {35, 19, 6, "距离 m", -5, 5},         {9, 10, 5, "弯曲", 0, 4096},
+        {16, 11, 1, "气压/Pa", 100500, 101000}, {25, 7, 1, "骨骼向量角/°", -10, 370},
+        {28, 20, 3, "角度/°", -180, 180},         {4, 13, 2, "状态/相位", -1, 5},
     };
     for (const Case& c : cases) {
         ASSERT_EQ(plotLayoutForType(c.type), c.layout) << c.type;
         const PlotLayoutSpec* s = plotLayoutSpec(c.layout);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(int(s->graphs.size()), c.graphs) << c.type;
-        EXPECT_EQ(s->label, QString::fromLatin1(c.label));
+        EXPECT_EQ(s->label, QString::fromUtf8(c.label));
         EXPECT_EQ(s->lower, c.lo);
         EXPECT_EQ(s->upper, c.hi);
     }

@@ -60,6 +60,10 @@ TEST_F(About, ProductTextOfEachLanguageAndThePicture)
         EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << c.language;
         for (const char* library : {"Qt 5", "OpenSceneGraph", "QCustomPlot", "GPL"})
             EXPECT_TRUE(text.contains(QLatin1String(library))) << c.language << " " << library;
+        // Every export format the program writes, and the system it runs on.
+        for (const char* format : {"BVH", "Biped", "FBX", "glTF", "C3D"})
+            EXPECT_TRUE(text.contains(QLatin1String(format))) << c.language << " " << format;
+        EXPECT_EQ(about->form()->label_10->text(), QStringLiteral("Linux"));
         EXPECT_FALSE(about->form()->label->pixmap(Qt::ReturnByValue).isNull());
         about->onClose();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -7,6 +7,8 @@
 
 #include "ui_MotionSimple.h"
 
+#include "docks/ActorOperationsDock.h"
+#include "docks/AnimationManagerDock.h"
 #include "shell/StartupLocale.h"
 #include "widgets/ModalRunner.h"
 
@@ -337,6 +339,18 @@ TEST_P(LanguageWindow, ShowsNoChineseText)
     found.removeDuplicates();
     EXPECT_TRUE(found.isEmpty()) << found.size() << " untranslated texts of " << walk.texts.size() << ":\n  "
                                  << found.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// The Window menu names the pose-calibration and take docks as their title bars do.
+TEST_P(LanguageWindow, WindowMenuNamesTheDocksByTheirTitles)
+{
+    MotionSimple& w = build(0);
+    const std::pair<QAction*, QDockWidget*> pairs[] = {
+        {w.form()->actorDetailAction, w.operationsDock()},
+        {w.form()->action_recordManager, w.animationManagerDock()},
+    };
+    for (const auto& [action, dock] : pairs)
+        EXPECT_EQ(withoutMnemonic(action->text()), dock->windowTitle()) << action->objectName().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageWindow, ::testing::Values(1, 2),

@@ -393,12 +393,6 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
              EXPECT_EQ(pages->currentIndex(), 0);
              a->trigger();
          }},
-        {"action_guideLinesAction",
-         [&](QAction* a) {
-             // The offline manual is the folder "help" beside the program; none is installed here.
-             a->trigger();
-             EXPECT_TRUE(opened.isEmpty());
-         }},
         {"actionYouKuVideo",
          [&](QAction* a) {
              a->trigger();
@@ -449,7 +443,7 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
     for (const auto& entry : entries)
         listed.insert(QString::fromLatin1(entry.first));
     EXPECT_EQ(shown, listed);
-    EXPECT_EQ(shown.size(), 26);
+    EXPECT_EQ(shown.size(), 25);  // no offline manual is installed: its entry is hidden
 
     for (const auto& [name, use] : entries) {
         SCOPED_TRACE(name);
@@ -463,6 +457,40 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
     }
     ModalRunner::setDialogRunner({});
     setDesktopOpenHook({});
+}
+
+// The Help menu shows only what leads somewhere: a video channel whose address is set, the offline
+// manual when its folder is installed (none is here); a submenu left empty is hidden with it.
+TEST_F(MainWindow, HelpShowsOnlyEntriesThatLeadSomewhere)
+{
+    const struct { const char* ini; bool youku, youTube; } rows[] = {
+        {"", false, false},
+        {"[MakerAddress]\nYouTubeVideo=https://video.example/youtube\n", false, true},
+        {"[MakerAddress]\nYoukuVideo=https://video.example/youku\nYouTubeVideo=https://video.example/youtube\n", true,
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.ini);
+        writeIni(row.ini);
+        MotionSimple& w = build(0);
+        Ui::MotionSimpleClass* ui = w.form();
+        emit ui->menu_H->aboutToShow();
+        EXPECT_EQ(ui->actionYouKuVideo->isVisible(), row.youku);
+        EXPECT_EQ(ui->actionYouTubeVideo->isVisible(), row.youTube);
+        EXPECT_EQ(ui->menu_4->menuAction()->isVisible(), row.youku || row.youTube);
+        EXPECT_FALSE(ui->action_guideLinesAction->isVisible());
+        EXPECT_FALSE(ui->menu_3->menuAction()->isVisible());
+        EXPECT_TRUE(ui->action_About->isVisible());
+    }
+}
+
+// The Window menu names the pose-calibration and take docks as their title bars do.
+TEST_F(MainWindow, WindowMenuNamesTheDocksByTheirTitles)
+{
+    MotionSimple& w = build(0);
+    EXPECT_EQ(w.form()->actorDetailAction->text(), QStringLiteral("姿态校准(&A)"));
+    EXPECT_EQ(w.operationsDock()->windowTitle(), QStringLiteral("姿态校准"));
+    EXPECT_EQ(w.form()->action_recordManager->text(), w.animationManagerDock()->windowTitle());
 }
 
 // The handlers of the hidden entries, and the status bar's monitor, open the real dialogs.

@@ -329,20 +329,20 @@ TEST(DeviceTree, CellTable)
     };
     using I = deviceTreeModel::Icon;
     const Case cases[] = {
-        {"charging", record(true, 101), true, false, 3, "Medium", I(I::IconMag0 + 3), "充电中", "v1.2.41"},
-        {"battery 55", record(true, 55), true, false, 3, "Medium", I(I::IconMag0 + 3), "55%", "v1.2.41"},
-        {"initial firmware", record(true, 55, 0x00010000), true, false, 3, "Medium", I(I::IconMag0 + 3), "55%", "v1.0.0"},
-        {"firmware 2.1.3", record(true, 55, 0x00020103), true, false, 3, "Medium", I(I::IconMag0 + 3), "55%", "v2.1.3"},
-        {"flag 0", record(true, 55, 0x010229, 0, 90), true, false, 3, "Weak", I::IconMag0, "55%", "v1.2.41"},
-        {"value 0", record(true, 55, 0x010229, 1, 0), true, false, 3, "Strong", I(I::IconMag0 + 5), "55%", "v1.2.41"},
-        {"value 20", record(true, 55, 0x010229, 1, 20), true, false, 3, "Weak", I(I::IconMag0 + 1), "55%", "v1.2.41"},
-        {"value 21", record(true, 55, 0x010229, 1, 21), true, false, 3, "Medium", I(I::IconMag0 + 2), "55%", "v1.2.41"},
-        {"value 61", record(true, 55, 0x010229, 1, 61), true, false, 3, "Strong", I(I::IconMag0 + 4), "55%", "v1.2.41"},
-        {"value 81", record(true, 55, 0x010229, 1, 81), true, false, 3, "Strong", I(I::IconMag0 + 5), "55%", "v1.2.41"},
+        {"charging", record(true, 101), true, false, 3, "中", I(I::IconMag0 + 3), "充电中", "v1.2.41"},
+        {"battery 55", record(true, 55), true, false, 3, "中", I(I::IconMag0 + 3), "55%", "v1.2.41"},
+        {"initial firmware", record(true, 55, 0x00010000), true, false, 3, "中", I(I::IconMag0 + 3), "55%", "v1.0.0"},
+        {"firmware 2.1.3", record(true, 55, 0x00020103), true, false, 3, "中", I(I::IconMag0 + 3), "55%", "v2.1.3"},
+        {"flag 0", record(true, 55, 0x010229, 0, 90), true, false, 3, "弱", I::IconMag0, "55%", "v1.2.41"},
+        {"value 0", record(true, 55, 0x010229, 1, 0), true, false, 3, "强", I(I::IconMag0 + 5), "55%", "v1.2.41"},
+        {"value 20", record(true, 55, 0x010229, 1, 20), true, false, 3, "弱", I(I::IconMag0 + 1), "55%", "v1.2.41"},
+        {"value 21", record(true, 55, 0x010229, 1, 21), true, false, 3, "中", I(I::IconMag0 + 2), "55%", "v1.2.41"},
+        {"value 61", record(true, 55, 0x010229, 1, 61), true, false, 3, "强", I(I::IconMag0 + 4), "55%", "v1.2.41"},
+        {"value 81", record(true, 55, 0x010229, 1, 81), true, false, 3, "强", I(I::IconMag0 + 5), "55%", "v1.2.41"},
         {"no actor", record(true, 55), false, false, 3, "", I::IconEmpty, "55%", "v1.2.41"},
         {"tracker row 0", record(true, 55), true, true, 0, "", I::IconEmpty, "64%", "tracker 1.4"},
         {"tracker first finger", record(true, 55), true, true, -1, "", I::IconEmpty, "64%", "tracker 1.4"},
-        {"tracker other row", record(true, 55), true, true, 3, "Medium", I(I::IconMag0 + 3), "55%", "v1.2.41"},
+        {"tracker other row", record(true, 55), true, true, 3, "中", I(I::IconMag0 + 3), "55%", "v1.2.41"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -17,10 +17,13 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFont>
 #include <QIcon>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabBar>
+#include <QTimer>
 
 #include <tuple>
 
@@ -39,6 +42,8 @@ CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget* parent, CalibrationHos
     initWidgets();
     initConnections();
     initSuitList();
+    // The calibration video is offered only where it is installed (the build ships none).
+    ui->pushButton_toVideo->setVisible(QFileInfo(videoFolder()).isDir());
     // The suits' panels take the width the suit list leaves; every text gets the room it needs.
     ui->gridLayout->setColumnStretch(2, 1);
     textroom::fitTexts(this);
@@ -46,7 +51,7 @@ CalibrationNoticeDialog::CalibrationNoticeDialog(QWidget* parent, CalibrationHos
     textroom::fitToLayout(ui->widget_4);
     m_stepsRowMaxHeight = ui->widget_4->maximumHeight();
     // On a low screen the steps and the suits' panels scroll; the finish button stays in view.
-    placement::scrollWhenShort(ui->showCalibrationStepsWidget);
+    m_bodyScroll = placement::scrollWhenShort(ui->showCalibrationStepsWidget);
 }
 
 CalibrationNoticeDialog::~CalibrationNoticeDialog() = default;
@@ -54,9 +59,18 @@ CalibrationNoticeDialog::~CalibrationNoticeDialog() = default;
 void CalibrationNoticeDialog::setVisible(bool visible)
 {
     // Before the window is placed (when it is shown), so that it is placed at the size it takes.
-    if (visible && !isVisible())
+    const bool showing = visible && !isVisible();
+    if (showing)
         arrangeForScreen();
     QDialog::setVisible(visible);
+    if (showing)  // once the window has its height
+        QTimer::singleShot(0, this, &CalibrationNoticeDialog::showStartButton);
+}
+
+void CalibrationNoticeDialog::showStartButton()
+{
+    if (m_bodyScroll && ui->clearAllMagneticButton->isVisible())
+        m_bodyScroll->ensureWidgetVisible(ui->clearAllMagneticButton);
 }
 
 void CalibrationNoticeDialog::arrangeForScreen()

@@ -17,6 +17,7 @@
 class CalibrationDevices;
 class CalibrationHost;
 class QButtonGroup;
+class QScrollArea;
 class QPoint;
 class w9SuitMagCali;
 
@@ -40,7 +41,7 @@ public:
     QButtonGroup* rowGroup() const { return m_rowGroup; }
     // The row style of a colour index (the default check box style outside 0..22).
     static QString rowStyle(int colorIndex);
-    // The folder the video button opens: <program folder>/help/video.
+    // The folder the video button opens: <program folder>/help/video; without it the button is hidden.
     static QString videoFolder();
 
 public slots:
@@ -61,6 +62,8 @@ public:
     // screen is too narrow for them side by side.
     bool partsStacked() const { return m_partsStacked; }
     void setVisible(bool visible) override;
+    // Scrolls a page that is taller than the window so that "开始校准" shows (done when shown).
+    void showStartButton();
 
 private:
     void initWidgets();
@@ -83,4 +86,5 @@ private:
     QButtonGroup* m_rowGroup = nullptr;
     int m_stepsRowMaxHeight = 0;  // the steps' height side by side
     bool m_partsStacked = false;
+    QScrollArea* m_bodyScroll = nullptr;  // holds the pages on a screen too low for them
 };

@@ -91,6 +91,16 @@ QString bindAdapterFix()
     return EnvironmentCheck::tr("在 %1 中绑定可用的网卡").arg(adapterMenuEntry());
 }
 
+// A row that this run does not need: it opens no adapter.
+EnvironmentCheckRow unusedAdapterRow(const QString& item)
+{
+    EnvironmentCheckRow row;
+    row.item = item;
+    row.pass = true;
+    row.reason = EnvironmentCheck::tr("本次运行不使用网卡（模拟路由器或抓包文件），无需此项");
+    return row;
+}
+
 }  // namespace
 
 QString shellQuoted(const QString& text)
@@ -128,6 +138,12 @@ std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnviron
     if (!library.pass)
         library.command = QStringLiteral("sudo apt-get install libpcap0.8");
     rows.push_back(library);
+
+    if (!facts.adaptersInUse) {
+        rows.push_back(unusedAdapterRow(EnvironmentCheck::tr("抓包权限")));
+        rows.push_back(unusedAdapterRow(EnvironmentCheck::tr("已绑定的网卡")));
+        return rows;
+    }
 
     EnvironmentCheckRow permission;
     permission.item = EnvironmentCheck::tr("抓包权限");

@@ -3,7 +3,8 @@
 // permission (root or CAP_NET_RAW in the effective set) and, for each adapter bound in the adapter
 // file, that it is present, up and can be opened. Each failing row carries the reason and either
 // the exact command that fixes it or, where the fix is made in the program (binding an adapter),
-// the menu path to that window; nothing here runs a command. The texts are in the user-interface
+// the menu path to that window; nothing here runs a command. A run that uses no adapter passes the
+// permission and the binding with that reason and checks no adapter. The texts are in the user-interface
 // language (context "EnvironmentCheck"), the commands are not translated.
 //
 // gatherCaptureEnvironment reads the real system; evaluateCaptureEnvironment turns facts (real or
@@ -33,6 +34,9 @@ struct CaptureEnvironmentFacts
         QString openError;
     };
     std::vector<Adapter> adapters;  // the bound adapters, in file order
+    // False when this run takes its data from the simulated router or a capture file: it opens no
+    // adapter, so it needs neither the capture permission nor a bound adapter.
+    bool adaptersInUse = true;
 };
 
 struct EnvironmentCheckRow

@@ -247,10 +247,10 @@ QString liveLegendName(int layout, int graph, double value)
 {
     static const char* const padded[] = {"  X ", "  Y ", "  Z ", "MOD "};
     static const char* const xyz[] = {"X ", "Y ", "Z "};
-    static const char* const foot[] = {"X ", "Y ", "Z ", "MOD", "Condition", "Phase"};
+    static const char* const foot[] = {"X ", "Y ", "Z ", "MOD", "状态", "相位"};
     static const char* const quat[] = {"W ", "X ", "Y ", "Z "};
-    static const char* const euler[] = {"Roll ", "Pitch ", "Yaw ", "MOD "};
-    static const char* const spine[] = {"Bend forward and extend back", "Left and right side corner ", "Rotating"};
+    static const char* const euler[] = {"横滚 ", "俯仰 ", "航向 ", "MOD "};
+    static const char* const spine[] = {"前屈后伸", "左右侧屈 ", "旋转"};
     const char* label = nullptr;
     PlotValueForm form = PlotValueForm::Signed3;
     switch (layout) {
@@ -258,7 +258,7 @@ QString liveLegendName(int layout, int graph, double value)
     case 2: case 8: case 9: if (graph < 3) label = xyz[graph]; break;
     case 3: if (graph < 4) label = quat[graph]; form = PlotValueForm::Signed4; break;
     case 5: if (graph < 4) label = euler[graph]; break;
-    case 7: if (graph == 0) label = "Angle "; break;
+    case 7: if (graph == 0) label = "角度 "; break;
     case 11: if (graph == 0) label = " "; form = PlotValueForm::Pressure4; break;
     case 13: if (graph < 2) label = foot[4 + graph]; break;
     case 16: case 17: if (graph < 4) label = foot[graph]; break;
@@ -268,5 +268,5 @@ QString liveLegendName(int layout, int graph, double value)
     }
     if (!label)
         return {};
-    return plotLegendText(label, value, form);
+    return plotLegendText(plotText(label).toStdString(), value, form);
 }

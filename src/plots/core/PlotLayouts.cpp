@@ -17,7 +17,7 @@ PlotLayoutSpec layout(int number, const QStringList& names, const char* label, d
     s.number = number;
     for (int i = 0; i < names.size(); ++i)
         s.graphs.push_back({names[i], pens[i % 6]});
-    s.label = QString::fromLatin1(label);
+    s.label = QString::fromUtf8(label);
     s.lower = lo;
     s.upper = hi;
     s.setsLabelFont = setsFont;
@@ -30,27 +30,33 @@ const std::map<int, PlotLayoutSpec>& layouts()
         const QStringList padded = {"  X ", "  Y ", "  Z ", "MOD "};
         const QStringList xyz = {"X ", "Y ", "Z "};
         const QStringList plain = {"X", "Y", "Z", "MOD"};
-        const QStringList footAll = {"X", "Y", "Z", "MOD", "Condition", "Phase"};
+        const QStringList footAll = {"X", "Y", "Z", "MOD", QT_TRANSLATE_NOOP("PlotText", "状态"),
+                                     QT_TRANSLATE_NOOP("PlotText", "相位")};
         std::map<int, PlotLayoutSpec> t;
         for (const PlotLayoutSpec& s : {
-                 layout(0, padded, "Accel/g", -35, 35),
-                 layout(1, padded, "LAccel/g", -35, 35),
-                 layout(2, xyz, "Gyro/Degree/s", -4500, 4500),
-                 layout(3, {"W ", "X ", "Y ", "Z "}, "Quaternion", -1.2, 1.2, false),
-                 layout(4, padded, "Mag/Gauss", -2, 2),
-                 layout(5, {"Roll ", "Pitch ", "Yaw ", "MOD "}, "Euler/Degree", -185, 185),
-                 layout(7, {"Angle "}, "Skeleton Vector Angle/Degree", -10, 370),
-                 layout(8, xyz, "Location/m", -16, 16, false),
-                 layout(9, xyz, "Center of Mass/m", -10, 10),
-                 layout(10, {"1", "2", "3", "4", "5"}, "Blend", 0, 4096),
-                 layout(11, {" "}, "Pressure/Pa", 100500, 101000),
-                 layout(13, {"FootCondition", "FootPhase"}, "Condition/Phase", -1, 5),
-                 layout(16, plain, "Velocity m/s", -5, 5),
-                 layout(17, plain, "Distance m", -5, 5),
-                 layout(18, footAll, "Velocity m/s", -5, 5),
-                 layout(19, footAll, "Distance m", -5, 5),
-                 layout(20, {"Bend forward and extend back", "Left and right side corner ", "Rotating"},
-                        "Degree", -180, 180)})
+                 layout(0, padded, QT_TRANSLATE_NOOP("PlotText", "加速度/g"), -35, 35),
+                 layout(1, padded, QT_TRANSLATE_NOOP("PlotText", "线加速度/g"), -35, 35),
+                 layout(2, xyz, QT_TRANSLATE_NOOP("PlotText", "角速度/(°/s)"), -4500, 4500),
+                 layout(3, {"W ", "X ", "Y ", "Z "}, QT_TRANSLATE_NOOP("PlotText", "四元数"), -1.2, 1.2, false),
+                 layout(4, padded, QT_TRANSLATE_NOOP("PlotText", "磁场/Gauss"), -2, 2),
+                 layout(5,
+                        {QT_TRANSLATE_NOOP("PlotText", "横滚 "), QT_TRANSLATE_NOOP("PlotText", "俯仰 "),
+                         QT_TRANSLATE_NOOP("PlotText", "航向 "), "MOD "},
+                        QT_TRANSLATE_NOOP("PlotText", "欧拉角/°"), -185, 185),
+                 layout(7, {QT_TRANSLATE_NOOP("PlotText", "角度 ")}, QT_TRANSLATE_NOOP("PlotText", "骨骼向量角/°"), -10, 370),
+                 layout(8, xyz, QT_TRANSLATE_NOOP("PlotText", "位置/m"), -16, 16, false),
+                 layout(9, xyz, QT_TRANSLATE_NOOP("PlotText", "重心/m"), -10, 10),
+                 layout(10, {"1", "2", "3", "4", "5"}, QT_TRANSLATE_NOOP("PlotText", "弯曲"), 0, 4096),
+                 layout(11, {" "}, QT_TRANSLATE_NOOP("PlotText", "气压/Pa"), 100500, 101000),
+                 layout(13, {QT_TRANSLATE_NOOP("PlotText", "足部状态"), QT_TRANSLATE_NOOP("PlotText", "足部相位")},
+                        QT_TRANSLATE_NOOP("PlotText", "状态/相位"), -1, 5),
+                 layout(16, plain, QT_TRANSLATE_NOOP("PlotText", "速度 m/s"), -5, 5),
+                 layout(17, plain, QT_TRANSLATE_NOOP("PlotText", "距离 m"), -5, 5),
+                 layout(18, footAll, QT_TRANSLATE_NOOP("PlotText", "速度 m/s"), -5, 5),
+                 layout(19, footAll, QT_TRANSLATE_NOOP("PlotText", "距离 m"), -5, 5),
+                 layout(20, {QT_TRANSLATE_NOOP("PlotText", "前屈后伸"), QT_TRANSLATE_NOOP("PlotText", "左右侧屈 "),
+                         QT_TRANSLATE_NOOP("PlotText", "旋转")},
+                        QT_TRANSLATE_NOOP("PlotText", "角度/°"), -180, 180)})
             t.emplace(s.number, s);
         return t;
     }();
@@ -68,19 +74,20 @@ const PlotLayoutSpec* plotLayoutSpec(int number)
 
 QStringList replayCaptions(int plotType)
 {
+    const QString euler[] = {plotText("横滚 "), plotText("俯仰 "), plotText("航向 "), QStringLiteral("MOD ")};
     switch (plotType) {
     case 38: case 39: case 41: return {"  X ", "  Y ", "  Z ", "MOD "};
     case 40: return {"X ", "Y ", "Z "};
     case 42: return {"W ", "X ", "Y ", "Z "};
-    case 43: case 46: case 47: case 48: case 49: case 50: case 51: return {"Roll ", "Pitch ", "Yaw ", "MOD "};
-    case 52: return {"Angle "};
+    case 43: case 46: case 47: case 48: case 49: case 50: case 51: return {euler[0], euler[1], euler[2], euler[3]};
+    case 52: return {plotText("角度 ")};
     case 53: case 54: return {"X ", "Y ", "Z "};
-    case 31: return {"Condition: ", "Phase: "};
-    case 55: return {"Bend forward and extend back ", "Left and right side corner ", "Rotating "};
+    case 31: return {plotText(QT_TRANSLATE_NOOP("PlotText", "状态: ")), plotText(QT_TRANSLATE_NOOP("PlotText", "相位: "))};
+    case 55: return {plotText(QT_TRANSLATE_NOOP("PlotText", "前屈后伸 ")), plotText("左右侧屈 "), plotText(QT_TRANSLATE_NOOP("PlotText", "旋转 "))};
     // No captions of their own: the labels the live charts of the same layouts show.
     case 32: case 33: case 45: return {"X ", "Y ", "Z ", "MOD"};
-    case 34: case 35: return {"X ", "Y ", "Z ", "MOD", "Condition", "Phase"};
-    case 44: return {"Roll ", "Pitch ", "Yaw ", "MOD "};
+    case 34: case 35: return {"X ", "Y ", "Z ", "MOD", plotText("状态"), plotText("相位")};
+    case 44: return {euler[0], euler[1], euler[2], euler[3]};
     }
     return {};
 }

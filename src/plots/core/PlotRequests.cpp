@@ -4,10 +4,17 @@
 #include "core/tables/SegmentTables.h"
 #include "core/tables/SensorTables.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 
-const char* const kNoSourceTitle = "NoActor/NoSource";
+const char* const kNoSourceTitle = QT_TRANSLATE_NOOP("PlotText", "无演员/无数据源");
+
+QString plotText(const char* source)
+{
+    return QCoreApplication::translate("PlotText", source);
+}
 
 namespace {
 
@@ -142,12 +149,12 @@ QString plotTitle(const KineTMMime& request, int language)
     const ItemKind kind = itemKind(request.plotType);
     const int item = request.sensorIndex;
     if (kind == ItemKind::None || !plotItemInRange(request.plotType, item))
-        return QString::fromLatin1(kNoSourceTitle);
+        return plotText(kNoSourceTitle);
     QString itemName;
     switch (kind) {
     case ItemKind::Sensor:
         if (language < 0 || language > 2)
-            return QString::fromLatin1(kNoSourceTitle);
+            return plotText(kNoSourceTitle);
         itemName = QString::fromStdString(sensorPositionName(item, language));
         break;
     case ItemKind::Tracker:

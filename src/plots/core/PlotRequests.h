@@ -67,8 +67,12 @@ enum KinePlotType : int {
 
 /// The device id that stands for a replayed take (the take is then named by the request's name).
 constexpr uint32_t kReplayTakeDeviceId = 1;
-/// The title of an area without a usable source.
-extern const char* const kNoSourceTitle;  // "NoActor/NoSource"
+/// The title of an area without a usable source (a source text of plotText).
+extern const char* const kNoSourceTitle;  // "无演员/无数据源"
+/// A chart's text (axis label, graph name, caption, the no-source title) in the window's language:
+/// its entry in the context "PlotText", blanks included.
+QString plotText(const char* source);
+inline QString plotText(const QString& source) { return plotText(source.toUtf8().constData()); }
 
 inline bool isLivePlotType(int type) { return type >= 2 && type <= 28; }
 inline bool isReplayPlotType(int type) { return type >= 31 && type <= 55; }
@@ -101,6 +105,6 @@ enum class LiveSuitSource { None, Network, Usb, NetworkThenUsb };
 LiveSuitSource liveSuitSourceForKind(int deviceKind);
 
 /// The chart title of a request: the source name, "/" and the item's name in `language` (0
-/// Chinese, 1 English, 2 Japanese for sensor positions); "NoActor/NoSource" for a type without a
+/// Chinese, 1 English, 2 Japanese for sensor positions); the no-source title for a type without a
 /// title, an unknown language of a sensor type, or an item outside its table.
 QString plotTitle(const KineTMMime& request, int language);
