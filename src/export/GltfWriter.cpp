@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
-#include <QUrl>
 
 #include <algorithm>
 #include <cstdio>
@@ -277,10 +276,31 @@ bool GltfWriter::write(const std::string& fileName, bool binary)
     return writeFiles(model, target, binary);
 }
 
+QString GltfWriter::bufferFileName(const QString& gltfBaseName)
+{
+    QString plain = gltfBaseName;
+    for (QChar& c : plain) {
+        const ushort u = c.unicode();
+        const bool unreserved = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                                u == '-' || u == '.' || u == '_' || u == '~';
+        if (!unreserved)
+            c = QLatin1Char('_');
+    }
+    if (plain != gltfBaseName) {
+        // FNV-1a over the name's UTF-8 bytes: the same name gives the same file in every run.
+        uint32_t hash = 2166136261u;
+        for (const char byte : gltfBaseName.toUtf8())
+            hash = (hash ^ uint8_t(byte)) * 16777619u;
+        plain += QStringLiteral("-%1").arg(hash, 8, 16, QLatin1Char('0'));
+    }
+    return plain + QStringLiteral(".bin");
+}
+
 bool GltfWriter::writeFiles(tinygltf::Model& model, const QFileInfo& target, bool binary)
 {
-    const QString bin = target.completeBaseName() + QStringLiteral(".bin");
-    const std::string uri = binary ? std::string() : QUrl::toPercentEncoding(bin).toStdString();
+    // Referred to by its plain name: readers that do not undo percent escapes find it too.
+    const QString bin = bufferFileName(target.completeBaseName());
+    const std::string uri = binary ? std::string() : bin.toStdString();
     std::string json = documentText(model, m_layout.end, uri);
     const size_t total = 12 + 8 + ((json.size() + 3) & ~size_t(3)) + 8 + m_layout.end;
     if (json.empty() || (binary && total > 0xFFFFFFFFu)) {

@@ -39,6 +39,13 @@ public:
     /// Forgets the buffer and the steps.
     void clear();
 
+    /// Name of the buffer file beside a .gltf named `gltfBaseName` + ".gltf": the same base name when
+    /// it is made of letters, digits and "-._~" only (a URI that needs no escaping); otherwise those
+    /// other characters become "_" and a hash of the whole base name follows ("walk 2" gives
+    /// "walk_2-<8 hex digits>.bin"), so that every reader finds the file by its plain name and two
+    /// exports into one folder never share a buffer file.
+    static QString bufferFileName(const QString& gltfBaseName);
+
     int frameCount() const { return m_frames; }
     const std::string& errorText() const { return m_error; }
 

@@ -7,6 +7,7 @@
 #include "plots/algMonitorDialog.h"
 #include "shell/ShellDialogs.h"
 #include "widgets/ImageResources.h"
+#include "widgets/ShortNames.h"
 #include "widgets/TextRoom.h"
 
 #include <QEvent>
@@ -104,8 +105,8 @@ void StatusBarWidget::slotDeviceCount(uint32_t routers, uint32_t chargers, uint3
 
 void StatusBarWidget::onStatusMsgChanged(const QString& message)
 {
-    ui->MsgLable->setText(message);
-    ui->MsgLable->setToolTip(message);
+    // Shortened to the room the bar gives it, again on every resize; the tooltip holds it whole.
+    shortnames::showShortened(ui->MsgLable, message);
 }
 
 void StatusBarWidget::onClickCurrentMs()

@@ -8,6 +8,7 @@
 #include "core/tables/SkeletonNamings.h"
 #include "export/C3dWriter.h"
 #include "export/ExportData.h"
+#include "export/GltfWriter.h"
 #include "export/SkinnedAvatar.h"
 #include "export/SyntheticExportSource.h"
 
@@ -140,6 +141,59 @@ TEST_F(PoseExportTest, AssimpReadsTheSkinnedFigure)
     ASSERT_EQ(p.exitCode(), 0);
     const QString out = QString::fromUtf8(p.readAllStandardOutput()).simplified();
     for (const char* line : {"Meshes: 1", "Animations: 1", "Bones: 53", "Animation Channels: 53"})
+        EXPECT_TRUE(out.contains(QLatin1String(line))) << line << " in " << out.toStdString();
+}
+
+TEST(GltfBufferFile, TheBufferIsNamedSoThatNoReaderMustUndoEscapes)
+{
+    struct Case
+    {
+        QString base;
+        QString expectedPrefix;  // the whole name, or what comes before "-<hash>.bin"
+        bool hashed;
+    } const cases[] = {
+        {"walk", "walk", false},
+        {"walk-2.take_v1~", "walk-2.take_v1~", false},
+        {"20261216_130316_Actor SN-1403013E", "20261216_130316_Actor_SN-1403013E", true},
+        {"动作 1", "___1", true},
+        {"a%20b#c?d", "a_20b_c_d", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.base.toStdString());
+        const QString name = GltfWriter::bufferFileName(c.base);
+        if (!c.hashed) {
+            EXPECT_EQ(name, c.expectedPrefix + QStringLiteral(".bin"));
+            continue;
+        }
+        ASSERT_TRUE(name.startsWith(c.expectedPrefix + QLatin1Char('-'))) << name.toStdString();
+        EXPECT_EQ(name.size(), c.expectedPrefix.size() + 1 + 8 + 4);
+        EXPECT_EQ(GltfWriter::bufferFileName(c.base), name);
+    }
+    // Names that differ only where they are made plain keep apart.
+    EXPECT_NE(GltfWriter::bufferFileName(QStringLiteral("a b")), GltfWriter::bufferFileName(QStringLiteral("a#b")));
+    EXPECT_NE(GltfWriter::bufferFileName(QStringLiteral("a b")), GltfWriter::bufferFileName(QStringLiteral("a_b")));
+}
+
+TEST_F(PoseExportTest, AGltfWithABlankInItsNameIsReadWholeByTinygltfAndAssimp)
+{
+    const char* file = "20261216_130316_Actor SN-1403013E.gltf";
+    ASSERT_TRUE(exportTo(10, file, SkeletonNaming::Own, 0.0, 1.0, 24.0));
+    const QString bin = GltfWriter::bufferFileName(QStringLiteral("20261216_130316_Actor SN-1403013E"));
+    EXPECT_TRUE(fileExists(path(bin.toUtf8().constData())));
+    tinygltf::Model m;
+    std::string error;
+    ASSERT_TRUE(loadGltf(path(file), false, m, error)) << error;
+    ASSERT_EQ(m.buffers.size(), 1u);
+    EXPECT_EQ(m.buffers[0].uri, bin.toStdString());
+    const QString assimp = QStandardPaths::findExecutable("assimp");
+    if (assimp.isEmpty())
+        GTEST_SKIP() << "no assimp";
+    QProcess p;
+    p.start(assimp, {"info", QString::fromStdString(path(file))});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QString out = QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    for (const char* line : {"Meshes: 1", "Animations: 1", "Bones: 53"})
         EXPECT_TRUE(out.contains(QLatin1String(line))) << line << " in " << out.toStdString();
 }
 

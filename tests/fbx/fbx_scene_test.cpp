@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 using namespace fbx;
@@ -174,7 +177,9 @@ TEST(FbxWriterRegistry, ExporterWritesOrExplains)
     }
     Exporter bad;
     EXPECT_FALSE(bad.initialize(dir.filePath("missing/dir/x.fbx").toStdString(), nativeWriterFormat()));
-    EXPECT_NE(bad.errorText().find("cannot open"), std::string::npos);
+    // The message names the file and the system's reason.
+    EXPECT_NE(bad.errorText().find("missing/dir/x.fbx"), std::string::npos) << bad.errorText();
+    EXPECT_NE(bad.errorText().find(std::strerror(ENOENT)), std::string::npos) << bad.errorText();
 }
 
 TEST(FbxWriterRegistry, ExistingFileSurvivesAnExportThatNeverHappens)
