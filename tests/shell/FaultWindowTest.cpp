@@ -53,7 +53,9 @@ QStringList recordedTakes(const QString& folder)
 
 osg::Vec3f livePelvis(ActorModel* actor)
 {
-    const auto& p = actor->getCallback()->getBoneOutputs().at(0).position;
+    // The outputs come as a copy: keep it while reading from it.
+    const auto outputs = actor->getCallback()->getBoneOutputs();
+    const auto& p = outputs.at(0).position;
     return osg::Vec3f(p[0], p[1], p[2]);
 }
 
