@@ -5,6 +5,7 @@
 #include "SettingsFixture.h"
 
 #include "core/tables/ResourcePaths.h"
+#include "settings/ConfigureDialog.h"
 #include "shell/MotionSimple.h"
 #include "shell/ShellDialogs.h"
 
@@ -35,6 +36,7 @@ protected:
     QString takeFolder;
     std::vector<CaughtDialog> dialogs;
     std::vector<QString> questions;
+    std::vector<QString> optionMessages;  // what the Options dialog told the user on OK or Apply
     bool answer = false;
     std::unique_ptr<MotionSimple> window;
 
@@ -53,6 +55,7 @@ protected:
             questions.push_back(text);
             return answer;
         });
+        ConfigureDialog::setMessageHook([this](QWidget*, const QString& text) { optionMessages.push_back(text); });
     }
 
     void TearDown() override
@@ -61,6 +64,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setDialogRunner({});
         setQuestionHook({});
+        ConfigureDialog::setMessageHook({});
         SettingsFixture::TearDown();
     }
 

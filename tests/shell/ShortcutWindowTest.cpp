@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QUdpSocket>
 
 namespace shortcutwindow {
 
@@ -51,6 +52,14 @@ QStringList pageRows(QWidget* dialog, int menu)
     return rows;
 }
 
+// A port nothing holds at this moment, chosen by the system.
+quint16 freeUdpPort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+    return probe.localPort();
+}
+
 class ShortcutWindow : public ShellFixture
 {
 protected:
@@ -59,6 +68,11 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        // Free ports: OK rebinds them, and tests running beside this one may hold the usual ones.
+        writeIni(QStringLiteral("[NetUDP]\nCalibrateCMDPort=%1\nlocationRxIPPort=%2\n")
+                     .arg(freeUdpPort())
+                     .arg(freeUdpPort())
+                     .toLatin1());
         setDialogRunner([this](QWidget* shown, DialogShow) {
             if (shown->objectName() == QLatin1String("ConfigureDialog"))
                 dialog = shown;
@@ -77,6 +91,7 @@ protected:
     {
         dialog->findChild<QPushButton*>(QStringLiteral("PB_OK"))->click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(optionMessages, std::vector<QString>());
     }
 
     // The page lists exactly the keys the window answers to.
