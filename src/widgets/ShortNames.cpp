@@ -217,26 +217,34 @@ void ShortNameDelegate::shortenText(QStyleOptionViewItem& opt, const QModelIndex
     // As the style lays the text out: its rectangle less a margin on each side.
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).width() - 2 * margin;
+    const QFontMetrics metrics(opt.font);
+    // Most rows fit: the other rows' texts are gathered only for one that does not.
+    if (QFontMetricsF(metrics).horizontalAdvance(opt.text) <= room)
+        return;
     const QAbstractItemModel* model = index.model();
     QStringList names;
     for (int r = 0; r < model->rowCount(index.parent()); ++r)
         names << model->index(r, index.column(), index.parent()).data(Qt::DisplayRole).toString();
-    opt.text = shortnames::shorten(opt.text, names, QFontMetrics(opt.font), room);
+    opt.text = shortnames::shorten(opt.text, names, metrics, room);
+}
+
+QStyleOptionViewItem ShortNameDelegate::shortenedOption(const QStyleOptionViewItem& option,
+                                                        const QModelIndex& index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    shortenText(opt, index);
+    return opt;
 }
 
 QString ShortNameDelegate::shownText(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    shortenText(opt, index);
-    return opt.text;
+    return shortenedOption(option, index).text;
 }
 
 void ShortNameDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    shortenText(opt, index);
+    const QStyleOptionViewItem opt = shortenedOption(option, index);
     const QWidget* widget = opt.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);

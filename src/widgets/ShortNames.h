@@ -42,6 +42,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 private:
+    // The option a row is painted with: prepared for `index`, its text shortened.
+    QStyleOptionViewItem shortenedOption(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     // Shortens the prepared option's text to the room its style gives it.
     static void shortenText(QStyleOptionViewItem& opt, const QModelIndex& index);
 };
