@@ -36,8 +36,11 @@ StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent), ui(std::mak
     ui->QCB_unpairSensor->hide();
     ui->CK_leftGlove->hide();
     ui->CK_rightGlove->hide();
-    // A long message (an exported file's path) is cut at the window's edge, never widening it.
+    // A long message (an exported file's path) is cut at the window's edge, never widening it;
+    // the message takes the room the indicators leave, so that it is read whole where it fits.
     ui->MsgLable->setMinimumWidth(1);
+    ui->horizontalSpacer->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    ui->horizontalLayout_2->setStretchFactor(ui->MsgLable, 1);
     connect(ui->PB_currentProcMs_t, &QPushButton::clicked, this, &StatusBarWidget::onClickCurrentMs);
     connect(ui->CK_leftGlove, &QCheckBox::clicked, this, &StatusBarWidget::onClickHands);
     connect(ui->CK_rightGlove, &QCheckBox::clicked, this, &StatusBarWidget::onClickHands);

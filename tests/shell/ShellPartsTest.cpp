@@ -161,6 +161,22 @@ TEST(StatusBar, DeviceIndicatorsAndMessages)
     EXPECT_TRUE(ui->QCB_trackerStatus->isChecked());
 }
 
+TEST(StatusBar, AMessageIsReadInTheRoomTheIndicatorsLeave)
+{
+    StatusBarWidget bar;
+    bar.resize(1000, 22);
+    bar.show();
+    const QString message = QString::fromUtf8("已导出到 ./ExportAnimation/20261216_184512_Actor SN-1403013E.bvh");
+    bar.onStatusMsgChanged(message);
+    QLabel* label = bar.form()->MsgLable;
+    EXPECT_GT(label->width(), label->fontMetrics().horizontalAdvance(message));
+    EXPECT_EQ(label->text(), message);
+    // Too narrow for the whole of it: a shortened text, never an empty one.
+    bar.resize(300, 22);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(label->text().startsWith(QString::fromUtf8("已导出到"))) << label->text().toStdString();
+}
+
 TEST(StatusBar, IndicatorsShowTheirPicturesAtTheirSizes)
 {
     StatusBarWidget bar;
