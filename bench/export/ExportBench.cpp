@@ -181,20 +181,8 @@ void peakMemory(benchmark::State& state, int type, const char* file)
     }
 }
 
-void BM_ExportTenMinutesBvh(benchmark::State& state) { exportTake(state, 0, "take.bvh"); }
-void BM_ExportTenMinutesFbxBinary(benchmark::State& state) { exportTake(state, 2, "take.fbx"); }
-
-// glTF: the avatar's skinned meshes and 54 animation channels; target 2 s.
-void BM_ExportTenMinutesGlb(benchmark::State& state) { exportTake(state, 9, "take.glb"); }
-// C3D: 53 joint centres per frame; target 2 s.
-void BM_ExportTenMinutesC3d(benchmark::State& state) { exportTake(state, 8, "take.c3d"); }
-
-BENCHMARK(BM_ExportTenMinutesBvh)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportTenMinutesFbxBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportTenMinutesGlb)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ExportTenMinutesC3d)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// Peak memory of one export of each written type (bench_export --benchmark_filter=Peak).
+// Peak memory of one export of each written type (bench_export --benchmark_filter=Peak), registered
+// before the timed exports so that they run first, while this process is still small.
 struct PeakCase { const char* name; int type; const char* file; };
 const PeakCase kPeakCases[] = {
     {"Bvh", 0, "take.bvh"},         {"FbxBinary", 2, "take.fbx"}, {"FbxAscii", 3, "take.fbx"},
@@ -209,5 +197,18 @@ const bool kPeakRegistered = [] {
             ->Iterations(1);
     return true;
 }();
+
+void BM_ExportTenMinutesBvh(benchmark::State& state) { exportTake(state, 0, "take.bvh"); }
+void BM_ExportTenMinutesFbxBinary(benchmark::State& state) { exportTake(state, 2, "take.fbx"); }
+
+// glTF: the avatar's skinned meshes and 54 animation channels; target 2 s.
+void BM_ExportTenMinutesGlb(benchmark::State& state) { exportTake(state, 9, "take.glb"); }
+// C3D: 53 joint centres per frame; target 2 s, and at most 0.8 x the glTF binary export of the same run.
+void BM_ExportTenMinutesC3d(benchmark::State& state) { exportTake(state, 8, "take.c3d"); }
+
+BENCHMARK(BM_ExportTenMinutesBvh)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportTenMinutesFbxBinary)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportTenMinutesGlb)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportTenMinutesC3d)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
