@@ -1,6 +1,7 @@
 // Export of a ten-minute take (60,000 frames at 100 fps) to BVH, binary FBX, binary glTF and C3D,
-// through the driver and the writers. The take is replayed from precomputed poses, so the figure is the
-// export's own cost, not the synthetic motion's.
+// through the driver and the writers, and the peak memory of one export of every written type.
+// The take is replayed from precomputed poses, so the figure is the export's own cost, not the
+// synthetic motion's.
 #include "export/ExportData.h"
 #include "export/ExportJoints.h"
 #include "export/SyntheticExportSource.h"
@@ -14,6 +15,10 @@
 #include <QTemporaryDir>
 
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -73,51 +78,132 @@ QCoreApplication& app()
     return instance;
 }
 
+// A folder to export into, holding the FBX template rig, made the current folder while it lives.
+class ExportFolder
+{
+public:
+    ExportFolder() : m_old(QDir::currentPath())
+    {
+        QDir(m_dir.path()).mkpath("Resources/Models");
+        QFile::copy(KINO_SOURCE_DIR "/Resources/Models/ZelkBindActorForFBX.fbx",
+                    m_dir.filePath("Resources/Models/ZelkBindActorForFBX.fbx"));
+        QDir::setCurrent(m_dir.path());
+    }
+    ~ExportFolder() { QDir::setCurrent(m_old); }
+    std::string filePath(const char* name) const { return m_dir.filePath(name).toStdString(); }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_old;
+};
+
+// One export of the ten-minute take (60,000 frames: 0 to 599.99 s at 100 fps); empty when it
+// succeeded, else why not.
+std::string exportOnce(exportData& driver, int type, const std::string& path)
+{
+    driver.setExportTarget(type, path);
+    bool done = false, ok = false;
+    QObject context;
+    QObject::connect(&driver, &exportData::sigExportFinished, &context, [&](bool result, QString) {
+        done = true;
+        ok = result;
+    });
+    QString error;
+    if (!driver.startExport(0.0, 599.99, 100.0, &error))
+        return error.toStdString();
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    return ok ? std::string() : std::string("export failed");
+}
+
 void exportTake(benchmark::State& state, int type, const char* file)
 {
     app();
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath("Resources/Models");
-    QFile::copy(KINO_SOURCE_DIR "/Resources/Models/ZelkBindActorForFBX.fbx",
-                dir.filePath("Resources/Models/ZelkBindActorForFBX.fbx"));
-    const QString old = QDir::currentPath();
-    QDir::setCurrent(dir.path());
+    ExportFolder folder;
     ReplaySource source;
     exportData driver;
     driver.setExportSource(&source);
-    const std::string path = dir.filePath(file).toStdString();
+    const std::string path = folder.filePath(file);
     for (auto _ : state) {
-        driver.setExportTarget(type, path);
-        bool done = false, ok = false;
-        QObject context;
-        QObject::connect(&driver, &exportData::sigExportFinished, &context, [&](bool result, QString) {
-            done = true;
-            ok = result;
-        });
-        QString error;
-        // 60,000 frames: 0 to 599.99 s at 100 fps.
-        if (!driver.startExport(0.0, 599.99, 100.0, &error)) {
-            state.SkipWithError(error.toStdString().c_str());
-            break;
-        }
-        while (!done)
-            QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (!ok) {
-            state.SkipWithError("export failed");
+        const std::string error = exportOnce(driver, type, path);
+        if (!error.empty()) {
+            state.SkipWithError(error.c_str());
             break;
         }
         state.counters["frames"] = driver.frameCount();
         state.counters["MB"] = static_cast<double>(QFile(QString::fromStdString(path)).size()) / 1e6;
     }
-    QDir::setCurrent(old);
 }
+
+// Peak memory of one export: the export runs in a child process of its own, whose peak resident
+// size (getrusage's ru_maxrss) is the figure "peakMB"; "forkMB" is what the child held when it
+// began (the program, Qt and the replayed poses), the same for every type.
+void peakMemory(benchmark::State& state, int type, const char* file)
+{
+    app();
+    ExportFolder folder;
+    const std::string path = folder.filePath(file);
+    for (auto _ : state) {
+        int fds[2];
+        if (pipe(fds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        const pid_t child = fork();
+        if (child == 0) {
+            close(fds[0]);
+            ReplaySource source;
+            exportData driver;
+            driver.setExportSource(&source);
+            rusage before{};
+            getrusage(RUSAGE_SELF, &before);
+            const bool ok = exportOnce(driver, type, path).empty();
+            rusage after{};
+            getrusage(RUSAGE_SELF, &after);
+            const long kib[2] = {before.ru_maxrss, after.ru_maxrss};
+            const bool sent = write(fds[1], kib, sizeof kib) == ssize_t(sizeof kib);
+            _exit(ok && sent ? 0 : 1);
+        }
+        close(fds[1]);
+        long kib[2] = {0, 0};
+        const bool got = child > 0 && read(fds[0], kib, sizeof kib) == ssize_t(sizeof kib);
+        close(fds[0]);
+        int status = 0;
+        if (child > 0)
+            waitpid(child, &status, 0);
+        if (!got || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the export in the child process failed");
+            break;
+        }
+        state.counters["forkMB"] = static_cast<double>(kib[0]) / 1024.0;
+        state.counters["peakMB"] = static_cast<double>(kib[1]) / 1024.0;
+        state.counters["MB"] = static_cast<double>(QFile(QString::fromStdString(path)).size()) / 1e6;
+    }
+}
+
+// Peak memory of one export of each written type (bench_export --benchmark_filter=Peak), registered
+// before the timed exports so that they run first, while this process is still small.
+struct PeakCase { const char* name; int type; const char* file; };
+const PeakCase kPeakCases[] = {
+    {"Bvh", 0, "take.bvh"},         {"FbxBinary", 2, "take.fbx"}, {"FbxAscii", 3, "take.fbx"},
+    {"Fbx6Binary", 5, "take.fbx"},  {"Fbx6Ascii", 6, "take.fbx"}, {"C3d", 8, "take.c3d"},
+    {"Glb", 9, "take.glb"},         {"Gltf", 10, "take.gltf"},
+};
+const bool kPeakRegistered = [] {
+    for (const PeakCase& c : kPeakCases)
+        benchmark::RegisterBenchmark((std::string("BM_PeakMemory/") + c.name).c_str(),
+                                     [c](benchmark::State& state) { peakMemory(state, c.type, c.file); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    return true;
+}();
 
 void BM_ExportTenMinutesBvh(benchmark::State& state) { exportTake(state, 0, "take.bvh"); }
 void BM_ExportTenMinutesFbxBinary(benchmark::State& state) { exportTake(state, 2, "take.fbx"); }
 
 // glTF: the avatar's skinned meshes and 54 animation channels; target 2 s.
 void BM_ExportTenMinutesGlb(benchmark::State& state) { exportTake(state, 9, "take.glb"); }
-// C3D: 53 joint centres per frame; target 2 s.
+// C3D: 53 joint centres per frame; target 2 s, and at most 0.8 x the glTF binary export of the same run.
 void BM_ExportTenMinutesC3d(benchmark::State& state) { exportTake(state, 8, "take.c3d"); }
 
 BENCHMARK(BM_ExportTenMinutesBvh)->Unit(benchmark::kMillisecond)->Iterations(3);

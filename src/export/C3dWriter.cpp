@@ -1,5 +1,7 @@
 #include "export/C3dWriter.h"
 
+#include "platform/LittleEndian.h"
+
 #include <QCoreApplication>
 #include <QString>
 
@@ -14,6 +16,8 @@ constexpr int kPointCount = kExportBoneCount;
 constexpr unsigned char kKey = 0x50;
 constexpr unsigned char kIntelProcessor = 84;
 constexpr float kFloatScale = -1.0f;   // negative: points stored as floats
+constexpr size_t kFrameBytes = size_t(kPointCount) * 16;
+constexpr size_t kFramesPerWrite = 64;
 
 // Little-endian (Intel) byte writers; the host's byte order does not matter.
 void putU16(std::vector<unsigned char>& out, unsigned v)
@@ -150,6 +154,7 @@ bool C3dWriter::open(const std::string& fileName)
 {
     m_frames = 0;
     m_expected = 0;
+    m_pending.clear();
     m_error.clear();
     if (!m_out.create(fileName)) {
         m_error = m_out.errorText();
@@ -160,7 +165,8 @@ bool C3dWriter::open(const std::string& fileName)
 
 void C3dWriter::begin(const JointPositionTable& rest, SkeletonNaming naming, double rate, int frameCount)
 {
-    m_rest = rest;
+    m_chain = ExportBoneChain(rest);
+    m_pending.reserve(kFramesPerWrite * kFrameBytes);
     m_expected = frameCount;
     std::vector<std::string> labels;
     for (int k = 0; k < kPointCount; ++k)
@@ -190,22 +196,33 @@ void C3dWriter::addFrame(const ExportPose& pose)
 {
     if (!m_out.isOpen())
         return;
-    const std::array<osg::Vec3f, kExportBoneCount> centres = exportJointCentres(m_rest, pose);
-    std::vector<unsigned char> bytes;
-    bytes.reserve(size_t(kPointCount) * 16);
-    for (const osg::Vec3f& c : centres) {
+    m_chain.centres(pose, m_centres);
+    const size_t at = m_pending.size();
+    m_pending.resize(at + kFrameBytes);
+    unsigned char* out = m_pending.data() + at;
+    for (const osg::Vec3f& c : m_centres) {
         for (int i = 0; i < 3; ++i)
-            putF32(bytes, c[i] * 1000.0f);
-        putF32(bytes, 0.0f);   // residual 0, no camera mask: a valid point
+            le::storeF32(out + 4 * i, c[i] * 1000.0f);
+        le::storeF32(out + 12, 0.0f);   // residual 0, no camera mask: a valid point
+        out += 16;
     }
-    m_out.write(bytes.data(), bytes.size());
     ++m_frames;
+    if (m_pending.size() >= kFramesPerWrite * kFrameBytes)
+        flushFrames();
+}
+
+void C3dWriter::flushFrames()
+{
+    if (!m_pending.empty())
+        m_out.write(m_pending.data(), m_pending.size());
+    m_pending.clear();
 }
 
 bool C3dWriter::close()
 {
     if (!m_out.isOpen())
         return true;
+    flushFrames();
     if (m_frames != m_expected) {
         m_out.discard();
         m_error = QCoreApplication::translate("ExportWriter", "写入“%1”失败")
@@ -220,5 +237,6 @@ bool C3dWriter::close()
 
 void C3dWriter::abort()
 {
+    m_pending.clear();
     m_out.discard();
 }

@@ -41,9 +41,12 @@ public:
                                                        int frameCount, int dataStart);
 
 private:
+    void flushFrames();
+
     ReplacingFile m_out;
-    JointPositionTable m_rest;
-    std::vector<float> m_frame;
+    ExportBoneChain m_chain;
+    ExportJointCentres m_centres{};
+    std::vector<unsigned char> m_pending;   // frames not yet handed to the file, written in batches
     int m_expected = 0;
     int m_frames = 0;
     std::string m_error;

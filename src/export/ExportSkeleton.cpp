@@ -71,39 +71,59 @@ int exportBoneOfSample(const std::string& name)
     return it == byName.end() ? -1 : it->second;
 }
 
-std::array<osg::Vec3f, kExportBoneCount> exportJointCentres(const JointPositionTable& rest, const ExportPose& pose)
+ExportJointCentres exportJointCentres(const JointPositionTable& rest, const ExportPose& pose)
 {
-    std::array<osg::Vec3f, kExportBoneCount> centre;
-    std::array<osg::Quat, kExportBoneCount> global;
-    const bool valid = rest.size() == size_t(kRestJointCount);
+    ExportJointCentres centre;
+    ExportBoneChain(rest).centres(pose, centre);
+    return centre;
+}
+
+ExportBoneChain::ExportBoneChain(const JointPositionTable& rest)
+    : m_valid(rest.size() == size_t(kRestJointCount))
+{
     for (int k = 0; k < kExportBoneCount; ++k) {
         const int p = exportBoneParent(k);
-        const osg::Quat& local = pose.local[size_t(k)];
-        if (p < 0 || !valid) {
-            centre[size_t(k)] = pose.root;
-            global[size_t(k)] = p < 0 ? local : local * global[size_t(p)];
+        m_parent[size_t(k)] = p;
+        if (p >= 0 && m_valid)
+            m_offset[size_t(k)] = rest[size_t(exportBoneRestJoint(k))] - rest[size_t(exportBoneRestJoint(p))];
+    }
+}
+
+void ExportBoneChain::centres(const ExportPose& pose, ExportJointCentres& centre) const
+{
+    std::array<osg::Quat, kExportBoneCount> global;
+    for (size_t k = 0; k < size_t(kExportBoneCount); ++k) {
+        const int p = m_parent[k];
+        const osg::Quat& local = pose.local[k];
+        if (p < 0) {
+            centre[k] = pose.root;
+            global[k] = local;
             continue;
         }
         // osg's product a * b turns by a first, then by b: the parent's turn comes last.
-        global[size_t(k)] = local * global[size_t(p)];
-        const osg::Vec3f offset = rest[size_t(exportBoneRestJoint(k))] - rest[size_t(exportBoneRestJoint(p))];
-        centre[size_t(k)] = centre[size_t(p)] + global[size_t(p)] * offset;
+        global[k] = local * global[size_t(p)];
+        centre[k] = m_valid ? centre[size_t(p)] + global[size_t(p)] * m_offset[k] : pose.root;
     }
-    return centre;
 }
 
 const ExportPose* ExportPoseCollector::add(const std::string& name, double time, const osg::Quat& rotation,
                                            const osg::Vec3f& position)
 {
-    if (name == "Hips") {
+    if (name.size() == 4 && name == "Hips") {
         const ExportPose* done = finish();
         m_current.time = time;
         m_current.root = position;
         m_current.local.fill(osg::Quat());
         m_pending = true;
+        m_nextBone = 0;
         return done;
     }
-    const int k = exportBoneOfSample(name);
+    // The samples of a step come in the export order: the expected name saves the hash lookup.
+    const auto& order = exportJointOrder();
+    const int expected = m_nextBone;
+    const int k = expected < kExportBoneCount && order[size_t(expected) + 1] == name ? expected
+                                                                                      : exportBoneOfSample(name);
+    m_nextBone = k + 1;
     if (k >= 0 && m_pending)
         m_current.local[size_t(k)] = rotation;
     return nullptr;

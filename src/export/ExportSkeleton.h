@@ -32,10 +32,26 @@ struct ExportPose
     std::array<osg::Quat, kExportBoneCount> local{};
 };
 
+using ExportJointCentres = std::array<osg::Vec3f, kExportBoneCount>;
+
 /// Joint centres of the 53 bones (metres, z up): the root at the pose's root position, every
 /// other bone at its parent's centre plus its rest offset turned by the parent's global rotation.
 /// A rest table that is not 66 joints gives every centre at the root.
-std::array<osg::Vec3f, kExportBoneCount> exportJointCentres(const JointPositionTable& rest, const ExportPose& pose);
+ExportJointCentres exportJointCentres(const JointPositionTable& rest, const ExportPose& pose);
+
+/// The same joint centres for many poses of one rest skeleton: the parents and rest offsets are
+/// looked up once, when the chain is made.
+class ExportBoneChain
+{
+public:
+    explicit ExportBoneChain(const JointPositionTable& rest = {});
+    void centres(const ExportPose& pose, ExportJointCentres& out) const;
+
+private:
+    std::array<int, kExportBoneCount> m_parent{};
+    std::array<osg::Vec3f, kExportBoneCount> m_offset{};
+    bool m_valid = false;
+};
 
 /// Our frame (z up, forward -y, left +x) to a y-up frame facing +z with the left at +x, as the BVH
 /// writer turns it: (x, y, z) -> (x, z, -y); the same turn for a rotation.
@@ -58,4 +74,5 @@ private:
     ExportPose m_current;
     ExportPose m_done;
     bool m_pending = false;
+    int m_nextBone = 0;   // the bone the export order gives next: tried before the name lookup
 };

@@ -33,6 +33,24 @@ std::string writeFailure(const std::string& fileName, const std::string& reason)
     return text.toStdString();
 }
 
+// FBX Euler angles in degrees, rotation order XYZ (x applied first), as a rotation.
+osg::Quat eulerXyzDegToQuat(const fbx::Vec3& deg)
+{
+    const double toRad = std::acos(-1.0) / 180.0;
+    // osg's product a * b turns by a first, then by b.
+    return osg::Quat(deg.x * toRad, osg::X_AXIS) * osg::Quat(deg.y * toRad, osg::Y_AXIS)
+           * osg::Quat(deg.z * toRad, osg::Z_AXIS);
+}
+
+std::array<float, 3> eulerXyzDeg(const osg::Quat& q)
+{
+    const float wxyz[4] = {static_cast<float>(q.w()), static_cast<float>(q.x()), static_cast<float>(q.y()),
+                           static_cast<float>(q.z())};
+    std::array<float, 3> euler{};
+    quatToEulerDeg(wxyz, euler.data());
+    return euler;
+}
+
 }  // namespace
 
 bool fbxWriter::canWriteFormat(QString* error) const
@@ -125,6 +143,7 @@ void fbxWriter::prepareAnimation(const BoneSample& joint, double duration)
         return;
     }
     m_nodes[joint.name] = node;
+    turnIntoRotation(node);
     fbx::AnimStack* stack = m_fbxScene->animStackCount() > 0 ? m_fbxScene->animStack(0) : nullptr;
     if (!stack)
         return;
@@ -151,6 +170,8 @@ void fbxWriter::prepareAnimation(const BoneSample& joint, double duration)
             rotation[i]->keyModifyBegin();
         }
         m_rotationCurves[joint.name] = rotation;
+        if (node == m_turnedNode)
+            m_turnedCurve = rotation[0];
     }
     if (hips) {
         for (int i = 0; i < 3; ++i) {
@@ -171,6 +192,29 @@ void fbxWriter::prepareAnimation(const BoneSample& joint, double duration)
     }
 }
 
+// The rig's root carries a pre-rotation (the y-up turn). Readers that honour FBX's transform chain
+// see the same whether the turn is a pre-rotation or part of the node's rotation, but assimp 5.2
+// applies the pre-rotation of an animated node twice (as a node of its own and again within the
+// node's animation) and shows the skeleton turned. The turn therefore goes into the node's rotation
+// and its rotation keys: every reader sees the same pose.
+void fbxWriter::turnIntoRotation(fbx::Node* node)
+{
+    const fbx::Vec3 pre = node->preRotation();
+    if (node == m_turnedNode || (pre.x == 0.0 && pre.y == 0.0 && pre.z == 0.0))
+        return;
+    m_turnedNode = node;
+    m_turn = eulerXyzDegToQuat(pre);
+    // The node's rotation turns first, then the pre-rotation.
+    const fbx::Vec3 own = node->lclRotation();
+    if (own.x != 0.0 || own.y != 0.0 || own.z != 0.0) {
+        const std::array<float, 3> rest = eulerXyzDeg(eulerXyzDegToQuat(own) * m_turn);
+        node->setLclRotation({rest[0], rest[1], rest[2]});
+    } else {
+        node->setLclRotation(pre);
+    }
+    node->setPreRotation({0.0, 0.0, 0.0});
+}
+
 void fbxWriter::addBoneKeys(const BoneSample& sample)
 {
     if (!m_fbxScene)
@@ -183,10 +227,8 @@ void fbxWriter::addBoneKeys(const BoneSample& sample)
     if (sample.time > m_lastKeyTime)
         m_lastKeyTime = sample.time;
     if (it != m_rotationCurves.end()) {
-        const float q[4] = {static_cast<float>(sample.rotation.w()), static_cast<float>(sample.rotation.x()),
-                            static_cast<float>(sample.rotation.y()), static_cast<float>(sample.rotation.z())};
-        float euler[3];
-        quatToEulerDeg(q, euler);
+        const std::array<float, 3> euler =
+            eulerXyzDeg(it->second[0] == m_turnedCurve ? sample.rotation * m_turn : sample.rotation);
         for (int i = 0; i < 3; ++i) {
             fbx::AnimCurve* curve = it->second[i];
             const int count = curve->keyCount();
@@ -277,6 +319,8 @@ void fbxWriter::cleanup()
     m_nodes.clear();
     m_hipsTranslationCurves = {{nullptr, nullptr, nullptr}};
     m_stack = nullptr;
+    m_turnedNode = nullptr;
+    m_turnedCurve = nullptr;
     m_fbxScene.reset();
     m_duration = 0.0;
     m_lastKeyTime = 0.0;

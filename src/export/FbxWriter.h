@@ -16,6 +16,7 @@
 #include "platform/fbx/fbxscene.h"
 
 #include <QObject>
+#include <osg/Quat>
 #include <QString>
 
 #include <array>
@@ -81,6 +82,8 @@ private:
     std::array<float, 3> fileTranslation(const osg::Vec3f& p) const;
     /// The node of the segment (0-22) whose rotation settings are switched off at the end.
     std::string segmentNodeName(int segment) const;
+    /// Moves an animated node's pre-rotation into its own rotation (see prepareAnimation).
+    void turnIntoRotation(fbx::Node* node);
 
     std::unique_ptr<fbx::Scene> m_fbxScene;
     std::string m_writerFormat;
@@ -89,6 +92,9 @@ private:
     std::map<std::string, CurveTriple> m_rotationCurves;
     CurveTriple m_hipsTranslationCurves{{nullptr, nullptr, nullptr}};
     fbx::AnimStack* m_stack = nullptr;
+    fbx::Node* m_turnedNode = nullptr;        // the node whose pre-rotation went into its rotation
+    fbx::AnimCurve* m_turnedCurve = nullptr;  // its X rotation curve: keys turned by m_turn
+    osg::Quat m_turn;
     fbx::IOSettings m_ioSettings;
     double m_duration = 0.0;
     double m_lastKeyTime = 0.0;

@@ -3,7 +3,9 @@
 #include "AssimpDump.h"
 #include "ScratchExport.h"
 
+#include "core/tables/SkeletonNamings.h"
 #include "export/ExportJoints.h"
+#include "export/ExportSkeleton.h"
 #include "export/SyntheticExportSource.h"
 
 namespace {
@@ -61,6 +63,61 @@ TEST_F(AssimpTest, LoadsBvhAndBothFbxFlavoursOfOneTake)
             EXPECT_LT(angleDeg(it->second[frame], expected), 0.01) << node;
         }
         expectRootPositionKey(scene, "Hips", steps, frame, t);
+    }
+}
+
+// The take's joint centre of `bone` at export step `step` (time t), in the file's frame:
+// centimetres, y up.
+osg::Vec3d takeJointCentre(int bone, int step, double t)
+{
+    ExportPose pose;
+    pose.root = defaultRestJoints()[0];
+    if (step > 0) {
+        pose.root += SyntheticExportSource::translationAt(t);
+        for (int k = 0; k < kExportBoneCount; ++k)
+            pose.local[size_t(k)] = SyntheticExportSource::rotationAt(k, t);
+    }
+    const osg::Vec3f c = toYUp(exportJointCentres(defaultRestJoints(), pose)[size_t(bone)]);
+    return osg::Vec3d(c) * 100.0;
+}
+
+// assimp places the FBX skeleton as the take has it, y up as the file says (assimp keeps the
+// file's axes): at the rest pose the head stands straight above the hips, and on the later steps
+// the head and a hand are where the take puts them. Also under a naming whose root node is the
+// pelvis, which carries the root's turn and the pelvis' rotation keys at once.
+TEST_F(AssimpTest, FbxSkeletonStandsUprightAndMovesAsTheTake)
+{
+    constexpr double kRate = 30.0, kBegin = 0.5, kEnd = 2.0;
+    struct Case { int type; const char* file; SkeletonNaming naming; };
+    for (const Case& c : {Case{2, "up_bin.fbx", SkeletonNaming::Own}, Case{3, "up_ascii.fbx", SkeletonNaming::Own},
+                          Case{2, "up_unity.fbx", SkeletonNaming::Unity}}) {
+        SCOPED_TRACE(c.file);
+        const std::string file = exportTake(c.type, c.file, makeOptions(c.naming), kBegin, kEnd, kRate);
+        ASSERT_FALSE(file.empty());
+        AssimpScene scene;
+        std::string error;
+        ASSERT_TRUE(loadWithAssimp(file, file + ".xml", &scene, &error)) << error;
+        const bool own = c.naming == SkeletonNaming::Own;
+        const std::string hips = own ? "Hips" : skeletonBoneName(c.naming, 0);
+        const int headBone = exportJointBone("Head"), handBone = exportJointBone("LeftHand");
+        const std::string head = skeletonBoneName(c.naming, headBone);
+        const std::string hand = skeletonBoneName(c.naming, handBone);
+
+        const osg::Vec3d up = assimpWorldPosition(scene, head, 0) - assimpWorldPosition(scene, hips, 0);
+        ASSERT_GT(up.length(), 10.0);
+        EXPECT_GT(up.y() / up.length(), std::cos(1.0 * 3.141592653589793 / 180.0))
+            << "head - hips at rest: " << up.x() << " " << up.y() << " " << up.z();
+
+        for (int step : {0, 15, 30, 45}) {
+            const double t = exportStepTime(kBegin, kEnd, 1.0 / kRate, step);
+            for (const auto& joint : {std::make_pair(headBone, head), std::make_pair(handBone, hand)}) {
+                const osg::Vec3d expected = takeJointCentre(joint.first, step, t);
+                const osg::Vec3d seen = assimpWorldPosition(scene, joint.second, size_t(step));
+                EXPECT_LT((seen - expected).length(), 0.5)
+                    << joint.second << " at step " << step << ": " << seen.x() << " " << seen.y() << " " << seen.z()
+                    << ", the take has " << expected.x() << " " << expected.y() << " " << expected.z();
+            }
+        }
     }
 }
 

@@ -143,7 +143,9 @@ TEST_F(FbxExportTest, EveryWrittenTypeReadsBackWithTheTakesRotationsAndRate)
         EXPECT_EQ(back.globalSettings().timeMode(), c.mode);
         EXPECT_EQ(back.globalSettings().frameRate(), c.rate);
         fbx::AnimLayer* layer = back.animStack(0)->layer(0);
-        EXPECT_TRUE(back.findNode("Hips")->rotationActive());   // keeps its pre-rotation
+        // The root's y-up turn is its own rotation, not a pre-rotation (which assimp applies twice).
+        EXPECT_TRUE(back.findNode("Hips")->rotationActive());
+        EXPECT_EQ(back.findNode("Hips")->preRotation(), (fbx::Vec3{0.0, 0.0, 0.0}));
         EXPECT_FALSE(back.findNode("Spine")->rotationActive());
         const int steps = h.driver->frameCount();
         EXPECT_EQ(steps, exportStepCount(0.0, 1.0, 1.0 / c.rate));
@@ -154,10 +156,14 @@ TEST_F(FbxExportTest, EveryWrittenTypeReadsBackWithTheTakesRotationsAndRate)
             const fbx::AnimCurve* curves[3] = {node->findCurve(layer, "Lcl Rotation", "X"),
                                                node->findCurve(layer, "Lcl Rotation", "Y"),
                                                node->findCurve(layer, "Lcl Rotation", "Z")};
-            for (const fbx::AnimCurve* curve : curves) {
-                ASSERT_NE(curve, nullptr) << names[j];
-                ASSERT_EQ(curve->keyCount(), steps) << names[j];
-                EXPECT_EQ(curve->keyValue(0), 0.f);   // the first frame is the rest pose
+            // The first frame is the rest pose: no rotation, the root's turn of -90 degrees about x.
+            const fbx::Vec3 rest = node->lclRotation();
+            EXPECT_EQ(rest, (j == 0 ? fbx::Vec3{-90.0, 0.0, 0.0} : fbx::Vec3{0.0, 0.0, 0.0})) << names[j];
+            const double restAngles[3] = {rest.x, rest.y, rest.z};
+            for (int a = 0; a < 3; ++a) {
+                ASSERT_NE(curves[a], nullptr) << names[j];
+                ASSERT_EQ(curves[a]->keyCount(), steps) << names[j];
+                EXPECT_NEAR(curves[a]->keyValue(0), restAngles[a], 1e-4) << names[j];
             }
             if (j == 0)
                 continue;

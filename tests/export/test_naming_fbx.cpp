@@ -43,6 +43,31 @@ int boneOfDefaultNode(const std::string& name)
     return exportJointBone(name);
 }
 
+osg::Quat fromEulerXyzDeg(double x, double y, double z)
+{
+    const double toRad = 3.141592653589793 / 180.0;
+    return osg::Quat(x * toRad, osg::X_AXIS) * osg::Quat(y * toRad, osg::Y_AXIS) * osg::Quat(z * toRad, osg::Z_AXIS);
+}
+
+// The pelvis node of a naming also carries the root's y-up turn (-90 degrees about x, after the
+// pelvis' own rotation): its keys are those of the default export's "Spine", turned.
+void expectTurnedKeys(const fbx::Scene& scene, const std::string& node, const fbx::Scene& own, const std::string& ownNode)
+{
+    std::vector<float> k[3], o[3];
+    const char* const axes[3] = {"X", "Y", "Z"};
+    for (int a = 0; a < 3; ++a) {
+        k[a] = keys(scene, node, "Lcl Rotation", axes[a]);
+        o[a] = keys(own, ownNode, "Lcl Rotation", axes[a]);
+        ASSERT_FALSE(k[a].empty()) << node;
+        ASSERT_EQ(k[a].size(), o[a].size()) << node;
+    }
+    const osg::Quat turn(-3.141592653589793 / 2.0, osg::X_AXIS);
+    for (size_t f = 0; f < k[0].size(); ++f)
+        EXPECT_LT(angleDeg(fromEulerXyzDeg(k[0][f], k[1][f], k[2][f]),
+                           fromEulerXyzDeg(o[0][f], o[1][f], o[2][f]) * turn), 0.01)
+            << node << " key " << f;
+}
+
 class FbxNamingTest : public ScratchExportTest
 {
 };
@@ -73,17 +98,22 @@ TEST_F(FbxNamingTest, EveryTypeTakesEveryNamingWithTheDefaultHierarchyAndKeys)
                 if (bone > 0) {
                     EXPECT_EQ(node->lclTranslation(), ownNode->lclTranslation()) << name;
                 }
+                if (bone == 0) {
+                    expectTurnedKeys(*scene, name, *own, ownNode->name());
+                    continue;
+                }
                 for (const char* axis : {"X", "Y", "Z"}) {
                     const std::vector<float> k = keys(*scene, name, "Lcl Rotation", axis);
                     EXPECT_FALSE(k.empty()) << name;
                     EXPECT_EQ(k, keys(*own, ownNode->name(), "Lcl Rotation", axis)) << name;
                 }
             }
-            // The pelvis takes the root's place, translation keys and pre-rotation.
+            // The pelvis takes the root's place, translation keys and turn.
             const fbx::Node* pelvis = scene->findNode(skeletonBoneName(naming, 0));
             const fbx::Node* hips = own->findNode("Hips");
             EXPECT_EQ(pelvis->lclTranslation(), hips->lclTranslation());
             EXPECT_EQ(pelvis->preRotation(), hips->preRotation());
+            EXPECT_EQ(pelvis->lclRotation(), hips->lclRotation());
             EXPECT_TRUE(pelvis->rotationActive());
             for (const char* axis : {"X", "Y", "Z"})
                 EXPECT_EQ(keys(*scene, pelvis->name(), "Lcl Translation", axis), keys(*own, "Hips", "Lcl Translation", axis));

@@ -1,4 +1,4 @@
-// Whole-file fingerprints of the 7.4 writers, and of what a file read back writes again: any change
+// Whole-file fingerprints of the 7.4 and 6.1 writers, and of what a file read back writes again: any change
 // of a byte in any section of the document changes a fingerprint.
 #include "fbxtestrig.h"
 
@@ -93,6 +93,37 @@ TEST(FbxGolden, WrittenFilesAndTheirSecondGeneration)
         ASSERT_TRUE(fbx::readBytes(first.constData(), size_t(first.size()), &back, &err)) << err;
         const QByteArray again = writeScene(back, w, dir.filePath("again.fbx"));
         EXPECT_EQ(fingerprint(again), w.expectedAgain) << w.name;
+    }
+}
+
+// FBX 6.1, binary and ASCII, with keys of every interpolation (the key lists are made while the
+// file is written): the same bytes as when the whole document was built first.
+TEST(FbxGolden, Version6Files)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    fbx::Scene scene;
+    buildFullScene(scene);
+    fbx::AnimLayer* layer = scene.animStack(0)->layer(0);
+    fbx::AnimCurve* smooth = scene.findNode("Spine")->curve(layer, "Lcl Scaling", "Z", true);
+    for (int f = 0; f < 4; ++f) {
+        const int i = smooth->keyAdd(fbx::timeFromSeconds(f / 4.0));
+        smooth->keySet(i, fbx::timeFromSeconds(f / 4.0), 1.0f + 0.25f * f, fbx::Interpolation::Cubic);
+    }
+    const struct { const char* format; const char* expected; } cases[] = {
+        {"FBX 6.0 binary", "14988/8f8c016e91e0423b"},
+        {"FBX 6.0 ascii", "13902/49e7dbf59d87ce0d"},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.filePath(QString(c.format).replace(' ', '_') + ".fbx");
+        fbx::Exporter exporter;
+        ASSERT_TRUE(exporter.initialize(path.toStdString(), fbx::findWriterFormat(c.format))) << exporter.errorText();
+        exporter.options().stampCurrentTime = false;
+        exporter.options().document.created = {2024, 2, 29, 13, 14, 15, 16};
+        ASSERT_TRUE(exporter.exportScene(scene)) << exporter.errorText();
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(fingerprint(f.readAll()), c.expected) << c.format;
     }
 }
 

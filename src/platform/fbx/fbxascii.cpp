@@ -98,7 +98,7 @@ public:
         m_buf += e.name;
         m_buf += ':';
         // An element holding one array is written in the array block form.
-        if (e.values.size() == 1 && e.values[0].isArray()) {
+        if (e.values.size() == 1 && !e.generated && e.values[0].isArray()) {
             const Value& a = e.values[0];
             m_buf += " *";
             appendInt(m_buf, static_cast<int64_t>(a.arraySize()));
@@ -116,13 +116,17 @@ public:
         }
         bool first = true;
         size_t lineStart = m_buf.size();
-        for (const Value& v : e.values) {
+        e.forEachValue([&](const Value& v) {
             m_buf += first ? " " : ", ";
             if (!first && m_buf.size() - lineStart > 2000) {  // long value lists (FBX 6 keys) go on
                 m_buf += '\n';
                 m_buf += indent;
                 m_buf += '\t';
                 lineStart = m_buf.size();
+                if (lineStart >= (1 << 20)) {   // and are handed out as they grow
+                    flush();
+                    lineStart = 0;
+                }
             }
             first = false;
             if (v.isArray()) {   // arrays among other values cannot be spelt in ASCII: write the items
@@ -130,7 +134,7 @@ public:
             } else {
                 appendScalar(m_buf, v);
             }
-        }
+        });
         if (e.writtenAsBlock()) {
             m_buf += e.values.empty() ? "  {\n" : " {\n";
             for (const Element& c : e.children)

@@ -44,30 +44,33 @@ public:
     uint64_t valuesSize(const Element& e)
     {
         uint64_t size = 0;
-        for (const Value& v : e.values) {
-            size += 1;
-            switch (v.type()) {
-            case Value::Int16: size += 2; break;
-            case Value::Bool: size += 1; break;
-            case Value::Int32: case Value::Float: size += 4; break;
-            case Value::Double: case Value::Int64: size += 8; break;
-            case Value::String: case Value::Raw: size += 4 + v.toString().size(); break;
-            default: size += 12 + arrayPayload(v).size(); break;
-            }
-        }
+        e.forEachValue([&](const Value& v) { size += valueSize(v); });
         return size;
+    }
+
+    uint64_t valueSize(const Value& v) const
+    {
+        switch (v.type()) {
+        case Value::Int16: return 3;
+        case Value::Bool: return 2;
+        case Value::Int32: case Value::Float: return 5;
+        case Value::Double: case Value::Int64: return 9;
+        case Value::String: case Value::Raw: return 5 + v.toString().size();
+        default: return 13 + arrayPayload(v).size();
+        }
     }
 
     static bool needsSentinel(const Element& e) { return e.writtenAsBlock(); }
 
     uint64_t elementSize(const Element& e)
     {
-        uint64_t size = recordHeaderSize() + e.name.size() + valuesSize(e);
+        const uint64_t values = valuesSize(e);
+        uint64_t size = recordHeaderSize() + e.name.size() + values;
         for (const Element& c : e.children)
             size += elementSize(c);
         if (needsSentinel(e))
             size += recordHeaderSize();
-        m_sizes[&e] = size;
+        m_sizes[&e] = {size, values};
         return size;
     }
 
@@ -75,17 +78,16 @@ public:
     {
         if (e.name.size() > 255)
             return fail("element name longer than 255 bytes: " + e.name.substr(0, 40));
-        const uint64_t end = m_pos + m_sizes[&e];
+        const auto [elementLen, valuesLen] = m_sizes[&e];
+        const uint64_t end = m_pos + elementLen;
         if (!m_wide && end > 0xffffffffull)
             return fail("the file exceeds 4 GiB, which FBX 7.4 record offsets cannot address");
-        const uint64_t valuesLen = valuesSize(e);
         putWord(end);
-        putWord(e.values.size());
+        putWord(e.valueCount());
         putWord(valuesLen);
         putU8(static_cast<uint8_t>(e.name.size()));
         put(e.name.data(), e.name.size());
-        for (const Value& v : e.values)
-            writeValue(v);
+        e.forEachValue([this](const Value& v) { writeValue(v); });
         for (const Element& c : e.children)
             if (!writeElement(c))
                 return false;
@@ -284,7 +286,7 @@ private:
     uint64_t m_pos = 0;
     std::string m_buffer;
     std::string m_error;
-    std::unordered_map<const Element*, uint64_t> m_sizes;
+    std::unordered_map<const Element*, std::pair<uint64_t, uint64_t>> m_sizes;   // element, its values
     std::unordered_map<const Value*, std::pair<std::string, bool>> m_payload;
 };
 

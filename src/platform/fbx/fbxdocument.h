@@ -38,7 +38,9 @@ bool documentToScene(const Document& doc, Scene* scene, std::string* error);
 // FBX 6.1 (version 6100): models with their properties ("Properties60") and skeleton type flags,
 // parent connections by name, global settings with the time mode and frame rate, and one take
 // per animation stack holding the curves of its first layer as key lists. Objects the scene
-// keeps as document elements (meshes ...) are not written; 6.1 has no animation layers.
+// keeps as document elements (meshes ...) are not written; 6.1 has no animation layers. The key
+// lists are generated values (Element::generated) read from the scene's curves while the document
+// is written, so the scene must outlive the document.
 Document sceneToDocument6(const Scene& scene, Flavour flavour, const DocumentOptions& options = {});
 bool document6ToScene(const Document& doc, Scene* scene, std::string* error);
 

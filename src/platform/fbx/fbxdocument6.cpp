@@ -67,29 +67,57 @@ Element modelElement(const Node& node)
     return m;
 }
 
-void appendKeys(const AnimCurve& curve, std::vector<Value>& keys)
+// The key list of a curve: time, value and interpolation letters of every key, made while the
+// file is written (a long take's lists would take gigabytes as values).
+class CurveKeys : public ValueSource
 {
-    keys.reserve(size_t(curve.keyCount()) * 3);
-    for (int k = 0; k < curve.keyCount(); ++k) {
-        keys.push_back(L(curve.keyTime(k)));
-        keys.push_back(Value::float32(curve.keyValue(k)));
-        switch (curve.keyInterpolation(k)) {
-        case Interpolation::Constant:
-            keys.push_back(Value::character('C'));
-            keys.push_back(Value::character('n'));
-            break;
-        case Interpolation::Linear:
-            keys.push_back(Value::character('L'));
-            break;
-        case Interpolation::Cubic:   // smooth, flat slopes
-            keys.push_back(Value::character('U'));
-            keys.push_back(Value::character('s'));
-            keys.push_back(Value::float32(0.0f));
-            keys.push_back(Value::float32(0.0f));
-            break;
+public:
+    explicit CurveKeys(const AnimCurve& curve) : m_curve(curve) {}
+
+    size_t count() const override
+    {
+        size_t n = 0;
+        for (int k = 0; k < m_curve.keyCount(); ++k)
+            n += valuesOfKey(m_curve.keyInterpolation(k));
+        return n;
+    }
+
+    void forEach(const std::function<void(const Value&)>& visit) const override
+    {
+        for (int k = 0; k < m_curve.keyCount(); ++k) {
+            visit(L(m_curve.keyTime(k)));
+            visit(Value::float32(m_curve.keyValue(k)));
+            switch (m_curve.keyInterpolation(k)) {
+            case Interpolation::Constant:
+                visit(Value::character('C'));
+                visit(Value::character('n'));
+                break;
+            case Interpolation::Linear:
+                visit(Value::character('L'));
+                break;
+            case Interpolation::Cubic:   // smooth, flat slopes
+                visit(Value::character('U'));
+                visit(Value::character('s'));
+                visit(Value::float32(0.0f));
+                visit(Value::float32(0.0f));
+                break;
+            }
         }
     }
-}
+
+private:
+    static size_t valuesOfKey(Interpolation i)
+    {
+        switch (i) {
+        case Interpolation::Constant: return 4;
+        case Interpolation::Linear: return 3;
+        case Interpolation::Cubic: return 6;
+        }
+        return 3;
+    }
+
+    const AnimCurve& m_curve;
+};
 
 Element channelElement(const std::string& axis, const AnimCurve& curve)
 {
@@ -98,7 +126,7 @@ Element channelElement(const std::string& axis, const AnimCurve& curve)
     c.add("KeyVer", {I(4005)});
     c.add("KeyCount", {I(curve.keyCount())});
     Element keys("Key");
-    appendKeys(curve, keys.values);
+    keys.generated = std::make_shared<CurveKeys>(curve);
     c.children.push_back(std::move(keys));
     c.add("Color", {D(1), D(1), D(1)});
     return c;

@@ -160,6 +160,22 @@ bool Value::operator==(const Value& o) const
     return m_int == o.m_int;
 }
 
+void Element::forEachValue(const std::function<void(const Value&)>& visit) const
+{
+    for (const Value& v : values)
+        visit(v);
+    if (generated)
+        generated->forEach(visit);
+}
+
+std::vector<Value> Element::allValues() const
+{
+    std::vector<Value> all;
+    all.reserve(valueCount());
+    forEachValue([&all](const Value& v) { all.push_back(v); });
+    return all;
+}
+
 Element& Element::add(std::string childName, std::vector<Value> childValues)
 {
     children.emplace_back(std::move(childName), std::move(childValues));
@@ -193,12 +209,14 @@ std::vector<const Element*> Element::childrenNamed(const std::string& childName)
 
 bool Element::writtenAsBlock() const
 {
-    return !children.empty() || values.empty() || name == "AnimationStack" || name == "AnimationLayer";
+    return !children.empty() || valueCount() == 0 || name == "AnimationStack" || name == "AnimationLayer";
 }
 
 bool Element::operator==(const Element& o) const
 {
-    return name == o.name && values == o.values && children == o.children;
+    if (name != o.name || children != o.children)
+        return false;
+    return generated || o.generated ? allValues() == o.allValues() : values == o.values;
 }
 
 const Element* Document::find(const std::string& name) const

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -76,16 +78,33 @@ private:
     std::string m_bytes;   // string, raw bytes or array elements
 };
 
+// Values made only while an element is written, for lists too long to keep (the keys of a long
+// FBX 6 take): how many, then each in order. The source must outlive the writing. Arrays among
+// them are written uncompressed.
+class ValueSource
+{
+public:
+    virtual ~ValueSource() = default;
+    virtual size_t count() const = 0;
+    virtual void forEach(const std::function<void(const Value&)>& visit) const = 0;
+};
+
 // One element ("node record" of a binary file, "Name: values { ... }" of an ASCII file).
 struct Element
 {
     std::string name;
     std::vector<Value> values;
+    std::shared_ptr<const ValueSource> generated;   // further values, after `values`; null: none
     std::vector<Element> children;
 
     Element() = default;
     explicit Element(std::string n) : name(std::move(n)) {}
     Element(std::string n, std::vector<Value> v) : name(std::move(n)), values(std::move(v)) {}
+
+    // All values: `values`, then the generated ones.
+    size_t valueCount() const { return values.size() + (generated ? generated->count() : 0); }
+    void forEachValue(const std::function<void(const Value&)>& visit) const;
+    std::vector<Value> allValues() const;
 
     // Appends a child and returns it (the reference is valid until the next append).
     Element& add(std::string childName, std::vector<Value> childValues = {});
