@@ -67,6 +67,26 @@ void appendKeyframe(osgAnimation::Channel* channel, double t, const typename Cha
 
 }  // namespace
 
+double ActorModel::stampOf(const SensorRecord& sensor, std::uint32_t frameNumber, double arrivalS) const
+{
+    // Frames since the previous sample (unsigned: a wrapped counter gives 1); a counter that went
+    // back or jumped far ahead gives a stamp after the arrival, which then holds.
+    const std::uint32_t n = frameNumber - sensor.frameNumber;
+    const double framesS = static_cast<double>(n) * m_framePeriodMs / 1000.0;
+    const double expected = sensor.lastStamp + framesS;
+    const double lag = arrivalS - expected;
+    if (lag < 0.0)
+        return arrivalS;
+    const double slackS = LatenessSlackMs / 1000.0;
+    const bool previousLate = sensor.lastArrival - sensor.lastStamp > slackS;
+    const bool inBurst = arrivalS - sensor.lastArrival < framesS - slackS;
+    if (previousLate && !inBurst)
+        return arrivalS;
+    if (lag > MaxStampLagS)
+        return arrivalS - MaxStampLagS;
+    return expected + lag * StampDriftPull;
+}
+
 const char* const ActorModel::ChannelKindNames[KindCount] = {"MCQuaternion", "MCFrameNumberOri", "MCQuaternionOri",
                                                              "MCAccel",      "MCLAccel",         "MCMag",
                                                              "MCGyro"};
@@ -193,7 +213,7 @@ void ActorModel::createSensorChannels(const QSharedPointer<ModelConnection>& con
         for (int k = 0; k < KindCount; ++k) {
             createChannel(static_cast<ChannelKind>(k), target, key);
             if (k == KindQuaternion)
-                m_sensors[key].restart(nowTick());
+                m_sensors[key].restart();
         }
         std::printf("%s ", target.c_str());
     }
@@ -241,7 +261,7 @@ void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
         // A new calibration starts a new time base: the first sample of each sensor is stamped
         // at its arrival, never before the keyframes just reset to 0 s.
         for (auto& t : m_sensors)
-            t.second.restart(nowTick());
+            t.second.restart();
         m_clockStartTick.store(nowTick());
     }
     m_callback->resume();
@@ -270,20 +290,13 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
         const auto rec = m_sensors.find(key);
         SensorRecord* sensor = rec != m_sensors.end() ? &rec->second : nullptr;  // none: no channels
         if (sensor && sensor->channels[KindQuaternion]) {
-            const osg::Timer* clock = osg::Timer::instance();
-            const double sinceStart = clock->delta_s(m_clockStartTick.load(), now);
-            t = sinceStart;
-            if (sensor->frameNumber != 0) {
-                const double gapMs = clock->delta_m(sensor->arrivalTick, now);
-                const std::uint32_t n = frameNumber - sensor->frameNumber;
-                if (gapMs > static_cast<double>(n) * m_framePeriodMs + LatenessSlackMs)
-                    t = sinceStart - static_cast<double>(n) * m_framePeriodMs / 1000.0;
-            }
+            const double arrival = osg::Timer::instance()->delta_s(m_clockStartTick.load(), now);
+            t = sensor->frameNumber != 0 ? stampOf(*sensor, frameNumber, arrival) : arrival;
             // Never before the newest keyframe (the channels stay sorted); the same stamp for
             // every kind of this sample.
             t = std::max(t, sensor->lastStamp);
             sensor->lastStamp = t;
-            sensor->arrivalTick = now;
+            sensor->lastArrival = arrival;
             sensor->frameNumber = frameNumber;
             stamped = true;
         }

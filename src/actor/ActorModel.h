@@ -74,7 +74,17 @@ public:
     static constexpr unsigned KeyframeReserve = 5000;
     static constexpr unsigned KeyframeTrim = 1000;
     static constexpr double SampleRateHz = 100.0;
+    // A sample is stamped by its frame number: the previous sample's stamp plus the frames
+    // between them, so samples that arrive late or in a burst keep their own times. The stamps
+    // follow the earliest arrivals (a sample arriving before its stamp moves them to its arrival)
+    // and are pulled towards later arrivals by StampDriftPull of the difference per sample, so a
+    // sender whose clock runs slow does not fall behind. A late sample followed by one that is
+    // not in a burst (it comes at least its frames' time, less LatenessSlackMs, after it) shows
+    // that the stream itself paused: that one is stamped at its arrival. No stamp lies more than
+    // MaxStampLagS before its sample's arrival.
     static constexpr double LatenessSlackMs = 3.0;
+    static constexpr double StampDriftPull = 0.02;
+    static constexpr double MaxStampLagS = 0.100;
     static constexpr int MaxSensorPositions = 47;
 
     // Where a live actor finds its suit object (the network receiver installs its lookup).
@@ -314,20 +324,20 @@ protected:
 
 private:
     // One sensor, found with one lookup per sample: its channels (created together, appended
-    // together), the stamp of their newest keyframe and the sample timing.
+    // together), the stamp of their newest keyframe and that sample's frame number.
     struct SensorRecord
     {
-        osg::Timer_t arrivalTick = 0;
         std::uint32_t frameNumber = 0;
         double lastStamp = 0.0;
+        double lastArrival = 0.0;  // seconds on the channel clock
         std::array<osgAnimation::Channel*, KindCount> channels{};  // null: no channel of that kind
 
         // A new time base (the channels reset to their two keyframes at 0 s); the channels stay.
-        void restart(osg::Timer_t tick)
+        void restart()
         {
-            arrivalTick = tick;
             frameNumber = 0;
             lastStamp = 0.0;
+            lastArrival = 0.0;
         }
     };
 
@@ -335,6 +345,9 @@ private:
     void createSensorChannels(const QSharedPointer<ModelConnection>& connection);
     void resetChannelKeyframes();
     osg::Timer_t nowTick() const;
+    // The stamp (seconds on the channel clock) of a sample of `sensor` with that frame number,
+    // arriving at arrivalS; the sensor has had a sample since its channels were (re)started.
+    double stampOf(const SensorRecord& sensor, std::uint32_t frameNumber, double arrivalS) const;
     osgAnimation::Channel* createChannel(ChannelKind kind, const std::string& target, std::uint32_t key);
     std::array<FingerSolver*, 5> handSolvers(bool left) const;
 

@@ -3,7 +3,7 @@
 // (direct connection, live actors only) and publishes its outputs under the output mutex; the
 // scene update callback runs on the GUI thread and draws the last published outputs.
 //
-// One pose step (runPoseStep): sample the actor's channels at one time, solve the body, solve
+// One pose step (runPoseStep): sample the actor's channels at the step's own time, solve the body, solve
 // the fingers, check the gloves, place the finger joints, hand the frame to the pose sink
 // (stream), publish it, record it while recording (outputFrame), count the solve statistics.
 //
@@ -59,6 +59,15 @@ class ActorModelCallback : public QObject, public osg::NodeCallback
 {
     Q_OBJECT
 public:
+    // The pose clock: one step every PosePeriodS. A step whose timer ran late keeps its own
+    // instant (the previous one plus a period) unless it is more than MaxStepLagS behind, and a
+    // step never lies ahead of now. It samples the channels SampleDelayS before its instant: a
+    // sample that arrives up to that much late (a busy machine, a router sending in bursts)
+    // still belongs to the step of its time, and the pose of every step is its own.
+    static constexpr double PosePeriodS = 0.010;
+    static constexpr double SampleDelayS = 0.020;
+    static constexpr double MaxStepLagS = 0.100;
+
     // Published outputs of one frame.
     struct Outputs
     {
@@ -257,7 +266,10 @@ private:
         bool active = false;
         bool hipsLocked = false;
     };
-    static double samplingTime(ActorModel* actor);
+    // The step's sampling time: its own instant on the pose clock (one period after the previous
+    // step's, however late the timer ran it) less the sampling delay, so that a sample arriving
+    // late still lands in the step of its own time.
+    double samplingTime(ActorModel* actor);
     void applyNewBoneLengths(ActorModel* actor, BodyPoseSolver* solver);
     void ensureSegmentDefinitions(ActorModel* actor, const QSharedPointer<ModelConnection>& connection);
     void rebuildSegments(ActorModel* actor);
@@ -337,6 +349,7 @@ private:
 
     // Pose-thread state.
     double m_lastUnrecordedTime = 0.0;
+    double m_stepTimeS = -1.0;  // the previous step's instant on the channel clock; < 0: none yet
     // Capture mode 2 (pose thread): the last known tracker of this actor and what the last step
     // used for its root.
     bool m_trackerSeen = false;

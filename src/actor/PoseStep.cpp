@@ -83,8 +83,15 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
 
 double ActorModelCallback::samplingTime(ActorModel* actor)
 {
-    // The intake stamps every sample on the same clock; a time before its start samples at 0.
-    const double t = actor->channelTimeNow();
+    // The intake stamps every sample on the same clock (by its frame number); a time before the
+    // clock's start samples at 0. A restarted clock (a calibration) puts now behind the previous
+    // step: the steps start again from now.
+    const double now = actor->channelTimeNow();
+    double step = m_stepTimeS + PosePeriodS;
+    if (m_stepTimeS < 0.0 || step > now || step < now - MaxStepLagS)
+        step = now;
+    m_stepTimeS = step;
+    const double t = step - SampleDelayS;
     return t > 0.0 ? t : 0.0;
 }
 

@@ -246,26 +246,36 @@ TEST(ActorModel, ModesAndSamplesBeforeCalibration)
     EXPECT_EQ(count, 0u);
 }
 
-TEST(ActorModel, LateSamplesAreStampedBack)
+TEST(ActorModel, SamplesAreStampedByTheirFrameNumbers)
 {
     LiveActor a(5);
     a.clock.nowS += 0.5;
     a.item->onNewNetDataVec({makeFrame(5, 0, 10)});
     auto* keys = a.quatKeys(ActorModel::KindQuaternion, "Spine");
-    EXPECT_NEAR(keys->back().getTime(), 0.5, 1e-6);  // first sample: time since the clock start
+    EXPECT_NEAR(keys->back().getTime(), 0.5, 1e-8);  // first sample: time since the clock start
 
+    const double pull = ActorModel::StampDriftPull;
     const struct {
-        double gapS;
-        std::uint32_t frameStep;
-        double expectedBackS;
-    } cases[] = {{0.060, 5, 0.050}, {0.053, 5, 0.0}, {0.010, 1, 0.0}, {0.020, 1, 0.010}};
-    std::uint32_t frame = 10;
+        const char* what;
+        double arrivalS;
+        std::uint32_t frame;
+        double stampS;
+    } cases[] = {
+        {"on time", 0.510, 11, 0.510},
+        {"20 ms late: its own time, pulled a little", 0.540, 12, 0.520 + pull * 0.020},
+        {"queued behind it", 0.540, 13, 0.530 + pull * 0.020 * (1.0 - pull) + pull * 0.010},
+        {"early: the stamps move to its arrival", 0.540, 14, 0.540},
+        {"six frames lost", 0.600, 20, 0.600},
+        {"a stall: at most 100 ms before its arrival", 0.900, 21, 0.800},
+        {"the next one a period later: the stream paused, at its arrival", 0.910, 22, 0.910},
+        {"the counter went back (a restarted sender)", 0.920, 5, 0.920},
+        {"the counter wraps", 0.930, 0xFFFFFFFFu, 0.930},
+        {"after the wrap", 0.940, 0u, 0.940},
+    };
     for (const auto& c : cases) {
-        a.clock.nowS += c.gapS;
-        frame += c.frameStep;
-        const double arrival = a.actor->channelTimeNow();
-        a.item->onNewNetDataVec({makeFrame(5, 0, frame)});
-        EXPECT_NEAR(keys->back().getTime(), arrival - c.expectedBackS, 1e-6) << c.gapS;
+        a.clock.nowS = 10.0 + c.arrivalS;
+        a.item->onNewNetDataVec({makeFrame(5, 0, c.frame)});
+        EXPECT_NEAR(keys->back().getTime(), c.stampS, 1e-8) << c.what;
         EXPECT_EQ(a.lastGyroStamp("Spine"), keys->back().getTime()) << "every kind of a sample has its stamp";
     }
 }

@@ -119,12 +119,16 @@ struct StepActor : LiveSuitActor
         return f;
     }
 
-    // Advances the clock by 10 ms, delivers the frames and runs one pose step.
+    // Advances the clock by 10 ms, delivers the frames and runs one pose step the sampling delay
+    // later, so that the step samples the frames just delivered; the clock then reads their
+    // arrival again.
     void tick(const std::vector<SensorFrame>& frames, int id = kPoseTimerId)
     {
         clock.nowS += 0.010;
         item->onNewNetDataVec(frames);
+        clock.nowS += ActorModelCallback::SampleDelayS;
         callback()->slotThreadCalculatePose(id);
+        clock.nowS -= ActorModelCallback::SampleDelayS;
         ++frame;
     }
 
@@ -659,4 +663,70 @@ TEST(PoseStep, ReplacedChannelsAreSampledFromTheNextStep)
     ASSERT_EQ(out.size(), 23u);
     for (std::size_t i = 0; i < 23; ++i)
         expectSameRotation(toOsg(out[i].globalRotation), hamilton(yaw, toOsg(standard[i])));
+}
+
+// A suit turning about the vertical half a degree per frame, its frames reaching the intake late
+// and in bursts (as from a busy machine, or a router that sends what it held back all at once)
+// while the pose timer itself now and then runs 25 ms late and catches up with passes a
+// millisecond apart. No step repeats the previous pose; with samples at most a period less late
+// than the sampling delay every step shows the pose of its own time (the body turns by the same
+// angle from step to step).
+TEST(PoseStep, LateAndBunchedSamplesStillGiveEveryStepItsOwnPose)
+{
+    const int delayMs = int(std::lround(ActorModelCallback::SampleDelayS * 1000.0));
+    const int periodMs = int(std::lround(ActorModelCallback::PosePeriodS * 1000.0));
+    const struct {
+        const char* what;
+        int lateMs;           // how late every sampleLateEvery-th frame arrives; later ones queue behind it
+        int sampleLateEvery;
+        int stepLateEvery;    // every n-th step runs 25 ms late
+        bool ownTime;         // every step shows the pose of its own time
+    } cases[] = {{"samples in bursts", delayMs - periodMs, 4, 0, true},
+                 {"samples as late as the delay", delayMs, 3, 0, false},
+                 {"late timer", 0, 0, 7, true},
+                 {"both", delayMs - periodMs, 5, 9, true}};
+    for (const auto& c : cases) {
+        StepActor a(5);
+        constexpr double kDegreesPerFrame = 0.5;
+        constexpr int kFrames = 220;
+        const double startS = a.clock.nowS;
+        std::vector<int> arrivalMs(kFrames), stepMs(kFrames);
+        for (int f = 0; f < kFrames; ++f) {
+            const int late = c.sampleLateEvery > 0 && f % c.sampleLateEvery == 1 ? c.lateMs : 0;
+            arrivalMs[std::size_t(f)] = std::max(f > 0 ? arrivalMs[std::size_t(f - 1)] : 0, periodMs * f + 3 + late);
+            const int stepLate = c.stepLateEvery > 0 && f % c.stepLateEvery == 2 ? 25 : 0;
+            stepMs[std::size_t(f)] = std::max(f > 0 ? stepMs[std::size_t(f - 1)] + 1 : 0, periodMs * f + 5 + stepLate);
+        }
+        std::vector<osg::Quat> pelvis;
+        int nextFrame = 0, nextStep = 0;
+        const std::uint32_t firstFrame = a.frame;
+        for (int ms = 0; nextStep < kFrames; ++ms) {
+            a.clock.nowS = startS + ms / 1000.0;
+            std::vector<SensorFrame> arrived;
+            for (; nextFrame < kFrames && arrivalMs[std::size_t(nextFrame)] <= ms; ++nextFrame) {
+                a.frame = firstFrame + std::uint32_t(nextFrame);
+                const auto body = a.bodyFrames(
+                    osg::Quat(osg::DegreesToRadians(kDegreesPerFrame * nextFrame), osg::Vec3d(0, 0, 1)));
+                arrived.insert(arrived.end(), body.begin(), body.end());
+            }
+            if (!arrived.empty())
+                a.item->onNewNetDataVec(arrived);
+            for (; nextStep < kFrames && stepMs[std::size_t(nextStep)] <= ms; ++nextStep) {
+                a.callback()->slotThreadCalculatePose(kPoseTimerId);
+                pelvis.push_back(toOsg(a.callback()->getBoneOutputs()[Seg::Pelvis].globalRotation));
+            }
+        }
+        int repeated = 0;
+        for (std::size_t k = 10; k < pelvis.size(); ++k) {
+            if (pelvis[k] == pelvis[k - 1])
+                ++repeated;
+            double angle = 0.0;
+            osg::Vec3d axis;
+            (pelvis[k] * pelvis[k - 1].inverse()).getRotate(angle, axis);
+            if (c.ownTime) {
+                EXPECT_NEAR(osg::RadiansToDegrees(angle), kDegreesPerFrame, 0.05) << c.what << " step " << k;
+            }
+        }
+        EXPECT_EQ(repeated, 0) << c.what;
+    }
 }

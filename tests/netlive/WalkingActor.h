@@ -20,6 +20,7 @@ struct WalkingActor
     osg::ref_ptr<ActorModel> actor;
     QSharedPointer<ModelConnection> connection;
     std::unique_ptr<ActorItem> item;
+    double aheadMs = 0.0;  // added to the rig's clock while a pose step runs
 
     WalkingActor(std::uint32_t suit, const double& nowMs)
     {
@@ -31,8 +32,8 @@ struct WalkingActor
         info.suitNumber = suit;
         info.policy = SuitPolicyLiveSuit;
         actor = new ActorModel(info);
-        actor->setTickSource([&nowMs] {
-            return static_cast<osg::Timer_t>(nowMs / 1000.0 / osg::Timer::instance()->getSecondsPerTick());
+        actor->setTickSource([this, &nowMs] {
+            return static_cast<osg::Timer_t>((nowMs + aheadMs) / 1000.0 / osg::Timer::instance()->getSecondsPerTick());
         });
         connection->setActorModel(actor);
         actor->setModelConnection(connection);
@@ -44,6 +45,16 @@ struct WalkingActor
         actor->setupSensorChannels(connection);
         actor->setCalibrated();
         connection->setMode(2);
+    }
+    WalkingActor(const WalkingActor&) = delete;
+    WalkingActor& operator=(const WalkingActor&) = delete;
+    // One pose step, run the sampling delay after the rig's time, so that it samples the frames
+    // of that time.
+    void poseStep()
+    {
+        aheadMs = ActorModelCallback::SampleDelayS * 1000.0;
+        actor->getCallback()->slotThreadCalculatePose(1100);
+        aheadMs = 0.0;
     }
     ~WalkingActor()
     {

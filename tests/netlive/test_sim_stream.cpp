@@ -79,7 +79,7 @@ TEST_F(StreamRun, FingersBendAndTheSensorsReportTheirMotion)
     std::vector<DecodedFrame> frames;
     for (int tick = 0; tick < 700; ++tick) {
         rig.step();
-        walker.actor->getCallback()->slotThreadCalculatePose(1100);
+        walker.poseStep();
         socket.sendQueuedPackets([&](const char* data, int length, const UdpTarget&) {
             const std::vector<uint8_t> bytes(data, data + length);
             frames.push_back(decodeFrame(bytes, FrameLayout::V4003, blocksOf(rule)));

@@ -40,8 +40,8 @@ TEST(NetworkEndToEnd, TwoWalkingSuitsMoveTheirOwnActors)
     for (int i = 0; i < steps * stepFrames; ++i) {
         rig.step();
         ++delivered;
-        a.actor->getCallback()->slotThreadCalculatePose(1100);
-        b.actor->getCallback()->slotThreadCalculatePose(1100);
+        a.poseStep();
+        b.poseStep();
         if (i % stepFrames == 0) {
             pelvisA.push_back(a.pelvis());
             pelvisB.push_back(b.pelvis());
@@ -93,7 +93,7 @@ TEST(NetworkEndToEnd, DemonstrationSuitsStayOnTheirSpots)
     for (int tick = 1; tick <= seconds * 100; ++tick) {
         rig.step();
         for (WalkingActor* w : actors)
-            w->actor->getCallback()->slotThreadCalculatePose(1100);
+            w->poseStep();
         if (tick % 100 != 0)
             continue;
         for (int i = 0; i < 2; ++i) {

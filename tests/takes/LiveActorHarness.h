@@ -114,12 +114,15 @@ struct LiveActor
         return frames;
     }
 
-    // Advances the clock by 10 ms, delivers the frames of that time and runs one pose step.
+    // Advances the clock by 10 ms, delivers the frames of that time and runs one pose step the
+    // sampling delay later, so that it samples those frames; the clock then reads their time again.
     void tick()
     {
         clockS += kTickS;
         item->onNewNetDataVec(motionFrames(clockS));
+        clockS += ActorModelCallback::SampleDelayS;
         callback()->slotThreadCalculatePose(kPoseTimerId);
+        clockS -= ActorModelCallback::SampleDelayS;
         ++frame;
     }
 };

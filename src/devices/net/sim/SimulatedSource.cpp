@@ -64,8 +64,12 @@ void SimulatedSource::tickLoop()
         m_sim.tick(m_clock());
         next += std::chrono::milliseconds(10);
         const auto now = clock::now();
-        if (now - next > std::chrono::milliseconds(100))
-            next = now;  // fell far behind (a stalled machine): do not burst to catch up
+        // Behind its pace (a busy machine), the ticks missed follow back to back, as a router
+        // keeps sending the frames of its sensors while the host is slow to take them: every
+        // frame stays the motion of its own time. More than a second behind (a stalled machine),
+        // those frames are lost and the pace starts again from now.
+        if (now - next > std::chrono::milliseconds(1000))
+            next = now;
         std::this_thread::sleep_until(next);
     }
 }
