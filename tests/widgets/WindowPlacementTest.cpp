@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,49 @@ TEST_F(WindowPlacementTest, AWindowShownWithoutAFrameLeavesNoBandAboveIt)
         EXPECT_EQ(window.pos(), c.expected) << c.what;
         EXPECT_EQ(window.size(), QSize(800, 600)) << c.what;
     }
+    placement::setFrameHook({});
+}
+
+// A dialog opened over a maximised window (whose frame has a title bar and nothing else) is placed
+// before its own frame is known; once the window system shows it with its frame (sides and a
+// bottom edge), it is fitted again so that the frame ends inside the area. A dialog that fits
+// with its frame does not move.
+TEST_F(WindowPlacementTest, ADialogIsFittedAgainOnceItsOwnFrameIsKnown)
+{
+    const QMargins hostFrame(0, 20, 0, 0), dialogFrame(1, 20, 1, 6);
+    QWidget host;
+    placement::setFrameHook([&](const QWidget* w) {
+        if (w == &host)
+            return hostFrame;
+        return w->windowHandle() && w->windowHandle()->isExposed() ? dialogFrame : QMargins();
+    });
+    host.setGeometry(0, 20, 1280, 700);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QObject* watcher = placement::installDialogPlacement(qApp);
+    struct Case
+    {
+        const char* what;
+        QSize size;
+        QRect expected;  // the frame's outer rectangle once shown, its left edge where it opened
+    };
+    const Case cases[] = {
+        {"as tall as the area less the host's frame", {600, 700}, {0, 0, 602, 720}},
+        {"low", {600, 300}, {0, 210, 602, 326}},
+    };
+    for (const Case& c : cases) {
+        QDialog dialog(&host);
+        dialog.resize(c.size);
+        dialog.show();
+        const int left = dialog.x();  // centred on the host (whose frame the platform may draw)
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.what;
+        QCoreApplication::processEvents();
+        // No window system draws the frame here: the window stands where its frame's corner would.
+        const QRect outer(dialog.pos(), dialog.size().grownBy(dialogFrame));
+        EXPECT_TRUE(Area.contains(outer)) << c.what << ": " << outer.y() << " + " << outer.height();
+        EXPECT_EQ(outer, c.expected.translated(left, 0)) << c.what;
+    }
+    delete watcher;
     placement::setFrameHook({});
 }
 
