@@ -13,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 void centreOnWindow(QWidget* window, const QWidget* over)
 {
@@ -54,7 +55,7 @@ QMargins windowFrame(const QWidget* window)
     const QWindow* handle = window->windowHandle();
     if (!handle || !window->isVisible())
         return QMargins();
-    return frameHook() ? frameHook()(window) : handle->frameMargins();
+    return frameHook() ? frameHook()(window) : coverRounding(handle->frameMargins(), handle->devicePixelRatio());
 }
 
 // Keeps `outer` (a window with its frame) inside `area`; where it cannot fit, its top-left corner
@@ -316,6 +317,14 @@ void setAvailableAreaHook(std::function<QRect(const QScreen*)> hook)
 void setFrameHook(std::function<QMargins(const QWidget*)> hook)
 {
     frameHook() = std::move(hook);
+}
+
+QMargins coverRounding(const QMargins& frame, qreal ratio)
+{
+    if (ratio == std::floor(ratio))
+        return frame;
+    const auto wider = [](int side) { return side > 0 ? side + 1 : side; };
+    return QMargins(wider(frame.left()), wider(frame.top()), wider(frame.right()), wider(frame.bottom()));
 }
 
 QMargins frameMargins(const QWidget* window)

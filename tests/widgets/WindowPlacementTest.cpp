@@ -172,6 +172,27 @@ TEST_F(WindowPlacementTest, ADialogIsFittedAgainOnceItsOwnFrameIsKnown)
     placement::setFrameHook({});
 }
 
+// At a fractional scale Qt rounds each side of a frame to the nearest logical pixel (a 5 px bottom
+// edge at 150 % reads 3, though it takes 3.33): each side with a width is counted a pixel wider.
+TEST(WindowPlacementFrame, AFrameAtAFractionalScaleCoversWhatRoundingLost)
+{
+    struct Case
+    {
+        QMargins said;
+        qreal ratio;
+        QMargins counted;
+    };
+    const Case cases[] = {
+        {{1, 20, 1, 5}, 1.0, {1, 20, 1, 5}},
+        {{1, 13, 1, 3}, 1.5, {2, 14, 2, 4}},
+        {{0, 13, 0, 0}, 1.5, {0, 14, 0, 0}},
+        {{1, 10, 1, 3}, 2.0, {1, 10, 1, 3}},
+        {{0, 0, 0, 0}, 1.25, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placement::coverRounding(c.said, c.ratio), c.counted) << c.ratio << " " << c.said.top();
+}
+
 // A dialog whose page is taller than the screen: the page scrolls, the button stays in the dialog.
 TEST_F(WindowPlacementTest, ABodyInAScrollAreaLetsTheDialogBeLowerThanItAndKeepsItsButtons)
 {
