@@ -7,6 +7,7 @@
 #include "devices/net/w9SuitMgr.h"
 #include "docks/ActorListDock.h"
 #include "docks/StandInCalibrationPanel.h"
+#include "widgets/ShortNames.h"
 
 #include <QCloseEvent>
 #include <QScrollArea>
@@ -40,6 +41,7 @@ ActorOperationsDock::ActorOperationsDock(QWidget* parent)
     connect(ui->PB_calibrate, &QPushButton::clicked, this, &ActorOperationsDock::onAutoStartCalibration);
     ui->scrollArea->viewport()->installEventFilter(this);
     ui->TB_panels->hide();
+    ui->TB_panels->installEventFilter(this);
     connect(ui->TB_panels, &QTabBar::currentChanged, this, &ActorOperationsDock::showPanelOfTab);
     connect(ui->scrollArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
             &ActorOperationsDock::markPanelInView);
@@ -126,9 +128,9 @@ void ActorOperationsDock::onCurrentActor(uint32_t suitNumber, QString name, Suit
     m_index = index;
     m_colorIndex = colorIndex;
     manageMapStandPosWidget(suitNumber);
-    if (const int tab = tabOf(suitNumber); tab >= 0) {
-        ui->TB_panels->setTabText(tab, m_name);
+    if (const int tab = tabOf(suitNumber); tab >= 0 && ui->TB_panels->tabToolTip(tab) != m_name) {
         ui->TB_panels->setTabToolTip(tab, m_name);
+        fitPanelTabs();
     }
 
     CalibrationPanel* p = panel(m_suit);
@@ -172,6 +174,7 @@ void ActorOperationsDock::manageMapStandPosWidget(uint32_t suitNumber)
         const int tab = ui->TB_panels->addTab(name);
         ui->TB_panels->setTabData(tab, QVariant::fromValue(suitNumber));
         ui->TB_panels->setTabToolTip(tab, name);
+        fitPanelTabs();
     }
     QMetaObject::invokeMethod(this, &ActorOperationsDock::keepCalibrateButtonsInView, Qt::QueuedConnection);
     if (m_panels.size() == 1)
@@ -188,6 +191,26 @@ int ActorOperationsDock::tabOf(uint32_t suitNumber) const
         if (ui->TB_panels->tabData(i).value<uint32_t>() == suitNumber)
             return i;
     return -1;
+}
+
+void ActorOperationsDock::fitPanelTabs()
+{
+    QTabBar* bar = ui->TB_panels;
+    const int n = bar->count();
+    if (n == 0)
+        return;
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << bar->tabToolTip(i);
+    const QFontMetrics fm = bar->fontMetrics();
+    // What a tab takes beside its text (the style's padding), from a tab as laid out now.
+    const int padding = std::max(0, bar->tabRect(0).width() - fm.horizontalAdvance(bar->tabText(0)));
+    const int room = std::max(0, bar->width() / n - padding);
+    for (int i = 0; i < n; ++i) {
+        const QString shown = shortnames::shorten(names[i], names, fm, room);
+        if (bar->tabText(i) != shown)
+            bar->setTabText(i, shown);
+    }
 }
 
 QRect ActorOperationsDock::shownContents() const
@@ -340,6 +363,8 @@ bool ActorOperationsDock::setFigureThumbShowAngle(uint32_t suitNumber, bool left
 
 bool ActorOperationsDock::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->TB_panels && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitPanelTabs();
     if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize) {
         fitCalibrateButton();
         // The panels follow the view's new size first.

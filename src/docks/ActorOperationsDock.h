@@ -62,7 +62,8 @@ public:
     CalibrationPanel* latestPanel() const { return m_latestPanel; }
     const std::map<uint32_t, CalibrationPanel*>& panels() const { return m_panels; }
     // The tab bar that names the panels (shown from the second panel on); tab i holds the suit
-    // number of its panel as its data.
+    // number of its panel as its data and the actor's name whole as its tooltip (its text is
+    // shortened with "…" where the bar is narrow).
     QTabBar* panelTabs() const;
     // Row and column of a panel in the grid; false when the suit has none.
     bool panelPosition(uint32_t suitNumber, int& row, int& column) const;
@@ -107,6 +108,8 @@ private:
     // Makes the tab of the panel that shows most in the view the current one.
     void markPanelInView();
     int tabOf(uint32_t suitNumber) const;
+    // Shortens the actors' names (whole in the tabs' tooltips) so that every tab shows in the bar.
+    void fitPanelTabs();
     // The part of the panels' area the view shows, in the area's coordinates.
     QRect shownContents() const;
     bool hasPanel(uint32_t suitNumber) const;

@@ -183,6 +183,26 @@ TEST(ActorOperationsDock, TabsNameEachPanelAndBringItIntoView)
     // A selection carries the actor's present name to its tab.
     rig.dock.onCurrentActor(0x20, QStringLiteral("Renamed"), SuitPolicyLiveSuit, 0, 0);
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Renamed"));
+    EXPECT_EQ(tabs->tabToolTip(1), QStringLiteral("Renamed"));
+
+    // Long names in a narrow dock are shortened with "…" so that every tab shows whole in the bar.
+    for (std::uint32_t s : {0x10u, 0x20u, 0x30u})
+        rig.dock.onCurrentActor(s, QStringLiteral("20261216_130316_Actor SN-14030%1E").arg(s, 2, 16, QLatin1Char('0')),
+                                SuitPolicyLiveSuit, 0, 0);
+    rig.dock.resize(300, 600);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
+        EXPECT_TRUE(tabs->tabText(i).contains(QChar(0x2026))) << tabs->tabText(i).toStdString();
+        EXPECT_TRUE(tabs->tabToolTip(i).startsWith(QStringLiteral("20261216_130316_Actor SN-14030"))) << i;
+        texts << tabs->tabText(i);
+    }
+    texts.removeDuplicates();
+    EXPECT_EQ(texts.size(), 3) << "two tabs read alike";
 }
 
 TEST(ActorOperationsDock, AnEmptyNameClearsTheSelectionAndTouchesNoPanel)
