@@ -7,10 +7,13 @@
 #include "devices/net/w9SuitMgr.h"
 #include "docks/ActorListDock.h"
 #include "docks/StandInCalibrationPanel.h"
+#include "widgets/ShortNames.h"
 
 #include <QCloseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTabBar>
 #include <QThread>
 
 #include <algorithm>
@@ -37,6 +40,13 @@ ActorOperationsDock::ActorOperationsDock(QWidget* parent)
     ui->TBT_gridLayout->hide();
     connect(ui->PB_calibrate, &QPushButton::clicked, this, &ActorOperationsDock::onAutoStartCalibration);
     ui->scrollArea->viewport()->installEventFilter(this);
+    ui->TB_panels->hide();
+    ui->TB_panels->installEventFilter(this);
+    connect(ui->TB_panels, &QTabBar::currentChanged, this, &ActorOperationsDock::showPanelOfTab);
+    connect(ui->scrollArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &ActorOperationsDock::markPanelInView);
+    connect(ui->scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ActorOperationsDock::markPanelInView);
     fitCalibrateButton();
     connect(&m_checkTimer, &QTimer::timeout, this, &ActorOperationsDock::onCalibrationCheckTimeout);
     m_pendingWrites = [] {
@@ -77,6 +87,11 @@ QPushButton* ActorOperationsDock::calibrateAllButton() const
     return ui->PB_calibrate;
 }
 
+QTabBar* ActorOperationsDock::panelTabs() const
+{
+    return ui->TB_panels;
+}
+
 CalibrationPanel* ActorOperationsDock::panel(uint32_t suitNumber) const
 {
     const auto it = m_panels.find(suitNumber);
@@ -113,6 +128,10 @@ void ActorOperationsDock::onCurrentActor(uint32_t suitNumber, QString name, Suit
     m_index = index;
     m_colorIndex = colorIndex;
     manageMapStandPosWidget(suitNumber);
+    if (const int tab = tabOf(suitNumber); tab >= 0 && ui->TB_panels->tabToolTip(tab) != m_name) {
+        ui->TB_panels->setTabToolTip(tab, m_name);
+        fitPanelTabs();
+    }
 
     CalibrationPanel* p = panel(m_suit);
     auto* list = GlobalContext::instance()->getActorListDock();
@@ -150,12 +169,93 @@ void ActorOperationsDock::manageMapStandPosWidget(uint32_t suitNumber)
         }
         const int n = int(m_panels.size());
         ui->GL_standPos->addWidget(p, (n - 1) / 2, (n - 1) % 2, 1, 1);
+        const QString name = suitNumber == m_suit ? m_name : QString::number(suitNumber, 16).toUpper();
+        QSignalBlocker quiet(ui->TB_panels);
+        const int tab = ui->TB_panels->addTab(name);
+        ui->TB_panels->setTabData(tab, QVariant::fromValue(suitNumber));
+        ui->TB_panels->setTabToolTip(tab, name);
+        fitPanelTabs();
     }
     QMetaObject::invokeMethod(this, &ActorOperationsDock::keepCalibrateButtonsInView, Qt::QueuedConnection);
     if (m_panels.size() == 1)
         emit startStandarding();
-    else if (m_panels.size() > 1)
+    else if (m_panels.size() > 1) {
         ui->PB_calibrate->show();
+        ui->TB_panels->show();
+    }
+}
+
+int ActorOperationsDock::tabOf(uint32_t suitNumber) const
+{
+    for (int i = 0; i < ui->TB_panels->count(); ++i)
+        if (ui->TB_panels->tabData(i).value<uint32_t>() == suitNumber)
+            return i;
+    return -1;
+}
+
+void ActorOperationsDock::fitPanelTabs()
+{
+    QTabBar* bar = ui->TB_panels;
+    const int n = bar->count();
+    if (n == 0)
+        return;
+    QStringList names;
+    for (int i = 0; i < n; ++i)
+        names << bar->tabToolTip(i);
+    const QFontMetrics fm = bar->fontMetrics();
+    // What a tab takes beside its text (the style's padding), from a tab as laid out now.
+    const int padding = std::max(0, bar->tabRect(0).width() - fm.horizontalAdvance(bar->tabText(0)));
+    const int room = std::max(0, bar->width() / n - padding);
+    for (int i = 0; i < n; ++i) {
+        const QString shown = shortnames::shorten(names[i], names, fm, room);
+        if (bar->tabText(i) != shown)
+            bar->setTabText(i, shown);
+    }
+}
+
+QRect ActorOperationsDock::shownContents() const
+{
+    const QPoint at(ui->scrollArea->horizontalScrollBar()->value(), ui->scrollArea->verticalScrollBar()->value());
+    return QRect(at, ui->scrollArea->viewport()->size());
+}
+
+void ActorOperationsDock::showPanelOfTab(int index)
+{
+    CalibrationPanel* p = index >= 0 ? panel(ui->TB_panels->tabData(index).value<uint32_t>()) : nullptr;
+    if (!p)
+        return;
+    const QRect at(p->mapTo(ui->scrollAreaWidgetContents, QPoint(0, 0)), p->size());
+    const QRect view = shownContents();
+    const int margin = ui->GL_standPos->spacing();
+    QSignalBlocker quiet(ui->TB_panels);
+    if (at.left() < view.left() || at.right() > view.right())
+        ui->scrollArea->horizontalScrollBar()->setValue(at.left() - margin);
+    // A panel of another row: its top comes into view (a row shares its height and the top).
+    if (at.top() > view.bottom() || at.bottom() < view.top())
+        ui->scrollArea->verticalScrollBar()->setValue(at.top() - margin);
+    ui->TB_panels->setCurrentIndex(index);  // the one asked for, though another may show as much
+}
+
+void ActorOperationsDock::markPanelInView()
+{
+    const QRect view = shownContents();
+    int best = -1;
+    qint64 bestArea = 0;
+    for (int i = 0; i < ui->TB_panels->count(); ++i) {
+        const CalibrationPanel* p = panel(ui->TB_panels->tabData(i).value<uint32_t>());
+        if (!p)
+            continue;
+        const QRect shown = QRect(p->mapTo(ui->scrollAreaWidgetContents, QPoint(0, 0)), p->size()) & view;
+        const qint64 area = qint64(shown.width()) * shown.height();
+        if (area > bestArea) {
+            best = i;
+            bestArea = area;
+        }
+    }
+    if (best >= 0 && best != ui->TB_panels->currentIndex()) {
+        QSignalBlocker quiet(ui->TB_panels);
+        ui->TB_panels->setCurrentIndex(best);
+    }
 }
 
 void ActorOperationsDock::onAutoStartCalibration()
@@ -263,6 +363,8 @@ bool ActorOperationsDock::setFigureThumbShowAngle(uint32_t suitNumber, bool left
 
 bool ActorOperationsDock::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ui->TB_panels && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        fitPanelTabs();
     if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize) {
         fitCalibrateButton();
         // The panels follow the view's new size first.

@@ -1,6 +1,7 @@
 #pragma once
 // The pose-calibration dock: one calibration panel for every live suit selected since start-up,
-// two to a row in order of first selection, and "全部校准" to start them all at once and watch,
+// two to a row in order of first selection, a tab with each panel's actor name above them once
+// there are two (a tab shows its panel; the tab of the panel most in view is the current one), and "全部校准" to start them all at once and watch,
 // once a second, until every panel has been seen calibrating at one tick and then all have
 // finished (a panel that refused keeps the button disabled until it is started). It keeps the current live
 // selection for the main window and carries the glove finger angles from the pose thread to the
@@ -31,6 +32,7 @@ class ActorOperationsDock;
 }
 class QCloseEvent;
 class QPushButton;
+class QTabBar;
 
 class ActorOperationsDock : public QDockWidgetHelp
 {
@@ -59,6 +61,10 @@ public:
     CalibrationPanel* panel(uint32_t suitNumber) const;
     CalibrationPanel* latestPanel() const { return m_latestPanel; }
     const std::map<uint32_t, CalibrationPanel*>& panels() const { return m_panels; }
+    // The tab bar that names the panels (shown from the second panel on); tab i holds the suit
+    // number of its panel as its data and the actor's name whole as its tooltip (its text is
+    // shortened with "…" where the bar is narrow).
+    QTabBar* panelTabs() const;
     // Row and column of a panel in the grid; false when the suit has none.
     bool panelPosition(uint32_t suitNumber, int& row, int& column) const;
     int checkState() const { return m_checkState; }
@@ -97,6 +103,15 @@ private:
     // stays in view when the panels side by side are wider than the dock.
     void fitCalibrateButton();
     void keepCalibrateButtonsInView();
+    // Scrolls the panel of tab `index` into view, its left and top edges first.
+    void showPanelOfTab(int index);
+    // Makes the tab of the panel that shows most in the view the current one.
+    void markPanelInView();
+    int tabOf(uint32_t suitNumber) const;
+    // Shortens the actors' names (whole in the tabs' tooltips) so that every tab shows in the bar.
+    void fitPanelTabs();
+    // The part of the panels' area the view shows, in the area's coordinates.
+    QRect shownContents() const;
     bool hasPanel(uint32_t suitNumber) const;
     // Runs `apply` on the suit's panel in the GUI thread; false when the suit has no panel.
     bool forwardToPanel(uint32_t suitNumber, std::function<void(CalibrationPanel&)> apply);

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cmath>
 
 void centreOnWindow(QWidget* window, const QWidget* over)
 {
@@ -53,7 +55,7 @@ QMargins windowFrame(const QWidget* window)
     const QWindow* handle = window->windowHandle();
     if (!handle || !window->isVisible())
         return QMargins();
-    return frameHook() ? frameHook()(window) : handle->frameMargins();
+    return frameHook() ? frameHook()(window) : coverRounding(handle->frameMargins(), handle->devicePixelRatio());
 }
 
 // Keeps `outer` (a window with its frame) inside `area`; where it cannot fit, its top-left corner
@@ -205,6 +207,39 @@ private:
 };
 
 constexpr const char* PlacedProperty = "placement_placed";
+constexpr const char* FramedRefitName = "placement_framed_refit";
+
+// Watches a dialog placed before the window system showed it: its frame was then taken from the
+// other windows (a maximised window's frame has no sides and no bottom edge) or assumed. Once the
+// window system shows it, its own frame is known, and it is fitted again, where it stands, so that
+// the frame too stays inside the area.
+class FramedRefit : public QObject
+{
+public:
+    explicit FramedRefit(QWidget* window) : QObject(window), m_window(window), m_handle(window->windowHandle())
+    {
+        setObjectName(QString::fromLatin1(FramedRefitName));
+        if (m_handle)
+            m_handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_handle && event->type() == QEvent::Expose && m_handle->isExposed()) {
+            m_handle->removeEventFilter(this);
+            if (m_window->isVisible() && isPlacedWindow(m_window))
+                place(m_window, hostOf(m_window), false);
+            setObjectName(QString());  // a show before it is gone watches anew
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    QPointer<QWindow> m_handle;
+};
 
 // Dialogs are placed when they are about to be shown: after Qt sized them, before the dialog's
 // own show handling (which leaves a window alone once it was moved) and before the window system
@@ -225,6 +260,8 @@ protected:
         const bool first = !widget->property(PlacedProperty).toBool();
         widget->setProperty(PlacedProperty, true);
         place(widget, hostOf(widget), first);
+        if (!widget->findChild<QObject*>(QString::fromLatin1(FramedRefitName), Qt::FindDirectChildrenOnly))
+            new FramedRefit(widget);
         return false;
     }
 };
@@ -280,6 +317,14 @@ void setAvailableAreaHook(std::function<QRect(const QScreen*)> hook)
 void setFrameHook(std::function<QMargins(const QWidget*)> hook)
 {
     frameHook() = std::move(hook);
+}
+
+QMargins coverRounding(const QMargins& frame, qreal ratio)
+{
+    if (ratio == std::floor(ratio))
+        return frame;
+    const auto wider = [](int side) { return side > 0 ? side + 1 : side; };
+    return QMargins(wider(frame.left()), wider(frame.top()), wider(frame.right()), wider(frame.bottom()));
 }
 
 QMargins frameMargins(const QWidget* window)

@@ -28,6 +28,11 @@ void setAvailableAreaHook(std::function<QRect(const QScreen*)> hook);
 /// Replaces the frame the window system gives a shown window (tests; empty: the platform's own).
 void setFrameHook(std::function<QMargins(const QWidget*)> hook);
 
+/// A window's frame as Qt gives it at a scale of `ratio` device pixels a logical pixel: each side
+/// rounded to the nearest logical pixel, so that at a fractional scale (150 %) the frame may be up
+/// to a pixel taller or wider than said. Each side that has a width is then counted a pixel wider.
+QMargins coverRounding(const QMargins& frame, qreal ratio);
+
 /// The frame the window system draws around `window`: its own once it was shown, otherwise the
 /// widest frame of the program's other shown windows; a title bar's height above it when no
 /// window shows a frame.

@@ -5,7 +5,11 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
 
 #include <algorithm>
 
@@ -114,6 +118,91 @@ TEST(ActorOperationsDock, PanelsFillTheGridTwoPerRowInOrderOfFirstSelection)
     EXPECT_EQ(rig.made.size(), 4u);
     EXPECT_EQ(rig.dock.latestPanel(), rig.panelOf(suits[3]));
     EXPECT_FALSE(rig.dock.calibrateAllButton()->isHidden());
+}
+
+// The part of `panel` its scroll area shows.
+static QRect shownPart(QWidget* panel, QScrollArea* area)
+{
+    return QRect(panel->mapTo(area->viewport(), QPoint(0, 0)), panel->size()) & area->viewport()->rect();
+}
+
+// A dock narrower than two panels: from the second panel on a tab names each actor; clicking a tab
+// brings that actor's panel into view, and scrolling marks the tab of the panel in view.
+TEST(ActorOperationsDock, TabsNameEachPanelAndBringItIntoView)
+{
+    Rig rig;
+    rig.select(0x10);
+    QTabBar* tabs = rig.dock.panelTabs();
+    EXPECT_TRUE(tabs->isHidden());
+    rig.select(0x20);
+    for (FakePanel* p : rig.made)
+        p->setMinimumSize(480, 900);
+    EXPECT_FALSE(tabs->isHidden());
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Actor 16"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Actor 32"));
+
+    rig.dock.resize(400, 600);
+    rig.dock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.dock));
+    QCoreApplication::processEvents();
+    auto* area = rig.dock.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    ASSERT_NE(area, nullptr);
+    FakePanel* first = rig.panelOf(0x10);
+    FakePanel* second = rig.panelOf(0x20);
+    EXPECT_TRUE(shownPart(second, area).isEmpty());
+    EXPECT_TRUE(tabs->isVisible());
+    EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(1))) << "the second tab is out of sight";
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    const QRect shown = shownPart(second, area);
+    EXPECT_GE(shown.left(), 0);
+    EXPECT_GT(shown.width(), area->viewport()->width() / 2);
+    EXPECT_LT(shownPart(first, area).width(), shown.width());
+
+    area->horizontalScrollBar()->setValue(0);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+
+    // A third panel stands in the second row: its tab scrolls down to it.
+    rig.select(0x30);
+    rig.panelOf(0x30)->setMinimumSize(480, 900);
+    for (int i = 0; i < 3; ++i) {  // the grid, the content and the scroll range follow in turn
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(tabs->count(), 3);
+    tabs->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    const QRect third = shownPart(rig.panelOf(0x30), area);
+    EXPECT_GE(third.top(), 0);
+    EXPECT_GT(third.height(), area->viewport()->height() / 2);
+
+    // A selection carries the actor's present name to its tab.
+    rig.dock.onCurrentActor(0x20, QStringLiteral("Renamed"), SuitPolicyLiveSuit, 0, 0);
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Renamed"));
+    EXPECT_EQ(tabs->tabToolTip(1), QStringLiteral("Renamed"));
+
+    // Long names in a narrow dock are shortened with "…" so that every tab shows whole in the bar.
+    for (std::uint32_t s : {0x10u, 0x20u, 0x30u})
+        rig.dock.onCurrentActor(s, QStringLiteral("20261216_130316_Actor SN-14030%1E").arg(s, 2, 16, QLatin1Char('0')),
+                                SuitPolicyLiveSuit, 0, 0);
+    rig.dock.resize(300, 600);
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    QStringList texts;
+    for (int i = 0; i < tabs->count(); ++i) {
+        EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << i;
+        EXPECT_TRUE(tabs->tabText(i).contains(QChar(0x2026))) << tabs->tabText(i).toStdString();
+        EXPECT_TRUE(tabs->tabToolTip(i).startsWith(QStringLiteral("20261216_130316_Actor SN-14030"))) << i;
+        texts << tabs->tabText(i);
+    }
+    texts.removeDuplicates();
+    EXPECT_EQ(texts.size(), 3) << "two tabs read alike";
 }
 
 TEST(ActorOperationsDock, AnEmptyNameClearsTheSelectionAndTouchesNoPanel)

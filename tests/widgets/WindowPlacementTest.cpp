@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +127,70 @@ TEST_F(WindowPlacementTest, AWindowShownWithoutAFrameLeavesNoBandAboveIt)
         EXPECT_EQ(window.size(), QSize(800, 600)) << c.what;
     }
     placement::setFrameHook({});
+}
+
+// A dialog opened over a maximised window (whose frame has a title bar and nothing else) is placed
+// before its own frame is known; once the window system shows it with its frame (sides and a
+// bottom edge), it is fitted again so that the frame ends inside the area. A dialog that fits
+// with its frame does not move.
+TEST_F(WindowPlacementTest, ADialogIsFittedAgainOnceItsOwnFrameIsKnown)
+{
+    const QMargins hostFrame(0, 20, 0, 0), dialogFrame(1, 20, 1, 6);
+    QWidget host;
+    placement::setFrameHook([&](const QWidget* w) {
+        if (w == &host)
+            return hostFrame;
+        return w->windowHandle() && w->windowHandle()->isExposed() ? dialogFrame : QMargins();
+    });
+    host.setGeometry(0, 20, 1280, 700);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    QObject* watcher = placement::installDialogPlacement(qApp);
+    struct Case
+    {
+        const char* what;
+        QSize size;
+        QRect expected;  // the frame's outer rectangle once shown, its left edge where it opened
+    };
+    const Case cases[] = {
+        {"as tall as the area less the host's frame", {600, 700}, {0, 0, 602, 720}},
+        {"low", {600, 300}, {0, 210, 602, 326}},
+    };
+    for (const Case& c : cases) {
+        QDialog dialog(&host);
+        dialog.resize(c.size);
+        dialog.show();
+        const int left = dialog.x();  // centred on the host (whose frame the platform may draw)
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog)) << c.what;
+        QCoreApplication::processEvents();
+        // No window system draws the frame here: the window stands where its frame's corner would.
+        const QRect outer(dialog.pos(), dialog.size().grownBy(dialogFrame));
+        EXPECT_TRUE(Area.contains(outer)) << c.what << ": " << outer.y() << " + " << outer.height();
+        EXPECT_EQ(outer, c.expected.translated(left, 0)) << c.what;
+    }
+    delete watcher;
+    placement::setFrameHook({});
+}
+
+// At a fractional scale Qt rounds each side of a frame to the nearest logical pixel (a 5 px bottom
+// edge at 150 % reads 3, though it takes 3.33): each side with a width is counted a pixel wider.
+TEST(WindowPlacementFrame, AFrameAtAFractionalScaleCoversWhatRoundingLost)
+{
+    struct Case
+    {
+        QMargins said;
+        qreal ratio;
+        QMargins counted;
+    };
+    const Case cases[] = {
+        {{1, 20, 1, 5}, 1.0, {1, 20, 1, 5}},
+        {{1, 13, 1, 3}, 1.5, {2, 14, 2, 4}},
+        {{0, 13, 0, 0}, 1.5, {0, 14, 0, 0}},
+        {{1, 10, 1, 3}, 2.0, {1, 10, 1, 3}},
+        {{0, 0, 0, 0}, 1.25, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(placement::coverRounding(c.said, c.ratio), c.counted) << c.ratio << " " << c.said.top();
 }
 
 // A dialog whose page is taller than the screen: the page scrolls, the button stays in the dialog.
