@@ -70,35 +70,50 @@ TEST_F(VmcPageTest, ApplyStoresTheKeysAndTheSenderTakesThemAtOnce)
     EXPECT_EQ(next.vmcSender().settings().rate, 30);
 }
 
-TEST_F(VmcPageTest, BadTargetsAreRefusedAndNothingIsStoredOrHandedOver)
+// A refused entry is named and left out; the tick, the rate and the other entries are stored and
+// handed over, and the field shows what was stored. The dialog stays open on the page.
+TEST_F(VmcPageTest, BadTargetsAreRefusedAndTheRestIsStoredAndHandedOver)
 {
     struct Case {
         const char* targets;
         const char* message;
+        const char* stored;
     };
     const Case cases[] = {
-        {"127.0.0.1:70000", "1~65535"},
-        {"127.0.0.1:0", "1~65535"},
-        {"127.0.0.1:port", "127.0.0.1:port"},
-        {"127.0.0.1", "主机:端口"},
-        {"127.0.0.1:39539;;127.0.0.1:39540", "第 2 项"},
-        {"no-such-host.invalid:39539", "no-such-host.invalid"},
+        {"127.0.0.1:70000", "1~65535", ""},
+        {"127.0.0.1:0;127.0.0.1:40002", "1~65535", "127.0.0.1:40002"},
+        {"127.0.0.1:40001;127.0.0.1:port", "127.0.0.1:port", "127.0.0.1:40001"},
+        {"127.0.0.1", "主机:端口", ""},
+        {"127.0.0.1:39539;;127.0.0.1:39540", "第 2 项", "127.0.0.1:39539;127.0.0.1:39540"},
+        {"no-such-host.invalid:39539;127.0.0.1:40003", "no-such-host.invalid", "127.0.0.1:40003"},
     };
-    writeIni("[VMC]\nEnabled=false\n");
     UdpSocket socket(nullptr, false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.targets);
+        writeIni("[VMC]\nEnabled=false\nRate=60\n[NetUDP]\nCalibrateCMDPort=0\n");
+        socket.vmcSender().loadSettings();
         messages.clear();
         ::ConfigureDialog* d = openOn(socket);
+        d->form()->LE_cmdRxIPPort->setText(QString::number(socket.boundCommandPort()));  // kept as bound
         Ui::VmcSettingsPage& u = *d->vmcPage()->form();
         u.CBX_vmcEnabled->setChecked(true);
+        u.CBX_vmcRate->setCurrentIndex(u.CBX_vmcRate->findData(100));
         u.LE_vmcTargets->setText(QString::fromUtf8(c.targets));
-        const QByteArray before = readIni();
         EXPECT_FALSE(d->apply());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.message))) << messages[0].toStdString();
         EXPECT_EQ(d->form()->optionTabWidget->currentWidget(), d->vmcPage());
-        EXPECT_EQ(readIni(), before);
-        EXPECT_FALSE(socket.vmcSender().settings().enabled);
+        EXPECT_EQ(stored("VMC/Enabled"), QStringLiteral("true"));
+        EXPECT_EQ(stored("VMC/Rate"), QStringLiteral("100"));
+        QSettings ini(iniPath, QSettings::IniFormat);
+        EXPECT_EQ(ConfigReadWrite::wholeValueText(ini, QStringLiteral("VMC/Targets"), QStringLiteral("absent")),
+                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(u.LE_vmcTargets->text(), QString::fromUtf8(c.stored));
+        const VmcSettings s = socket.vmcSender().settings();
+        EXPECT_TRUE(s.enabled);
+        EXPECT_EQ(s.rate, 100);
+        EXPECT_EQ(s.targetsText, QString::fromUtf8(c.stored));
+        for (const VmcTargetEntry& e : s.targets)
+            EXPECT_TRUE(e.valid());
     }
 }
