@@ -10,6 +10,14 @@
 class VmcPageTest : public SettingsDialogTest
 {
 protected:
+    // The command port the socket binds and the dialog keeps: a free one, as the dialog refuses 0
+    // and a test running beside this one may hold the default.
+    const quint16 commandPort = freeUdpPort();
+    QByteArray commandPortIni() const
+    {
+        return QStringLiteral("[NetUDP]\nCalibrateCMDPort=%1\n").arg(commandPort).toLatin1();
+    }
+
     ::ConfigureDialog* openOn(UdpSocket& socket)
     {
         SettingsTargets targets = baseTargets();
@@ -20,7 +28,7 @@ protected:
 
 TEST_F(VmcPageTest, PageSitsBesideTheRulesAndShowsTheStoredValues)
 {
-    writeIni("[VMC]\nEnabled=true\nTargets=\"10.0.0.5:39539;127.0.0.1:39540\"\nRate=100\n");
+    writeIni("[VMC]\nEnabled=true\nTargets=\"10.0.0.5:39539;127.0.0.1:39540\"\nRate=100\n" + commandPortIni());
     UdpSocket socket(nullptr, false);
     ::ConfigureDialog* d = openOn(socket);
     QTreeWidgetItem* plugins = d->form()->menuTree->topLevelItem(1);
@@ -38,11 +46,11 @@ TEST_F(VmcPageTest, PageSitsBesideTheRulesAndShowsTheStoredValues)
 
 TEST_F(VmcPageTest, ApplyStoresTheKeysAndTheSenderTakesThemAtOnce)
 {
-    writeIni("[NetUDP]\nCalibrateCMDPort=0\n");
+    writeIni(commandPortIni());
     UdpSocket socket(nullptr, false);
+    ASSERT_EQ(socket.boundCommandPort(), commandPort);
     EXPECT_FALSE(socket.vmcSender().settings().enabled);
     ::ConfigureDialog* d = openOn(socket);
-    d->form()->LE_cmdRxIPPort->setText(QString::number(socket.boundCommandPort()));  // kept as bound
     Ui::VmcSettingsPage& u = *d->vmcPage()->form();
     EXPECT_FALSE(u.CBX_vmcEnabled->isChecked());
     EXPECT_EQ(u.LE_vmcTargets->text(), QStringLiteral("127.0.0.1:39539"));
@@ -87,14 +95,16 @@ TEST_F(VmcPageTest, BadTargetsAreRefusedAndTheRestIsStoredAndHandedOver)
         {"127.0.0.1:39539;;127.0.0.1:39540", "第 2 项", "127.0.0.1:39539;127.0.0.1:39540"},
         {"no-such-host.invalid:39539;127.0.0.1:40003", "no-such-host.invalid", "127.0.0.1:40003"},
     };
+    const QByteArray ini = "[VMC]\nEnabled=false\nRate=60\n" + commandPortIni();
+    writeIni(ini);
     UdpSocket socket(nullptr, false);
+    ASSERT_EQ(socket.boundCommandPort(), commandPort);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.targets);
-        writeIni("[VMC]\nEnabled=false\nRate=60\n[NetUDP]\nCalibrateCMDPort=0\n");
+        writeIni(ini);
         socket.vmcSender().loadSettings();
         messages.clear();
         ::ConfigureDialog* d = openOn(socket);
-        d->form()->LE_cmdRxIPPort->setText(QString::number(socket.boundCommandPort()));  // kept as bound
         Ui::VmcSettingsPage& u = *d->vmcPage()->form();
         u.CBX_vmcEnabled->setChecked(true);
         u.CBX_vmcRate->setCurrentIndex(u.CBX_vmcRate->findData(100));
