@@ -4705,6 +4705,16 @@ Sensors with a low battery:<byte value="xd"/>
         <source>正在发送：%1 个演员，每秒 %2 条消息。</source>
         <translation>Sending: %1 actors, %2 messages a second.</translation>
     </message>
+    <message>
+        <location filename="../src/settings/VmcSettingsPage.cpp" line="80"/>
+        <source>这些目标未保存；其余 VMC 设置已保存（目标：%1）。</source>
+        <translation>These targets were not stored; the rest of the VMC settings was stored (targets: %1).</translation>
+    </message>
+    <message>
+        <location filename="../src/settings/VmcSettingsPage.cpp" line="81"/>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
 </context>
 <context>
     <name>actorColorSelectDialog</name>

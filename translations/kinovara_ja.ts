@@ -4705,6 +4705,16 @@ border-radius:2px;</translation>
         <source>正在发送：%1 个演员，每秒 %2 条消息。</source>
         <translation>送信中：アクター %1 人、毎秒 %2 メッセージ。</translation>
     </message>
+    <message>
+        <location filename="../src/settings/VmcSettingsPage.cpp" line="80"/>
+        <source>这些目标未保存；其余 VMC 设置已保存（目标：%1）。</source>
+        <translation>これらの送信先は保存されていません。その他の VMC 設定は保存されました（送信先：%1）。</translation>
+    </message>
+    <message>
+        <location filename="../src/settings/VmcSettingsPage.cpp" line="81"/>
+        <source>无</source>
+        <translation>なし</translation>
+    </message>
 </context>
 <context>
     <name>actorColorSelectDialog</name>

@@ -47,6 +47,7 @@ void ActorModel::beginCalibration()
 {
     m_callback->pause();
     m_poseReady.store(0);
+    m_calibrating.store(1);
     if (m_footBuffer)
         m_footBuffer->clear();
 }

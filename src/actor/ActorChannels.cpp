@@ -266,6 +266,7 @@ void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
     }
     m_callback->resume();
     m_poseReady.store(1);
+    m_calibrating.store(0);
 }
 
 void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frameNumber, double receiveTimeMs,

@@ -8,6 +8,7 @@
 #include "actor/ActorModelCallback.h"
 #include "actor/ActorSegments.h"
 #include "actor/FootReportBuffer.h"
+#include "actor/PoseFrameSink.h"
 #include "core/ConfigReadWrite.h"
 #include "core/ExportRawBasicConfig.h"
 #include "core/GlobalContext.h"
@@ -157,6 +158,9 @@ ActorModel::ActorModel(const ActorCreateInfo& info)
 
 ActorModel::~ActorModel()
 {
+    // A sink shared elsewhere (a stream thread) asks nothing more of us.
+    if (const std::shared_ptr<PoseFrameSink> sink = getPoseFrameSink())
+        sink->actorGone();
     // No pose step may run on a half-destroyed actor; the callback may outlive us in a scene.
     if (m_callback) {
         m_callback->detachActor();

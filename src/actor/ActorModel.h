@@ -216,6 +216,8 @@ public:
     // Calibration hooks.
     void beginCalibration();
     bool isPoseReady() const { return m_poseReady.load() != 0; }
+    // From beginCalibration until the sensor channels are set up again (any thread).
+    bool isCalibrating() const { return m_calibrating.load() != 0; }
     void setCaliPoseQuatsA(const std::array<QuatWXYZ, 5>& quats);
     void setCaliPoseQuatsB(const std::array<QuatWXYZ, 5>& quats);
     CaliPoseQuats getCaliPoseQuatsA() const { return m_caliA; }
@@ -440,6 +442,7 @@ private:
     double m_replayTimeOffset = 0.0;
 
     std::atomic<int> m_poseReady{0};
+    std::atomic<int> m_calibrating{0};
     CaliPoseQuats m_caliA;
     CaliPoseQuats m_caliB;
 };

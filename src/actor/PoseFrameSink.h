@@ -37,4 +37,8 @@ public:
     // The actor's colour index changed (any thread): frames that name the colour by index use
     // the new one from now on.
     virtual void setColorIndex(int /*index*/) {}
+
+    // The actor is being destroyed (its destructor, before any of its members goes): the sink
+    // calls back into the actor no more.
+    virtual void actorGone() {}
 };

@@ -283,11 +283,6 @@ bool ConfigureDialog::checkPages()
             return false;
         }
     }
-    QString vmcProblem;
-    if (!m_vmcPage->check(&vmcProblem)) {
-        refuse(VmcPage, vmcProblem);
-        return false;
-    }
     bool ok = false;
     const int wait = ui->waitTimeEdit->text().toInt(&ok);
     if (!ok || wait < 1 || wait > GlobalContext::MaxCalibrationWaitSeconds) {
@@ -338,6 +333,8 @@ bool ConfigureDialog::apply()
     values.takeFolder = ui->lineEdit_AnimationPath->text();
     session.setValue("ExportPath/Animation", values.takeFolder);
     settingspages::writeSoftware(*ui, session);
+    // Refused VMC targets are left out; the rest of the page is stored.
+    const QString vmcRefused = m_vmcPage->check();
     m_vmcPage->write(session);
     values.vmc = m_vmcPage->values();
 
@@ -351,9 +348,13 @@ bool ConfigureDialog::apply()
     const QStringList failures = handOver(values, saved);
     messages += failures;
     ui->needSaveShower->hide();
+    if (!vmcRefused.isEmpty()) {
+        messages.prepend(vmcRefused);
+        showPage(VmcPage);
+    }
     if (!messages.isEmpty())
         showMessage(messages.join(QLatin1Char('\n')));
-    return saved && failures.isEmpty();
+    return saved && failures.isEmpty() && vmcRefused.isEmpty();
 }
 
 QStringList ConfigureDialog::handOver(const AppliedSettings& v, bool saved)

@@ -5,6 +5,7 @@
 #include "ui_VmcSettingsPage.h"
 
 #include <QSettings>
+#include <QStringList>
 
 namespace {
 const int kRates[3] = {30, 60, 100};
@@ -59,20 +60,30 @@ QString VmcSettingsPage::refusalText(const VmcTargetEntry& entry, int place)
     return QString();
 }
 
-bool VmcSettingsPage::check(QString* message, const VmcResolver& resolver)
+QString VmcSettingsPage::check(const VmcResolver& resolver)
 {
     VmcSettings settings;
     settings.enabled = ui->CBX_vmcEnabled->isChecked();
-    settings.targetsText = ui->LE_vmcTargets->text().trimmed();
-    settings.targets = parseVmcTargets(settings.targetsText, resolver);
     settings.rate = ui->CBX_vmcRate->currentData().toInt();
-    for (size_t i = 0; i < settings.targets.size(); ++i)
-        if (!settings.targets[i].valid()) {
-            *message = refusalText(settings.targets[i], int(i) + 1);
-            return false;
+    const QString typed = ui->LE_vmcTargets->text().trimmed();
+    const std::vector<VmcTargetEntry> written = parseVmcTargets(typed, resolver);
+    QStringList accepted, refused;
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (written[i].valid()) {
+            accepted << written[i].text;
+            settings.targets.push_back(written[i]);
+        } else {
+            refused << refusalText(written[i], int(i) + 1);
         }
+    }
+    settings.targetsText = refused.isEmpty() ? typed : accepted.join(QLatin1Char(';'));
     m_checked = settings;
-    return true;
+    if (refused.isEmpty())
+        return QString();
+    ui->LE_vmcTargets->setText(settings.targetsText);
+    refused << tr("这些目标未保存；其余 VMC 设置已保存（目标：%1）。")
+                   .arg(accepted.isEmpty() ? tr("无") : settings.targetsText);
+    return refused.join(QLatin1Char('\n'));
 }
 
 void VmcSettingsPage::write(ConfigWriteSession& session) const

@@ -29,9 +29,10 @@ public:
     Ui::VmcSettingsPage* form() const { return ui.get(); }
 
     void load(const QSettings& settings);
-    // Checks the targets as written (names are looked up); false with the message naming the
-    // first refused entry. The accepted values are kept for values().
-    bool check(QString* message, const VmcResolver& resolver = vmcResolveHost);
+    // Checks the targets as written (names are looked up). The tick, the rate and the accepted
+    // entries in their order are kept for values() and write(), and the field then shows them;
+    // returns the message naming every refused entry (empty: none was refused).
+    QString check(const VmcResolver& resolver = vmcResolveHost);
     VmcSettings values() const { return m_checked; }
     void write(ConfigWriteSession& session) const;
     // The message for a refused entry (entry: 1-based place in the list).

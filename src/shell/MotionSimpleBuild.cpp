@@ -228,12 +228,13 @@ void MotionSimple::createStreaming()
     connect(m_udp, &UdpSocket::sigCalibrateActor, m_actorList, &ActorListDock::slotSelectedActorToCal);
     m_udp->setActorLookup([this](const QString& name) { return m_actorList->hasLiveActorNamed(name); });
     // Replayed takes stream as live actors do: each replay actor gets its pose buffer (registered
-    // under its name), and every replayed pose goes to it at once.
+    // under its name), and the replay's stream clock hands it the take's pose every 10 ms of play.
     connect(m_replay, &AnimationReplay::sigReplayActorAdded, this, [this](ActorModel* actor) {
         if (actor && m_udp)
             attachActorStream(*actor, m_udp);
     });
     m_replay->setPoseStreamer(&streamReplayedPose);
+    m_replay->startStreamClock();
     // The request reaches the operations dock with the colour of the suit's row.
     connect(m_actorList, &ActorListDock::suitSelectedToCal, m_operations,
             [this](uint32_t suit, QString name, int type, int kind) {

@@ -83,6 +83,7 @@ void MotionSimple::buildQuitSequence()
         if (!QThreadPool::globalInstance()->waitForDone(QuitSequence::kJoinLimitMs))
             m_quit->log(QStringLiteral("quit: thread pool did not drain within 2000 ms"));
     });
+    m_quit->add(QStringLiteral("replay stream"), [this] { m_replay->stopStreamClock(); });
     m_quit->add(QStringLiteral("actors"), [this] { m_actorList->releaseActors(); });
     m_quit->add(QStringLiteral("udp socket"), [this] { m_udp->stopSendLoop(); });
     m_quit->add(QStringLiteral("suit settings"), [] {});

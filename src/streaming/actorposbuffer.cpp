@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -206,6 +207,10 @@ void ActorPosBuffer::dispatchFrame(int sendKind, uint32_t frameNumber, quint16 l
         }
     } else if (sendKind == 1) {
         m_socket->enqueuePacket(1, frameNumber, m_output.data(), length);
+    } else if (sendKind == 3) {
+        const uint32_t interval = uint32_t(std::max(1, m_socket->getSendInterval()));
+        if (m_pacedCalls++ % interval == 0)
+            m_socket->enqueuePacket(1, frameNumber, m_output.data(), length);
     }
 }
 

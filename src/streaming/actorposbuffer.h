@@ -95,8 +95,9 @@ public:
     void setStreamInfo(const ActorStreamInfo& info);
     ActorStreamInfo streamInfo() const;
 
-    // Serialises one frame and dispatches it: send kind 0 paced by the socket's divider, 1 at
-    // once, any other value not sent. Finger lists shorter than 15 are filled with identity
+    // Serialises one frame and dispatches it: send kind 0 paced by the socket's divider over the
+    // frame numbers, 1 at once, 3 (a replay's stream clock, every 10 ms) paced by the divider over
+    // the calls of that kind, any other value not sent. Finger lists shorter than 15 are filled with identity
     // rotations and zero positions.
     void serializeAndSend(int sendKind, uint32_t frameNumber, const std::vector<boneOutput>& bones,
                           const std::vector<osg::Quat>& leftLocalFingers,
@@ -180,6 +181,7 @@ private:
 
     uint32_t m_frameNumber = 0;
     uint32_t m_nextSendFrame = 0;
+    uint32_t m_pacedCalls = 0;  // send kind 3
     PoseTables m_tables;
     std::vector<char> m_output;
     rapidjson::StringBuffer m_jsonText;  // reused by every JSON frame

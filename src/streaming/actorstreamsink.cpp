@@ -4,7 +4,8 @@
 #include "actor/ModelConnection.h"
 #include "streaming/udpsocket.h"
 
-ActorStreamSink::ActorStreamSink(std::unique_ptr<ActorPosBuffer> buffer) : m_buffer(std::move(buffer))
+ActorStreamSink::ActorStreamSink(std::unique_ptr<ActorPosBuffer> buffer)
+    : m_buffer(std::move(buffer)), m_vmc(m_buffer->streamInfo().liveFlag == 0)
 {
     if (UdpSocket* socket = m_buffer->socket())
         socket->vmcSender().attach(&m_vmc);
@@ -25,10 +26,29 @@ void ActorStreamSink::sendPoseFrame(int mode, std::uint32_t frameNumber, const s
                                     const std::vector<osg::Vec3f>& rightPositions, float legLength,
                                     const std::uint8_t colour[3])
 {
+    sendAgedPoseFrame(mode, frameNumber, 0.0, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
+                      rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
+}
+
+void ActorStreamSink::sendAgedPoseFrame(int mode, std::uint32_t frameNumber, double ageS,
+                                        const std::vector<boneOutput>& bones,
+                                        const std::vector<osg::Quat>& leftJointQuats,
+                                        const std::vector<osg::Quat>& rightJointQuats,
+                                        const std::vector<osg::Quat>& leftSkeletonQuats,
+                                        const std::vector<osg::Quat>& rightSkeletonQuats,
+                                        const std::vector<osg::Vec3f>& leftPositions,
+                                        const std::vector<osg::Vec3f>& rightPositions, float legLength,
+                                        const std::uint8_t colour[3])
+{
     m_buffer->serializeAndSend(mode, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
                                rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
     if (UdpSocket* socket = m_buffer->socket())
-        m_vmc.sendFrame(socket->vmcSender(), frameNumber, m_buffer->tables());
+        m_vmc.pushFrame(socket->vmcSender(), m_buffer->tables(), ageS);
+}
+
+void ActorStreamSink::actorGone()
+{
+    m_vmc.setStateSource({});
 }
 
 void ActorStreamSink::setColorIndex(int index)
@@ -54,15 +74,17 @@ ActorStreamInfo actorStreamInfo(const ActorModel& actor)
 
 VmcActorChannel::StateSource actorVmcState(const ActorModel& actor)
 {
-    // The actor owns the sink that calls this: it outlives every call.
+    // The actor owns the sink that calls this and tells it when it goes (actorGone), which takes
+    // the source away before the actor's members do.
     const ActorModel* model = &actor;
     return [model]() {
         VmcActorState state;
         const bool replayed = model->getSuitPolicy() == SuitPolicyReplay;
         const bool calibrated = replayed || model->isCalibrated() != 0;
-        state.calibrationState = calibrated ? 3 : 0;
+        const bool calibrating = !replayed && model->isCalibrating();
+        state.calibrationState = calibrating ? 2 : calibrated ? 3 : 0;
         state.calibrationMode = 0;
-        state.tracking = calibrated && (replayed || model->isPoseReady()) ? 1 : 0;
+        state.tracking = calibrated && !calibrating && (replayed || model->isPoseReady()) ? 1 : 0;
         return state;
     };
 }
@@ -75,15 +97,21 @@ std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket*
     return sink;
 }
 
-void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, const std::vector<boneOutput>& bones,
-                        const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind, double ageS,
+                        const std::vector<boneOutput>& bones, const std::vector<osg::Quat>& leftJointQuats,
+                        const std::vector<osg::Quat>& rightJointQuats,
                         const std::vector<osg::Quat>& leftSkeletonQuats,
                         const std::vector<osg::Quat>& rightSkeletonQuats, const std::vector<osg::Vec3f>& leftPositions,
                         const std::vector<osg::Vec3f>& rightPositions, float legLength, std::uint8_t red,
                         std::uint8_t green, std::uint8_t blue)
 {
     const std::uint8_t colour[3] = {red, green, blue};
-    if (const std::shared_ptr<PoseFrameSink> sink = actor.getPoseFrameSink())
-        sink->sendPoseFrame(1, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
+    const std::shared_ptr<PoseFrameSink> sink = actor.getPoseFrameSink();
+    if (auto* stream = dynamic_cast<ActorStreamSink*>(sink.get()))
+        stream->sendAgedPoseFrame(sendKind, frameNumber, ageS, bones, leftJointQuats, rightJointQuats,
+                                  leftSkeletonQuats, rightSkeletonQuats, leftPositions, rightPositions, legLength,
+                                  colour);
+    else if (sink)
+        sink->sendPoseFrame(sendKind, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
                             rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
 }

@@ -4,7 +4,8 @@
 // frame by the active rule and queues it on the streaming socket, and then to the actor's VMC
 // channel, which sends the same frame as VMC messages when that output is on.
 //
-// Threads: sendPoseFrame runs in the actor's pose thread (the buffer's single producer);
+// Threads: sendPoseFrame runs in the actor's pose thread (the buffer's single producer; the
+// replay's stream thread for a replayed actor);
 // setColorIndex may run in the GUI thread (the buffer copies the identity under a mutex).
 // The VMC state source is set before the first frame and called in the producer thread.
 
@@ -35,6 +36,15 @@ public:
                        const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
                        float legLength, const std::uint8_t colour[3]) override;
     void setColorIndex(int index) override;
+    void actorGone() override;
+    // A frame of a replayed take whose instant was ageS before now (a late stream clock catching
+    // up); otherwise as sendPoseFrame.
+    void sendAgedPoseFrame(int mode, std::uint32_t frameNumber, double ageS, const std::vector<boneOutput>& bones,
+                           const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+                           const std::vector<osg::Quat>& leftSkeletonQuats,
+                           const std::vector<osg::Quat>& rightSkeletonQuats,
+                           const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
+                           float legLength, const std::uint8_t colour[3]);
 
 private:
     std::unique_ptr<ActorPosBuffer> m_buffer;
@@ -47,9 +57,12 @@ VmcActorChannel::StateSource actorVmcState(const ActorModel& actor);
 // The stream identity of an actor: live actors by suit number, replayed ones by name.
 ActorStreamInfo actorStreamInfo(const ActorModel& actor);
 
-// Sends a replayed pose of a replay actor to its sink at once (send kind 1), as the replay's pose
-// streamer does for every posed frame; nothing when the actor has no sink. GUI thread.
-void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, const std::vector<boneOutput>& bones,
+// Sends a replayed pose of a replay actor to its sink with the send kind the replay's stream
+// clock gives (1 at once, 3 paced by the stream's rate) and the age of its instant (for the VMC
+// output); nothing when the actor has no sink. The
+// stream clock's thread (the sink's producer for a replayed actor).
+void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind, double ageS,
+                        const std::vector<boneOutput>& bones,
                         const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
                         const std::vector<osg::Quat>& leftSkeletonQuats,
                         const std::vector<osg::Quat>& rightSkeletonQuats, const std::vector<osg::Vec3f>& leftPositions,

@@ -76,8 +76,10 @@ UdpSocket::UdpSocket(QObject* parent, bool startSendLoop)
                  m_commandPort, qUtf8Printable(m_commandBindError));
         reportCommandPortFault(m_commandPort);
     }
-    if (startSendLoop)
+    if (startSendLoop) {
         start();
+        m_vmc.startClock();
+    }
 }
 
 UdpSocket::~UdpSocket()
@@ -92,6 +94,7 @@ UdpSocket::~UdpSocket()
 
 void UdpSocket::stopSendLoop()
 {
+    m_vmc.stopClock();
     {
         std::lock_guard<std::mutex> lock(m_queueMutex);
         m_stopLoop = true;

@@ -1,5 +1,6 @@
 #include "streaming/vmcsender.h"
 
+#include "actor/ActorModelCallback.h"
 #include "core/ConfigReadWrite.h"
 #include "streaming/actorposbuffer.h"
 
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -134,14 +136,7 @@ int vmcRateFromText(const QString& text)
 void vmcEncodeFrame(const VmcHumanoidPose& pose, const VmcActorState& state, float seconds, OscBundleWriter& out,
                     const bool* present)
 {
-    out.clear();
-    const OscBundleWriter::Arg ok[4] = {{'i', nullptr, 1, 0.0f},
-                                        {'i', nullptr, state.calibrationState, 0.0f},
-                                        {'i', nullptr, state.calibrationMode, 0.0f},
-                                        {'i', nullptr, state.tracking, 0.0f}};
-    out.addMessage("/VMC/Ext/OK", "iiii", ok, 4);
-    const OscBundleWriter::Arg time[1] = {{'f', nullptr, 0, seconds}};
-    out.addMessage("/VMC/Ext/T", "f", time, 1);
+    vmcEncodeState(state, seconds, out);
     const float root[7] = {pose.rootPosition[0], pose.rootPosition[1], pose.rootPosition[2], pose.rootRotation[0],
                            pose.rootRotation[1], pose.rootRotation[2], pose.rootRotation[3]};
     out.addStringFloats("/VMC/Ext/Root/Pos", "root", root, 7);
@@ -157,12 +152,96 @@ void vmcEncodeFrame(const VmcHumanoidPose& pose, const VmcActorState& state, flo
     }
 }
 
+void vmcEncodeState(const VmcActorState& state, float seconds, OscBundleWriter& out)
+{
+    out.clear();
+    const OscBundleWriter::Arg ok[4] = {{'i', nullptr, 1, 0.0f},
+                                        {'i', nullptr, state.calibrationState, 0.0f},
+                                        {'i', nullptr, state.calibrationMode, 0.0f},
+                                        {'i', nullptr, state.tracking, 0.0f}};
+    out.addMessage("/VMC/Ext/OK", "iiii", ok, 4);
+    const OscBundleWriter::Arg time[1] = {{'f', nullptr, 0, seconds}};
+    out.addMessage("/VMC/Ext/T", "f", time, 1);
+}
+
+namespace {
+
+void blendPosition(const float a[3], const float b[3], double t, float out[3])
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = float(double(a[i]) + (double(b[i]) - double(a[i])) * t);
+}
+
+// (x, y, z, w) rotations: along the shorter arc, normalised (the two are 10 ms apart: the chord
+// and the arc differ by far less than the floats carry).
+void blendRotation(const float a[4], const float b[4], double t, float out[4])
+{
+    double dot = 0.0;
+    for (int i = 0; i < 4; ++i)
+        dot += double(a[i]) * double(b[i]);
+    const double sign = dot < 0.0 ? -1.0 : 1.0;
+    double q[4];
+    double norm = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        q[i] = double(a[i]) + (sign * double(b[i]) - double(a[i])) * t;
+        norm += q[i] * q[i];
+    }
+    norm = std::sqrt(norm);
+    for (int i = 0; i < 4; ++i)
+        out[i] = norm > 1.0e-12 ? float(q[i] / norm) : b[i];
+}
+
+}  // namespace
+
+void vmcBlendPose(const VmcHumanoidPose& a, const VmcHumanoidPose& b, double t, VmcHumanoidPose& out)
+{
+    blendPosition(a.rootPosition, b.rootPosition, t, out.rootPosition);
+    blendRotation(a.rootRotation, b.rootRotation, t, out.rootRotation);
+    for (std::size_t h = 0; h < out.bones.size(); ++h) {
+        blendPosition(a.bones[h].position, b.bones[h].position, t, out.bones[h].position);
+        blendRotation(a.bones[h].rotation, b.bones[h].rotation, t, out.bones[h].rotation);
+    }
+    out.nonFinite = b.nonFinite;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 VmcSender::VmcSender(DatagramOut out)
     : m_out(std::move(out)), m_start(std::chrono::steady_clock::now()),
       m_settings(std::make_shared<const VmcSettings>())
 {
+}
+
+VmcSender::~VmcSender()
+{
+    stopClock();
+}
+
+void VmcSender::setClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clock = std::move(clock);
+}
+
+double VmcSender::nowS() const
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_clock)
+            return m_clock();
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+}
+
+void VmcSender::setReplayShownSource(std::function<bool()> source)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_replayShown = std::move(source);
+}
+
+bool VmcSender::replayShown() const
+{
+    return m_replayShown ? m_replayShown() : ActorModelCallback::mainViewMode() == 1;
 }
 
 void VmcSender::loadSettings(const VmcResolver& resolver)
@@ -200,8 +279,11 @@ void VmcSender::apply(const VmcSettings& settings)
     auto copy = std::make_shared<VmcSettings>(settings);
     if (!VmcSettings::isRate(copy->rate))
         copy->rate = VmcSettings::kDefaultRate;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_settings = std::move(copy);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_settings = std::move(copy);
+    }
+    m_clockWake.notify_all();  // a sleeping clock takes the new rate now
 }
 
 VmcSettings VmcSender::settings() const
@@ -219,8 +301,22 @@ void VmcSender::attach(VmcActorChannel* channel)
 
 void VmcSender::detach(VmcActorChannel* channel)
 {
+    std::lock_guard<std::mutex> pass(m_passMutex);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_channels.erase(std::remove(m_channels.begin(), m_channels.end(), channel), m_channels.end());
+}
+
+int VmcSender::placeOf(const VmcActorChannel* channel, bool replayShownNow) const
+{
+    int place = 0;
+    for (const VmcActorChannel* c : m_channels) {
+        if (c->replayed() != replayShownNow)
+            continue;
+        if (c == channel)
+            return place;
+        ++place;
+    }
+    return -1;
 }
 
 bool VmcSender::route(const VmcActorChannel* channel, Route* route) const
@@ -228,13 +324,11 @@ bool VmcSender::route(const VmcActorChannel* channel, Route* route) const
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!m_settings->enabled)
         return false;
-    const auto it = std::find(m_channels.begin(), m_channels.end(), channel);
-    if (it == m_channels.end())
+    const int place = placeOf(channel, replayShown());
+    if (place < 0 || std::size_t(place) >= m_settings->targets.size() ||
+        !m_settings->targets[std::size_t(place)].valid())
         return false;
-    const std::size_t place = std::size_t(it - m_channels.begin());
-    if (place >= m_settings->targets.size() || !m_settings->targets[place].valid())
-        return false;
-    route->target = m_settings->targets[place].target;
+    route->target = m_settings->targets[std::size_t(place)].target;
     route->rate = m_settings->rate;
     return true;
 }
@@ -247,12 +341,12 @@ void VmcSender::write(const char* data, int length, const UdpTarget& target)
 
 std::int64_t VmcSender::elapsedMs() const
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start).count();
+    return std::int64_t(std::floor(nowS() * 1000.0));
 }
 
 float VmcSender::seconds() const
 {
-    return float(std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count());
+    return float(nowS());
 }
 
 void VmcSender::countFrame(int messages)
@@ -276,19 +370,115 @@ VmcSender::Statistics VmcSender::statistics() const
     return s;
 }
 
+int VmcSender::runClockPass()
+{
+    std::lock_guard<std::mutex> pass(m_passMutex);
+    struct Routed {
+        VmcActorChannel* channel;
+        UdpTarget target;
+    };
+    std::vector<Routed> routed;
+    int rate = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_settings->enabled) {
+            const bool replay = replayShown();
+            rate = m_settings->rate;
+            for (VmcActorChannel* c : m_channels) {
+                const int place = placeOf(c, replay);
+                if (place >= 0 && std::size_t(place) < m_settings->targets.size() &&
+                    m_settings->targets[std::size_t(place)].valid())
+                    routed.push_back({c, m_settings->targets[std::size_t(place)].target});
+            }
+        }
+    }
+    if (routed.empty() || rate <= 0) {
+        m_slotRate = 0;
+        m_activeRate.store(0);
+        return 0;
+    }
+    const double now = nowS();
+    const auto last = std::int64_t(std::floor((now - kSampleLagS) * double(rate)));
+    if (rate != m_slotRate) {
+        m_slotRate = rate;
+        m_nextSlot = last;  // the instant just due is the first
+    }
+    m_nextSlot = std::max(m_nextSlot, last - std::int64_t(kCatchUpS * double(rate)));
+    int sent = 0;
+    for (; m_nextSlot <= last; ++m_nextSlot) {
+        const double slotS = double(m_nextSlot) / double(rate);
+        for (const Routed& r : routed)
+            if (r.channel->sendAt(*this, slotS, r.target) > 0)
+                ++sent;
+    }
+    for (const Routed& r : routed)
+        r.channel->keepAlive(*this, now, r.target);
+    m_activeRate.store(rate);
+    return sent;
+}
+
+double VmcSender::secondsToNextDue() const
+{
+    const int rate = m_activeRate.load();
+    if (rate <= 0)
+        return 0.1;
+    const double now = nowS();
+    const double next = (std::floor((now - kSampleLagS) * double(rate)) + 1.0) / double(rate) + kSampleLagS;
+    return std::max(0.0, next - now);
+}
+
+void VmcSender::startClock()
+{
+    std::lock_guard<std::mutex> lock(m_clockMutex);
+    if (m_clockThread.joinable())
+        return;
+    m_stopClock = false;
+    m_clockThread = std::thread([this] { clockLoop(); });
+}
+
+void VmcSender::stopClock()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_clockMutex);
+        m_stopClock = true;
+    }
+    m_clockWake.notify_all();
+    if (m_clockThread.joinable())
+        m_clockThread.join();
+}
+
+void VmcSender::clockLoop()
+{
+    std::unique_lock<std::mutex> lock(m_clockMutex);
+    while (!m_stopClock) {
+        lock.unlock();
+        runClockPass();
+        const double waitS = secondsToNextDue();
+        lock.lock();
+        if (!m_stopClock && waitS > 0.0)
+            m_clockWake.wait_for(lock, std::chrono::duration<double>(waitS));
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 
-int VmcActorChannel::sendFrame(VmcSender& sender, std::uint32_t frameNumber, const PoseTables& tables)
+void VmcActorChannel::setStateSource(StateSource source)
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    m_state = std::move(source);
+}
+
+VmcActorState VmcActorChannel::state() const
+{
+    std::lock_guard<std::mutex> lock(m_stateMutex);
+    return m_state ? m_state() : VmcActorState();
+}
+
+bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables, double ageS)
 {
     VmcSender::Route route;
     if (!sender.route(this, &route))
-        return 0;
-    const std::uint64_t slot = std::uint64_t(frameNumber) * std::uint64_t(route.rate) / 100u;
-    if (m_sentBefore && slot == m_lastSlot)
-        return 0;
-    m_sentBefore = true;
-    m_lastSlot = slot;
-    bool present[HumanoidBoneCount];
+        return false;
     for (int b = 0; b < SkeletonBoneCount; ++b) {
         const osg::Vec3f& p = tables.position[std::size_t(b)];
         const osg::Quat& q = tables.globalRotation[std::size_t(b)];
@@ -296,13 +486,80 @@ int VmcActorChannel::sendFrame(VmcSender& sender, std::uint32_t frameNumber, con
         m_frame.rotation[std::size_t(b)] = {q.w(), q.x(), q.y(), q.z()};
     }
     for (int h = 0; h < HumanoidBoneCount; ++h)
-        present[h] = tables.present[std::size_t(HumanoidBones[std::size_t(h)].firstBone)];
-    vmcHumanoidPose(m_frame, m_pose);
-    const VmcActorState state = m_state ? m_state() : VmcActorState();
-    vmcEncodeFrame(m_pose, state, sender.seconds(), m_writer, present);
+        m_made.present[std::size_t(h)] = tables.present[std::size_t(HumanoidBones[std::size_t(h)].firstBone)];
+    vmcHumanoidPose(m_frame, m_made.pose);
+    m_made.timeS = sender.nowS() - std::max(0.0, ageS);
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    if (m_frameCount > 0 && m_made.timeS < m_frames[std::size_t(m_frameCount - 1)].timeS)
+        m_frameCount = 0;  // older than the newest (a clock moved back): start again from this one
+    if (m_frameCount == kKeptFrames) {
+        std::rotate(m_frames.begin(), m_frames.begin() + 1, m_frames.end());
+        --m_frameCount;
+    }
+    m_frames[std::size_t(m_frameCount++)] = m_made;
+    return true;
+}
+
+bool VmcActorChannel::poseAt(double slotS, VmcHumanoidPose& out, std::array<bool, HumanoidBoneCount>& present)
+{
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    if (m_frameCount == 0 || slotS < m_frames[0].timeS)
+        return false;
+    const TimedPose& newest = m_frames[std::size_t(m_frameCount - 1)];
+    if (slotS >= newest.timeS) {
+        if (slotS - newest.timeS > VmcSender::kHoldS)
+            return false;  // no frame for a while: the actor has stopped
+        out = newest.pose;
+        present = newest.present;
+        return true;
+    }
+    int after = 1;
+    while (m_frames[std::size_t(after)].timeS < slotS)
+        ++after;
+    const TimedPose& a = m_frames[std::size_t(after - 1)];
+    const TimedPose& b = m_frames[std::size_t(after)];
+    const double span = b.timeS - a.timeS;
+    if (span > VmcSender::kMaxBlendGapS) {
+        // The producer had stopped between the two: the older one only just after it was made.
+        if (slotS - a.timeS > VmcSender::kHoldS)
+            return false;
+        out = a.pose;
+        present = a.present;
+        return true;
+    }
+    vmcBlendPose(a.pose, b.pose, span > 0.0 ? (slotS - a.timeS) / span : 1.0, out);
+    present = b.present;
+    return true;
+}
+
+int VmcActorChannel::sendAt(VmcSender& sender, double slotS, const UdpTarget& target)
+{
+    std::array<bool, HumanoidBoneCount> present{};
+    if (!poseAt(slotS, m_pose, present))
+        return 0;
+    vmcEncodeFrame(m_pose, state(), float(slotS), m_writer, present.data());
     for (int i = 0; i < m_writer.bundleCount(); ++i)
-        sender.write(m_writer.bundleData(i), int(m_writer.bundleSize(i)), route.target);
+        sender.write(m_writer.bundleData(i), int(m_writer.bundleSize(i)), target);
     sender.countFrame(m_writer.messageCount());
+    m_lastSentS = slotS;
     m_lastSentMs.store(sender.elapsedMs());
     return m_writer.bundleCount();
+}
+
+bool VmcActorChannel::keepAlive(VmcSender& sender, double nowS, const UdpTarget& target)
+{
+    if (nowS - m_lastSentS < VmcSender::kKeepAliveS || nowS - m_lastKeepAliveS < VmcSender::kKeepAliveS)
+        return false;
+    VmcActorState current;
+    {
+        std::lock_guard<std::mutex> lock(m_stateMutex);
+        if (!m_state)
+            return false;
+        current = m_state();
+    }
+    m_lastKeepAliveS = nowS;
+    vmcEncodeState(current, float(nowS), m_stateWriter);
+    for (int i = 0; i < m_stateWriter.bundleCount(); ++i)
+        sender.write(m_stateWriter.bundleData(i), int(m_stateWriter.bundleSize(i)), target);
+    return true;
 }

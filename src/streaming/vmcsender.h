@@ -2,19 +2,30 @@
 // The pose as the VMC protocol gives it (OSC over UDP), for game engines and VTuber programs.
 //
 // Fed from the same frames as the pose stream: every actor's pose sink owns a VmcActorChannel and
-// hands it each frame it streams (live actors in their pose thread, replayed ones in the GUI
-// thread); the channel paces the frames to the VMC rate, builds the humanoid pose, writes the OSC
-// bundles and queues them on the streaming socket, whose send loop writes them to the actor's
-// target. No thread of its own.
+// hands it each frame it streams (live actors in their pose thread, replayed ones in the replay's
+// stream thread); the channel builds the humanoid pose and keeps the last few frames with the
+// time they were made. The sender's clock thread sends at the VMC rate on a fixed grid of
+// instants, whatever the producers' pace: for the instant s it wakes at s + kSampleLagS and sends
+// every actor's pose at s, interpolated between the two frames made around s (or, when the frame
+// after s is late, the newest frame, at most one solver step old). An actor that sends no frame
+// (a calibration, a paused replay) keeps its receiver informed with /VMC/Ext/OK twice a second.
+// The bundles are queued on the streaming socket, whose send loop writes them to the target.
 //
 // Settings, group [VMC] of config.ini: Enabled (default false), Targets (';'-separated host:port,
 // default 127.0.0.1:39539; the n-th actor of the actor list goes to the n-th target), Rate (30,
 // 60 or 100 frames a second, default 60). Entries that are malformed, out of range or do not
 // resolve are refused one by one: nothing goes to them, the others keep their places.
 //
+// Places: the actors shown take the targets from the first, in the order they joined: the live
+// actors in live mode, the replayed ones in replay mode (the view's mode, ActorModelCallback's
+// mainViewMode, unless a test sets its own source). The others are not sent.
+//
 // Threads: the settings (a snapshot swapped whole under m_mutex), the channel list (under
 // m_mutex) and the counters (atomic) may be read by any thread; apply and load run in the GUI
-// thread. A channel's own state belongs to its producer thread.
+// thread. A clock pass (the clock thread, or a test calling runClockPass) holds m_passMutex while
+// it uses the channels; detach takes it too, so a detached channel is no longer in use. A
+// channel's scratch of the producer belongs to the producer thread; its frames are handed over
+// under the channel's own mutex; its writer and send times belong to the clock pass.
 
 #include "streaming/oscwriter.h"
 #include "streaming/udptxrule.h"
@@ -23,11 +34,14 @@
 #include <QString>
 
 #include <atomic>
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 struct PoseTables;
@@ -75,6 +89,11 @@ struct VmcActorState {
 // every humanoid bone whose flag is set in present (all when null), in HumanoidBones order.
 void vmcEncodeFrame(const VmcHumanoidPose& pose, const VmcActorState& state, float seconds, OscBundleWriter& out,
                     const bool* present = nullptr);
+// Writes /VMC/Ext/OK and /VMC/Ext/T alone: the actor's state while it sends no pose.
+void vmcEncodeState(const VmcActorState& state, float seconds, OscBundleWriter& out);
+// The pose a share t (0..1) of the way from a to b: positions along the line, rotations along the
+// shorter arc.
+void vmcBlendPose(const VmcHumanoidPose& a, const VmcHumanoidPose& b, double t, VmcHumanoidPose& out);
 
 class VmcActorChannel;
 
@@ -84,7 +103,38 @@ public:
     // Writes one datagram to target (the streaming socket queues it for its send loop).
     using DatagramOut = std::function<void(const char* data, int length, const UdpTarget& target)>;
 
+    // Seconds on a monotonic clock.
+    using Clock = std::function<double()>;
+    // When the frame after an instant is late, the newest frame is sent if it is at most this old.
+    static constexpr double kHoldS = 0.012;
+    // An instant is sent this long after it: the solver's frame after it has been made by then.
+    static constexpr double kSampleLagS = 0.010;
+    // A routed actor without frames sends /VMC/Ext/OK this often.
+    static constexpr double kKeepAliveS = 0.5;
+    // Two frames further apart than this are not blended (the producer had stopped between them).
+    static constexpr double kMaxBlendGapS = 0.05;
+    // A clock pass that comes late sends the instants it missed, at most this many seconds of them.
+    static constexpr double kCatchUpS = 0.5;
+
     explicit VmcSender(DatagramOut out = {});
+    // Stops the clock thread.
+    ~VmcSender();
+    VmcSender(const VmcSender&) = delete;
+    VmcSender& operator=(const VmcSender&) = delete;
+
+    // Replaces the clock (seconds; empty: the steady clock since construction). Before the clock
+    // thread starts: tests inject a clock and call runClockPass themselves.
+    void setClock(Clock clock);
+    double nowS() const;
+    // Whether the replayed actors are the ones shown (empty: the view's mode).
+    void setReplayShownSource(std::function<bool()> source);
+
+    // The clock thread: sends every instant when it falls due (idempotent; stop joins).
+    void startClock();
+    void stopClock();
+    // Sends every instant that fell due since the last pass (at most kCatchUpS of them) and the
+    // keep-alives that are due; returns the actor frames sent.
+    int runClockPass();
 
     // Reads [VMC] from config.ini; refused entries and rates are written to the log.
     void loadSettings(const VmcResolver& resolver = vmcResolveHost);
@@ -96,14 +146,15 @@ public:
     void attach(VmcActorChannel* channel);
     void detach(VmcActorChannel* channel);
 
-    // Where channel's frames go now: false when sending is off or its place has no valid target.
+    // Where channel's frames go now: false when sending is off, the channel's actors are not the
+    // ones shown or its place has no valid target.
     struct Route {
         UdpTarget target;
         int rate = VmcSettings::kDefaultRate;
     };
     bool route(const VmcActorChannel* channel, Route* route) const;
     void write(const char* data, int length, const UdpTarget& target);
-    // Seconds since the sender was made (/VMC/Ext/T).
+    // Seconds since the sender was made (its clock).
     float seconds() const;
 
     // What is being sent: actors that sent within the last second, messages so far.
@@ -117,41 +168,92 @@ public:
     std::int64_t elapsedMs() const;
 
 private:
+    bool replayShown() const;
+    // Place of channel among the channels shown (-1: not shown); under m_mutex.
+    int placeOf(const VmcActorChannel* channel, bool replayShownNow) const;
+    void clockLoop();
+    // Seconds until the next instant falls due (a tenth of a second while nothing is sent).
+    double secondsToNextDue() const;
+
     DatagramOut m_out;
     const std::chrono::steady_clock::time_point m_start;
+    Clock m_clock;
+    std::function<bool()> m_replayShown;
     mutable std::mutex m_mutex;
     std::shared_ptr<const VmcSettings> m_settings;
     std::vector<VmcActorChannel*> m_channels;
     std::atomic<std::uint64_t> m_messages{0};
     std::atomic<std::uint64_t> m_frames{0};
+
+    // The clock pass: the next instant to send (k / m_slotRate seconds), under m_passMutex.
+    std::mutex m_passMutex;
+    std::int64_t m_nextSlot = 0;
+    int m_slotRate = 0;
+    std::atomic<int> m_activeRate{0};  // the rate of the last pass that had something to send; 0 none
+
+    std::mutex m_clockMutex;
+    std::condition_variable m_clockWake;
+    bool m_stopClock = false;  // under m_clockMutex
+    std::thread m_clockThread;
 };
 
-// One actor's VMC output. sendFrame runs in the actor's producer thread only.
+// One actor's VMC output. pushFrame runs in the actor's producer thread only; sendAt and
+// keepAlive in the sender's clock pass.
 class VmcActorChannel
 {
 public:
     using StateSource = std::function<VmcActorState()>;
-    VmcActorChannel() = default;
+    // Frames kept for the clock pass (10 ms apart: what a pass late by its whole catch-up needs).
+    static constexpr int kKeptFrames = 64;
+
+    explicit VmcActorChannel(bool replayed = false) : m_replayed(replayed) {}
     VmcActorChannel(const VmcActorChannel&) = delete;
     VmcActorChannel& operator=(const VmcActorChannel&) = delete;
 
-    // Set once, before the first frame.
-    void setStateSource(StateSource source) { m_state = std::move(source); }
+    // A replayed actor's channel (else a live one's): which view mode shows it.
+    bool replayed() const { return m_replayed; }
+    // Any thread; an empty source stops the keep-alives (the actor is going).
+    void setStateSource(StateSource source);
+    VmcActorState state() const;
 
-    // One frame of the pose stream (frame numbers in hundredths of a second): sent when the VMC
-    // rate calls for it. Returns the number of bundles written.
-    int sendFrame(VmcSender& sender, std::uint32_t frameNumber, const PoseTables& tables);
+    // One frame of the pose stream, of the instant ageS before now (the sender's clock): kept for
+    // the clock pass when the channel is routed. Returns whether it was kept.
+    bool pushFrame(VmcSender& sender, const PoseTables& tables, double ageS = 0.0);
+
+    // Clock pass: sends the pose at instant slotS to target, when the frames kept cover it;
+    // returns the bundles written.
+    int sendAt(VmcSender& sender, double slotS, const UdpTarget& target);
+    // Clock pass: /VMC/Ext/OK with the actor's state when no frame went out for kKeepAliveS.
+    bool keepAlive(VmcSender& sender, double nowS, const UdpTarget& target);
 
     // Milliseconds (sender clock) of the last frame sent, -1 none; any thread.
     std::int64_t lastSentMs() const { return m_lastSentMs.load(); }
     const OscBundleWriter& lastFrame() const { return m_writer; }
 
 private:
+    struct TimedPose {
+        double timeS = 0.0;
+        VmcHumanoidPose pose{};
+        std::array<bool, HumanoidBoneCount> present{};
+    };
+    // The pose at slotS from the frames kept; false when they do not cover it.
+    bool poseAt(double slotS, VmcHumanoidPose& out, std::array<bool, HumanoidBoneCount>& present);
+
+    const bool m_replayed;
+    mutable std::mutex m_stateMutex;
     StateSource m_state;
-    bool m_sentBefore = false;
-    std::uint64_t m_lastSlot = 0;
+    // Producer scratch.
     VmcSkeletonFrame m_frame;
+    TimedPose m_made;
+    // Frames kept, oldest first (under m_frameMutex).
+    std::mutex m_frameMutex;
+    std::array<TimedPose, kKeptFrames> m_frames;
+    int m_frameCount = 0;
+    // Clock pass.
     VmcHumanoidPose m_pose{};
     OscBundleWriter m_writer;
+    OscBundleWriter m_stateWriter;
+    double m_lastSentS = -1.0e9;
+    double m_lastKeepAliveS = -1.0e9;
     std::atomic<std::int64_t> m_lastSentMs{-1};
 };

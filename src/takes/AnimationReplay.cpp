@@ -55,6 +55,8 @@ AnimationReplay::AnimationReplay(QObject* parent) : QObject(parent)
 
 AnimationReplay::~AnimationReplay()
 {
+    m_streamClock.stop();
+    m_streamClock.setTakes({});
     if (m_worker.joinable())
         m_worker.join();
     unloadAll();
@@ -75,6 +77,7 @@ void AnimationReplay::setSceneAnimationManager(SceneAnimationManager* manager)
         old->setExportSource(nullptr);
     }
     m_scene = manager;
+    m_streamClock.setShare(manager ? manager->clockShare() : nullptr);
     if (manager) {
         manager->setPoseHandler([this](double t) { poseAtTime(t); });
         manager->setFrameHandler([this](int index) { return poseAtFrame(index); });
@@ -113,13 +116,6 @@ constexpr uint64_t kReplayMembers = replayMembers();
 // What the global pose channels read of a frame: members 2, 4, 30, 31 and 32.
 constexpr uint64_t kPoseChannelMembers =
     (uint64_t(1) << 2) | (uint64_t(1) << 4) | (uint64_t(1) << 30) | (uint64_t(1) << 31) | (uint64_t(1) << 32);
-
-// The frame shown at take time t (see AnimationReplay::frameIndexAt), by the frames' times.
-std::size_t frameIndexAtTime(const std::vector<double>& times, double t)
-{
-    const auto it = std::upper_bound(times.begin(), times.end(), t);
-    return it == times.begin() ? 0 : std::size_t(it - times.begin()) - 1;
-}
 
 }  // namespace
 
@@ -295,10 +291,30 @@ void AnimationReplay::attachActor(LoadedTake& take)
         m->registerAnimation(take.animation.get());
 }
 
+void AnimationReplay::refreshStreamTakes(const LoadedTake* leaving)
+{
+    std::vector<ReplayStreamClock::Take> takes;
+    for (const std::shared_ptr<LoadedTake>& t : m_takes) {
+        if (!t || t.get() == leaving || !t->actor.valid())
+            continue;
+        ReplayStreamClock::Take take;
+        take.frames = t->frames;
+        take.actor = t->actor.get();
+        take.offsetS = t->offset;
+        const TakeSuitInfo& suit = t->contents.header.suitInfo;
+        take.colour[0] = uint8_t(suit.colorRed & 0xFF);
+        take.colour[1] = uint8_t(suit.colorGreen & 0xFF);
+        take.colour[2] = uint8_t(suit.colorBlue & 0xFF);
+        takes.push_back(std::move(take));
+    }
+    m_streamClock.setTakes(std::move(takes));
+}
+
 void AnimationReplay::unload(std::shared_ptr<LoadedTake>& take)
 {
     if (!take)
         return;
+    refreshStreamTakes(take.get());
     if (m_current == take.get()) {
         stopLabelBlink();
         m_current = nullptr;
@@ -377,6 +393,7 @@ void AnimationReplay::finishLoad(bool IsAddList, const QString& filePath, std::s
     attachActor(*take);
     LoadedTake* loaded = take.get();
     m_takes.push_back(std::move(take));
+    refreshStreamTakes();
     osg::ref_ptr<SceneAnimationManager> scene;
     if (m_scene.lock(scene))
         if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = loaded->actor->getAnimationManager())
@@ -469,6 +486,7 @@ void AnimationReplay::setReplayOffset(const QString& path, double offsetS)
         return;
     take->offset = offsetS;
     take->actor->setReplayTimeOffset(offsetS);
+    refreshStreamTakes();
     if (take == m_current)
         setCurrentAnimation(path.toStdString());
 }
@@ -488,21 +506,12 @@ void AnimationReplay::poseAtTime(double playTimeS)
         if (times.empty() || !callback)
             continue;
         const double t = std::max(0.0, playTimeS + take->offset);
-        const KeyFrameData* shown = frameOf(*take, frameIndexAtTime(times, t));
+        const KeyFrameData* shown = frameOf(*take, replayFrameIndexAt(times, t));
         if (!shown)
             continue;
         ActorModelCallback::Outputs out;
         takeFramePose(*shown, out);
         callback->setOutputs(out);
-        if (m_streamer) {
-            // Frame number: the play time in hundredths of a second.
-            const double hundredths = std::max(0.0, playTimeS * 100.0);
-            const TakeSuitInfo& suit = take->contents.header.suitInfo;
-            m_streamer(*take->actor, uint32_t(hundredths), out.bones, out.leftFingerJoints, out.rightFingerJoints,
-                       out.leftFingerSkeleton, out.rightFingerSkeleton, out.leftFingerPositions,
-                       out.rightFingerPositions, 0.94f, uint8_t(suit.colorRed & 0xFF),
-                       uint8_t(suit.colorGreen & 0xFF), uint8_t(suit.colorBlue & 0xFF));
-        }
     }
 }
 

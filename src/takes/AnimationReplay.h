@@ -17,6 +17,7 @@
 // shown, and counted.
 
 #include "takes/HFileBufferInputStream.h"
+#include "takes/ReplayStreamClock.h"
 #include "takes/TakeExportSource.h"
 
 #include <osg/observer_ptr>
@@ -46,16 +47,11 @@ class AnimationReplay : public QObject
 {
     Q_OBJECT
 public:
-    /// Sends a replayed pose of a replay actor to the pose stream (the actor's pose buffer, send
-    /// kind 1): the frame number, the posed outputs, the leg length and the take's colour bytes.
-    using PoseStreamer = std::function<void(ActorModel& actor, uint32_t frameNumber, const std::vector<boneOutput>& bones,
-                                            const std::vector<osg::Quat>& leftJoints,
-                                            const std::vector<osg::Quat>& rightJoints,
-                                            const std::vector<osg::Quat>& leftSkeleton,
-                                            const std::vector<osg::Quat>& rightSkeleton,
-                                            const std::vector<osg::Vec3f>& leftPositions,
-                                            const std::vector<osg::Vec3f>& rightPositions, float legLength,
-                                            uint8_t red, uint8_t green, uint8_t blue)>;
+    /// Sends a replayed pose of a replay actor to the pose stream (the actor's pose buffer): the
+    /// frame number (play time in hundredths of a second), the send kind (1 at once, 3 paced by
+    /// the stream's rate), the posed outputs, the leg length and the take's colour bytes. Called
+    /// by the replay's stream clock (see ReplayStreamClock), in its thread.
+    using PoseStreamer = ReplayStreamClock::Streamer;
 
     explicit AnimationReplay(QObject* parent = nullptr);
     ~AnimationReplay() override;
@@ -114,15 +110,21 @@ public:
     /// unloading the current take leaves the export its own reference to the animation.
     void setExportBusyCheck(std::function<bool()> busy) { m_exportBusy = std::move(busy); }
 
-    /// Where posed replays are streamed (none: not streamed). GUI thread.
-    void setPoseStreamer(PoseStreamer streamer) { m_streamer = std::move(streamer); }
+    /// Where replayed takes are streamed (none: not streamed). GUI thread.
+    void setPoseStreamer(PoseStreamer streamer) { m_streamClock.setStreamer(std::move(streamer)); }
+    /// Starts the stream clock's thread: the loaded takes are streamed at the play time of every
+    /// 10 ms (the replay clock of the scene animation manager). Without it (tests) streamTick
+    /// streams one tick at the scene clock's present.
+    void startStreamClock() { m_streamClock.start(); }
+    void stopStreamClock() { m_streamClock.stop(); }
+    int streamTick(double ageS = 0.0) { return m_streamClock.runTick(ageS); }
 
     /// Paths of the loaded takes, in load order.
     QStringList loadedTakes() const;
     /// A loaded take's replay offset in seconds (the actor is posed at play time + offset).
     void setReplayOffset(const QString& path, double offsetS);
 
-    /// Poses every loaded take at play time t + its offset (at 0 when negative).
+    /// Poses every loaded take at play time t + its offset (at 0 when negative), for the view.
     void poseAtTime(double playTimeS);
     /// Poses frame `index` (clamped) of the current take, or of the first loaded take when none is
     /// current, with every take at that frame's play time; that take's pose is then re-solved from
@@ -186,6 +188,8 @@ private:
     /// Ends the blinking of the current take's label, which takes its own colour again.
     void stopLabelBlink();
     void unloadAll();
+    /// Hands the stream clock the loaded takes, but `leaving` (waits for a tick under way).
+    void refreshStreamTakes(const LoadedTake* leaving = nullptr);
     static QString moviePath(const QString& takePath);
 
     osg::observer_ptr<SceneAnimationManager> m_scene;  // not owned; may go first
@@ -194,11 +198,11 @@ private:
     std::atomic<bool> m_loading{false};
     LoadedTake* m_current = nullptr;
     TakeExportSource m_export;
-    PoseStreamer m_streamer;
     QTimer m_lightTimer;
     bool m_lightOn = false;  // the blinking label is red now
     std::function<bool()> m_exportBusy;
     LoadFailure m_lastFailure;
+    ReplayStreamClock m_streamClock;  // last member: stopped first, before the takes it reads go
 
     bool exportBusy() const { return m_exportBusy && m_exportBusy(); }
 };

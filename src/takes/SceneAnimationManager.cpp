@@ -2,6 +2,7 @@
 
 #include "export/ExportSource.h"
 #include "takes/PlaybackControl.h"
+#include "takes/ReplayStreamClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +17,7 @@ double steadySeconds()
 }  // namespace
 
 SceneAnimationManager::SceneAnimationManager(Clock clock)
-    : m_clock(clock ? std::move(clock) : Clock(&steadySeconds))
+    : m_clock(clock ? std::move(clock) : Clock(&steadySeconds)), m_share(std::make_shared<ReplayClockShare>(m_clock))
 {
 }
 
@@ -25,7 +26,28 @@ SceneAnimationManager::~SceneAnimationManager() = default;
 void SceneAnimationManager::setClock(Clock clock)
 {
     m_clock = clock ? std::move(clock) : Clock(&steadySeconds);
+    m_share->setClock(m_clock);
     m_lastAdvance = m_clock();
+    publishClock(false);
+}
+
+void SceneAnimationManager::publishClock(bool manual)
+{
+    ReplayClockState state;
+    state.playTimeS = m_currentTime;
+    state.clockS = m_lastAdvance;
+    state.model = m_playModel;
+    if (m_control) {
+        state.speed = m_control->getPlaySpeed();
+        state.keyFrameRate = m_control->getKeyFrameRate();
+        if (state.keyFrameRate > 0.0 && std::isfinite(state.keyFrameRate)) {
+            state.rangeStartS = m_control->getRangeStart() / state.keyFrameRate;
+            state.rangeEndS = m_control->getRangeEnd() / state.keyFrameRate;
+        }
+        state.loop = m_control->isLoopPlayChecked();
+    }
+    state.playing = m_playing && m_control && state.keyFrameRate > 0.0 && std::isfinite(state.keyFrameRate);
+    m_share->publish(state, manual);
 }
 
 void SceneAnimationManager::registerAnimationManager(osgAnimation::BasicAnimationManager* manager)
@@ -46,6 +68,7 @@ void SceneAnimationManager::unregisterAnimationManager(osgAnimation::BasicAnimat
 void SceneAnimationManager::stopPlayAnimation()
 {
     m_playing = false;
+    publishClock(true);
     for (const auto& m : m_managers) {
         osg::ref_ptr<osgAnimation::BasicAnimationManager> manager;
         if (m.lock(manager))
@@ -54,6 +77,13 @@ void SceneAnimationManager::stopPlayAnimation()
 }
 
 void SceneAnimationManager::playAnimationAtTime(double playTimeS)
+{
+    poseAt(playTimeS);
+    m_lastAdvance = m_clock();
+    publishClock(true);
+}
+
+void SceneAnimationManager::poseAt(double playTimeS)
 {
     m_currentTime = playTimeS;
     if (m_poseHandler)
@@ -68,6 +98,8 @@ void SceneAnimationManager::playAnimationAtFrame(int index)
     if (t < 0.0)
         return;
     m_currentTime = t;
+    m_lastAdvance = m_clock();
+    publishClock(true);
     emit currentUpdateTime(t);
 }
 
@@ -86,6 +118,7 @@ void SceneAnimationManager::setPlayData(double startS, double endS)
     // start of playback.
     m_lastAdvance = m_clock();
     m_playing = true;
+    publishClock(true);
 }
 
 void SceneAnimationManager::setPlayModel(int model)
@@ -95,6 +128,7 @@ void SceneAnimationManager::setPlayModel(int model)
     m_playModel = model;
     // The timeline sends the bounds first: the current time is the bound the model starts from.
     m_currentTime = isForward(model) ? m_playStart : m_playEnd;
+    publishClock(true);
 }
 
 void SceneAnimationManager::update()
@@ -145,7 +179,8 @@ void SceneAnimationManager::update()
             }
         }
     }
-    playAnimationAtTime(t);
+    poseAt(t);
+    publishClock(false);
     emit currentUpdateTime(t);
 }
 

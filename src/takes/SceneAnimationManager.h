@@ -1,6 +1,7 @@
 #pragma once
 // The replay clock: advances the play time of the replayed takes on every rendered frame and
-// poses them. Lives in the GUI thread; it is the update callback of the scene root, so update()
+// poses them; it publishes where the play time stands (clockShare), from which the replay's
+// stream clock streams the takes at the stream's own pace. Lives in the GUI thread; it is the update callback of the scene root, so update()
 // runs in the update traversal, and its slots are called from the timeline and the take manager.
 // All members are used by the GUI thread only.
 //
@@ -13,7 +14,10 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <vector>
+
+class ReplayClockShare;
 
 class ExportSource;
 class PlaybackControl;
@@ -53,6 +57,9 @@ public:
     /// Update callback: advance, then continue the traversal.
     void operator()(osg::Node* node, osg::NodeVisitor* nv) override;
 
+    /// Where the play time stands, for the replay's stream clock (published on every change).
+    std::shared_ptr<ReplayClockShare> clockShare() const { return m_share; }
+
     bool isPlaying() const { return m_playing; }
     int playModel() const { return m_playModel; }
     double currentTime() const { return m_currentTime; }
@@ -72,8 +79,12 @@ signals:
 
 private:
     static bool isForward(int model) { return model == 0 || model == 2; }
+    void poseAt(double playTimeS);
+    /// Publishes the play time and how it moves on (at the clock time of the last advance).
+    void publishClock(bool manual);
 
     Clock m_clock;
+    std::shared_ptr<ReplayClockShare> m_share;
     const PlaybackControl* m_control = nullptr;
     PoseHandler m_poseHandler;
     FrameHandler m_frameHandler;

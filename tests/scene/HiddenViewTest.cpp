@@ -177,8 +177,8 @@ TEST_F(HiddenView, LiveActorsStreamEveryStepWhileNoFrameIsDrawn)
 }
 
 // A take playing while the window is not on screen goes on: the replay clock advances with the
-// time, each advance poses and streams the take, the replayed avatar follows, and no frame is
-// drawn. Shown again, the view draws at once.
+// time, each advance poses the take, the stream clock streams it, the replayed avatar follows,
+// and no frame is drawn. Shown again, the view draws at once.
 TEST_F(HiddenView, APlayingReplayAdvancesAndStreamsWhileNoFrameIsDrawn)
 {
     QTemporaryDir dir;
@@ -196,7 +196,7 @@ TEST_F(HiddenView, APlayingReplayAdvancesAndStreamsWhileNoFrameIsDrawn)
     ASSERT_TRUE(actor.valid());
     viewer->addActorNode(actor.get(), true);
     std::vector<std::uint32_t> streamed;
-    replay.setPoseStreamer([&](ActorModel&, std::uint32_t n, const std::vector<boneOutput>&,
+    replay.setPoseStreamer([&](ActorModel&, std::uint32_t n, int, double, const std::vector<boneOutput>&,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
                                const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float, std::uint8_t,
@@ -217,12 +217,12 @@ TEST_F(HiddenView, APlayingReplayAdvancesAndStreamsWhileNoFrameIsDrawn)
         EXPECT_EQ(viewer->tickIntervalMs(), 1000 / viewer->rate()) << "a playing replay keeps the full rate";
         EXPECT_TRUE(clock->isPlaying());
         EXPECT_NEAR(clock->currentTime(), 1.0, 0.02);
-        // One advance per tick after more than 10 ms: every third 4 ms tick; each one streams.
-        EXPECT_GE(streamed.size(), 80u);
-        EXPECT_EQ(int(streamed.size()), times.count());
-        for (std::size_t i = 1; i < streamed.size(); ++i)
-            EXPECT_GT(streamed[i], streamed[i - 1]);
-        ASSERT_FALSE(streamed.empty());
+        // One advance per tick after more than 10 ms: every third 4 ms tick. The stream does not
+        // follow the view: the replay's stream clock streams the play time of its own tick.
+        EXPECT_GE(times.count(), 80);
+        EXPECT_TRUE(streamed.empty());
+        EXPECT_EQ(replay.streamTick(), 1);
+        ASSERT_EQ(streamed.size(), 1u);
         EXPECT_NEAR(streamed.back(), 100.0, 2.0) << "frame number: the play time in hundredths";
         EXPECT_EQ(placedAt(actor.get(), 0), poseOf(actor.get(), 0)) << "the replayed avatar follows";
 

@@ -33,13 +33,6 @@ int receivedCommands(QSignalSpy& spy, int want)
     return spy.count();
 }
 
-quint16 freePort()
-{
-    QUdpSocket probe;
-    probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
-    return probe.localPort();
-}
-
 TEST_F(SettingsDialogTest, NetworkValuesReachTheRunningSocketWithoutARestart)
 {
     writeIni("[NetUDP]\nCalibrateCMDPort=0\n[ActorConfig]\nWaitTime=3\n");
@@ -60,7 +53,7 @@ TEST_F(SettingsDialogTest, NetworkValuesReachTheRunningSocketWithoutARestart)
         u.portLineEdit->setText(QString::number(receiver->localPort()));
         u.addAddrBtn->click();
     }
-    const quint16 newPort = freePort();
+    const quint16 newPort = freeUdpPort();
     u.LE_cmdRxIPPort->setText(QString::number(newPort));
     u.CBX_txFramerate->setCurrentText("25Hz");
     u.RB_userDefine->setChecked(true);
@@ -112,7 +105,7 @@ TEST_F(SettingsDialogTest, TheTrackerPortMovesAndAnUnchangedOneStaysBound)
     SettingsTargets targets = baseTargets();
     targets.trackerReceiver = &receiver;
     ::ConfigureDialog* d = open(targets);
-    const quint16 next = freePort();
+    const quint16 next = freeUdpPort();
     d->form()->LE_locationRxIPPort->setText(QString::number(next));
     ASSERT_TRUE(d->apply()) << messages.join('\n').toStdString();
     EXPECT_EQ(receiver.boundPort(), next);

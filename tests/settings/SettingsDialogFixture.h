@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,15 @@ protected:
         if (!s.contains(key))
             return QString();
         return ConfigReadWrite::valueText(s, key, QString());
+    }
+
+    // A loopback port nothing holds at this moment, chosen by the system: tests running beside
+    // this one may hold the usual ones, and the dialog refuses port 0.
+    static quint16 freeUdpPort()
+    {
+        QUdpSocket probe;
+        probe.bind(QHostAddress(QHostAddress::LocalHost), 0);
+        return probe.localPort();
     }
 
     SettingsTargets baseTargets() const

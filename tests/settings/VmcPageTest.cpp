@@ -10,6 +10,14 @@
 class VmcPageTest : public SettingsDialogTest
 {
 protected:
+    // The command port the socket binds and the dialog keeps: a free one, as the dialog refuses 0
+    // and a test running beside this one may hold the default.
+    const quint16 commandPort = freeUdpPort();
+    QByteArray commandPortIni() const
+    {
+        return QStringLiteral("[NetUDP]\nCalibrateCMDPort=%1\n").arg(commandPort).toLatin1();
+    }
+
     ::ConfigureDialog* openOn(UdpSocket& socket)
     {
         SettingsTargets targets = baseTargets();
@@ -20,7 +28,7 @@ protected:
 
 TEST_F(VmcPageTest, PageSitsBesideTheRulesAndShowsTheStoredValues)
 {
-    writeIni("[VMC]\nEnabled=true\nTargets=\"10.0.0.5:39539;127.0.0.1:39540\"\nRate=100\n");
+    writeIni("[VMC]\nEnabled=true\nTargets=\"10.0.0.5:39539;127.0.0.1:39540\"\nRate=100\n" + commandPortIni());
     UdpSocket socket(nullptr, false);
     ::ConfigureDialog* d = openOn(socket);
     QTreeWidgetItem* plugins = d->form()->menuTree->topLevelItem(1);
@@ -38,11 +46,11 @@ TEST_F(VmcPageTest, PageSitsBesideTheRulesAndShowsTheStoredValues)
 
 TEST_F(VmcPageTest, ApplyStoresTheKeysAndTheSenderTakesThemAtOnce)
 {
-    writeIni("[NetUDP]\nCalibrateCMDPort=0\n");
+    writeIni(commandPortIni());
     UdpSocket socket(nullptr, false);
+    ASSERT_EQ(socket.boundCommandPort(), commandPort);
     EXPECT_FALSE(socket.vmcSender().settings().enabled);
     ::ConfigureDialog* d = openOn(socket);
-    d->form()->LE_cmdRxIPPort->setText(QString::number(socket.boundCommandPort()));  // kept as bound
     Ui::VmcSettingsPage& u = *d->vmcPage()->form();
     EXPECT_FALSE(u.CBX_vmcEnabled->isChecked());
     EXPECT_EQ(u.LE_vmcTargets->text(), QStringLiteral("127.0.0.1:39539"));
@@ -70,35 +78,52 @@ TEST_F(VmcPageTest, ApplyStoresTheKeysAndTheSenderTakesThemAtOnce)
     EXPECT_EQ(next.vmcSender().settings().rate, 30);
 }
 
-TEST_F(VmcPageTest, BadTargetsAreRefusedAndNothingIsStoredOrHandedOver)
+// A refused entry is named and left out; the tick, the rate and the other entries are stored and
+// handed over, and the field shows what was stored. The dialog stays open on the page.
+TEST_F(VmcPageTest, BadTargetsAreRefusedAndTheRestIsStoredAndHandedOver)
 {
     struct Case {
         const char* targets;
         const char* message;
+        const char* stored;
     };
     const Case cases[] = {
-        {"127.0.0.1:70000", "1~65535"},
-        {"127.0.0.1:0", "1~65535"},
-        {"127.0.0.1:port", "127.0.0.1:port"},
-        {"127.0.0.1", "主机:端口"},
-        {"127.0.0.1:39539;;127.0.0.1:39540", "第 2 项"},
-        {"no-such-host.invalid:39539", "no-such-host.invalid"},
+        {"127.0.0.1:70000", "1~65535", ""},
+        {"127.0.0.1:0;127.0.0.1:40002", "1~65535", "127.0.0.1:40002"},
+        {"127.0.0.1:40001;127.0.0.1:port", "127.0.0.1:port", "127.0.0.1:40001"},
+        {"127.0.0.1", "主机:端口", ""},
+        {"127.0.0.1:39539;;127.0.0.1:39540", "第 2 项", "127.0.0.1:39539;127.0.0.1:39540"},
+        {"no-such-host.invalid:39539;127.0.0.1:40003", "no-such-host.invalid", "127.0.0.1:40003"},
     };
-    writeIni("[VMC]\nEnabled=false\n");
+    const QByteArray ini = "[VMC]\nEnabled=false\nRate=60\n" + commandPortIni();
+    writeIni(ini);
     UdpSocket socket(nullptr, false);
+    ASSERT_EQ(socket.boundCommandPort(), commandPort);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.targets);
+        writeIni(ini);
+        socket.vmcSender().loadSettings();
         messages.clear();
         ::ConfigureDialog* d = openOn(socket);
         Ui::VmcSettingsPage& u = *d->vmcPage()->form();
         u.CBX_vmcEnabled->setChecked(true);
+        u.CBX_vmcRate->setCurrentIndex(u.CBX_vmcRate->findData(100));
         u.LE_vmcTargets->setText(QString::fromUtf8(c.targets));
-        const QByteArray before = readIni();
         EXPECT_FALSE(d->apply());
         ASSERT_EQ(messages.size(), 1);
         EXPECT_TRUE(messages[0].contains(QString::fromUtf8(c.message))) << messages[0].toStdString();
         EXPECT_EQ(d->form()->optionTabWidget->currentWidget(), d->vmcPage());
-        EXPECT_EQ(readIni(), before);
-        EXPECT_FALSE(socket.vmcSender().settings().enabled);
+        EXPECT_EQ(stored("VMC/Enabled"), QStringLiteral("true"));
+        EXPECT_EQ(stored("VMC/Rate"), QStringLiteral("100"));
+        QSettings ini(iniPath, QSettings::IniFormat);
+        EXPECT_EQ(ConfigReadWrite::wholeValueText(ini, QStringLiteral("VMC/Targets"), QStringLiteral("absent")),
+                  QString::fromUtf8(c.stored));
+        EXPECT_EQ(u.LE_vmcTargets->text(), QString::fromUtf8(c.stored));
+        const VmcSettings s = socket.vmcSender().settings();
+        EXPECT_TRUE(s.enabled);
+        EXPECT_EQ(s.rate, 100);
+        EXPECT_EQ(s.targetsText, QString::fromUtf8(c.stored));
+        for (const VmcTargetEntry& e : s.targets)
+            EXPECT_TRUE(e.valid());
     }
 }

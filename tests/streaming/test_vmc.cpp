@@ -327,11 +327,14 @@ TEST(VmcSettingsFile, RefusedEntriesAreLoggedAndSkipped)
 
 // ---- what is sent ----
 
+// The sender's clock is injected: frames are made every 10 ms of it and a clock pass follows each.
 class VmcSendTest : public ::testing::Test
 {
 protected:
     std::unique_ptr<TempSettings> settings;
     std::unique_ptr<UdpSocket> socket;
+    double nowS = 100.0;
+    bool replayShown = false;
 
     void start(std::map<std::string, std::string> keys)
     {
@@ -340,19 +343,58 @@ protected:
         settings.reset();  // its destructor forgets the settings file
         settings = std::make_unique<TempSettings>(std::move(keys));
         socket = std::make_unique<UdpSocket>(nullptr, false);
+        socket->vmcSender().setClock([this] { return nowS; });
+        socket->vmcSender().setReplayShownSource([this] { return replayShown; });
     }
     std::shared_ptr<ActorStreamSink> sink(const QString& name, uint32_t suit)
     {
         return std::make_shared<ActorStreamSink>(std::make_unique<ActorPosBuffer>(liveActorInfo(name, suit), socket.get()));
     }
+    // 10 ms of the clock, then a clock pass.
+    void step(double seconds = 0.01)
+    {
+        nowS += seconds;
+        socket->vmcSender().runClockPass();
+    }
 };
+
+// The frames of every VMC datagram sent, by target port: (T, first messages).
+struct SentVmc {
+    std::map<int, std::vector<float>> times;  // /VMC/Ext/T of every frame (bundle starting with OK + T + Root)
+    std::map<int, std::vector<std::vector<int32_t>>> states;  // /VMC/Ext/OK arguments of state-only bundles
+    int stream = 0;
+};
+
+void collect(UdpSocket& socket, SentVmc& out)
+{
+    for (const Captured& c : takeQueue(socket)) {
+        if (!c.vmc()) {
+            ++out.stream;
+            continue;
+        }
+        std::vector<OscMessage> m;
+        ASSERT_TRUE(readBundle(c.data, &m));
+        if (m.size() >= 2 && m[0].address == "/VMC/Ext/OK" && m[1].address == "/VMC/Ext/T") {
+            if (m.size() == 2) {
+                std::vector<int32_t> args;
+                for (const OscArg& a : m[0].args)
+                    args.push_back(a.integer);
+                out.states[c.target.port].push_back(args);
+            } else {
+                out.times[c.target.port].push_back(m[1].args.at(0).real);
+            }
+        }
+    }
+}
 
 TEST_F(VmcSendTest, DisabledSendsNothing)
 {
     start({{"VMC/Enabled", "false"}, {"VMC/Targets", "127.0.0.1:40001"}});
     auto a = sink(QStringLiteral("A"), 1);
-    for (uint32_t f = 0; f < 20; ++f)
+    for (uint32_t f = 0; f < 20; ++f) {
         sendFrame(*a, 0, f, posedActor(f, 30.0));
+        step();
+    }
     const std::vector<Captured> sent = takeQueue(*socket);
     EXPECT_EQ(sent.size(), 20u);
     for (const Captured& c : sent) {
@@ -362,8 +404,9 @@ TEST_F(VmcSendTest, DisabledSendsNothing)
     EXPECT_EQ(socket->vmcSender().statistics().messages, 0u);
 }
 
-// The n-th actor goes to the n-th target, at the VMC rate, besides the pose stream.
-TEST_F(VmcSendTest, EachActorToItsTargetAtTheRate)
+// The n-th actor goes to the n-th target, at the VMC rate on an even grid of instants, besides the
+// pose stream.
+TEST_F(VmcSendTest, EachActorToItsTargetAtTheRateEvenlySpaced)
 {
     for (int rate : {30, 60, 100}) {
         start({{"VMC/Enabled", "1"},
@@ -371,34 +414,61 @@ TEST_F(VmcSendTest, EachActorToItsTargetAtTheRate)
                {"VMC/Rate", std::to_string(rate)}});
         auto a = sink(QStringLiteral("A"), 1);
         auto b = sink(QStringLiteral("B"), 2);
-        std::map<int, int> bundlesByPort;
-        std::map<int, int> framesByPort;
-        int stream = 0;
+        SentVmc sent;
         for (uint32_t f = 0; f < 200; ++f) {
             sendFrame(*a, 0, f, posedActor(f, 30.0));
             sendFrame(*b, 0, f, posedActor(f + 1000, 30.0));
-            for (const Captured& c : takeQueue(*socket)) {
-                if (!c.vmc()) {
-                    ++stream;
-                    EXPECT_EQ(c.target.port, 5001);
-                    continue;
-                }
-                EXPECT_LE(c.data.size(), 1500);
-                ++bundlesByPort[c.target.port];
-                std::vector<OscMessage> m;
-                ASSERT_TRUE(readBundle(c.data, &m));
-                if (!m.empty() && m[0].address == "/VMC/Ext/OK")
-                    ++framesByPort[c.target.port];
-            }
+            step();
+            collect(*socket, sent);
         }
-        EXPECT_EQ(stream, 400) << rate;
-        EXPECT_EQ(framesByPort[40001], 2 * rate) << rate;
-        EXPECT_EQ(framesByPort[40002], 2 * rate) << rate;
-        EXPECT_EQ(bundlesByPort.size(), 2u);
+        EXPECT_EQ(sent.stream, 400) << rate;
+        for (int port : {40001, 40002}) {
+            const std::vector<float>& t = sent.times[port];
+            EXPECT_GE(int(t.size()), 2 * rate - 2) << rate;
+            EXPECT_LE(int(t.size()), 2 * rate) << rate;
+            for (std::size_t i = 1; i < t.size(); ++i)
+                EXPECT_NEAR(double(t[i] - t[i - 1]), 1.0 / rate, 1e-4) << rate << " frame " << i;
+        }
         const VmcSender::Statistics s = socket->vmcSender().statistics();
         EXPECT_EQ(s.actors, 2);
-        EXPECT_EQ(s.frames, uint64_t(4 * rate));
-        EXPECT_EQ(s.messages, uint64_t(4 * rate * (3 + HumanoidBoneCount)));
+        EXPECT_EQ(s.frames, uint64_t(sent.times[40001].size() + sent.times[40002].size()));
+        EXPECT_EQ(s.messages, s.frames * uint64_t(3 + HumanoidBoneCount));
+    }
+}
+
+// The pose sent for an instant between two solved frames lies between them, in proportion.
+TEST_F(VmcSendTest, PoseIsSampledAtTheInstant)
+{
+    start({{"VMC/Enabled", "1"}, {"VMC/Rate", "60"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    std::vector<std::pair<double, double>> made;  // (time, hips x)
+    std::vector<std::pair<float, float>> sent;  // (T, hips x)
+    for (uint32_t f = 0; f < 30; ++f) {
+        Actor pose = posedActor(7, 20.0);
+        for (VmcVec& p : pose.frame.position)
+            p.x += 0.01 * f;  // 1 m/s to the side
+        sendFrame(*a, 0, f, pose);
+        made.push_back({nowS, -pose.frame.position[0].x});
+        step();
+        for (const Captured& c : takeQueue(*socket)) {
+            if (!c.vmc())
+                continue;
+            std::vector<OscMessage> m;
+            ASSERT_TRUE(readBundle(c.data, &m));
+            float t = -1.0f;
+            for (const OscMessage& msg : m) {
+                if (msg.address == "/VMC/Ext/T")
+                    t = msg.args.at(0).real;
+                if (msg.address == "/VMC/Ext/Bone/Pos" && msg.args.at(0).text == "Hips")
+                    sent.push_back({t, msg.args.at(1).real});
+            }
+        }
+    }
+    ASSERT_GE(sent.size(), 15u);
+    for (const auto& s : sent) {
+        // The made frames move linearly: the hips at instant T are where the line puts them.
+        const double expected = made[0].second - (double(s.first) - made[0].first) * 1.0;
+        EXPECT_NEAR(double(s.second), expected, 2e-3) << "T " << s.first;
     }
 }
 
@@ -409,74 +479,94 @@ TEST_F(VmcSendTest, MalformedEntryLeavesTheOthersWorking)
     auto a = sink(QStringLiteral("A"), 1);
     auto b = sink(QStringLiteral("B"), 2);
     auto c = sink(QStringLiteral("C"), 3);  // no third target: not sent
-    int stream = 0;
-    std::map<int, int> vmc;
+    SentVmc sent;
     for (uint32_t f = 0; f < 10; ++f) {
         sendFrame(*a, 0, f, posedActor(1, 10.0));
         sendFrame(*b, 0, f, posedActor(2, 10.0));
         sendFrame(*c, 0, f, posedActor(3, 10.0));
-        for (const Captured& d : takeQueue(*socket))
-            d.vmc() ? ++vmc[d.target.port] : ++stream;
+        step();
+        collect(*socket, sent);
     }
-    EXPECT_EQ(stream, 30);
-    ASSERT_EQ(vmc.size(), 1u);
-    EXPECT_GT(vmc[40002], 0);
+    EXPECT_EQ(sent.stream, 30);
+    ASSERT_EQ(sent.times.size(), 1u);
+    EXPECT_GT(sent.times[40002].size(), 0u);
 }
 
-// Settings applied while running take effect with the next frame; an actor that leaves gives
-// its place (and target) to the next one.
+// Settings applied while running take effect with the next pass; an actor that leaves gives its
+// place (and target) to the next one.
 TEST_F(VmcSendTest, ApplyAndLeavingActorsTakeEffectAtOnce)
 {
     start({{"VMC/Enabled", "0"}, {"VMC/Rate", "100"}});
     auto a = sink(QStringLiteral("A"), 1);
     auto b = sink(QStringLiteral("B"), 2);
     sendFrame(*a, 0, 0, posedActor(1, 10.0));
+    step();
     EXPECT_TRUE(takeQueue(*socket).size() == 1u);
     VmcSettings s = socket->vmcSender().settings();
     s.enabled = true;
     s.targets = parseVmcTargets(QStringLiteral("127.0.0.1:40001;127.0.0.1:40002"));
     socket->vmcSender().apply(s);
-    sendFrame(*b, 0, 1, posedActor(2, 10.0));
-    std::vector<Captured> sent = takeQueue(*socket);
-    ASSERT_GT(sent.size(), 1u);
-    EXPECT_EQ(sent.back().target.port, 40002);
+    SentVmc sent;
+    for (uint32_t f = 1; f < 4; ++f) {
+        sendFrame(*b, 0, f, posedActor(2, 10.0));
+        step();
+    }
+    collect(*socket, sent);
+    EXPECT_GT(sent.times[40002].size(), 0u);
     a.reset();
-    sendFrame(*b, 0, 2, posedActor(2, 10.0));
-    sent = takeQueue(*socket);
-    ASSERT_GT(sent.size(), 1u);
-    EXPECT_EQ(sent.back().target.port, 40001);
+    sent = SentVmc();
+    for (uint32_t f = 4; f < 7; ++f) {
+        sendFrame(*b, 0, f, posedActor(2, 10.0));
+        step();
+    }
+    collect(*socket, sent);
+    EXPECT_GT(sent.times[40001].size(), 0u);
+    EXPECT_EQ(sent.times.count(40002), 0u);
 }
 
-// A replayed take sends too (its poses go out at once), with the state of a calibrated actor.
-TEST_F(VmcSendTest, ReplayedActorSendsToo)
+// A replayed take sends too, with the state of a calibrated actor, while replays are shown, and
+// takes the first target though a live actor joined before it.
+TEST_F(VmcSendTest, ReplayedActorsTakeTheTargetsFromTheFirstWhenShown)
 {
     start({{"VMC/Enabled", "1"}, {"VMC/Rate", "60"}});
+    auto live = sink(QStringLiteral("Live"), 1);
     ActorCreateInfo info;
     info.name = QStringLiteral("take-01");
     info.policy = SuitPolicyReplay;
     osg::ref_ptr<ActorModel> actor = new ActorModel(info);
     const std::shared_ptr<ActorStreamSink> s = attachActorStream(*actor, socket.get());
     const Actor pose = posedActor(21, 40.0);
+    const Actor livePose = posedActor(5, 10.0);
     const SinkFrame f = sinkFrame(pose);
-    int frames = 0;
-    for (uint32_t t = 0; t < 100; t += 2) {
-        streamReplayedPose(*actor, t, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
-                           f.leftPositions, f.rightPositions, 0.94f, 1, 2, 3);
-        std::vector<OscMessage> messages;
-        for (const Captured& c : takeQueue(*socket))
-            if (c.vmc()) {
+    auto replayFor = [&](int ticks) {
+        int frames = 0;
+        for (int t = 0; t < ticks; ++t) {
+            streamReplayedPose(*actor, uint32_t(t), 3, 0.0, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
+                               f.leftPositions, f.rightPositions, 0.94f, 1, 2, 3);
+            sendFrame(*live, 0, uint32_t(t), livePose);
+            step();
+            std::vector<OscMessage> messages;  // at most one frame (four bundles) a step
+            for (const Captured& c : takeQueue(*socket)) {
+                if (!c.vmc())
+                    continue;
                 EXPECT_EQ(c.target.port, 39539);
-                ASSERT_TRUE(readBundle(c.data, &messages));
+                EXPECT_TRUE(readBundle(c.data, &messages));
             }
-        if (messages.empty())
-            continue;
-        ++frames;
-        const Rebuilt r = rebuild(messages);
-        ASSERT_TRUE(r.ok);
-        EXPECT_LT(maxJointError(pose, r), 0.001);
-        EXPECT_EQ(r.okArgs, (std::vector<int32_t>{1, 3, 0, 1}));
-    }
-    EXPECT_EQ(frames, 50);  // every 20 ms frame: below the 60 Hz step
+            if (messages.size() > 3) {
+                ++frames;
+                const Rebuilt r = rebuild(messages);
+                EXPECT_TRUE(r.ok);
+                EXPECT_LT(maxJointError(replayShown ? pose : livePose, r), 0.001);
+                EXPECT_EQ(r.okArgs, (std::vector<int32_t>{1, 3, 0, 1}));
+            }
+        }
+        return frames;
+    };
+    // Live mode: the live actor has the only target.
+    EXPECT_NEAR(replayFor(100), 60, 1);
+    // Replay mode: the replayed actor, after the live one in the list, takes the first target.
+    replayShown = true;
+    EXPECT_NEAR(replayFor(100), 60, 1);
     actor->setPoseFrameSink(nullptr);
 }
 
@@ -487,12 +577,54 @@ TEST_F(VmcSendTest, OkCarriesTheActorsState)
     auto a = sink(QStringLiteral("A"), 1);
     a->setVmcStateSource([] { return VmcActorState{0, 0, 0}; });
     sendFrame(*a, 0, 0, posedActor(1, 10.0));
+    step();
     std::vector<OscMessage> m;
     for (const Captured& c : takeQueue(*socket))
         if (c.vmc())
             ASSERT_TRUE(readBundle(c.data, &m));
     const Rebuilt r = rebuild(m);
     EXPECT_EQ(r.okArgs, (std::vector<int32_t>{1, 0, 0, 0}));
+}
+
+// While an actor is calibrated its pose stops; its receiver hears /VMC/Ext/OK at least once a
+// second with the calibration state 2, and 3 once the frames resume.
+TEST_F(VmcSendTest, CalibrationKeepsTheReceiverInformed)
+{
+    start({{"VMC/Enabled", "1"}, {"VMC/Rate", "60"}});
+    ActorCreateInfo info;
+    info.name = QStringLiteral("Suit 1");
+    info.suitNumber = 1;
+    osg::ref_ptr<ActorModel> actor = new ActorModel(info);
+    const std::shared_ptr<ActorStreamSink> s = attachActorStream(*actor, socket.get());
+    actor->setCalibrated();
+    actor->beginCalibration();
+    std::vector<double> okTimes;
+    SentVmc sent;
+    for (int t = 0; t < 1600; ++t) {  // 16 s without a frame
+        step();
+        const std::size_t before = sent.states[39539].size();
+        collect(*socket, sent);
+        for (std::size_t i = before; i < sent.states[39539].size(); ++i) {
+            okTimes.push_back(nowS);
+            EXPECT_EQ(sent.states[39539][i], (std::vector<int32_t>{1, 2, 0, 0}));
+        }
+    }
+    EXPECT_TRUE(sent.times.empty());
+    ASSERT_GE(okTimes.size(), 16u);
+    EXPECT_LE(okTimes.front() - 100.0, 1.0);
+    for (std::size_t i = 1; i < okTimes.size(); ++i)
+        EXPECT_LE(okTimes[i] - okTimes[i - 1], 1.0);
+    // The end of the calibration: frames again, calibrated and tracking.
+    actor->setupSensorChannels({});
+    const Actor pose = posedActor(3, 10.0);
+    sendFrame(*s, 0, 0, pose);
+    step();
+    std::vector<OscMessage> m;
+    for (const Captured& c : takeQueue(*socket))
+        if (c.vmc())
+            ASSERT_TRUE(readBundle(c.data, &m));
+    EXPECT_EQ(rebuild(m).okArgs, (std::vector<int32_t>{1, 3, 0, 1}));
+    actor->setPoseFrameSink(nullptr);
 }
 
 // ---- a standard OSC reader ----

@@ -186,12 +186,13 @@ TEST_F(ReplayTest, PlayingPosesTheActorAtTimePlusOffset)
     ASSERT_TRUE(actor.valid());
 
     std::vector<uint32_t> streamed;
-    replay.setPoseStreamer([&](ActorModel& posed, uint32_t n, const std::vector<boneOutput>& bones,
+    replay.setPoseStreamer([&](ActorModel& posed, uint32_t n, int kind, double, const std::vector<boneOutput>& bones,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
                                const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
                                const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float legLength,
                                uint8_t r, uint8_t g, uint8_t b) {
         streamed.push_back(n);
+        EXPECT_EQ(kind, 1) << "a place set by hand goes out at once";
         EXPECT_EQ(&posed, actor.get());
         EXPECT_EQ(bones.size(), 23u);
         EXPECT_FLOAT_EQ(legLength, 0.94f);
@@ -200,6 +201,9 @@ TEST_F(ReplayTest, PlayingPosesTheActorAtTimePlusOffset)
         EXPECT_EQ(b, 7);
     });
     scene->playAnimationAtTime(0.05);  // frame 5 (seed 6)
+    EXPECT_TRUE(streamed.empty()) << "the view's posing streams nothing";
+    EXPECT_EQ(replay.streamTick(), 1);
+    EXPECT_EQ(replay.streamTick(), 0) << "standing still: each place once";
     EXPECT_EQ(streamed, std::vector<uint32_t>{5});
     const KeyFrameData frame5 = makeSampleFrame(0.05, 6);
     ActorModelCallback::Outputs out = actor->getCallback()->getOutputs();
@@ -378,4 +382,48 @@ TEST_F(ReplayTest, TheCurrentTakesLabelBlinks)
     replay.removeAnimation(jump.toStdString());
     EXPECT_EQ(jumper->getNameLabelColor(), takeColour);
     EXPECT_FALSE(replay.isLabelBlinking());
+}
+
+// While a take plays, the stream clock streams the take's frame at the play time of every tick
+// (10 ms of the clock), whatever the view draws (here 18 times a second), paced (send kind 3);
+// a tick due earlier is streamed at its own play time.
+TEST_F(ReplayTest, TheStreamClockStreamsEveryTickOfPlayWhateverTheViewDraws)
+{
+    double now = 50.0;
+    osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager([&now] { return now; });
+    struct Control : PlaybackControl
+    {
+        double getPlaySpeed() const override { return 1.0; }
+        double getKeyFrameRate() const override { return 100.0; }
+        bool isLoopPlayChecked() const override { return false; }
+        double getRangeStart() const override { return 0.0; }
+        double getRangeEnd() const override { return 19.0; }
+    } control;
+    scene->setPlaybackControl(&control);
+    replay.setSceneAnimationManager(scene.get());
+    replay.setSelectAnimation(false, walk);
+    std::vector<std::pair<uint32_t, int>> streamed;
+    replay.setPoseStreamer([&](ActorModel&, uint32_t n, int kind, double, const std::vector<boneOutput>&,
+                               const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float, uint8_t,
+                               uint8_t, uint8_t) { streamed.push_back({n, kind}); });
+    scene->setPlayData(0.0, 0.19);
+    for (int tick = 1; tick <= 15; ++tick) {
+        now += 0.01;
+        if (tick % 6 == 0)
+            scene->update();  // the view draws now and then
+        EXPECT_EQ(replay.streamTick(), 1);
+    }
+    ASSERT_EQ(streamed.size(), 15u);
+    for (std::size_t i = 0; i < streamed.size(); ++i) {
+        EXPECT_EQ(streamed[i].second, ReplayStreamClock::kPacedKind);
+        EXPECT_NEAR(double(streamed[i].first), double(i + 1), 1.0) << "tick " << i + 1;
+    }
+    // A tick due 50 ms ago is streamed at its own play time.
+    streamed.clear();
+    EXPECT_EQ(replay.streamTick(0.05), 1);
+    EXPECT_NEAR(double(streamed.at(0).first), 10.0, 1.0);
+    scene->stopPlayAnimation();
+    replay.setSceneAnimationManager(nullptr);
 }

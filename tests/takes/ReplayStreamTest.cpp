@@ -11,6 +11,7 @@
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/AnimationReplay.h"
 #include "takes/HFileBufferInputStream.h"
+#include "takes/SceneAnimationManager.h"
 #include "takes/TakeFramePose.h"
 
 #include <QDateTime>
@@ -81,8 +82,9 @@ RecordedStream recordStreamed(UdpSocket& socket, const QString& folder, int tick
 }
 
 // The replay of a take streamed as the application streams it: each replay actor gets its pose
-// buffer on the socket and every posed frame goes to it at once. frames[i] is the datagram of
-// take frame i.
+// buffer on the socket, and the replay's stream clock sends the take's frame at the play time
+// (here moved by hand to every frame's time, one tick each). frames[i] is the datagram of take
+// frame i.
 std::vector<Datagram> replayStreamed(UdpSocket& socket, const QString& takePath)
 {
     std::vector<Datagram> frames;
@@ -91,13 +93,16 @@ std::vector<Datagram> replayStreamed(UdpSocket& socket, const QString& takePath)
     EXPECT_TRUE(HFileBufferInputStream::readTake(takePath, take, &error)) << error.toStdString();
 
     AnimationReplay replay;
+    osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager([] { return 0.0; });
+    replay.setSceneAnimationManager(scene.get());
     QObject::connect(&replay, &AnimationReplay::sigReplayActorAdded, &replay,
                      [&socket](ActorModel* actor) { attachActorStream(*actor, &socket); });
     replay.setPoseStreamer(&streamReplayedPose);
     replay.setSelectAnimation(false, takePath);
     EXPECT_EQ(replay.loadedTakes().size(), 1);
     for (const KeyFrameData& frame : take.frames) {
-        replay.poseAtTime(frame.time);
+        scene->playAnimationAtTime(frame.time);
+        replay.streamTick();
         std::vector<Datagram> sent = takeQueued(socket);
         EXPECT_EQ(sent.size(), 1u) << "take time " << frame.time;
         if (!sent.empty())

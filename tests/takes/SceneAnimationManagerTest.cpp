@@ -1,4 +1,5 @@
 #include "takes/PlaybackControl.h"
+#include "takes/ReplayStreamClock.h"
 #include "takes/SceneAnimationManager.h"
 
 #include <QSignalSpy>
@@ -144,4 +145,35 @@ TEST_F(ReplayClockTest, SeekPosesWithoutPlaying)
     manager->setPlayData(0.0, 1.0);
     advance(1.0);
     EXPECT_EQ(posed.size(), 1u);
+}
+
+// The play time the stream clock reads from the share agrees with the view's advance at every
+// instant, in every play model, up to the range's end (or around it, looping).
+TEST_F(ReplayClockTest, SharedPlayTimeFollowsTheViewsClock)
+{
+    struct Case {
+        int model;
+        double speed;
+        bool loop;
+    };
+    const Case cases[] = {{0, 1.0, false}, {0, 2.0, true}, {1, 1.0, false}, {2, 1.0, false}, {3, 0.5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.model);
+        control.speed = c.speed;
+        control.loop = c.loop;
+        control.end = 100.0;  // 1 s
+        manager->setPlayModel(c.model);
+        manager->setPlayData(0.0, 1.0);
+        const std::shared_ptr<ReplayClockShare> share = manager->clockShare();
+        for (int i = 0; i < 150; ++i) {
+            now += 0.011;
+            const double expected = replayPlayTimeAt(share->snapshot(), now);
+            manager->update();
+            EXPECT_NEAR(expected, manager->currentTime(), 1e-9) << "step " << i;
+            if (!manager->isPlaying())
+                break;
+        }
+        manager->stopPlayAnimation();
+        EXPECT_FALSE(share->snapshot().playing);
+    }
 }

@@ -1,0 +1,159 @@
+#include "takes/ReplayStreamClock.h"
+
+#include "actor/ActorModelCallback.h"
+#include "takes/TakeFramePose.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+double replayPlayTimeAt(const ReplayClockState& s, double nowS)
+{
+    if (!s.playing || !(s.keyFrameRate > 0.0))
+        return s.playTimeS;
+    double step = s.speed * std::max(0.0, nowS - s.clockS);
+    if (s.model == 2 || s.model == 3)
+        step = std::trunc(step * s.keyFrameRate) / s.keyFrameRate;
+    const bool forward = s.model == 0 || s.model == 2;
+    // As the view's advance: past the end, a loop starts again at the other end.
+    double t = forward ? s.playTimeS + step : s.playTimeS - step;
+    if (forward && t >= s.rangeEndS)
+        t = s.loop ? s.rangeStartS : s.rangeEndS;
+    else if (!forward && t <= s.rangeStartS)
+        t = s.loop ? s.rangeEndS : s.rangeStartS;
+    return t;
+}
+
+void ReplayClockShare::setClock(Clock clock)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_clock = std::move(clock);
+}
+
+double ReplayClockShare::now() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_clock ? m_clock() : 0.0;
+}
+
+void ReplayClockShare::publish(ReplayClockState state, bool manual)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    state.generation = m_state.generation + (manual ? 1 : 0);
+    m_state = state;
+}
+
+ReplayClockState ReplayClockShare::snapshot() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+std::size_t replayFrameIndexAt(const std::vector<double>& times, double t)
+{
+    const auto it = std::upper_bound(times.begin(), times.end(), t);
+    return it == times.begin() ? 0 : std::size_t(it - times.begin()) - 1;
+}
+
+ReplayStreamClock::~ReplayStreamClock()
+{
+    stop();
+}
+
+void ReplayStreamClock::setShare(std::shared_ptr<ReplayClockShare> share)
+{
+    std::lock_guard<std::mutex> lock(m_tickMutex);
+    m_share = std::move(share);
+}
+
+void ReplayStreamClock::setStreamer(Streamer streamer)
+{
+    std::lock_guard<std::mutex> lock(m_tickMutex);
+    m_streamer = std::move(streamer);
+}
+
+void ReplayStreamClock::setTakes(std::vector<Take> takes)
+{
+    std::vector<Slot> list(takes.size());
+    for (std::size_t i = 0; i < takes.size(); ++i)
+        list[i].take = std::move(takes[i]);
+    std::lock_guard<std::mutex> lock(m_tickMutex);
+    m_slots.swap(list);
+}
+
+int ReplayStreamClock::runTick(double ageS)
+{
+    std::lock_guard<std::mutex> lock(m_tickMutex);
+    if (!m_share || !m_streamer || m_slots.empty())
+        return 0;
+    const ReplayClockState state = m_share->snapshot();
+    if (!state.playing && state.generation == m_streamedGeneration)
+        return 0;  // standing still, and this place was streamed
+    m_streamedGeneration = state.generation;
+    const double playTimeS = replayPlayTimeAt(state, m_share->now() - ageS);
+    const int kind = state.playing ? kPacedKind : 1;
+    const uint32_t frameNumber = uint32_t(std::max(0.0, playTimeS * 100.0));
+    int streamed = 0;
+    ActorModelCallback::Outputs& out = m_out;
+    for (Slot& slot : m_slots) {
+        const std::shared_ptr<const TakeFrameIndex>& frames = slot.take.frames;
+        if (!frames || frames->size() == 0 || !slot.take.actor)
+            continue;
+        const std::size_t index = replayFrameIndexAt(frames->times(), std::max(0.0, playTimeS + slot.take.offsetS));
+        if (index != slot.frameIndex) {
+            slot.frameIndex = std::size_t(-1);
+            if (!frames->read(index, slot.frame, kTakeFramePoseMembers))
+                continue;  // the file changed; the view reports it
+            slot.frameIndex = index;
+        }
+        takeFramePose(slot.frame, out);
+        const uint8_t* c = slot.take.colour;
+        m_streamer(*slot.take.actor, frameNumber, kind, ageS, out.bones, out.leftFingerJoints, out.rightFingerJoints,
+                   out.leftFingerSkeleton, out.rightFingerSkeleton, out.leftFingerPositions, out.rightFingerPositions,
+                   0.94f, c[0], c[1], c[2]);
+        ++streamed;
+    }
+    return streamed;
+}
+
+void ReplayStreamClock::start()
+{
+    std::lock_guard<std::mutex> lock(m_loopMutex);
+    if (m_thread.joinable())
+        return;
+    m_stop = false;
+    m_thread = std::thread([this] { loop(); });
+}
+
+void ReplayStreamClock::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_loopMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void ReplayStreamClock::loop()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPeriodS));
+    auto due = Clock::now();
+    std::unique_lock<std::mutex> lock(m_loopMutex);
+    const auto catchUp = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kCatchUpS));
+    while (!m_stop) {
+        lock.unlock();
+        const auto now = Clock::now();
+        if (now - due > catchUp)
+            due = now - catchUp;  // far behind (a stalled machine): the last half second only
+        for (; due <= now; due += period)
+            runTick(std::chrono::duration<double>(now - due).count());
+        lock.lock();
+        if (!m_stop)
+            m_wake.wait_until(lock, due, [this] { return m_stop; });
+    }
+}
