@@ -71,8 +71,71 @@ void MCManipulatorBase::home(const GUIEventAdapter&, osgGA::GUIActionAdapter& aa
 void MCManipulatorBase::homeFraming(const osg::BoundingBox& box, const Lens& lens)
 {
     goHome();
-    if (box.valid())
-        frameBox(box, lens);
+    if (!box.valid() || boxFramed(box, lens))
+        return;
+    const osg::BoundingBox framed = framedBox(box);
+    placeBefore(framed.center(), fitDistance(framed, m_orientation, lens, FramingMargin));
+}
+
+osg::BoundingBox MCManipulatorBase::framedBox(const osg::BoundingBox& box)
+{
+    if (!box.valid())
+        return box;
+    osg::BoundingBox grown = box;
+    const osg::Vec3f middle = box.center();
+    for (int axis = 0; axis < 3; ++axis) {
+        if (box._max[axis] - box._min[axis] >= MinFramedSize)
+            continue;
+        grown._min[axis] = middle[axis] - MinFramedSize / 2.0f;
+        grown._max[axis] = middle[axis] + MinFramedSize / 2.0f;
+    }
+    return grown;
+}
+
+bool MCManipulatorBase::boxFramed(const osg::BoundingBox& box, const Lens& lens) const
+{
+    return boxInView(box, lens) && viewShare(framedBox(box), getInverseMatrix(), lens) >= UsefulShare;
+}
+
+double MCManipulatorBase::viewShare(const osg::BoundingBox& box, const osg::Matrixd& viewMatrix, const Lens& lens)
+{
+    if (!box.valid())
+        return 0.0;
+    const double tanY = std::tan(osg::DegreesToRadians(lens.fovyDeg) / 2.0);
+    const double tanX = tanY * lens.aspect;
+    double left = 1e30, right = -1e30, bottom = 1e30, top = -1e30;
+    for (unsigned i = 0; i < 8; ++i) {
+        const osg::Vec3d p = osg::Vec3d(box.corner(i)) * viewMatrix;
+        const double depth = -p.z();
+        if (!(depth > TinyHeight))
+            return 0.0;
+        // Where the corner lands on the picture, -1 to 1 across and up.
+        const double x = p.x() / (depth * tanX), y = p.y() / (depth * tanY);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        bottom = std::min(bottom, y);
+        top = std::max(top, y);
+    }
+    return std::max(right - left, top - bottom) / 2.0;
+}
+
+double MCManipulatorBase::fitDistance(const osg::BoundingBox& box, const osg::Quat& orientation, const Lens& lens,
+                                      double margin)
+{
+    // A corner r (camera axes, from the box's middle) seen from distance D lies at depth D - r.z;
+    // it is in view when |r.x| <= halfX (D - r.z) and |r.y| <= halfY (D - r.z).
+    const double halfY = std::tan(osg::DegreesToRadians(lens.fovyDeg) / 2.0) * (1.0 - margin);
+    const double halfX = halfY * lens.aspect;
+    const osg::Matrixd toCamera = osg::Matrixd::rotate(orientation.inverse());
+    const osg::Vec3d middle = box.center();
+    double distance = 0.0;
+    for (unsigned i = 0; i < 8 && halfX > 0.0 && halfY > 0.0; ++i) {
+        const osg::Vec3d r = (osg::Vec3d(box.corner(i)) - middle) * toCamera;
+        distance = std::max({distance, r.z() + TinyHeight, r.z() + std::fabs(r.x()) / halfX,
+                             r.z() + std::fabs(r.y()) / halfY});
+    }
+    // A millimetre more, so that the corners at the edge stay inside after rounding.
+    return distance + 1e-3;
 }
 
 MCManipulatorBase::Lens MCManipulatorBase::lensOf(osgGA::GUIActionAdapter& aa)
@@ -188,7 +251,8 @@ void MCManipulator::dragBy(double dx, double dy) { applyDrag(dx, dy, 0, 0); }
 
 void MCManipulator::setFollow(bool on)
 {
-    // The followed position replaces the framing's pan (both are positions over the floor).
+    // The followed position replaces the framing's pan (both are the points the camera orbits
+    // about).
     if (on)
         m_followBase = m_panSide - m_framingPan;
     m_following = on;
@@ -325,17 +389,14 @@ void MCManipulator::goHome()
             zoomStep(true, WheelStep);
 }
 
-void MCManipulator::frameBox(const osg::BoundingBox& box, const Lens& lens)
+void MCManipulator::placeBefore(const osg::Vec3f& middle, double distance)
 {
-    if (boxInView(box, lens))
-        return;
-    // Over the middle of the box on the floor: the camera keeps its height and its distance, and
-    // orbits about that point from now on.
-    const osg::Vec3f middle = box.center();
-    m_framingPan = osg::Vec3f(middle.x(), middle.y(), 0.0f);
-    m_panSide += m_framingPan;
-    for (int i = 0; i < MaxFramingSteps && !boxInView(box, lens, FramingMargin); ++i)
-        zoomStep(false, WheelStep);
+    // The camera orbits about the middle from now on and zooms towards it.
+    const osg::Vec3f back = osg::Vec3f(0, 0, 1) * osg::Matrixd::rotate(m_orientation);
+    m_zoomOffset = back * static_cast<float>(distance) - m_orbitEye;
+    m_framingPan = middle;
+    m_panSide += middle;
+    recomputeZoomVector();
 }
 
 // ---- secondary views ----
@@ -385,14 +446,8 @@ void MCManipulatorForNoMainView::goHome()
     m_eyeBase = m_eyeBase * osg::Matrixd::rotate(m_orientation);
 }
 
-void MCManipulatorForNoMainView::frameBox(const osg::BoundingBox& box, const Lens& lens)
+void MCManipulatorForNoMainView::placeBefore(const osg::Vec3f& middle, double distance)
 {
-    if (boxInView(box, lens))
-        return;
-    // Sideways (across the viewing direction) until the box's middle is straight ahead, then out.
-    const osg::Vec3f forward = osg::Vec3f(0, 0, -1) * osg::Matrixd::rotate(m_orientation);
-    const osg::Vec3f toMiddle = box.center() - eye();
-    m_panOffset += toMiddle - forward * (toMiddle * forward);
-    for (int i = 0; i < MaxFramingSteps && !boxInView(box, lens, FramingMargin); ++i)
-        zoomStep(false, WheelStep);
+    const osg::Vec3f back = osg::Vec3f(0, 0, 1) * osg::Matrixd::rotate(m_orientation);
+    m_panOffset = middle + back * static_cast<float>(distance) - m_eyeBase;
 }

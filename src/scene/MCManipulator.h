@@ -15,12 +15,14 @@
 // home a fixed front (1), top (2) or side (3) view.
 //
 // Framing: a view given a framing source (the box of the actors it shows) frames them at home.
-// Home is the fixed position above while that box lies inside the view; otherwise the camera is
-// moved sideways onto the box's middle (the main view: over the floor, so it still orbits about a
-// point on the floor) and then zoomed out, a wheel step at a time, until the whole box is in view
-// with a free margin at each edge.
-// Following an actor starts from the framed position: the side pan that home added for the
-// framing is left out of the follow base.
+// A box smaller than MinFramedSize along an axis counts as that long there, about its middle (a
+// pair of hands is framed with room to move). Home is the fixed position above while the box
+// lies inside the view and, counted so, spans at least UsefulShare of its width or height; otherwise
+// the camera keeps its home direction and moves so that the box's middle is straight ahead, at
+// the distance where the box just fits with a free margin at each edge (closer for a small box,
+// farther for a wide one). The main view then orbits about the box's middle and zooms towards it.
+// Following an actor starts from the framed position: the pan that home added for the framing is
+// left out of the follow base, so the camera keeps its framed distance from the followed actor.
 //
 // Every computation that divides by a height (the z of a vector) skips or falls back when that
 // height is below 1e-6, so no drag, wheel or orbit ever puts a non-number into the camera.
@@ -54,8 +56,11 @@ public:
     };
     /// Share of the half field of view left free at each edge around a framed box.
     static constexpr double FramingMargin = 0.2;
-    /// At most this many wheel steps out while framing.
-    static constexpr int MaxFramingSteps = 40;
+    /// A framed box counts as at least this long along each axis (metres).
+    static constexpr float MinFramedSize = 0.8f;
+    /// Home stays where it is while the framed box spans at least this share of the view's width
+    /// or height.
+    static constexpr double UsefulShare = 0.25;
 
     using osgGA::CameraManipulator::handle;
     using osgGA::CameraManipulator::home;
@@ -84,6 +89,18 @@ public:
     {
         return boxInView(box, getInverseMatrix(), lens, margin);
     }
+    /// The larger of the shares of the view's width and height that the box's picture spans; 0
+    /// when the box is invalid or a corner lies behind the camera.
+    static double viewShare(const osg::BoundingBox& box, const osg::Matrixd& viewMatrix, const Lens& lens);
+    /// The box grown about its middle to MinFramedSize along every shorter axis.
+    static osg::BoundingBox framedBox(const osg::BoundingBox& box);
+    /// True when the box is in view and, as framed, spans at least UsefulShare of it: seen at a
+    /// useful size, framing does not move the camera.
+    bool boxFramed(const osg::BoundingBox& box, const Lens& lens) const;
+    /// The least distance along the viewing direction of `orientation` from the box's middle at
+    /// which every corner is in view, less `margin` at each edge.
+    static double fitDistance(const osg::BoundingBox& box, const osg::Quat& orientation, const Lens& lens,
+                              double margin);
     /// The lens of the view behind an action adapter (the default lens when it has none).
     static Lens lensOf(osgGA::GUIActionAdapter& aa);
     /// Home, then the box framed with that lens (what home does with a framing source).
@@ -107,8 +124,8 @@ protected:
     virtual void wheelStep(bool inwards) = 0;
     /// Sets the home position (the scene node is set).
     virtual void goHome() = 0;
-    /// From home: brings the box into view (see the file comment).
-    virtual void frameBox(const osg::BoundingBox& box, const Lens& lens) = 0;
+    /// From home: puts the camera `distance` back from `middle` along its viewing direction.
+    virtual void placeBefore(const osg::Vec3f& middle, double distance) = 0;
 
     void flushEvents();
     /// The step between the last two events; false when there is none.
@@ -145,7 +162,8 @@ public:
     osg::Vec3f zoomVector() const { return m_zoomVector; }
     osg::Vec3f panUp() const { return m_panUp; }
     osg::Vec3f panSide() const { return m_panSide; }
-    /// The side pan the last home added to frame the actors ((0, 0, 0): none).
+    /// The pan the last home added to frame the actors, the middle it orbits about ((0, 0, 0):
+    /// none).
     osg::Vec3f framingPan() const { return m_framingPan; }
 
     /// One zoom step: a step that would leave the zoom vector shorter than 1 m is refused.
@@ -157,7 +175,7 @@ protected:
     bool applyDrag(double dx, double dy, unsigned buttonMask, unsigned modKeyMask) override;
     void wheelStep(bool inwards) override;
     void goHome() override;
-    void frameBox(const osg::BoundingBox& box, const Lens& lens) override;
+    void placeBefore(const osg::Vec3f& middle, double distance) override;
 
 private:
     void orbit(double dx, double dy);
@@ -200,7 +218,7 @@ protected:
     bool applyDrag(double dx, double dy, unsigned buttonMask, unsigned modKeyMask) override;
     void wheelStep(bool inwards) override;
     void goHome() override;
-    void frameBox(const osg::BoundingBox& box, const Lens& lens) override;
+    void placeBefore(const osg::Vec3f& middle, double distance) override;
 
 private:
     int m_viewIndex;

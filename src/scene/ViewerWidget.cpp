@@ -230,13 +230,19 @@ void ViewerWidget::bringReplayIntoView()
     if (!box.valid())
         return;
     m_replayToShow = nullptr;
-    osgViewer::View* main = m_viewManage->findView(0);
-    if (!main)
-        return;
-    const MCManipulatorBase::Lens lens = MCManipulatorBase::lensOf(*main);
-    if (m_mainManipulator->boxInView(box, lens))
-        return;
-    m_mainManipulator->homeFraming(shownActorsBox(), lens);
+    // Every view goes home, framing the actors shown.
+    for (int i = 0; i < 4; ++i) {
+        osgViewer::View* view = m_viewManage->findView(i);
+        if (auto* camera = view ? dynamic_cast<MCManipulatorBase*>(view->getCameraManipulator()) : nullptr)
+            camera->homeFraming(shownActorsBox(), MCManipulatorBase::lensOf(*view));
+    }
+    requestRedraw();
+}
+
+void ViewerWidget::frameShownActors()
+{
+    if (osgViewer::View* main = m_viewManage->findView(0))
+        m_mainManipulator->homeFraming(shownActorsBox(), MCManipulatorBase::lensOf(*main));
     requestRedraw();
 }
 
@@ -500,7 +506,14 @@ void ViewerWidget::handleMouseMove(QMouseEvent* event)
     m_mainManipulator->dragBy(dx / 200.0, -dy / 200.0);
 }
 
-void ViewerWidget::onSetFollow(bool on) { m_mainManipulator->setFollow(on); }
+void ViewerWidget::onSetFollow(bool on)
+{
+    // Following starts from home framing the actors shown, so the followed one is in view even
+    // before it moves (a paused take sends its place only when a frame is drawn).
+    if (on)
+        frameShownActors();
+    m_mainManipulator->setFollow(on);
+}
 
 void ViewerWidget::setCameraFollow(const osg::Vec3f& position) { m_mainManipulator->setFollowTarget(position); }
 

@@ -100,15 +100,17 @@ public:
 
     /// Adds an actor's root node to the actor group, shown in every view; live (false) and replayed
     /// (true) actors go to the same group. An actor already in the group is not added twice. A
-    /// replayed actor is brought into the main view once it is first drawn in a pose of its take
-    /// (its pelvis no longer at the origin, where an actor stands before its first pose): when what
-    /// it shows lies outside the view, the main camera goes home, framing the actors shown.
+    /// replayed actor is brought into view once it is first drawn in a pose of its take (its pelvis
+    /// no longer at the origin, where an actor stands before its first pose): every view goes home,
+    /// framing the actors shown, as the space bar does.
     void addActorNode(ActorModel* model, bool isReplay);
     /// The box of what the actors shown draw (their bones and joints; not their name labels nor
     /// their centre-of-mass markers, which keep a size on screen). Invalid while none is drawn.
     osg::BoundingBox shownActorsBox() const;
     /// The box of what one node draws, in the same way.
     static osg::BoundingBox drawnBox(osg::Node& node);
+    /// The main camera goes home, framing the actors shown (what the space bar does in it).
+    void frameShownActors();
 
     /// One frame of every view, whether or not anything changed. False, drawing nothing, while the
     /// main view has no OpenGL context yet (not shown).
@@ -147,6 +149,7 @@ public slots:
     /// One drag step of the held tool button: the cursor goes back to the press point and the main
     /// manipulator gets 1/200 of the offset (vertical sign reversed).
     void handleMouseMove(QMouseEvent* event);
+    /// On: the main camera goes home framing the actors shown, then follows; off: it stays.
     void onSetFollow(bool on);
     /// The followed actor's position (used only while following is on).
     void setCameraFollow(const osg::Vec3f& position);

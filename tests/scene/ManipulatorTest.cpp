@@ -374,6 +374,22 @@ osg::BoundingBox unite(const osg::BoundingBox& a, const osg::BoundingBox& b)
     return u;
 }
 
+// The box framed: in view with the free margin, its middle straight ahead, filling the view
+// along its limiting axis (up to the margin), seen in the home direction.
+void expectFramed(const MCManipulatorBase& m, const MCManipulatorBase& plain, const osg::BoundingBox& box,
+                  const MCManipulatorBase::Lens& lens)
+{
+    EXPECT_TRUE(m.orientation() == plain.orientation());
+    const osg::BoundingBox framed = MCManipulatorBase::framedBox(box);
+    EXPECT_TRUE(m.boxInView(box, lens, MCManipulatorBase::FramingMargin));
+    EXPECT_TRUE(m.boxInView(framed, lens, MCManipulatorBase::FramingMargin));
+    EXPECT_NEAR(MCManipulatorBase::viewShare(framed, m.getInverseMatrix(), lens), 1.0 - MCManipulatorBase::FramingMargin,
+                0.08);
+    EXPECT_TRUE(m.boxFramed(box, lens));
+    const osg::Vec3d ahead = osg::Vec3d(framed.center() - m.eye());
+    EXPECT_NEAR((ahead ^ forward(m)).length() / ahead.length(), 0.0, 1e-4);
+}
+
 }  // namespace
 
 TEST(Framing, HomeFramesWhatIsShownAndKeepsItsOwnPlaceForWhatItAlreadyShows)
@@ -381,21 +397,25 @@ TEST(Framing, HomeFramesWhatIsShownAndKeepsItsOwnPlaceForWhatItAlreadyShows)
     const MCManipulatorBase::Lens lens{30.0, 664.0 / 695.0};
     const osg::BoundingBox hands0 = boxAround(0, 0, 0.8f, 1.2f), hands1 = boxAround(-2, 0, 0.8f, 1.2f);
     const osg::BoundingBox figure1 = boxAround(-1.5f, 0, 0.0f, 1.8f);
+    // The second simulated actor's hands as its take shows them when opened (hanging, close
+    // together): inside the home view from afar, a few pixels tall.
+    const osg::BoundingBox takeHands(-2.171f, -0.024f, 0.827f, -1.829f, 0.075f, 0.945f);
     const struct Case
     {
         const char* what;
         int captureMode;
         osg::BoundingBox box;
-        bool homeAsAlways;  // the box is in the home view: home stays where it always stands
-        osg::Vec3f framingPan;
+        bool homeAsAlways;  // seen at a useful size from home: home stays where it always stands
     } cases[] = {
-        {"hands at the origin, glove mode", 1, hands0, true, {}},
-        {"a figure at the origin, full body", 0, boxAround(0, 0, 0, 1.8f), true, {}},
-        {"nothing shown", 1, osg::BoundingBox(), true, {}},
-        {"hands 2 m aside, glove mode", 1, hands1, false, {-2, 0, 0}},
-        {"a figure 1.5 m aside, full body", 0, figure1, true, {}},
-        {"both actors' hands, glove mode", 1, unite(hands0, hands1), false, {-1, 0, 0}},
-        {"a figure 12 m away", 0, boxAround(-6, 10, 0.0f, 1.8f), false, {-6, 10, 0}},
+        {"hands at the origin, glove mode", 1, hands0, true},
+        {"a figure at the origin, full body", 0, boxAround(0, 0, 0, 1.8f), true},
+        {"nothing shown", 1, osg::BoundingBox(), true},
+        {"hands 2 m aside, glove mode", 1, hands1, false},
+        {"a figure 1.5 m aside, full body", 0, figure1, true},
+        {"both actors' hands, glove mode", 1, unite(hands0, hands1), false},
+        {"a figure 12 m away", 0, boxAround(-6, 10, 0.0f, 1.8f), false},
+        {"hands at the origin seen from the full-body home", 0, hands0, false},
+        {"a take's hands 2 m aside, glove mode", 1, takeHands, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -403,23 +423,23 @@ TEST(Framing, HomeFramesWhatIsShownAndKeepsItsOwnPlaceForWhatItAlreadyShows)
         osg::ref_ptr<MCManipulator> plain = new MCManipulator(nullptr);
         plain->setNode(new osg::Group);
         plain->homeFraming(osg::BoundingBox(), lens);
+        EXPECT_EQ(c.box.valid() && plain->boxFramed(c.box, lens), c.box.valid() && c.homeAsAlways);
         osg::ref_ptr<MCManipulator> m = new MCManipulator(nullptr);
         m->setNode(new osg::Group);
         m->homeFraming(c.box, lens);
         EXPECT_TRUE(m->orientation() == plain->orientation());
-        if (c.box.valid()) {
-            EXPECT_TRUE(m->boxInView(c.box, lens, c.homeAsAlways ? 0.0 : MCManipulatorBase::FramingMargin));
-        }
-        expectVec(m->framingPan(), c.framingPan.x(), c.framingPan.y(), c.framingPan.z());
         if (c.homeAsAlways) {
             expectVec(m->eye(), plain->eye().x(), plain->eye().y(), plain->eye().z(), 1e-6f);
+            expectVec(m->framingPan(), 0, 0, 0);
             continue;
         }
-        // Over the box's middle, as high and as far as home or farther out along the same line.
-        const osg::Vec3f fromMiddle = m->eye() - m->framingPan(), fromOrigin = plain->eye();
-        EXPECT_NEAR((fromMiddle ^ fromOrigin).length(), 0.0f, 1e-3f);
-        EXPECT_GE(fromMiddle.length(), fromOrigin.length() - 1e-4f);
-        EXPECT_FALSE(plain->boxInView(c.box, lens));
+        expectFramed(*m, *plain, c.box, lens);
+        // It orbits about the framed middle, and zooms towards it.
+        const osg::Vec3f middle = MCManipulatorBase::framedBox(c.box).center();
+        expectVec(m->framingPan(), middle.x(), middle.y(), middle.z());
+        const osg::Vec3f offset = m->eye() - middle;
+        EXPECT_NEAR((m->zoomVector() ^ offset).length(), 0.0f, 1e-3f);
+        EXPECT_GE(m->zoomVector().length(), 1.0f);
     }
     GlobalContext::instance()->setCaptureMode(0);
 }
@@ -454,18 +474,25 @@ TEST(Framing, FollowingStartsFromTheFramedPlace)
     GlobalContext::instance()->setCaptureMode(1);
     osg::ref_ptr<MCManipulator> m = new MCManipulator(nullptr);
     m->setNode(new osg::Group);
-    m->homeFraming(boxAround(-2, 0, 0.8f, 1.3f), {30.0, 1.0});
+    const osg::BoundingBox hands = boxAround(-2, 0, 0.8f, 1.3f);
+    m->homeFraming(hands, {30.0, 1.0});
     ASSERT_NEAR(m->framingPan().x(), -2.0f, 1e-4f);
+    const osg::Vec3f framedOffset = m->eye() - hands.center();
     m->setFollow(true);
-    // The followed actor's pelvis (second coordinate negated, as the actors send it).
+    // The followed actor's pelvis (second coordinate negated, as the actors send it): the camera
+    // keeps its framed distance from it.
     m->setFollowTarget(osg::Vec3f(-2.0f, 0.0f, 0.94f));
     expectVec(m->panSide(), -2.0f, 0.0f, 0.94f);
+    const osg::Vec3f offset = m->eye() - osg::Vec3f(-2.0f, 0.0f, 0.94f);
+    expectVec(offset, framedOffset.x(), framedOffset.y(), framedOffset.z());
     GlobalContext::instance()->setCaptureMode(0);
 }
 
-TEST(Framing, ASecondaryViewMovesAcrossItsViewingDirectionAndOut)
+TEST(Framing, ASecondaryViewFramesWhatItShowsTooSmall)
 {
     const MCManipulatorBase::Lens lens{30.0, 1.0};
+    const osg::BoundingBox figure = boxAround(0, 0, 0, 1.8f);
+    const osg::BoundingBox far = boxAround(-9, 7, 0, 1.8f, 3.0f);
     for (int index : {1, 2, 3}) {
         SCOPED_TRACE(index);
         osg::ref_ptr<MCManipulatorForNoMainView> plain = new MCManipulatorForNoMainView(index, nullptr);
@@ -473,16 +500,16 @@ TEST(Framing, ASecondaryViewMovesAcrossItsViewingDirectionAndOut)
         plain->homeFraming(osg::BoundingBox(), lens);
         osg::ref_ptr<MCManipulatorForNoMainView> m = new MCManipulatorForNoMainView(index, nullptr);
         m->setNode(new osg::Group);
-        // At the origin: home as always. Far aside and wide: brought into view.
-        m->homeFraming(boxAround(0, 0, 0, 1.8f), lens);
-        expectVec(m->eye(), plain->eye().x(), plain->eye().y(), plain->eye().z(), 1e-6f);
-        const osg::BoundingBox far = boxAround(-9, 7, 0, 1.8f, 3.0f);
+        // A figure at the origin: home as always from the front and the side (10 m away, a third of
+        // the view tall); from 10 m above it is a small blot, framed.
+        m->homeFraming(figure, lens);
+        if (index == 2) {
+            expectFramed(*m, *plain, figure, lens);
+        } else {
+            expectVec(m->eye(), plain->eye().x(), plain->eye().y(), plain->eye().z(), 1e-6f);
+        }
+        // Far aside and wide: brought into view.
         m->homeFraming(far, lens);
-        EXPECT_TRUE(m->boxInView(far, lens, MCManipulatorBase::FramingMargin));
-        EXPECT_TRUE(m->orientation() == plain->orientation());
-        // The box's middle straight ahead.
-        const osg::Vec3d ahead = osg::Vec3d(far.center() - m->eye());
-        const osg::Vec3d f = forward(*m);
-        EXPECT_NEAR((ahead ^ f).length(), 0.0, 1e-3);
+        expectFramed(*m, *plain, far, lens);
     }
 }

@@ -17,6 +17,7 @@
 #include <QOpenGLContext>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -140,4 +141,31 @@ inline bool colorNear(const QColor& c, int r, int g, int b, int tolerance = 3)
 inline std::string describe(const QColor& c)
 {
     return "(" + std::to_string(c.red()) + "," + std::to_string(c.green()) + "," + std::to_string(c.blue()) + ")";
+}
+
+// Pixels of the region that differ (by more than a trace) between two pictures of the same view.
+inline int changedPixels(const QImage& with, const QImage& without, const QRect& region)
+{
+    int n = 0;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        for (int x = region.left(); x <= region.right(); ++x) {
+            if (!with.valid(x, y) || !without.valid(x, y))
+                continue;
+            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
+                ++n;
+        }
+    return n;
+}
+
+// The wheel turned over the middle of a view: notches > 0 away from the user (in), < 0 towards
+// the user (out).
+inline void turnWheel(QWidget* view, int notches)
+{
+    const QPointF middle(view->width() / 2.0, view->height() / 2.0);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        QWheelEvent turn(middle, QPointF(view->mapToGlobal(middle.toPoint())), QPoint(),
+                         QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(view, &turn);
+    }
 }

@@ -18,8 +18,6 @@
 #include "shell/ShellScene.h"
 #include "solver/BodyPoseSolver.h"
 
-#include <QWheelEvent>
-
 #include <memory>
 #include <set>
 #include <vector>
@@ -27,33 +25,6 @@
 namespace {
 
 const int kRightHand = 10, kLeftHand = 14;
-
-// Pixels that differ (by more than a trace) between two pictures of the same view, within
-// `radius` of p.
-int changedPixelsNear(const QImage& with, const QImage& without, QPoint p, int radius)
-{
-    int n = 0;
-    for (int y = p.y() - radius; y <= p.y() + radius; ++y)
-        for (int x = p.x() - radius; x <= p.x() + radius; ++x) {
-            if (!with.valid(x, y) || !without.valid(x, y))
-                continue;
-            const QColor a = with.pixelColor(x, y), b = without.pixelColor(x, y);
-            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 24)
-                ++n;
-        }
-    return n;
-}
-
-// The wheel turned one notch towards the user (out) or away (in) over the view.
-void turnWheel(QWidget* view, int notches)
-{
-    const QPointF middle(view->width() / 2.0, view->height() / 2.0);
-    for (int i = 0; i < std::abs(notches); ++i) {
-        QWheelEvent turn(middle, QPointF(view->mapToGlobal(middle.toPoint())), QPoint(), QPoint(0, notches > 0 ? 120 : -120), Qt::NoButton,
-                         Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(view, &turn);
-    }
-}
 
 struct Scene
 {
@@ -89,7 +60,7 @@ struct Scene
         for (const int hand : {kRightHand, kLeftHand}) {
             const QPoint at = handAt(actor, hand);
             EXPECT_TRUE(p.first.rect().contains(at)) << "actor " << actor << " hand " << hand << " out of view " << when;
-            EXPECT_GT(changedPixelsNear(p.first, p.second, at, 25), 30)
+            EXPECT_GT(changedPixels(p.first, p.second, QRect(at.x() - 25, at.y() - 25, 51, 51)), 30)
                 << "actor " << actor << " hand " << hand << " not drawn " << when;
             sum += at.x();
         }
