@@ -187,8 +187,9 @@ endfunction()
 #   GL:  needs an OpenGL display (runs under xvfb-run); the test entry prepares OpenGL as the program
 #        does, so the program's DEPS must include kino_scene.
 #   ALONE: files compiled on their own in a unity build (kino_unity).
+#   SERIAL: its tests run while no other test does (they measure time end to end).
 function(kino_add_test name)
-  cmake_parse_arguments(A "GL;GUI" "" "DEPS;ALONE" ${ARGN})
+  cmake_parse_arguments(A "GL;GUI;SERIAL" "" "DEPS;ALONE" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(entry core)
   if(A_GL)
@@ -210,10 +211,14 @@ function(kino_add_test name)
   kino_skip_empty_moc_pch(${name})
   kino_register_folder(test ${name} ${CMAKE_CURRENT_SOURCE_DIR} ${A_DEPS})
   set(env "QT_QPA_PLATFORM=offscreen")
+  set(props ENVIRONMENT "${env}" LABELS "${name}" TIMEOUT 600)
+  if(A_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "${env}" LABELS "${name}" TIMEOUT 600)
+    PROPERTIES ${props})
 endfunction()
 
 # One Google Benchmark program per bench folder: every .cpp directly in the folder.
