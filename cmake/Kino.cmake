@@ -135,7 +135,9 @@ endfunction()
 # are compiled with -O1 (the libraries and programs under test keep the build type's flags, -O2 in
 # the sanitized build). It saves only a few per cent of a test file's time, most of which is
 # template instantiation that the unity batches save.
-set(KINO_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1>)
+# A unity batch includes the test files, so GCC takes a fixture in a file's anonymous namespace
+# for one declared in a header and warns that the test classes derived from it use it.
+set(KINO_TEST_OPTIONS $<$<NOT:$<CONFIG:Debug>>:-O1> $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 
 # OpenSceneGraph's libraries as targets (OSG::osg, OSG::osgText, ...), so each library links only
 # the parts it uses. ${OPENSCENEGRAPH_LIBRARIES} still names all of them.

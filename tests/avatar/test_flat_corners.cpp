@@ -83,7 +83,7 @@ void expectSameTrianglesEndingOnTheirFace(const osg::Geometry& g, const std::vec
 {
     const osg::Vec3Array& v = verticesOf(g);
     const osg::Vec3Array& n = normalsOf(g);
-    const auto* colours = g.getColorBinding() == osg::Array::BIND_PER_VERTEX ? &coloursOf(g) : nullptr;
+    const auto* colours = g.getColorBinding() == osg::Geometry::BIND_PER_VERTEX ? &coloursOf(g) : nullptr;
     const std::vector<Triangle> after = trianglesOf(g);
     ASSERT_EQ(after.size(), before.size());
     for (std::size_t t = 0; t < after.size(); ++t) {
@@ -93,8 +93,9 @@ void expectSameTrianglesEndingOnTheirFace(const osg::Geometry& g, const std::vec
                      v[after[t][2]] == v[before[t][(r + 2) % 3]];
         EXPECT_TRUE(turned) << "triangle " << t << " is not the one listed before, turned";
         EXPECT_EQ(n[after[t][2]], n[before[t][0]]) << "triangle " << t;
-        if (colours)
+        if (colours) {
             EXPECT_EQ((*colours)[after[t][2]], (*colours)[before[t][0]]) << "triangle " << t;
+        }
     }
 }
 

@@ -26,7 +26,7 @@ FaultReport fault(const QString& key, const QString& subject, const QString& rea
     return r;
 }
 
-bool processUntil(const std::function<bool()>& done)
+bool processEventsUntil(const std::function<bool()>& done)
 {
     const QDeadlineTimer deadline(10000);
     while (!done() && !deadline.hasExpired())
@@ -92,7 +92,7 @@ TEST(FaultLog, ReportsFromWorkerThreadsArriveQueuedInTheLogsThread)
     for (std::thread& w : workers)
         w.join();
     EXPECT_TRUE(log.faults().empty());  // nothing arrives before the log's thread runs its events
-    EXPECT_TRUE(processUntil([&log] {
+    EXPECT_TRUE(processEventsUntil([&log] {
         int repeats = 0;
         for (const FaultReport& f : log.faults())
             repeats += f.repeats + 1;

@@ -113,8 +113,9 @@ TEST(PlotTexts, FollowTheInstalledCatalogue)
         for (const QString& source : sources) {
             const QString shown = catalogue.translate("PlotText", source.toUtf8().constData());
             EXPECT_FALSE(shown.isEmpty()) << source.toStdString();
-            if (QLatin1String(lang) == QLatin1String("en"))
+            if (QLatin1String(lang) == QLatin1String("en")) {
                 EXPECT_FALSE(shown.contains(han)) << shown.toStdString();
+            }
         }
         QCoreApplication::installTranslator(&catalogue);
         const QString title = plotTitle(KineTMMime(), 0);

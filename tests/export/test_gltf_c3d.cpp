@@ -83,8 +83,9 @@ TEST_F(PoseExportTest, GltfReadBackMatchesTheBvhOfTheSameFrames)
         SCOPED_TRACE(binary ? "glb" : "gltf");
         const char* file = binary ? "walk.glb" : "walk.gltf";
         ASSERT_TRUE(exportTo(binary ? 9 : 10, file, SkeletonNaming::Unity, 0.5, 2.5, 30.0));
-        if (!binary)
+        if (!binary) {
             EXPECT_TRUE(fileExists(path("walk.bin")));
+        }
         tinygltf::Model m;
         std::string error;
         ASSERT_TRUE(loadGltf(path(file), binary, m, error)) << error;

@@ -109,8 +109,9 @@ inline void expectSameScene(const fbx::Scene& a, const fbx::Scene& b, bool withL
             const AnimLayer* la = sa->layer(l);
             const AnimLayer* lb = sb->layer(l);
             EXPECT_EQ(la->name(), lb->name());
-            if (withLayerProperties)
+            if (withLayerProperties) {
                 EXPECT_EQ(la->blendModeBypass(), lb->blendModeBypass());
+            }
             ASSERT_EQ(la->curveNodeCount(), lb->curveNodeCount());
             for (int k = 0; k < la->curveNodeCount(); ++k) {
                 const AnimCurveNode* ca = la->curveNode(k);

@@ -144,8 +144,9 @@ TEST(PlotLayouts, TypesMapOntoTheirGraphs)
     EXPECT_EQ(plotLayoutSpec(6), nullptr);
     // Every replay type names every graph of its layout at the cursor.
     for (int type = 31; type <= 55; ++type)
-        if (const PlotLayoutSpec* s = plotLayoutSpec(plotLayoutForType(type)))
+        if (const PlotLayoutSpec* s = plotLayoutSpec(plotLayoutForType(type))) {
             EXPECT_EQ(replayCaptions(type).size(), int(s->graphs.size())) << type;
+        }
 }
 
 TEST(PlotValueText, SignsAndDecimals)

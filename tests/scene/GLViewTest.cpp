@@ -236,8 +236,9 @@ TEST_F(GLView, AReplayedTakeAwayFromTheOriginIsBroughtIntoViewAndHomeFramesIt)
         QImage image = frame();
         const QPoint pixel = projectToPixel(view(), at);
         EXPECT_EQ(image.rect().contains(pixel), replayed) << pixel.x() << "," << pixel.y();
-        if (replayed)
+        if (replayed) {
             EXPECT_TRUE(colorNear(averageColor(image, pixel), 255, 0, 255));
+        }
 
         MCManipulator* camera = viewer->getMainManipulator();
         camera->setMoveMode(true);

@@ -240,8 +240,9 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeCancels)
     u.menuTree->setFocus();
     QTest::keyClick(u.menuTree, Qt::Key_Escape);
     QCoreApplication::processEvents();
-    if (alive)
+    if (alive) {
         EXPECT_FALSE(d->isVisible());
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(alive);
 }

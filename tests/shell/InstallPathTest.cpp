@@ -62,8 +62,9 @@ TEST(InstallPath, StartUpFromAChineseFolderWarnsWithTheSharedBox)
     ASSERT_TRUE(QDir().mkpath(folder));
     const QString program = QCoreApplication::applicationFilePath();
     const QString copy = folder + QLatin1Char('/') + QFileInfo(program).fileName();
-    if (::link(QFile::encodeName(program).constData(), QFile::encodeName(copy).constData()) != 0)
+    if (::link(QFile::encodeName(program).constData(), QFile::encodeName(copy).constData()) != 0) {
         ASSERT_TRUE(QFile::copy(program, copy)) << "cannot place the program in " << folder.toStdString();
+    }
 
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

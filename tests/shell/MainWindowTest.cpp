@@ -818,8 +818,9 @@ TEST_F(MainWindow, ShortcutsFollowTheShownEntries)
         EXPECT_EQ(settings->value(QStringLiteral("DefaultIndexMenuMap/4")).toString(), QStringLiteral("DefaultHelp"));
         EXPECT_EQ(settings->value(QStringLiteral("DefaultMotion/1")).toString(), QStringLiteral("F1"));
         EXPECT_EQ(settings->value(QStringLiteral("DefaultHelp/2")).toString(), QStringLiteral("Alt+A"));
-        if (!c.ini.isEmpty())
+        if (!c.ini.isEmpty()) {
             EXPECT_EQ(settings->value(QStringLiteral("File/0")).toString(), QStringLiteral("Ctrl+O"));
+        }
         w.applyMenuShortcuts();
         expectKeys(c.keysLater);
         window.reset();

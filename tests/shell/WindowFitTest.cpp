@@ -182,8 +182,9 @@ TEST_P(WindowFit, MainWindowWithATakeLoadedFitsTheLaptopScreens)
         QTreeView* devices = main->actorListDock()->findChild<QTreeView*>();
         ASSERT_NE(devices, nullptr);
         ASSERT_TRUE(waitFor([&] { return devices->model() && devices->model()->rowCount() >= 2; }));
-        if (!commandLine)
+        if (!commandLine) {
             ASSERT_NO_FATAL_FAILURE(doubleClickFirstTake());
+        }
         ASSERT_TRUE(waitFor([&] { return devices->model()->rowCount() >= 3; })) << how.toStdString();
         for (const QRect& screen : laptopScreens) {
             main->hide();

@@ -580,8 +580,9 @@ TEST_F(VmcSendTest, OkCarriesTheActorsState)
     step();
     std::vector<OscMessage> m;
     for (const Captured& c : takeQueue(*socket))
-        if (c.vmc())
+        if (c.vmc()) {
             ASSERT_TRUE(readBundle(c.data, &m));
+        }
     const Rebuilt r = rebuild(m);
     EXPECT_EQ(r.okArgs, (std::vector<int32_t>{1, 0, 0, 0}));
 }
@@ -621,8 +622,9 @@ TEST_F(VmcSendTest, CalibrationKeepsTheReceiverInformed)
     step();
     std::vector<OscMessage> m;
     for (const Captured& c : takeQueue(*socket))
-        if (c.vmc())
+        if (c.vmc()) {
             ASSERT_TRUE(readBundle(c.data, &m));
+        }
     EXPECT_EQ(rebuild(m).okArgs, (std::vector<int32_t>{1, 3, 0, 1}));
     actor->setPoseFrameSink(nullptr);
 }
