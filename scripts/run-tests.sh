@@ -4,10 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh build-tests -DKINO_SANITIZE=ON -DKINO_BUILD_TESTS=ON
-# A report shows the last 12 calls of where a block was allocated and freed (30 by default): the
-# widget tests allocate without pause, and recording deeper calls costs them about a seventh of
-# their time.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1:malloc_context_size=12}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM=offscreen
 cd build-tests
