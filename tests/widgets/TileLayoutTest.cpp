@@ -37,9 +37,10 @@ TEST(TileLayout, RowsFollowTheWidth)
         layout->setGeometry(QRect(0, 0, c.width, c.height));
         const QRect last = layout->itemAt(c.tiles - 1)->geometry();
         EXPECT_EQ(last.bottom(), c.height - 1) << c.tiles << " tiles in " << c.width;
-        if (c.width >= 60)
+        if (c.width >= 60) {
             for (int i = 0; i < c.tiles; ++i)
                 EXPECT_LE(layout->itemAt(i)->geometry().right(), c.width - 1) << "tile " << i;
+        }
     }
 }
 
