@@ -283,7 +283,7 @@ void VmcSender::apply(const VmcSettings& settings)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_settings = std::move(copy);
     }
-    m_clockWake.notify_all();  // a sleeping clock takes the new rate now
+    m_clockThread.wake();  // a sleeping clock takes the new rate now
 }
 
 VmcSettings VmcSender::settings() const
@@ -429,35 +429,16 @@ double VmcSender::secondsToNextDue() const
 
 void VmcSender::startClock()
 {
-    std::lock_guard<std::mutex> lock(m_clockMutex);
-    if (m_clockThread.joinable())
-        return;
-    m_stopClock = false;
-    m_clockThread = std::thread([this] { clockLoop(); });
+    m_clockThread.start([this] {
+        do
+            runClockPass();
+        while (m_clockThread.sleepFor(secondsToNextDue()));
+    });
 }
 
 void VmcSender::stopClock()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_clockMutex);
-        m_stopClock = true;
-    }
-    m_clockWake.notify_all();
-    if (m_clockThread.joinable())
-        m_clockThread.join();
-}
-
-void VmcSender::clockLoop()
-{
-    std::unique_lock<std::mutex> lock(m_clockMutex);
-    while (!m_stopClock) {
-        lock.unlock();
-        runClockPass();
-        const double waitS = secondsToNextDue();
-        lock.lock();
-        if (!m_stopClock && waitS > 0.0)
-            m_clockWake.wait_for(lock, std::chrono::duration<double>(waitS));
-    }
+    m_clockThread.stop();
 }
 
 // ---------------------------------------------------------------------------------------------

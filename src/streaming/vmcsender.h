@@ -27,6 +27,7 @@
 // channel's scratch of the producer belongs to the producer thread; its frames are handed over
 // under the channel's own mutex; its writer and send times belong to the clock pass.
 
+#include "core/WakeableThread.h"
 #include "streaming/oscwriter.h"
 #include "streaming/udptxrule.h"
 #include "streaming/vmchumanoid.h"
@@ -36,12 +37,10 @@
 #include <atomic>
 #include <array>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 struct PoseTables;
@@ -171,7 +170,6 @@ private:
     bool replayShown() const;
     // Place of channel among the channels shown (-1: not shown); under m_mutex.
     int placeOf(const VmcActorChannel* channel, bool replayShownNow) const;
-    void clockLoop();
     // Seconds until the next instant falls due (a tenth of a second while nothing is sent).
     double secondsToNextDue() const;
 
@@ -191,10 +189,7 @@ private:
     int m_slotRate = 0;
     std::atomic<int> m_activeRate{0};  // the rate of the last pass that had something to send; 0 none
 
-    std::mutex m_clockMutex;
-    std::condition_variable m_clockWake;
-    bool m_stopClock = false;  // under m_clockMutex
-    std::thread m_clockThread;
+    WakeableThread m_clockThread;
 };
 
 // One actor's VMC output. pushFrame runs in the actor's producer thread only; sendAt and

@@ -120,40 +120,25 @@ int ReplayStreamClock::runTick(double ageS)
 
 void ReplayStreamClock::start()
 {
-    std::lock_guard<std::mutex> lock(m_loopMutex);
-    if (m_thread.joinable())
-        return;
-    m_stop = false;
-    m_thread = std::thread([this] { loop(); });
+    m_thread.start([this] { loop(); });
 }
 
 void ReplayStreamClock::stop()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_loopMutex);
-        m_stop = true;
-    }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.stop();
 }
 
 void ReplayStreamClock::loop()
 {
     using Clock = std::chrono::steady_clock;
     const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPeriodS));
-    auto due = Clock::now();
-    std::unique_lock<std::mutex> lock(m_loopMutex);
     const auto catchUp = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kCatchUpS));
-    while (!m_stop) {
-        lock.unlock();
+    auto due = Clock::now();
+    do {
         const auto now = Clock::now();
         if (now - due > catchUp)
             due = now - catchUp;  // far behind (a stalled machine): the last half second only
         for (; due <= now; due += period)
             runTick(std::chrono::duration<double>(now - due).count());
-        lock.lock();
-        if (!m_stop)
-            m_wake.wait_until(lock, due, [this] { return m_stop; });
-    }
+    } while (m_thread.sleepUntil(due));
 }

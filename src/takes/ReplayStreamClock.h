@@ -20,18 +20,17 @@
 // and no thread).
 
 #include "actor/ActorModelCallback.h"
+#include "core/WakeableThread.h"
 #include "solver/SegmentRecords.h"
 #include "takes/HFileBufferInputStream.h"
 
 #include <osg/Quat>
 #include <osg/Vec3f>
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 class ActorModel;
@@ -110,7 +109,7 @@ public:
 
     void start();
     void stop();
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_thread.running(); }
     /// One tick at the share's present less ageS (a tick that was due that long ago); returns the
     /// frames streamed.
     int runTick(double ageS = 0.0);
@@ -131,8 +130,5 @@ private:
     ActorModelCallback::Outputs m_out;  // the tick's posed frame (kept: no allocation per tick)
     std::uint64_t m_streamedGeneration = ~std::uint64_t(0);
 
-    std::mutex m_loopMutex;
-    std::condition_variable m_wake;
-    bool m_stop = false;  // under m_loopMutex
-    std::thread m_thread;
+    WakeableThread m_thread;
 };
