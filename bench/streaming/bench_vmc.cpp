@@ -69,9 +69,17 @@ void BM_VmcActorChannelFrame(benchmark::State& state)
         tables.position[size_t(b)] = vmctest::osgVec(actor.frame.position[size_t(b)]);
         tables.globalRotation[size_t(b)] = vmctest::osgQuat(actor.frame.rotation[size_t(b)]);
     }
+    // The sender's clock is injected: every frame is made 10 ms after the one before and a clock
+    // pass sends the instants it covers, as the pose step and the VMC thread do.
+    double nowS = 1.0;
+    sender.setClock([&nowS] { return nowS; });
     uint32_t frame = 0;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(channel.sendFrame(sender, frame++, tables));
+    for (auto _ : state) {
+        nowS += 0.01;
+        channel.pushFrame(sender, tables, nowS);
+        benchmark::DoNotOptimize(sender.runClockPass());
+        ++frame;
+    }
     sender.detach(&channel);
     state.counters["bytes/frame"] = double(bytes) / double(std::max<uint32_t>(frame, 1));
 }

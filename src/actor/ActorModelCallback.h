@@ -350,6 +350,7 @@ private:
     // Pose-thread state.
     double m_lastUnrecordedTime = 0.0;
     double m_stepTimeS = -1.0;  // the previous step's instant on the channel clock; < 0: none yet
+    double m_stepInstantS = 0.0;  // the same on the monotonic clock (monotonicSeconds)
     // Capture mode 2 (pose thread): the last known tracker of this actor and what the last step
     // used for its root.
     bool m_trackerSeen = false;

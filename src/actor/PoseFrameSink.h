@@ -34,6 +34,22 @@ public:
                                const std::vector<osg::Vec3f>& rightPositions, float legLength,
                                const std::uint8_t colour[3]) = 0;
 
+    // The same frame with the instant of its pose on the program's monotonic clock
+    // (monotonicSeconds: the solved step's instant, the replayed frame's tick), for sinks that
+    // carry it on; the others ignore it.
+    virtual void sendTimedPoseFrame(int mode, std::uint32_t frameNumber, double /*instantS*/,
+                                    const std::vector<boneOutput>& bones, const std::vector<osg::Quat>& leftJointQuats,
+                                    const std::vector<osg::Quat>& rightJointQuats,
+                                    const std::vector<osg::Quat>& leftSkeletonQuats,
+                                    const std::vector<osg::Quat>& rightSkeletonQuats,
+                                    const std::vector<osg::Vec3f>& leftPositions,
+                                    const std::vector<osg::Vec3f>& rightPositions, float legLength,
+                                    const std::uint8_t colour[3])
+    {
+        sendPoseFrame(mode, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats, rightSkeletonQuats,
+                      leftPositions, rightPositions, legLength, colour);
+    }
+
     // The actor's colour index changed (any thread): frames that name the colour by index use
     // the new one from now on.
     virtual void setColorIndex(int /*index*/) {}

@@ -11,6 +11,7 @@
 #include "actor/PoseFrameSink.h"
 #include "core/Clocks.h"
 #include "core/GlobalContext.h"
+#include "core/PeriodicClock.h"
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/OsgRecords.h"
@@ -86,11 +87,14 @@ double ActorModelCallback::samplingTime(ActorModel* actor)
     // The intake stamps every sample on the same clock (by its frame number); a time before the
     // clock's start samples at 0. A restarted clock (a calibration) puts now behind the previous
     // step: the steps start again from now.
+    const double monotonicNow = monotonicSeconds();
     const double now = actor->channelTimeNow();
     double step = m_stepTimeS + PosePeriodS;
     if (m_stepTimeS < 0.0 || step > now || step < now - MaxStepLagS)
         step = now;
     m_stepTimeS = step;
+    // The step's instant on the program's clock: what every receiver of its frame is told.
+    m_stepInstantS = monotonicNow - (now - step);
     const double t = step - SampleDelayS;
     return t > 0.0 ? t : 0.0;
 }
@@ -251,8 +255,8 @@ void ActorModelCallback::streamPose(ActorModel* actor, BodyPoseSolver* solver)
     const std::uint32_t rgb = m_colorRgb.load();
     const std::uint8_t colour[3] = {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)};
     if (const std::shared_ptr<PoseFrameSink> sink = actor->getPoseFrameSink())
-        sink->sendPoseFrame(0, frameNumber, m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight,
-                            m_posLeft, m_posRight, solver->legLength(), colour);
+        sink->sendTimedPoseFrame(0, frameNumber, m_stepInstantS, m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft,
+                                 m_skelRight, m_posLeft, m_posRight, solver->legLength(), colour);
 }
 
 void ActorModelCallback::publishPose()

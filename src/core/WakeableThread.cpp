@@ -20,17 +20,31 @@ void WakeableThread::stop()
         m_thread.join();
 }
 
+void WakeableThread::wake()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_woken = true;
+    }
+    m_wake.notify_all();
+}
+
 bool WakeableThread::sleepFor(double seconds)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (!m_stop && seconds > 0.0)
-        m_wake.wait_for(lock, std::chrono::duration<double>(seconds));
+    const auto woken = [this] { return m_stop || m_woken; };
+    if (seconds < 0.0)
+        m_wake.wait(lock, woken);
+    else if (seconds > 0.0)
+        m_wake.wait_for(lock, std::chrono::duration<double>(seconds), woken);
+    m_woken = false;
     return !m_stop;
 }
 
 bool WakeableThread::sleepUntil(std::chrono::steady_clock::time_point due)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_wake.wait_until(lock, due, [this] { return m_stop; });
+    m_wake.wait_until(lock, due, [this] { return m_stop || m_woken; });
+    m_woken = false;
     return !m_stop;
 }

@@ -22,10 +22,12 @@ public:
     // Asks the body to stop, wakes it and joins it. Safe to call when nothing runs.
     void stop();
     bool running() const { return m_thread.joinable(); }
-    // Ends the current sleep early (a sleep that has not begun is not shortened).
-    void wake() { m_wake.notify_all(); }
+    // Ends the current sleep early, or the next one when the body is not asleep (a wake between
+    // two rounds is not lost).
+    void wake();
 
-    // For the body: sleeps for `seconds` (none when not positive); false once the thread is to stop.
+    // For the body: sleeps for `seconds` (none when 0; until woken when negative); false once the
+    // thread is to stop.
     bool sleepFor(double seconds);
     bool sleepUntil(std::chrono::steady_clock::time_point due);
 
@@ -33,5 +35,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_stop = false;  // under m_mutex
+    bool m_woken = false;  // under m_mutex
     std::thread m_thread;
 };

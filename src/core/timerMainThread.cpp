@@ -124,8 +124,12 @@ void timerMainThread::runPass()
         }
         const double elapsedMs = double(now - e.lastTick) / ticksPerMs;
         if (elapsedMs >= e.periodMs) {
-            // Advance by exactly one period: late periods are caught up one per pass.
-            e.lastTick = int64_t(e.periodMs * m_frequency / 1000.0 + double(e.lastTick));
+            // Advance by exactly one period: late periods are caught up one per pass, as long as
+            // they are at most kCatchUpMs late. After a longer stall the entry goes on from its
+            // newest period due instead of running through the old ones.
+            const double periods = std::floor(elapsedMs / e.periodMs);
+            const double step = elapsedMs - e.periodMs > kCatchUpMs ? periods : 1.0;
+            e.lastTick = int64_t(step * e.periodMs * ticksPerMs + double(e.lastTick));
             const int id = e.id;
             {
                 std::lock_guard<std::recursive_mutex> emitting(m_emitMutex);

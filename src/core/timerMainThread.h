@@ -13,8 +13,8 @@
 // Software multi-timer: a thread that emits arrival(id) each time one of its registered periods has
 // elapsed. It sleeps until the next period falls due (passes at least 1 ms apart) and, with no
 // entry that can fire, until an entry is added, so an idle timer costs nothing. A late pass is
-// caught up one period per pass, so missed periods are delivered late but never dropped and never
-// bunched into one pass.
+// caught up one period per pass, so missed periods are delivered late and never bunched into one
+// pass; a period more than kCatchUpMs late (a stall) is given up with those before the newest.
 //
 // Threads:
 //  - addTimer and removeTimer may be called from any thread, also from a handler connected
@@ -36,6 +36,7 @@ class timerMainThread : public QThread
     Q_OBJECT
 public:
     using ClockMs = std::function<double()>;
+    static constexpr double kCatchUpMs = 100.0;
 
     // Registers the default 10 ms entry (id 1100); the thread is not started.
     explicit timerMainThread(ClockMs clockMs = ClockMs());

@@ -26,24 +26,37 @@ void ActorStreamSink::sendPoseFrame(int mode, std::uint32_t frameNumber, const s
                                     const std::vector<osg::Vec3f>& rightPositions, float legLength,
                                     const std::uint8_t colour[3])
 {
-    sendAgedPoseFrame(mode, frameNumber, 0.0, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
-                      rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
+    send(mode, frameNumber, 0.0, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats, rightSkeletonQuats,
+         leftPositions, rightPositions, legLength, colour, false);
 }
 
-void ActorStreamSink::sendAgedPoseFrame(int mode, std::uint32_t frameNumber, double ageS,
-                                        const std::vector<boneOutput>& bones,
-                                        const std::vector<osg::Quat>& leftJointQuats,
-                                        const std::vector<osg::Quat>& rightJointQuats,
-                                        const std::vector<osg::Quat>& leftSkeletonQuats,
-                                        const std::vector<osg::Quat>& rightSkeletonQuats,
-                                        const std::vector<osg::Vec3f>& leftPositions,
-                                        const std::vector<osg::Vec3f>& rightPositions, float legLength,
-                                        const std::uint8_t colour[3])
+void ActorStreamSink::sendTimedPoseFrame(int mode, std::uint32_t frameNumber, double instantS,
+                                         const std::vector<boneOutput>& bones,
+                                         const std::vector<osg::Quat>& leftJointQuats,
+                                         const std::vector<osg::Quat>& rightJointQuats,
+                                         const std::vector<osg::Quat>& leftSkeletonQuats,
+                                         const std::vector<osg::Quat>& rightSkeletonQuats,
+                                         const std::vector<osg::Vec3f>& leftPositions,
+                                         const std::vector<osg::Vec3f>& rightPositions, float legLength,
+                                         const std::uint8_t colour[3])
+{
+    send(mode, frameNumber, instantS, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats, rightSkeletonQuats,
+         leftPositions, rightPositions, legLength, colour, true);
+}
+
+void ActorStreamSink::send(int mode, std::uint32_t frameNumber, double instantS, const std::vector<boneOutput>& bones,
+                           const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+                           const std::vector<osg::Quat>& leftSkeletonQuats,
+                           const std::vector<osg::Quat>& rightSkeletonQuats,
+                           const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
+                           float legLength, const std::uint8_t colour[3], bool timed)
 {
     m_buffer->serializeAndSend(mode, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
                                rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
-    if (UdpSocket* socket = m_buffer->socket())
-        m_vmc.pushFrame(socket->vmcSender(), m_buffer->tables(), ageS);
+    if (UdpSocket* socket = m_buffer->socket()) {
+        VmcSender& sender = socket->vmcSender();
+        m_vmc.pushFrame(sender, m_buffer->tables(), timed ? sender.fromMonotonic(instantS) : sender.nowS());
+    }
 }
 
 void ActorStreamSink::actorGone()
@@ -97,7 +110,7 @@ std::shared_ptr<ActorStreamSink> attachActorStream(ActorModel& actor, UdpSocket*
     return sink;
 }
 
-void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind, double ageS,
+void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind, double instantS,
                         const std::vector<boneOutput>& bones, const std::vector<osg::Quat>& leftJointQuats,
                         const std::vector<osg::Quat>& rightJointQuats,
                         const std::vector<osg::Quat>& leftSkeletonQuats,
@@ -107,11 +120,8 @@ void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKi
 {
     const std::uint8_t colour[3] = {red, green, blue};
     const std::shared_ptr<PoseFrameSink> sink = actor.getPoseFrameSink();
-    if (auto* stream = dynamic_cast<ActorStreamSink*>(sink.get()))
-        stream->sendAgedPoseFrame(sendKind, frameNumber, ageS, bones, leftJointQuats, rightJointQuats,
-                                  leftSkeletonQuats, rightSkeletonQuats, leftPositions, rightPositions, legLength,
-                                  colour);
-    else if (sink)
-        sink->sendPoseFrame(sendKind, frameNumber, bones, leftJointQuats, rightJointQuats, leftSkeletonQuats,
-                            rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
+    if (sink)
+        sink->sendTimedPoseFrame(sendKind, frameNumber, instantS, bones, leftJointQuats, rightJointQuats,
+                                 leftSkeletonQuats, rightSkeletonQuats, leftPositions, rightPositions, legLength,
+                                 colour);
 }

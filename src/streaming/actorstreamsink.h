@@ -37,16 +37,23 @@ public:
                        float legLength, const std::uint8_t colour[3]) override;
     void setColorIndex(int index) override;
     void actorGone() override;
-    // A frame of a replayed take whose instant was ageS before now (a late stream clock catching
-    // up); otherwise as sendPoseFrame.
-    void sendAgedPoseFrame(int mode, std::uint32_t frameNumber, double ageS, const std::vector<boneOutput>& bones,
-                           const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
-                           const std::vector<osg::Quat>& leftSkeletonQuats,
-                           const std::vector<osg::Quat>& rightSkeletonQuats,
-                           const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
-                           float legLength, const std::uint8_t colour[3]);
+    // A frame with the instant of its pose (monotonic clock): VMC samples it at that instant,
+    // whenever it is handed over. sendPoseFrame, without one, takes the VMC sender's present.
+    void sendTimedPoseFrame(int mode, std::uint32_t frameNumber, double instantS, const std::vector<boneOutput>& bones,
+                            const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+                            const std::vector<osg::Quat>& leftSkeletonQuats,
+                            const std::vector<osg::Quat>& rightSkeletonQuats,
+                            const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
+                            float legLength, const std::uint8_t colour[3]) override;
 
 private:
+    // timed: instantS is the pose's instant on the monotonic clock; else the VMC sender's present.
+    void send(int mode, std::uint32_t frameNumber, double instantS, const std::vector<boneOutput>& bones,
+              const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
+              const std::vector<osg::Quat>& leftSkeletonQuats, const std::vector<osg::Quat>& rightSkeletonQuats,
+              const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
+              float legLength, const std::uint8_t colour[3], bool timed);
+
     std::unique_ptr<ActorPosBuffer> m_buffer;
     VmcActorChannel m_vmc;
 };
@@ -58,10 +65,10 @@ VmcActorChannel::StateSource actorVmcState(const ActorModel& actor);
 ActorStreamInfo actorStreamInfo(const ActorModel& actor);
 
 // Sends a replayed pose of a replay actor to its sink with the send kind the replay's stream
-// clock gives (1 at once, 3 paced by the stream's rate) and the age of its instant (for the VMC
-// output); nothing when the actor has no sink. The
+// clock gives (1 at once, 3 paced by the stream's rate) and the instant of its tick on the
+// monotonic clock (for the VMC output); nothing when the actor has no sink. The
 // stream clock's thread (the sink's producer for a replayed actor).
-void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind, double ageS,
+void streamReplayedPose(ActorModel& actor, std::uint32_t frameNumber, int sendKind, double instantS,
                         const std::vector<boneOutput>& bones,
                         const std::vector<osg::Quat>& leftJointQuats, const std::vector<osg::Quat>& rightJointQuats,
                         const std::vector<osg::Quat>& leftSkeletonQuats,

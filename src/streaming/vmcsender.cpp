@@ -207,8 +207,7 @@ void vmcBlendPose(const VmcHumanoidPose& a, const VmcHumanoidPose& b, double t, 
 // ---------------------------------------------------------------------------------------------
 
 VmcSender::VmcSender(DatagramOut out)
-    : m_out(std::move(out)), m_start(std::chrono::steady_clock::now()),
-      m_settings(std::make_shared<const VmcSettings>())
+    : m_out(std::move(out)), m_originS(monotonicSeconds()), m_settings(std::make_shared<const VmcSettings>())
 {
 }
 
@@ -220,7 +219,14 @@ VmcSender::~VmcSender()
 void VmcSender::setClock(Clock clock)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    m_originS = clock ? 0.0 : monotonicSeconds();
     m_clock = std::move(clock);
+}
+
+double VmcSender::fromMonotonic(double instantS) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return instantS - m_originS;
 }
 
 double VmcSender::nowS() const
@@ -230,7 +236,7 @@ double VmcSender::nowS() const
         if (m_clock)
             return m_clock();
     }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    return monotonicSeconds() - m_originS;
 }
 
 void VmcSender::setReplayShownSource(std::function<bool()> source)
@@ -283,7 +289,7 @@ void VmcSender::apply(const VmcSettings& settings)
         std::lock_guard<std::mutex> lock(m_mutex);
         m_settings = std::move(copy);
     }
-    m_clockThread.wake();  // a sleeping clock takes the new rate now
+    m_clockThread.wake();  // a sleeping clock takes the new settings now
 }
 
 VmcSettings VmcSender::settings() const
@@ -297,6 +303,7 @@ void VmcSender::attach(VmcActorChannel* channel)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (channel && std::find(m_channels.begin(), m_channels.end(), channel) == m_channels.end())
         m_channels.push_back(channel);
+    m_clockThread.wake();
 }
 
 void VmcSender::detach(VmcActorChannel* channel)
@@ -379,9 +386,11 @@ int VmcSender::runClockPass()
     };
     std::vector<Routed> routed;
     int rate = 0;
+    bool enabled = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_settings->enabled) {
+        enabled = m_settings->enabled;
+        if (enabled) {
             const bool replay = replayShown();
             rate = m_settings->rate;
             for (VmcActorChannel* c : m_channels) {
@@ -392,47 +401,29 @@ int VmcSender::runClockPass()
             }
         }
     }
-    if (routed.empty() || rate <= 0) {
-        m_slotRate = 0;
-        m_activeRate.store(0);
+    // Off: asleep until the settings change. On without an actor shown: a look now and then (the
+    // view's mode picks the actors and tells nobody).
+    m_passSleepS = enabled ? 0.1 : -1.0;
+    if (routed.empty() || rate <= 0)
         return 0;
-    }
     const double now = nowS();
-    const auto last = std::int64_t(std::floor((now - kSampleLagS) * double(rate)));
-    if (rate != m_slotRate) {
-        m_slotRate = rate;
-        m_nextSlot = last;  // the instant just due is the first
-    }
-    m_nextSlot = std::max(m_nextSlot, last - std::int64_t(kCatchUpS * double(rate)));
     int sent = 0;
-    for (; m_nextSlot <= last; ++m_nextSlot) {
-        const double slotS = double(m_nextSlot) / double(rate);
-        for (const Routed& r : routed)
-            if (r.channel->sendAt(*this, slotS, r.target) > 0)
-                ++sent;
-    }
-    for (const Routed& r : routed)
+    for (const Routed& r : routed) {
+        sent += r.channel->sendDue(*this, now, rate, r.target, &m_passSleepS);
         r.channel->keepAlive(*this, now, r.target);
-    m_activeRate.store(rate);
+    }
     return sent;
-}
-
-double VmcSender::secondsToNextDue() const
-{
-    const int rate = m_activeRate.load();
-    if (rate <= 0)
-        return 0.1;
-    const double now = nowS();
-    const double next = (std::floor((now - kSampleLagS) * double(rate)) + 1.0) / double(rate) + kSampleLagS;
-    return std::max(0.0, next - now);
 }
 
 void VmcSender::startClock()
 {
     m_clockThread.start([this] {
-        do
+        double sleepS = -1.0;
+        do {
             runClockPass();
-        while (m_clockThread.sleepFor(secondsToNextDue()));
+            std::lock_guard<std::mutex> pass(m_passMutex);
+            sleepS = m_passSleepS;
+        } while (m_clockThread.sleepFor(sleepS));
     });
 }
 
@@ -455,7 +446,7 @@ VmcActorState VmcActorChannel::state() const
     return m_state ? m_state() : VmcActorState();
 }
 
-bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables, double ageS)
+bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables, double timeS)
 {
     VmcSender::Route route;
     if (!sender.route(this, &route))
@@ -469,16 +460,49 @@ bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables, dou
     for (int h = 0; h < HumanoidBoneCount; ++h)
         m_made.present[std::size_t(h)] = tables.present[std::size_t(HumanoidBones[std::size_t(h)].firstBone)];
     vmcHumanoidPose(m_frame, m_made.pose);
-    m_made.timeS = sender.nowS() - std::max(0.0, ageS);
-    std::lock_guard<std::mutex> lock(m_frameMutex);
-    if (m_frameCount > 0 && m_made.timeS < m_frames[std::size_t(m_frameCount - 1)].timeS)
-        m_frameCount = 0;  // older than the newest (a clock moved back): start again from this one
-    if (m_frameCount == kKeptFrames) {
-        std::rotate(m_frames.begin(), m_frames.begin() + 1, m_frames.end());
-        --m_frameCount;
+    m_made.timeS = timeS;
+    {
+        std::lock_guard<std::mutex> lock(m_frameMutex);
+        if (m_frameCount > 0 && m_made.timeS < m_frames[std::size_t(m_frameCount - 1)].timeS)
+            m_frameCount = 0;  // older than the newest (a clock moved back): start again from this one
+        if (m_frameCount == kKeptFrames) {
+            std::rotate(m_frames.begin(), m_frames.begin() + 1, m_frames.end());
+            --m_frameCount;
+        }
+        m_frames[std::size_t(m_frameCount++)] = m_made;
     }
-    m_frames[std::size_t(m_frameCount++)] = m_made;
+    sender.frameArrived();
     return true;
+}
+
+VmcActorChannel::Cover VmcActorChannel::coverage(double slotS)
+{
+    std::lock_guard<std::mutex> lock(m_frameMutex);
+    if (m_frameCount == 0 || slotS < m_frames[0].timeS)
+        return Cover::None;
+    return m_frames[std::size_t(m_frameCount - 1)].timeS < slotS ? Cover::Wait : Cover::Sent;
+}
+
+int VmcActorChannel::sendDue(VmcSender& sender, double nowS, int rate, const UdpTarget& target, double* sleepS)
+{
+    m_clock.setPeriod(1.0 / double(rate));
+    int sent = 0;
+    PeriodicClock::Tick tick;
+    while (m_clock.peek(nowS, tick)) {
+        if (coverage(tick.dueS) == Cover::Wait && tick.lateS < VmcSender::kCatchUpS) {
+            // The frame of this instant is late: wait for it (a new frame wakes the pass), at most
+            // until the instant is given up.
+            const double giveUpS = VmcSender::kCatchUpS - tick.lateS;
+            *sleepS = *sleepS < 0.0 ? giveUpS : std::min(*sleepS, giveUpS);
+            return sent;
+        }
+        m_clock.advance();
+        if (sendAt(sender, tick.dueS, target) > 0)
+            ++sent;
+    }
+    const double nextS = m_clock.secondsUntilDue(nowS);
+    *sleepS = *sleepS < 0.0 ? nextS : std::min(*sleepS, nextS);
+    return sent;
 }
 
 bool VmcActorChannel::poseAt(double slotS, VmcHumanoidPose& out, std::array<bool, HumanoidBoneCount>& present)

@@ -4,11 +4,15 @@
 // Fed from the same frames as the pose stream: every actor's pose sink owns a VmcActorChannel and
 // hands it each frame it streams (live actors in their pose thread, replayed ones in the replay's
 // stream thread); the channel builds the humanoid pose and keeps the last few frames with the
-// time they were made. The sender's clock thread sends at the VMC rate on a fixed grid of
-// instants, whatever the producers' pace: for the instant s it wakes at s + kSampleLagS and sends
-// every actor's pose at s, interpolated between the two frames made around s (or, when the frame
-// after s is late, the newest frame, at most one solver step old). An actor that sends no frame
-// (a calibration, a paused replay) keeps its receiver informed with /VMC/Ext/OK twice a second.
+// instant of its pose (the solved step's, the replayed tick's; never the moment it was handed
+// over). The sender's clock thread sends at the VMC rate on a fixed grid of instants, whatever the
+// producers' pace: every actor has its own PeriodicClock on that grid, and the instant s goes out
+// as soon as a frame of s or later has been made (a new frame wakes the thread), with the pose at
+// s interpolated between the two frames made around s. An instant whose frame is late waits for
+// it and is sent late, up to kCatchUpS; after a longer stall the actor goes on from the newest
+// instant instead of sending a burst of old ones. An actor that sends no frame (a calibration, a
+// paused replay) keeps its receiver informed with /VMC/Ext/OK twice a second. While VMC is off the
+// thread sleeps until it is turned on.
 // The bundles are queued on the streaming socket, whose send loop writes them to the target.
 //
 // Settings, group [VMC] of config.ini: Enabled (default false), Targets (';'-separated host:port,
@@ -27,6 +31,7 @@
 // channel's scratch of the producer belongs to the producer thread; its frames are handed over
 // under the channel's own mutex; its writer and send times belong to the clock pass.
 
+#include "core/PeriodicClock.h"
 #include "core/WakeableThread.h"
 #include "streaming/oscwriter.h"
 #include "streaming/udptxrule.h"
@@ -104,16 +109,16 @@ public:
 
     // Seconds on a monotonic clock.
     using Clock = std::function<double()>;
-    // When the frame after an instant is late, the newest frame is sent if it is at most this old.
+    // Two frames further apart than kMaxBlendGapS: the older one is sent for instants at most this
+    // long after it.
     static constexpr double kHoldS = 0.012;
-    // An instant is sent this long after it: the solver's frame after it has been made by then.
-    static constexpr double kSampleLagS = 0.010;
     // A routed actor without frames sends /VMC/Ext/OK this often.
     static constexpr double kKeepAliveS = 0.5;
     // Two frames further apart than this are not blended (the producer had stopped between them).
     static constexpr double kMaxBlendGapS = 0.05;
-    // A clock pass that comes late sends the instants it missed, at most this many seconds of them.
-    static constexpr double kCatchUpS = 0.5;
+    // An instant waits for its frame (and a late pass sends the instants it missed) up to this
+    // long; later than that the actor goes on from the newest instant.
+    static constexpr double kCatchUpS = 0.1;
 
     explicit VmcSender(DatagramOut out = {});
     // Stops the clock thread.
@@ -121,18 +126,24 @@ public:
     VmcSender(const VmcSender&) = delete;
     VmcSender& operator=(const VmcSender&) = delete;
 
-    // Replaces the clock (seconds; empty: the steady clock since construction). Before the clock
-    // thread starts: tests inject a clock and call runClockPass themselves.
+    // Replaces the clock (seconds; empty: the monotonic clock, counted from construction). Before
+    // the clock thread starts: tests inject a clock and call runClockPass themselves; an injected
+    // clock is the monotonic clock for the frames' instants.
     void setClock(Clock clock);
     double nowS() const;
+    // An instant of the monotonic clock (monotonicSeconds) on the sender's clock.
+    double fromMonotonic(double instantS) const;
+    // A frame was kept: the clock thread looks whether an instant can go out now.
+    void frameArrived() { m_clockThread.wake(); }
     // Whether the replayed actors are the ones shown (empty: the view's mode).
     void setReplayShownSource(std::function<bool()> source);
 
     // The clock thread: sends every instant when it falls due (idempotent; stop joins).
     void startClock();
     void stopClock();
-    // Sends every instant that fell due since the last pass (at most kCatchUpS of them) and the
-    // keep-alives that are due; returns the actor frames sent.
+    // Sends every instant that fell due since the last pass and whose frames are there (waiting
+    // for late ones up to kCatchUpS) and the keep-alives that are due; returns the actor frames
+    // sent.
     int runClockPass();
 
     // Reads [VMC] from config.ini; refused entries and rates are written to the log.
@@ -170,11 +181,9 @@ private:
     bool replayShown() const;
     // Place of channel among the channels shown (-1: not shown); under m_mutex.
     int placeOf(const VmcActorChannel* channel, bool replayShownNow) const;
-    // Seconds until the next instant falls due (a tenth of a second while nothing is sent).
-    double secondsToNextDue() const;
 
     DatagramOut m_out;
-    const std::chrono::steady_clock::time_point m_start;
+    double m_originS = 0.0;  // the monotonic clock at construction; 0 with an injected clock
     Clock m_clock;
     std::function<bool()> m_replayShown;
     mutable std::mutex m_mutex;
@@ -183,11 +192,9 @@ private:
     std::atomic<std::uint64_t> m_messages{0};
     std::atomic<std::uint64_t> m_frames{0};
 
-    // The clock pass: the next instant to send (k / m_slotRate seconds), under m_passMutex.
+    // The clock pass, under m_passMutex.
     std::mutex m_passMutex;
-    std::int64_t m_nextSlot = 0;
-    int m_slotRate = 0;
-    std::atomic<int> m_activeRate{0};  // the rate of the last pass that had something to send; 0 none
+    double m_passSleepS = -1.0;  // how long the thread may sleep after the last pass; < 0 until woken
 
     WakeableThread m_clockThread;
 };
@@ -211,10 +218,14 @@ public:
     void setStateSource(StateSource source);
     VmcActorState state() const;
 
-    // One frame of the pose stream, of the instant ageS before now (the sender's clock): kept for
-    // the clock pass when the channel is routed. Returns whether it was kept.
-    bool pushFrame(VmcSender& sender, const PoseTables& tables, double ageS = 0.0);
+    // One frame of the pose stream, of the instant timeS (the sender's clock): kept for the clock
+    // pass when the channel is routed. Returns whether it was kept.
+    bool pushFrame(VmcSender& sender, const PoseTables& tables, double timeS);
 
+    // Clock pass: sends every instant of the rate's grid due at nowS whose frames are there;
+    // returns the frames sent and sets *sleepS to how long the pass may wait (shortened, never
+    // lengthened).
+    int sendDue(VmcSender& sender, double nowS, int rate, const UdpTarget& target, double* sleepS);
     // Clock pass: sends the pose at instant slotS to target, when the frames kept cover it;
     // returns the bundles written.
     int sendAt(VmcSender& sender, double slotS, const UdpTarget& target);
@@ -231,6 +242,9 @@ private:
         VmcHumanoidPose pose{};
         std::array<bool, HumanoidBoneCount> present{};
     };
+    enum class Cover { Sent, Wait, None };
+    // Whether the frames kept cover slotS: Wait while no frame of slotS or later has come yet.
+    Cover coverage(double slotS);
     // The pose at slotS from the frames kept; false when they do not cover it.
     bool poseAt(double slotS, VmcHumanoidPose& out, std::array<bool, HumanoidBoneCount>& present);
 
@@ -248,6 +262,7 @@ private:
     VmcHumanoidPose m_pose{};
     OscBundleWriter m_writer;
     OscBundleWriter m_stateWriter;
+    PeriodicClock m_clock{1.0 / VmcSettings::kDefaultRate, VmcSender::kCatchUpS};
     double m_lastSentS = -1.0e9;
     double m_lastKeepAliveS = -1.0e9;
     std::atomic<std::int64_t> m_lastSentMs{-1};

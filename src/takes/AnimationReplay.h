@@ -118,6 +118,7 @@ public:
     void startStreamClock() { m_streamClock.start(); }
     void stopStreamClock() { m_streamClock.stop(); }
     int streamTick(double ageS = 0.0) { return m_streamClock.runTick(ageS); }
+    int streamDueTicks() { return m_streamClock.runDueTicks(); }
 
     /// Paths of the loaded takes, in load order.
     QStringList loadedTakes() const;

@@ -11,7 +11,9 @@ double replayPlayTimeAt(const ReplayClockState& s, double nowS)
 {
     if (!s.playing || !(s.keyFrameRate > 0.0))
         return s.playTimeS;
-    double step = s.speed * std::max(0.0, nowS - s.clockS);
+    // An instant before the state was published (a tick caught up late) lies before its play
+    // time: each instant keeps its own place in the take.
+    double step = s.speed * (nowS - s.clockS);
     if (s.model == 2 || s.model == 3)
         step = std::trunc(step * s.keyFrameRate) / s.keyFrameRate;
     const bool forward = s.model == 0 || s.model == 2;
@@ -21,7 +23,7 @@ double replayPlayTimeAt(const ReplayClockState& s, double nowS)
         t = s.loop ? s.rangeStartS : s.rangeEndS;
     else if (!forward && t <= s.rangeStartS)
         t = s.loop ? s.rangeEndS : s.rangeStartS;
-    return t;
+    return std::min(std::max(t, std::min(s.rangeStartS, s.playTimeS)), std::max(s.rangeEndS, s.playTimeS));
 }
 
 void ReplayClockShare::setClock(Clock clock)
@@ -79,29 +81,64 @@ void ReplayStreamClock::setTakes(std::vector<Take> takes)
     std::vector<Slot> list(takes.size());
     for (std::size_t i = 0; i < takes.size(); ++i)
         list[i].take = std::move(takes[i]);
-    std::lock_guard<std::mutex> lock(m_tickMutex);
-    m_slots.swap(list);
+    {
+        std::lock_guard<std::mutex> lock(m_tickMutex);
+        m_slots.swap(list);
+    }
+    m_thread.wake();  // a clock asleep without takes starts ticking
+}
+
+uint32_t ReplayStreamClock::frameNumberAt(double playTimeS)
+{
+    return uint32_t(std::max(0.0, std::floor(playTimeS * 100.0 + 1e-4)));
 }
 
 int ReplayStreamClock::runTick(double ageS)
 {
     std::lock_guard<std::mutex> lock(m_tickMutex);
+    if (!m_share)
+        return 0;
+    return tickAt(m_share->now() - ageS);
+}
+
+bool ReplayStreamClock::hasWork()
+{
+    std::lock_guard<std::mutex> lock(m_tickMutex);
+    return m_share && m_streamer && !m_slots.empty();
+}
+
+int ReplayStreamClock::runDueTicks()
+{
+    std::lock_guard<std::mutex> lock(m_tickMutex);
+    if (!m_share)
+        return 0;
+    const double now = m_share->now();
+    int streamed = 0;
+    PeriodicClock::Tick tick;
+    while (m_clock.next(now, tick))
+        streamed += tickAt(tick.dueS);
+    return streamed;
+}
+
+int ReplayStreamClock::tickAt(double instantS)
+{
     if (!m_share || !m_streamer || m_slots.empty())
         return 0;
     const ReplayClockState state = m_share->snapshot();
     if (!state.playing && state.generation == m_streamedGeneration)
         return 0;  // standing still, and this place was streamed
     m_streamedGeneration = state.generation;
-    const double playTimeS = replayPlayTimeAt(state, m_share->now() - ageS);
+    const double playTimeS = replayPlayTimeAt(state, instantS);
     const int kind = state.playing ? kPacedKind : 1;
-    const uint32_t frameNumber = uint32_t(std::max(0.0, playTimeS * 100.0));
+    const uint32_t frameNumber = frameNumberAt(playTimeS);
     int streamed = 0;
     ActorModelCallback::Outputs& out = m_out;
     for (Slot& slot : m_slots) {
         const std::shared_ptr<const TakeFrameIndex>& frames = slot.take.frames;
         if (!frames || frames->size() == 0 || !slot.take.actor)
             continue;
-        const std::size_t index = replayFrameIndexAt(frames->times(), std::max(0.0, playTimeS + slot.take.offsetS));
+        const std::size_t index =
+            replayFrameIndexAt(frames->times(), std::max(0.0, playTimeS + slot.take.offsetS + 1e-6));
         if (index != slot.frameIndex) {
             slot.frameIndex = std::size_t(-1);
             if (!frames->read(index, slot.frame, kTakeFramePoseMembers))
@@ -110,7 +147,7 @@ int ReplayStreamClock::runTick(double ageS)
         }
         takeFramePose(slot.frame, out);
         const uint8_t* c = slot.take.colour;
-        m_streamer(*slot.take.actor, frameNumber, kind, ageS, out.bones, out.leftFingerJoints, out.rightFingerJoints,
+        m_streamer(*slot.take.actor, frameNumber, kind, instantS, out.bones, out.leftFingerJoints, out.rightFingerJoints,
                    out.leftFingerSkeleton, out.rightFingerSkeleton, out.leftFingerPositions, out.rightFingerPositions,
                    0.94f, c[0], c[1], c[2]);
         ++streamed;
@@ -130,15 +167,22 @@ void ReplayStreamClock::stop()
 
 void ReplayStreamClock::loop()
 {
-    using Clock = std::chrono::steady_clock;
-    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kPeriodS));
-    const auto catchUp = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kCatchUpS));
-    auto due = Clock::now();
-    do {
-        const auto now = Clock::now();
-        if (now - due > catchUp)
-            due = now - catchUp;  // far behind (a stalled machine): the last half second only
-        for (; due <= now; due += period)
-            runTick(std::chrono::duration<double>(now - due).count());
-    } while (m_thread.sleepUntil(due));
+    while (true) {
+        if (!hasWork()) {
+            if (!m_thread.sleepFor(-1.0))  // until a take is loaded
+                return;
+            std::lock_guard<std::mutex> lock(m_tickMutex);
+            m_clock.restart();
+            continue;
+        }
+        runDueTicks();
+        double sleepS = kPeriodS;
+        {
+            std::lock_guard<std::mutex> lock(m_tickMutex);
+            if (m_share)
+                sleepS = m_clock.secondsUntilDue(m_share->now());
+        }
+        if (!m_thread.sleepFor(sleepS))
+            return;
+    }
 }

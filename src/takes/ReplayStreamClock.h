@@ -6,13 +6,15 @@
 // animation manager publishes it (GUI thread) whenever it advances, starts, stops or is moved by
 // hand; any thread reads a copy.
 //
-// ReplayStreamClock: a thread that wakes every kPeriodS on a fixed grid, works out the play time
-// of that instant from the share (the take's own clock), decodes each loaded take's frame shown at
-// that time and hands it to the streamer (send kind 3: paced by the stream's rate divider over
-// these ticks), with the age of the tick (how long ago it was due). While the replay stands still
-// it streams once for every place set by hand (send kind 1, at once), as the view shows it. A
-// clock that wakes late (a busy machine) streams the ticks it missed, each at its own play time
-// and age, at most kCatchUpS of them.
+// ReplayStreamClock: a thread ticking every kPeriodS on a PeriodicClock over the share's clock.
+// Each tick works out the play time of its instant from the share (the take's own clock), decodes
+// each loaded take's frame shown at that time and hands it to the streamer (send kind 3: paced by
+// the stream's rate divider over these ticks) with the tick's instant, the instant of the pose. At
+// normal speed the ticks and the take's frames share their 10 ms step, so every frame number goes
+// out once, in order. While the replay stands still it streams once for every place set by hand
+// (send kind 1, at once), as the view shows it. A clock that wakes late (a busy machine) streams
+// the ticks it missed, each at its own play time and instant, up to kCatchUpS late; after a longer
+// stall it goes on from the present. Without a take loaded the thread sleeps until one is.
 //
 // Threads: setTakes, setStreamer, start and stop run in the GUI thread; setTakes and stop wait for
 // a tick under way, so an actor taken out of the list is no longer in use when it returns. The
@@ -20,6 +22,7 @@
 // and no thread).
 
 #include "actor/ActorModelCallback.h"
+#include "core/PeriodicClock.h"
 #include "core/WakeableThread.h"
 #include "solver/SegmentRecords.h"
 #include "takes/HFileBufferInputStream.h"
@@ -76,7 +79,8 @@ private:
 class ReplayStreamClock
 {
 public:
-    using Streamer = std::function<void(ActorModel& actor, uint32_t frameNumber, int sendKind, double ageS,
+    // instantS: the instant of the pose on the share's clock (the program's monotonic clock).
+    using Streamer = std::function<void(ActorModel& actor, uint32_t frameNumber, int sendKind, double instantS,
                                         const std::vector<boneOutput>& bones, const std::vector<osg::Quat>& leftJoints,
                                         const std::vector<osg::Quat>& rightJoints,
                                         const std::vector<osg::Quat>& leftSkeleton,
@@ -113,6 +117,11 @@ public:
     /// One tick at the share's present less ageS (a tick that was due that long ago); returns the
     /// frames streamed.
     int runTick(double ageS = 0.0);
+    /// Every tick of the clock's grid due by the share's present (the thread's round; tests call it
+    /// with an injected share clock); returns the frames streamed.
+    int runDueTicks();
+    /// The take frame number of play time t (a frame time within a microsecond counts as reached).
+    static uint32_t frameNumberAt(double playTimeS);
 
 private:
     struct Slot
@@ -122,6 +131,9 @@ private:
         std::size_t frameIndex = std::size_t(-1);
     };
     void loop();
+    // One tick at instantS of the share's clock; under m_tickMutex.
+    int tickAt(double instantS);
+    bool hasWork();
 
     std::mutex m_tickMutex;  // held by a tick; guards the members below
     std::shared_ptr<ReplayClockShare> m_share;
@@ -129,6 +141,7 @@ private:
     std::vector<Slot> m_slots;
     ActorModelCallback::Outputs m_out;  // the tick's posed frame (kept: no allocation per tick)
     std::uint64_t m_streamedGeneration = ~std::uint64_t(0);
+    PeriodicClock m_clock{kPeriodS, kCatchUpS};  // on the share's clock; used by runDueTicks only
 
     WakeableThread m_thread;
 };

@@ -108,6 +108,15 @@ TEST_F(FakeClockTimer, StallIsCaughtUpOnePeriodPerPass)
         EXPECT_NE(fired[i].first, fired[i - 1].first);
 }
 
+// Past the catch-up bound the entry goes on from its newest period, on its grid, without a burst.
+TEST_F(FakeClockTimer, AStallPastTheBoundGoesOnFromTheNewestPeriod)
+{
+    runUntil(10.0);
+    nowMs = 260.0;  // the thread stalls for a quarter of a second
+    runUntil(281.0);
+    EXPECT_EQ(timesOf(1100), (std::vector<double>{10, 261, 270, 280}));
+}
+
 TEST_F(FakeClockTimer, LifetimeEndsTheEntry)
 {
     const int id = timer.addTimer(10.0, 1, 35);

@@ -436,6 +436,42 @@ TEST_F(VmcSendTest, EachActorToItsTargetAtTheRateEvenlySpaced)
     }
 }
 
+void sendTimedFrame(PoseFrameSink& sink, uint32_t frame, double instantS, const Actor& actor)
+{
+    const SinkFrame f = sinkFrame(actor);
+    sink.sendTimedPoseFrame(0, frame, instantS, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
+                            f.leftPositions, f.rightPositions, 0.94f, kTestColour());
+}
+
+// The hips' x of every VMC frame sent, by its /VMC/Ext/T.
+std::vector<std::pair<float, float>> sentHips(UdpSocket& socket)
+{
+    std::vector<std::pair<float, float>> sent;
+    for (const Captured& c : takeQueue(socket)) {
+        if (!c.vmc())
+            continue;
+        std::vector<OscMessage> m;
+        EXPECT_TRUE(readBundle(c.data, &m));
+        float t = -1.0f;
+        for (const OscMessage& msg : m) {
+            if (msg.address == "/VMC/Ext/T")
+                t = msg.args.at(0).real;
+            if (msg.address == "/VMC/Ext/Bone/Pos" && msg.args.at(0).text == "Hips")
+                sent.push_back({t, msg.args.at(1).real});
+        }
+    }
+    return sent;
+}
+
+// A pose moving 1 m/s to the side: at instant s its hips stand at x = s (engine x is mirrored).
+Actor movingPose(double instantS)
+{
+    Actor pose = posedActor(7, 20.0);
+    for (VmcVec& p : pose.frame.position)
+        p.x += instantS - 100.0;
+    return pose;
+}
+
 // The pose sent for an instant between two solved frames lies between them, in proportion.
 TEST_F(VmcSendTest, PoseIsSampledAtTheInstant)
 {
@@ -450,19 +486,8 @@ TEST_F(VmcSendTest, PoseIsSampledAtTheInstant)
         sendFrame(*a, 0, f, pose);
         made.push_back({nowS, -pose.frame.position[0].x});
         step();
-        for (const Captured& c : takeQueue(*socket)) {
-            if (!c.vmc())
-                continue;
-            std::vector<OscMessage> m;
-            ASSERT_TRUE(readBundle(c.data, &m));
-            float t = -1.0f;
-            for (const OscMessage& msg : m) {
-                if (msg.address == "/VMC/Ext/T")
-                    t = msg.args.at(0).real;
-                if (msg.address == "/VMC/Ext/Bone/Pos" && msg.args.at(0).text == "Hips")
-                    sent.push_back({t, msg.args.at(1).real});
-            }
-        }
+        const auto got = sentHips(*socket);
+        sent.insert(sent.end(), got.begin(), got.end());
     }
     ASSERT_GE(sent.size(), 15u);
     for (const auto& s : sent) {
@@ -470,6 +495,63 @@ TEST_F(VmcSendTest, PoseIsSampledAtTheInstant)
         const double expected = made[0].second - (double(s.first) - made[0].first) * 1.0;
         EXPECT_NEAR(double(s.second), expected, 2e-3) << "T " << s.first;
     }
+}
+
+// Frames handed over late and in bunches (a busy producer) keep their instants: every instant of
+// the grid goes out, late, with the pose of that instant, none dropped, none twice.
+TEST_F(VmcSendTest, LateFramesAreSentLateWithThePoseOfTheirInstant)
+{
+    start({{"VMC/Enabled", "1"}, {"VMC/Rate", "100"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    const double first = nowS;
+    std::vector<std::pair<float, float>> sent;
+    uint32_t frame = 0;
+    for (int round = 0; round < 20; ++round) {
+        for (int pass = 0; pass < 8; ++pass)
+            step(0.005);  // 40 ms of passes without a frame
+        for (int k = 0; k < 4; ++k, ++frame) {  // then the four frames of those 40 ms at once
+            const double instant = first + 0.01 * frame;
+            sendTimedFrame(*a, frame, instant, movingPose(instant));
+        }
+        step(0.0);
+        const auto got = sentHips(*socket);
+        sent.insert(sent.end(), got.begin(), got.end());
+    }
+    ASSERT_GE(sent.size(), 70u);
+    const double hipsAt100 = -double(movingPose(100.0).frame.position[0].x);
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+        if (i > 0)
+            EXPECT_NEAR(double(sent[i].first - sent[i - 1].first), 0.01, 1e-4) << i;
+        EXPECT_NEAR(double(sent[i].second), hipsAt100 - (double(sent[i].first) - 100.0), 2e-3) << "T " << sent[i].first;
+    }
+}
+
+// After a stall of the sender longer than its catch-up bound it goes on from the newest instant: one
+// frame, not a burst of the old ones.
+TEST_F(VmcSendTest, AfterAStallTheNewestInstantGoesOutNotABurst)
+{
+    start({{"VMC/Enabled", "1"}, {"VMC/Rate", "60"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    uint32_t frame = 0;
+    auto produce = [&](int frames, bool passes) {
+        for (int k = 0; k < frames; ++k, ++frame) {
+            nowS += 0.01;
+            sendTimedFrame(*a, frame, nowS, movingPose(nowS));
+            if (passes)
+                socket->vmcSender().runClockPass();
+        }
+    };
+    produce(20, true);
+    EXPECT_GE(sentHips(*socket).size(), 10u);
+    produce(50, false);  // half a second without a pass
+    socket->vmcSender().runClockPass();
+    const auto afterStall = sentHips(*socket);
+    ASSERT_EQ(afterStall.size(), 1u);
+    EXPECT_NEAR(double(afterStall[0].first), std::floor(nowS * 60.0) / 60.0, 1e-3);
+    produce(20, true);
+    const auto after = sentHips(*socket);
+    ASSERT_GE(after.size(), 10u);
+    EXPECT_NEAR(double(after[0].first - afterStall[0].first), 1.0 / 60.0, 1e-3);
 }
 
 // A refused entry sends nothing; the actor after it and the pose stream carry on.
@@ -541,7 +623,7 @@ TEST_F(VmcSendTest, ReplayedActorsTakeTheTargetsFromTheFirstWhenShown)
     auto replayFor = [&](int ticks) {
         int frames = 0;
         for (int t = 0; t < ticks; ++t) {
-            streamReplayedPose(*actor, uint32_t(t), 3, 0.0, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
+            streamReplayedPose(*actor, uint32_t(t), 3, nowS, f.bones, f.leftLocal, f.rightLocal, f.leftGlobal, f.rightGlobal,
                                f.leftPositions, f.rightPositions, 0.94f, 1, 2, 3);
             sendFrame(*live, 0, uint32_t(t), livePose);
             step();

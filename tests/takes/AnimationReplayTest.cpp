@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class ReplayTest : public ::testing::Test
@@ -424,6 +426,51 @@ TEST_F(ReplayTest, TheStreamClockStreamsEveryTickOfPlayWhateverTheViewDraws)
     streamed.clear();
     EXPECT_EQ(replay.streamTick(0.05), 1);
     EXPECT_NEAR(double(streamed.at(0).first), 10.0, 1.0);
+    scene->stopPlayAnimation();
+    replay.setSceneAnimationManager(nullptr);
+}
+
+namespace {
+struct NormalSpeedControl : PlaybackControl
+{
+    double getPlaySpeed() const override { return 1.0; }
+    double getKeyFrameRate() const override { return 100.0; }
+    bool isLoopPlayChecked() const override { return false; }
+    double getRangeStart() const override { return 0.0; }
+    double getRangeEnd() const override { return 6000.0; }
+};
+}  // namespace
+
+// At normal speed the stream clock's ticks and the take's frames share their step: whenever the
+// thread wakes (a little late, or 45 ms late on a busy machine) and whenever the view draws, every
+// frame number goes out once, in order, each with the instant of its tick.
+TEST_F(ReplayTest, AtNormalSpeedEveryFrameNumberGoesOutOnceInOrder)
+{
+    double now = 80.0037;
+    osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager([&now] { return now; });
+    NormalSpeedControl control;
+    scene->setPlaybackControl(&control);
+    replay.setSceneAnimationManager(scene.get());
+    replay.setSelectAnimation(false, walk);
+    std::vector<std::pair<uint32_t, double>> streamed;
+    replay.setPoseStreamer([&](ActorModel&, uint32_t n, int, double instantS, const std::vector<boneOutput>&,
+                               const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float, uint8_t,
+                               uint8_t, uint8_t) { streamed.push_back({n, instantS}); });
+    scene->setPlayData(0.0, 60.0);
+    const double lateMs[] = {0.2, 3.0, 0.7, 9.5, 45.0, 0.1, 1.3, 12.0, 0.4, 6.6};
+    for (int round = 0; round < 300; ++round) {
+        now = 80.0 + 0.01 * std::floor((now - 80.0) / 0.01 + 1e-9) + 0.01 + lateMs[round % 10] / 1000.0;
+        if (round % 7 == 3)
+            scene->update();  // the view draws now and then
+        replay.streamDueTicks();
+    }
+    ASSERT_GT(streamed.size(), 290u);
+    for (std::size_t i = 1; i < streamed.size(); ++i) {
+        ASSERT_EQ(streamed[i].first, streamed[i - 1].first + 1) << "tick " << i;
+        EXPECT_NEAR(streamed[i].second - streamed[i - 1].second, 0.01, 1e-9) << "tick " << i;
+    }
     scene->stopPlayAnimation();
     replay.setSceneAnimationManager(nullptr);
 }
