@@ -186,6 +186,11 @@ void AnimationRecordManage::startRecording()
         }
         p.ring->reset();  // the pose step does not use it until recording is switched on
         p.startTimeS = actor->channelTimeNow();
+        // The recorder watches each suit's data for outages (a router that stops sending).
+        p.dataClock = [watched = actor](double& nowS, double& newestS) {
+            nowS = watched->channelTimeNow();
+            newestS = watched->newestSampleArrivalS();
+        };
         participants.push_back(std::move(p));
     }
     QStringList errors;

@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -146,13 +148,19 @@ bool TakeFileWriter::writeHeaderIfNeeded()
 
 bool TakeFileWriter::appendFrame(const KeyFrameData& frame)
 {
-    if (!isOpen() || m_failed || !writeHeaderIfNeeded())
+    if (!isOpen() || m_failed)
         return false;
     if (!m_originSet) {
         m_origin = frame.time;
         m_originSet = true;
     }
     const double t = frame.time - m_origin;
+    if (!m_headerWritten && m_header.recordStartUtcMs > 0) {
+        m_header.marks.hasStartTime = true;
+        m_header.marks.firstFrameUtcMs = m_header.recordStartUtcMs + std::llround(t * 1000.0);
+    }
+    if (!writeHeaderIfNeeded())
+        return false;
     m_buffer.clear();
     takefile::encodeFrame(frame, t, m_buffer);
     if (!writeBytes(m_buffer))
@@ -192,6 +200,36 @@ int TakeFileWriter::drain(KeyFrameRingBuffer& ring)
     return written;
 }
 
+void TakeFileWriter::setOutages(const std::vector<TakeOutage>& outages)
+{
+    TakeMarks& marks = m_header.marks;
+    marks.outagesKnown = true;
+    marks.outageCount = uint32_t(outages.size());
+    marks.outages.assign(outages.begin(),
+                         outages.begin() + long(std::min<std::size_t>(outages.size(), TakeMarks::kMaxStoredOutages)));
+}
+
+bool TakeFileWriter::writeMarks()
+{
+    std::vector<uint8_t> area(std::size_t(takefile::kPrefixSize - takefile::kPrefixMarksOffset));
+    takefile::encodeMarks(m_header.marks, area.data());
+    std::size_t done = 0;
+    while (done < area.size()) {
+        const ssize_t n = ::pwrite(m_file.handle(), area.data() + done, area.size() - done,
+                                   off_t(takefile::kPrefixMarksOffset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The take itself is whole; it reads as a take whose outages are not known.
+            qWarning("Take file \"%s\": the outage table could not be written (%s)", qUtf8Printable(m_path),
+                     qUtf8Printable(qt_error_string(n < 0 ? errno : ENOSPC)));
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
 bool TakeFileWriter::finish(double* durationS)
 {
     const double duration = takefile::roundToMs(m_lastTime);
@@ -206,6 +244,8 @@ bool TakeFileWriter::finish(double* durationS)
         ok = writeBytes(m_buffer);
     }
     ok = flushAndCheck() && ok;
+    if (ok && m_header.marks.outagesKnown)
+        writeMarks();
     m_file.close();
     if (m_csv) {
         m_csv->close();

@@ -14,7 +14,9 @@
 // writer in the failed state: drain() returns -1, finish() returns false, lastError() says why.
 //
 // Frame times are stored in seconds from the take's time origin: the value given to
-// setTimeOrigin(), or else the first frame's time stamp.
+// setTimeOrigin(), or else the first frame's time stamp. The header's recordStartUtcMs is the
+// wall-clock instant of that origin; the first frame's instant (the origin's plus the first frame's
+// time) goes into the header with it, so the take carries its start time.
 
 #include "core/ExportRawBasicConfig.h"
 #include "actor/KeyFrameData.h"
@@ -58,6 +60,9 @@ public:
     bool headerWritten() const { return m_headerWritten; }
 
     void setTimeOrigin(double timeS) { m_origin = timeS; m_originSet = true; }
+    /// The outages found while recording (see TakeOutageWatch); finish() writes them, with the
+    /// flag that the take was watched, into the prefix's outage table.
+    void setOutages(const std::vector<TakeOutage>& outages);
     void setFlushInterval(int frames) { m_flushInterval = frames < 1 ? 1 : frames; }
     int flushInterval() const { return m_flushInterval; }
 
@@ -87,6 +92,8 @@ public:
 
 private:
     bool writeHeaderIfNeeded();
+    /// Writes the prefix's extension area again, with the outage table (after the trailer).
+    bool writeMarks();
     /// Adds bytes to those the system gets at the next flush (sooner when many gather).
     bool writeBytes(const std::vector<uint8_t>& bytes);
     /// Hands the gathered bytes to the system; a failure keeps the system's reason.

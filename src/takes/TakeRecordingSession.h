@@ -9,6 +9,7 @@
 
 #include "core/ExportRawBasicConfig.h"
 #include "takes/TakeFileWriter.h"
+#include "takes/TakeOutageWatch.h"
 #include "takes/TakeRecords.h"
 
 #include <QString>
@@ -31,6 +32,8 @@ public:
         TakeFileHeader header;
         KeyFrameRingBuffer* ring = nullptr;  // not owned; outlives the session's use of it
         double startTimeS = 0.0;             // start stamp on the frames' clock
+        /// The suit's data clock, watched for outages (none: the take's outages are not known).
+        TakeOutageWatch::DataClock dataClock = nullptr;
     };
 
     /// A take that stopped because its file could not be written (disk full, file removed):
@@ -76,7 +79,7 @@ public:
     /// Moves every frame the rings hold into the take files. A take whose file fails is stopped
     /// (closed, left out from then on) and listed in the result.
     DrainResult drain();
-    /// Final drain, trailers written, files closed. Takes that fail in the final drain or on
+    /// Final drain, outage tables and trailers written, files closed. Takes that fail in the final drain or on
     /// their trailer come back with ok false and the error.
     std::vector<FinishedTake> end();
 
@@ -85,6 +88,7 @@ private:
     {
         Participant participant;
         std::unique_ptr<TakeFileWriter> writer;
+        std::unique_ptr<TakeOutageWatch> watch;
     };
     std::vector<Take> m_takes;
     int m_lastReported = 0;
