@@ -53,9 +53,10 @@ TakeRecordingSession::DrainResult TakeRecordingSession::drain()
         t.watch->look();
         const int n = t.writer->drain(*t.participant.ring);
         if (n < 0) {
-            r.failed.push_back(FailedTake{t.participant.takePath, t.writer->lastError(), t.writer->lastReason(),
-                                          t.participant.ring});
             t.writer->abandon();
+            const bool removed = t.writer->discardIfNothingKept();
+            r.failed.push_back(FailedTake{t.participant.takePath, t.writer->lastError(), t.writer->lastReason(),
+                                          t.participant.ring, removed});
             it = m_takes.erase(it);
             continue;
         }
@@ -84,6 +85,7 @@ std::vector<TakeRecordingSession::FinishedTake> TakeRecordingSession::end()
         f.path = failed.path;
         f.error = failed.error;
         f.reason = failed.reason;
+        f.removed = failed.removed;
         finished.push_back(f);
     }
     for (Take& t : m_takes) {
@@ -95,6 +97,7 @@ std::vector<TakeRecordingSession::FinishedTake> TakeRecordingSession::end()
         if (!f.ok) {
             f.error = t.writer->lastError();
             f.reason = t.writer->lastReason();
+            f.removed = t.writer->discardIfNothingKept();
         }
         finished.push_back(f);
     }

@@ -44,6 +44,7 @@ public:
         QString error;
         QString reason;                      // as the user reads it (TakeFileWriter::lastReason)
         KeyFrameRingBuffer* ring = nullptr;  // the participant's ring (whose actor to stop)
+        bool removed = false;                // nothing could be kept: the empty take was removed
     };
 
     struct DrainResult
@@ -62,6 +63,7 @@ public:
         bool ok = false;         // complete, with its trailer
         QString error;           // why not, when !ok
         QString reason;          // the same as the user reads it
+        bool removed = false;    // failed with nothing to keep: the empty take was removed
     };
 
     TakeRecordingSession() = default;

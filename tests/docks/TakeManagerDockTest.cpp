@@ -154,6 +154,29 @@ TEST_F(TakeManagerDockTest, ListsTakesOfListedDurationsOncePerNameWithTheirFullP
     EXPECT_EQ(row("hour")->text(2), QString("3600.00"));
 }
 
+// A row shows the take's start timecode and, in its state column, outages with their times; a file
+// that cannot be read as a take is listed as damaged with the reader's reason.
+TEST_F(TakeManagerDockTest, RowsShowStartTimecodeOutagesAndDamage)
+{
+    // Its first frame at 10:15:00.000 UTC.
+    ASSERT_TRUE(writeSampleTakeWithOutages(folder + "marked.RAW", 200, {TakeOutage{7u, 0.5, 1.25}}));
+    ASSERT_TRUE(writeText(folder + "garbage.RAW", "not a take"));
+    openDock();
+    EXPECT_EQ(rowNames(), (QStringList{"garbage", "marked"}));
+    QTreeWidgetItem* marked = row("marked");
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->text(5), QString("10:15:00:00"));
+    EXPECT_FALSE(marked->text(0).isEmpty());
+    EXPECT_TRUE(marked->toolTip(0).contains("0.50") && marked->toolTip(0).contains("1.25"))
+        << marked->toolTip(0).toStdString();
+    QTreeWidgetItem* garbage = row("garbage");
+    ASSERT_NE(garbage, nullptr);
+    EXPECT_FALSE(garbage->text(0).isEmpty());
+    EXPECT_NE(garbage->text(0), marked->text(0));
+    EXPECT_TRUE(garbage->toolTip(0).contains("garbage.RAW")) << garbage->toolTip(0).toStdString();
+    EXPECT_TRUE(garbage->text(5).isEmpty());
+}
+
 TEST_F(TakeManagerDockTest, PlayListOnTheReplayOwner)
 {
     for (int i = 0; i < 7; ++i)

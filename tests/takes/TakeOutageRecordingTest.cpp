@@ -9,6 +9,8 @@
 #include "takes/HFileBufferInputStream.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -65,4 +67,35 @@ TEST(TakeOutageRecording, RouterStoppedWhileRecordingIsMarkedInTheTake)
     ASSERT_FALSE(c.frames.empty());
     EXPECT_TRUE(d.marks.hasStartTime);
     EXPECT_EQ(d.marks.firstFrameUtcMs, start.toMSecsSinceEpoch() + std::llround(c.frames[0].time * 1000.0));
+}
+
+// The take folder is gone when recording starts (deleted while the program ran): it is made again
+// and the recording starts. One that cannot be made says so, and the start says why it failed.
+TEST(TakeOutageRecording, MissingTakeFolderIsMadeAgainAtTheStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LiveActor live(42u);
+    AnimationRecordManage recorder;
+    recorder.addModelConnections(live.connection);
+    for (int i = 0; i < 5; ++i)
+        live.tick();
+
+    const QString gone = dir.filePath("deleted/takes/");
+    recorder.setTakeFolder(gone);
+    recorder.startRecording();
+    EXPECT_TRUE(recorder.isRecording());
+    EXPECT_EQ(recorder.lastStartOutcome(), AnimationRecordManage::StartOutcome::Started);
+    EXPECT_TRUE(QFileInfo(gone).isDir());
+    recorder.startRecording();
+    EXPECT_EQ(recorder.lastStartOutcome(), AnimationRecordManage::StartOutcome::AlreadyRecording);
+    recorder.stopRecording();
+
+    QFile file(dir.filePath("plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    recorder.setTakeFolder(dir.filePath("plain/takes/"));  // under a file: cannot be made
+    recorder.startRecording();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.lastStartOutcome(), AnimationRecordManage::StartOutcome::NoTakeFile);
 }
