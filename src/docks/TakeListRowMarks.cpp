@@ -9,11 +9,6 @@ namespace takelistrow {
 
 namespace {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("AnimationManagerDock", text);
-}
-
 void showState(QTreeWidgetItem* row, const QString& state, const QString& why, const QColor& colour)
 {
     row->setText(0, state);
@@ -30,19 +25,19 @@ void showMarks(QTreeWidgetItem* row, const TakeListEntry& e)
     const TakeMarks& marks = e.detail.marks;
     const QString outages = takemarks::outageLines(marks);
     if (!e.detail.damage.isEmpty()) {
-        showState(row, tr("损坏"), e.detail.damage, QColor(192, 57, 43));
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "损坏"), e.detail.damage, QColor(192, 57, 43));
     } else if (e.recovered) {
-        QString why = tr("录制中断，已恢复至最后一个完整帧");
+        QString why = QCoreApplication::translate("AnimationManagerDock", "录制中断，已恢复至最后一个完整帧");
         if (!outages.isEmpty())
             why += QLatin1Char('\n') + outages;
-        showState(row, tr("不完整"), why, QColor(230, 126, 34));
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "不完整"), why, QColor(230, 126, 34));
     } else if (!outages.isEmpty()) {
-        showState(row, tr("数据中断"), outages, QColor(230, 126, 34));
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "数据中断"), outages, QColor(230, 126, 34));
     }
     const QString start = takemarks::startTimecode(marks);
     row->setText(kTimecodeColumn, start);
-    row->setToolTip(kTimecodeColumn, start.isEmpty() ? tr("此录制文件没有记录开始时间")
-                                                     : tr("第一帧的时间（UTC），每秒 %1 帧")
+    row->setToolTip(kTimecodeColumn, start.isEmpty() ? QCoreApplication::translate("AnimationManagerDock", "此录制文件没有记录开始时间")
+                                                     : QCoreApplication::translate("AnimationManagerDock", "第一帧的时间（UTC），每秒 %1 帧")
                                                            .arg(takemarks::takeFrameRate()));
 }
 

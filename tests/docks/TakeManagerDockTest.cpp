@@ -13,6 +13,7 @@
 #include "docks/SameFileCopyToTipsDlg.h"
 #include "takes/AnimationReplay.h"
 #include "takes/PlaybackControl.h"
+#include "takes/TakeFiles.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/DlgWait.h"
 #include "widgets/ModalRunner.h"
@@ -22,6 +23,7 @@
 #include "ui_SameFileCopyToTipsDlg.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -175,6 +178,20 @@ TEST_F(TakeManagerDockTest, RowsShowStartTimecodeOutagesAndDamage)
     EXPECT_NE(garbage->text(0), marked->text(0));
     EXPECT_TRUE(garbage->toolTip(0).contains("garbage.RAW")) << garbage->toolTip(0).toStdString();
     EXPECT_TRUE(garbage->text(5).isEmpty());
+}
+
+// Opening a folder whose name ends in .RAW says that it is a folder, not that it does not exist.
+TEST_F(TakeManagerDockTest, OpeningAFolderNamedLikeATakeSaysItIsAFolder)
+{
+    QTemporaryDir outside;
+    const QString path = outside.filePath("walk.RAW");
+    ASSERT_TRUE(QDir().mkpath(path));
+    openDock();
+    dock->onOpenAction(path);
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(), notATakeFileReason(path));
+    EXPECT_NE(notATakeFileReason(path), notATakeFileReason(outside.filePath("gone.RAW")));
+    EXPECT_TRUE(notATakeFileReason(outside.filePath("gone.RAW")).contains("gone.RAW"));
 }
 
 TEST_F(TakeManagerDockTest, PlayListOnTheReplayOwner)

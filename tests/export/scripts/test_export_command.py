@@ -298,6 +298,18 @@ class ExportCommandTest(unittest.TestCase):
         self.assertEqual(len(warnings), 2, err)
         self.assertIn("no data came from suit 41 from 0.490 s to 1.200 s (0.710 s)", warnings[0])
         self.assertIn("from 1.500 s to 1.750 s", warnings[1])
+        # glTF carries the start in the animation's extras.
+        out = self.out_dir()
+        code, err = run(marked, "--format", "glb", "--from", "0.5", "--out", out)
+        self.assertEqual(code, 0, err)
+        with open(os.path.join(out, "marked.glb"), "rb") as f:
+            data_glb = f.read()
+        (length,) = struct.unpack_from("<I", data_glb, 12)
+        extras = json.loads(data_glb[20:20 + length])["animations"][0]["extras"]
+        self.assertEqual(extras["takeStartTimecode"], "10:20:30:52")
+        self.assertEqual(extras["takeStartUtc"], "2026-03-01T10:20:30.520Z")
+        self.assertEqual(extras["timecodeRate"], 100)
+        self.assertAlmostEqual(extras["rangeStartSeconds"], 0.5)
         # A take written before the marks (bytes 152..1023 zero): no start time, no warning.
         old = os.path.join(self.dir, "old.RAW")
         data[152:1024] = bytes(1024 - 152)
