@@ -524,10 +524,6 @@ QPushButton:pressed{
         <translation>Choose a take to open</translation>
     </message>
     <message>
-        <source>文件不存在：%1</source>
-        <translation>The file does not exist: %1</translation>
-    </message>
-    <message>
         <source>复制文件失败：%1</source>
         <translation>Copying the file failed: %1</translation>
     </message>
@@ -579,6 +575,26 @@ QPushButton:pressed{
         <source>不完整</source>
         <translation>partial</translation>
     </message>
+    <message>
+        <source>开始时间码</source>
+        <translation>Start Timecode</translation>
+    </message>
+    <message>
+        <source>损坏</source>
+        <translation>Damaged</translation>
+    </message>
+    <message>
+        <source>数据中断</source>
+        <translation>Data outage</translation>
+    </message>
+    <message>
+        <source>此录制文件没有记录开始时间</source>
+        <translation>This take has no start time</translation>
+    </message>
+    <message>
+        <source>第一帧的时间（UTC），每秒 %1 帧</source>
+        <translation>Time of the first frame (UTC), %1 frames a second</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRecordManage</name>
@@ -598,6 +614,18 @@ QPushButton:pressed{
         <source>检查录制文件夹（磁盘空间、写入权限），然后重新开始录制。</source>
         <translation>Check the take folder (free space, write permission), then start recording again.</translation>
     </message>
+    <message>
+        <source>录制无法开始：录制文件夹不存在</source>
+        <translation>Recording cannot start: the take folder does not exist</translation>
+    </message>
+    <message>
+        <source>录制文件夹 %1 不存在，也无法重新创建</source>
+        <translation>The take folder %1 does not exist and cannot be made again</translation>
+    </message>
+    <message>
+        <source>在选项中选择一个可写入的录制文件夹（或重新创建该文件夹），然后重新开始录制。</source>
+        <translation>Choose a writable take folder in the options (or make the folder again), then start recording again.</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRecordToRaw</name>
@@ -612,6 +640,10 @@ QPushButton:pressed{
     <message>
         <source>在录制文件夹所在的磁盘上腾出空间（或检查该文件夹），然后重新开始录制。</source>
         <translation>Free space on the take folder&apos;s disk (or check the folder), then start recording again.</translation>
+    </message>
+    <message>
+        <source>未录下任何帧，空的录制文件已删除；实时显示、数据流和其他演员的录制继续。</source>
+        <translation>No frame was recorded and the empty take was removed; the live view, the data streams and the recording of other actors go on.</translation>
     </message>
 </context>
 <context>
@@ -3982,6 +4014,52 @@ border-radius:2px;</translation>
         <source>录制时文件被删除或替换</source>
         <translation>The file was removed or replaced while recording</translation>
     </message>
+    <message>
+        <source>录制时录制文件夹被删除，且无法重新创建</source>
+        <translation>The take folder was deleted while recording and could not be made again</translation>
+    </message>
+    <message>
+        <source>录制时录制文件夹 %1 被删除</source>
+        <translation>The take folder %1 was deleted while recording</translation>
+    </message>
+    <message>
+        <source>文件夹已重新创建，已录制的部分已保存到其中，录制继续</source>
+        <translation>The folder was made again, what was recorded is kept in it, and recording goes on</translation>
+    </message>
+    <message>
+        <source>录制继续；该录制的 CSV 输出已随文件夹删除。</source>
+        <translation>Recording goes on; the take&apos;s CSV output was deleted with the folder.</translation>
+    </message>
+    <message>
+        <source>录制期间请勿删除录制文件夹。</source>
+        <translation>Do not delete the take folder while recording.</translation>
+    </message>
+</context>
+<context>
+    <name>TakeFiles</name>
+    <message>
+        <source>这是一个文件夹，不是录制文件：%1</source>
+        <translation>This is a folder, not a take: %1</translation>
+    </message>
+    <message>
+        <source>这不是一个普通文件：%1</source>
+        <translation>This is not a regular file: %1</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>The file does not exist: %1</translation>
+    </message>
+</context>
+<context>
+    <name>TakeMarksTexts</name>
+    <message>
+        <source>套装 %1 无数据：%2 s 至 %3 s（%4 s），其间保持最后的姿态</source>
+        <translation>No data from suit %1 from %2 s to %3 s (%4 s): the last pose is held there</translation>
+    </message>
+    <message>
+        <source>另有 %1 次数据中断</source>
+        <translation>and %1 more data outages</translation>
+    </message>
 </context>
 <context>
     <name>TakeReader</name>
@@ -4307,6 +4385,18 @@ border-radius:2px;</translation>
     <message>
         <source>帧</source>
         <translation>frames</translation>
+    </message>
+    <message>
+        <source>%1：起始时间码 %2</source>
+        <translation>%1: start timecode %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>起始时间码 %1</source>
+        <translation>Start %1</translation>
     </message>
 </context>
 <context>
@@ -4706,12 +4796,10 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Sending: %1 actors, %2 messages a second.</translation>
     </message>
     <message>
-        <location filename="../src/settings/VmcSettingsPage.cpp" line="80"/>
         <source>这些目标未保存；其余 VMC 设置已保存（目标：%1）。</source>
         <translation>These targets were not stored; the rest of the VMC settings was stored (targets: %1).</translation>
     </message>
     <message>
-        <location filename="../src/settings/VmcSettingsPage.cpp" line="81"/>
         <source>无</source>
         <translation>none</translation>
     </message>

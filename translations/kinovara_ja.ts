@@ -524,10 +524,6 @@ QPushButton:pressed{
         <translation>開くファイルを選択</translation>
     </message>
     <message>
-        <source>文件不存在：%1</source>
-        <translation>ファイルが存在しません：%1</translation>
-    </message>
-    <message>
         <source>复制文件失败：%1</source>
         <translation>ファイルのコピーに失敗しました：%1</translation>
     </message>
@@ -579,6 +575,26 @@ QPushButton:pressed{
         <source>不完整</source>
         <translation>不完全</translation>
     </message>
+    <message>
+        <source>开始时间码</source>
+        <translation>開始タイムコード</translation>
+    </message>
+    <message>
+        <source>损坏</source>
+        <translation>破損</translation>
+    </message>
+    <message>
+        <source>数据中断</source>
+        <translation>データ途絶</translation>
+    </message>
+    <message>
+        <source>此录制文件没有记录开始时间</source>
+        <translation>このテイクには開始時刻がありません</translation>
+    </message>
+    <message>
+        <source>第一帧的时间（UTC），每秒 %1 帧</source>
+        <translation>最初のフレームの時刻（UTC）、毎秒 %1 フレーム</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRecordManage</name>
@@ -598,6 +614,18 @@ QPushButton:pressed{
         <source>检查录制文件夹（磁盘空间、写入权限），然后重新开始录制。</source>
         <translation>テイクフォルダー（空き容量、書き込み権限）を確認してから録画をやり直してください。</translation>
     </message>
+    <message>
+        <source>录制无法开始：录制文件夹不存在</source>
+        <translation>収録を開始できません：テイクフォルダーがありません</translation>
+    </message>
+    <message>
+        <source>录制文件夹 %1 不存在，也无法重新创建</source>
+        <translation>テイクフォルダー %1 がなく、作り直すこともできません</translation>
+    </message>
+    <message>
+        <source>在选项中选择一个可写入的录制文件夹（或重新创建该文件夹），然后重新开始录制。</source>
+        <translation>オプションで書き込めるテイクフォルダーを選ぶ（またはフォルダーを作り直す）と、収録をもう一度開始できます。</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRecordToRaw</name>
@@ -612,6 +640,10 @@ QPushButton:pressed{
     <message>
         <source>在录制文件夹所在的磁盘上腾出空间（或检查该文件夹），然后重新开始录制。</source>
         <translation>テイクフォルダーのディスクの空きを増やす（またはフォルダーを確認する）してから録画をやり直してください。</translation>
+    </message>
+    <message>
+        <source>未录下任何帧，空的录制文件已删除；实时显示、数据流和其他演员的录制继续。</source>
+        <translation>フレームは収録されず、空のテイクは削除されました。ライブ表示、データストリーム、他のアクターの収録は続きます。</translation>
     </message>
 </context>
 <context>
@@ -3982,6 +4014,52 @@ border-radius:2px;</translation>
         <source>录制时文件被删除或替换</source>
         <translation>録画中にファイルが削除または置き換えられました</translation>
     </message>
+    <message>
+        <source>录制时录制文件夹被删除，且无法重新创建</source>
+        <translation>収録中にテイクフォルダーが削除され、作り直せませんでした</translation>
+    </message>
+    <message>
+        <source>录制时录制文件夹 %1 被删除</source>
+        <translation>収録中にテイクフォルダー %1 が削除されました</translation>
+    </message>
+    <message>
+        <source>文件夹已重新创建，已录制的部分已保存到其中，录制继续</source>
+        <translation>フォルダーを作り直し、収録済みの部分をそこに保存しました。収録は続きます</translation>
+    </message>
+    <message>
+        <source>录制继续；该录制的 CSV 输出已随文件夹删除。</source>
+        <translation>収録は続きます。このテイクの CSV 出力はフォルダーとともに削除されました。</translation>
+    </message>
+    <message>
+        <source>录制期间请勿删除录制文件夹。</source>
+        <translation>収録中はテイクフォルダーを削除しないでください。</translation>
+    </message>
+</context>
+<context>
+    <name>TakeFiles</name>
+    <message>
+        <source>这是一个文件夹，不是录制文件：%1</source>
+        <translation>これはフォルダーで、テイクではありません：%1</translation>
+    </message>
+    <message>
+        <source>这不是一个普通文件：%1</source>
+        <translation>これは通常のファイルではありません：%1</translation>
+    </message>
+    <message>
+        <source>文件不存在：%1</source>
+        <translation>ファイルがありません：%1</translation>
+    </message>
+</context>
+<context>
+    <name>TakeMarksTexts</name>
+    <message>
+        <source>套装 %1 无数据：%2 s 至 %3 s（%4 s），其间保持最后的姿态</source>
+        <translation>スーツ %1 のデータなし：%2 s から %3 s（%4 s）、その間は最後のポーズを保持</translation>
+    </message>
+    <message>
+        <source>另有 %1 次数据中断</source>
+        <translation>ほかに %1 回のデータ途絶</translation>
+    </message>
 </context>
 <context>
     <name>TakeReader</name>
@@ -4307,6 +4385,18 @@ border-radius:2px;</translation>
     <message>
         <source>帧</source>
         <translation>フレーム</translation>
+    </message>
+    <message>
+        <source>%1：起始时间码 %2</source>
+        <translation>%1：開始タイムコード %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source>起始时间码 %1</source>
+        <translation>開始 %1</translation>
     </message>
 </context>
 <context>
@@ -4706,12 +4796,10 @@ border-radius:2px;</translation>
         <translation>送信中：アクター %1 人、毎秒 %2 メッセージ。</translation>
     </message>
     <message>
-        <location filename="../src/settings/VmcSettingsPage.cpp" line="80"/>
         <source>这些目标未保存；其余 VMC 设置已保存（目标：%1）。</source>
         <translation>これらの送信先は保存されていません。その他の VMC 設定は保存されました（送信先：%1）。</translation>
     </message>
     <message>
-        <location filename="../src/settings/VmcSettingsPage.cpp" line="81"/>
         <source>无</source>
         <translation>なし</translation>
     </message>

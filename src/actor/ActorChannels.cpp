@@ -263,6 +263,7 @@ void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
         for (auto& t : m_sensors)
             t.second.restart();
         m_clockStartTick.store(nowTick());
+        m_newestArrivalS.store(-1.0);
     }
     m_callback->resume();
     m_poseReady.store(1);
@@ -298,6 +299,8 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
             t = std::max(t, sensor->lastStamp);
             sensor->lastStamp = t;
             sensor->lastArrival = arrival;
+            if (arrival > m_newestArrivalS.load())
+                m_newestArrivalS.store(arrival);
             sensor->frameNumber = frameNumber;
             stamped = true;
         }

@@ -184,6 +184,9 @@ public:
     osg::Timer_t getClockStartTick() const { return m_clockStartTick.load(); }
     // Seconds from the channel clock's start to now.
     double channelTimeNow() const;
+    // Arrival of the newest sensor sample on the channel clock (negative: none since the clock
+    // started). Any thread.
+    double newestSampleArrivalS() const { return m_newestArrivalS.load(); }
     void setTickSource(TickSource source);
     // The five glove words of a hand (float bit patterns), thumb to pinky.
     void getLeftFingerValues(std::uint32_t out[5]) const;
@@ -443,6 +446,7 @@ private:
 
     std::atomic<int> m_poseReady{0};
     std::atomic<int> m_calibrating{0};
+    std::atomic<double> m_newestArrivalS{-1.0};  // written by the intake only
     CaliPoseQuats m_caliA;
     CaliPoseQuats m_caliB;
 };

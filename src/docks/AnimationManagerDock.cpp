@@ -7,6 +7,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "docks/ExportFileDialog.h"
 #include "docks/HelpPages.h"
+#include "docks/TakeListRowMarks.h"
 #include "docks/TimeLineDock.h"
 #include "export/ExportData.h"
 #include "platform/DesktopOpen.h"
@@ -221,14 +222,7 @@ QTreeWidgetItem* AnimationManagerDock::addOrUpdateTakeItem(const TakeListEntry& 
     row->setData(2, kDataRole, e.detail.duration);
     row->setTextAlignment(0, Qt::AlignVCenter);
     setRowIcon(row, isInPlayList(e.detail.name));
-    if (e.recovered) {
-        const QString why = tr("录制中断，已恢复至最后一个完整帧");
-        row->setText(0, tr("不完整"));
-        row->setForeground(0, QColor(230, 126, 34));
-        row->setForeground(1, QColor(230, 126, 34));
-        row->setToolTip(0, why);
-        row->setToolTip(1, why);
-    }
+    takelistrow::showMarks(row, e);
     ui->treeWidget->insertTopLevelItem(0, row);
     if (e.detail.name == m_currentTakeName)
         m_currentItem = row;

@@ -115,7 +115,7 @@ void AnimationManagerDock::onOpenAction(const QString& path)
         return;
     }
     if (!QFileInfo(path).isFile()) {
-        showError(tr("文件不存在：%1").arg(path));
+        showError(notATakeFileReason(path));
         return;
     }
     if (refuseWhileExporting())

@@ -8,6 +8,8 @@
 #include "core/tables/ResourcePaths.h"
 #include "export/ExportData.h"
 #include "export/ExportJoints.h"
+#include "takes/HFileBufferInputStream.h"
+#include "takes/TakeMarksText.h"
 #include "takes/AnimationReplay.h"
 #include "takes/PlaybackControl.h"
 #include "widgets/LCDNumber.h"
@@ -269,6 +271,8 @@ void ExportFileDialog::onExportBtnClicked()
     m_exporter->setExportTarget(m_exportType, path.toUtf8().toStdString());
     m_exporter->setExportOptions(exportOptions());
     m_exporter->setTakeName(QFileInfo(m_takePath).completeBaseName().toStdString());
+    const TakeMarks marks = HFileBufferInputStream::readAnimationDetail(m_takePath).marks;
+    m_exporter->setTakeStart(marks.hasStartTime ? marks.firstFrameUtcMs : -1, takemarks::takeFrameRate());
 
     double begin = 0.0, end = m_takeDuration;
     if (!m_isWholeTake && m_timeline) {

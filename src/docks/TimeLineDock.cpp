@@ -8,11 +8,14 @@
 #include "platform/DesktopOpen.h"
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationReplay.h"
+#include "takes/HFileBufferInputStream.h"
 #include "takes/SceneAnimationManager.h"
+#include "takes/TakeMarksText.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/OffsetSettingControl.h"
 #include "widgets/SliderWidget.h"
+#include "widgets/TimelineSlider.h"
 #include "widgets/TextRoom.h"
 #include "widgets/TimelineMath.h"
 #include "widgets/customFrame.h"
@@ -20,6 +23,7 @@
 
 #include <QCloseEvent>
 #include <QDebug>
+#include <QFileInfo>
 #include <QLayout>
 #include <QMessageBox>
 
@@ -110,6 +114,12 @@ void TimeLineDock::connectReplay(AnimationReplay* replay)
     connect(replay, &AnimationReplay::sigAddReplayOffset, this, &TimeLineDock::slotAddReplayOffset);
     connect(replay, &AnimationReplay::sigSubReplayOffset, this, &TimeLineDock::slotSubReplayOffset);
     connect(replay, &AnimationReplay::sigClearReplayOffset, this, &TimeLineDock::slotClearReplayOffset);
+    connect(replay, &AnimationReplay::sigTakeRead, this, &TimeLineDock::onTakeRead);
+}
+
+void TimeLineDock::onTakeRead(const QString& path)
+{
+    m_lastRead = path;
 }
 
 void TimeLineDock::setRecorder(AnimationRecordManage* recorder)
@@ -299,6 +309,7 @@ void TimeLineDock::onSetCurAnimationRange(double durationS)
 {
     qDebug() << "======: " << durationS;
     m_takeDuration = durationS;
+    showTakeMarks();  // the rate may have changed
     const double F = durationS * getKeyFrameRate();
     SliderWidget* bar = ui->horizontalSlider;
     bar->setRangeMinimum(0);
@@ -369,6 +380,7 @@ void TimeLineDock::onSelectKeyFrame(int index)
     }
     box->setLastIndex(index);
     ui->horizontalSlider->setRangeMaximum(float(m_takeDuration * getKeyFrameRate()));
+    showTakeMarks();
 }
 
 // --- Recording --------------------------------------------------------------------------------
@@ -382,13 +394,16 @@ void TimeLineDock::onRecord()
             m_recorder->startRecording();
         emit updateRecordActions(true);
         if (!m_recorder || !m_recorder->isRecording()) {
-            // Nothing is recorded: say so instead of showing a recording that does not run.
+            // Nothing is recorded: say so instead of showing a recording that does not run. A take
+            // folder that refused the takes was reported with its reason already.
             ui->TB_record->setChecked(false);
             emit setStartRecord(false);
             emit updateRecordActions(false);
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"),
-                            tr("没有可录制的演员：请先校准要录制的演员。"), QMessageBox::Ok, this);
-            ModalRunner::run(box);
+            if (!m_recorder || m_recorder->lastStartOutcome() == AnimationRecordManage::StartOutcome::NoReadyActor) {
+                QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"),
+                                tr("没有可录制的演员：请先校准要录制的演员。"), QMessageBox::Ok, this);
+                ModalRunner::run(box);
+            }
         }
     } else {
         emit setStartRecord(false);
@@ -420,6 +435,8 @@ void TimeLineDock::slotAddReplayOffset(const QString& path, double durationS)
     }
     removeOffsetControl(path);
     m_replayTakes.insert(path);
+    m_takeMarks[path] = HFileBufferInputStream::readAnimationDetail(path).marks;
+    showTakeMarks();
     auto* control = new OffsetSettingControl(path, durationS, ui->scrollAreaWidgetContents);
     connect(control, &OffsetSettingControl::sigChangeOffsetTime, this, &TimeLineDock::slotChangeOffsetTime);
     ui->offsetControlsLayout->addWidget(control);
@@ -440,6 +457,8 @@ void TimeLineDock::slotSubReplayOffset(const QString& path)
 {
     m_replayTakes.remove(path);
     removeOffsetControl(path);
+    m_takeMarks.erase(path);
+    showTakeMarks();
 }
 
 void TimeLineDock::slotClearReplayOffset()
@@ -447,6 +466,36 @@ void TimeLineDock::slotClearReplayOffset()
     m_replayTakes.clear();
     while (!m_offsetControls.empty())
         removeOffsetControl(m_offsetControls.begin()->first);
+    // A take loaded alone: its marks are the ones shown.
+    m_takeMarks.clear();
+    if (!m_lastRead.isEmpty())
+        m_takeMarks[m_lastRead] = HFileBufferInputStream::readAnimationDetail(m_lastRead).marks;
+    showTakeMarks();
+}
+
+void TimeLineDock::showTakeMarks()
+{
+    const double rate = getKeyFrameRate();
+    std::vector<std::pair<float, float>> spans;
+    QStringList starts, tips;
+    for (const auto& take : m_takeMarks) {
+        const TakeMarks& marks = take.second;
+        for (const TakeOutage& o : marks.outages)
+            spans.emplace_back(float(o.startS * rate), float(o.endS * rate));
+        const QString start = takemarks::startTimecode(marks);
+        if (!start.isEmpty())
+            starts << start;
+        tips << tr("%1：起始时间码 %2").arg(QFileInfo(take.first).completeBaseName(), start.isEmpty() ? tr("无") : start);
+        const QString outages = takemarks::outageLines(marks);
+        if (!outages.isEmpty())
+            tips << outages;
+    }
+    ui->horizontalSlider->slider()->setMarkedSpans(std::move(spans));
+    QString text;
+    if (!starts.isEmpty())
+        text = tr("起始时间码 %1").arg(starts.front()) + (starts.size() > 1 ? QStringLiteral(" …") : QString());
+    ui->startTimecodeLabel->setText(text);
+    ui->startTimecodeLabel->setToolTip(tips.join(QLatin1Char('\n')));
 }
 
 void TimeLineDock::slotChangeOffsetTime(const QString& path, double offsetS)

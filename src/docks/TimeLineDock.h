@@ -11,6 +11,7 @@
 // signals arrive queued from its thread.
 
 #include "takes/PlaybackControl.h"
+#include "takes/TakeRecords.h"
 #include "widgets/QDockWidgetHelp.h"
 
 #include <QPointer>
@@ -112,6 +113,8 @@ public slots:
     void slotClearReplayOffset();
     void slotChangeOffsetTime(const QString& path, double offsetS);
     void onClickedOffset();
+    /// A take was read for replay: alone or added to the play list (the signal after tells which).
+    void onTakeRead(const QString& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -121,6 +124,8 @@ private:
     void seekTo(double position);
     void showPosition(float position);
     void removeOffsetControl(const QString& path);
+    /// The played takes' start timecodes beside the transport and their outages on the slider.
+    void showTakeMarks();
 
     std::unique_ptr<Ui::TimeLineDock> ui;
     double m_keyFrameRates[16];
@@ -129,6 +134,8 @@ private:
     double m_currentTime = 0.0;
     QSet<QString> m_replayTakes;  // takes of the play list that have a replay actor
     std::map<QString, OffsetSettingControl*> m_offsetControls;
+    std::map<QString, TakeMarks> m_takeMarks;  // of the takes replayed
+    QString m_lastRead;                        // the take read last
     QPointer<AnimationReplay> m_replay;
     QPointer<AnimationRecordManage> m_recorder;
 };

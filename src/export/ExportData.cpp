@@ -87,6 +87,7 @@ bool exportData::startExport(double begin, double end, double frameRate, QString
     };
     if (m_isExporting)
         return refuse(tr("已有导出正在进行。"));
+    m_rangeStartS = begin;
     if (!m_source)
         return refuse(tr("没有可导出的回放录制文件。"));
     if (!isBvhType() && !isFbxType() && !isPoseType()) {
@@ -202,6 +203,7 @@ void exportData::beginPoseOutput(const JointPositionTable& restJoints, const dou
                                      ? QFileInfo(QString::fromStdString(m_fileName)).completeBaseName().toStdString()
                                      : m_takeName;
         m_gltf.begin(restJoints, m_options.naming, name, frameCount);
+        m_gltf.setTakeStart(m_takeStartUtcMs, m_timecodeRate, m_rangeStartS);
     }
 }
 

@@ -50,6 +50,13 @@ public:
     const ExportOptions& exportOptions() const { return m_options; }
     /// The name of the exported take: the glTF animation's name (empty: the file's base name).
     void setTakeName(const std::string& name) { m_takeName = name; }
+    /// The wall-clock instant (ms since 1970 UTC) of the exported take's first frame, carried by the
+    /// formats that have a place for it (glTF: the animation's extras); negative: none.
+    void setTakeStart(int64_t utcMs, double timecodeRate)
+    {
+        m_takeStartUtcMs = utcMs;
+        m_timecodeRate = timecodeRate;
+    }
 
     /// Starts an export of [begin, end] seconds at frameRate: opens the output, announces the
     /// joints and queues the export loop. False, with error, when the export cannot start (no
@@ -112,6 +119,9 @@ private:
     GltfWriter m_gltf;
     ExportPoseCollector m_poses;
     std::string m_takeName;
+    int64_t m_takeStartUtcMs = -1;
+    double m_timecodeRate = 100.0;
+    double m_rangeStartS = 0.0;
     ExportSource* m_source = nullptr;
     bool m_outputOpen = false;
     int m_frameCount = 0;

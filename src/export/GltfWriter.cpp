@@ -5,7 +5,10 @@
 
 #include <tiny_gltf.h>
 
+#include "core/Timecode.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QString>
@@ -258,6 +261,15 @@ bool GltfWriter::write(const std::string& fileName, bool binary)
 
     tinygltf::Animation animation;
     animation.name = m_name;
+    if (m_startUtcMs >= 0) {
+        tinygltf::Value::Object extras;
+        extras["takeStartUtc"] = tinygltf::Value(
+            QDateTime::fromMSecsSinceEpoch(m_startUtcMs, Qt::UTC).toString(Qt::ISODateWithMs).toStdString());
+        extras["takeStartTimecode"] = tinygltf::Value(timecodeText(m_startUtcMs, m_startRate).toStdString());
+        extras["timecodeRate"] = tinygltf::Value(m_startRate);
+        extras["rangeStartSeconds"] = tinygltf::Value(m_rangeStartS);
+        animation.extras = tinygltf::Value(extras);
+    }
     const float* times = floatsAt(l.times);
     const int input = addAccessor(model, l.times, 4, kFloat, TINYGLTF_TYPE_SCALAR, n, 0, {double(times[0])},
                                   {double(times[n - 1])});
@@ -337,4 +349,11 @@ bool GltfWriter::writeFiles(tinygltf::Model& model, const QFileInfo& target, boo
         return false;
     }
     return true;
+}
+
+void GltfWriter::setTakeStart(int64_t utcMs, double rate, double rangeStartS)
+{
+    m_startUtcMs = utcMs;
+    m_startRate = rate;
+    m_rangeStartS = rangeStartS;
 }

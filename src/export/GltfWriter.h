@@ -38,6 +38,11 @@ public:
     bool write(const std::string& fileName, bool binary);
     /// Forgets the buffer and the steps.
     void clear();
+    /// The wall-clock instant (ms since 1970 UTC) of the exported take's first frame, written into
+    /// the animation's extras as "takeStartUtc" (ISO 8601) and "takeStartTimecode" at `rate`
+    /// frames a second, with the take time the export begins at ("rangeStartSeconds"). Negative
+    /// `utcMs`: the take has no start time, nothing is written.
+    void setTakeStart(int64_t utcMs, double rate, double rangeStartS);
 
     /// Name of the buffer file beside a .gltf named `gltfBaseName` + ".gltf": the same base name when
     /// it is made of letters, digits and "-._~" only (a URI that needs no escaping); otherwise those
@@ -63,6 +68,9 @@ private:
     JointPositionTable m_rest;
     SkeletonNaming m_naming = SkeletonNaming::Own;
     std::string m_name;
+    int64_t m_startUtcMs = -1;
+    double m_startRate = 0.0;
+    double m_rangeStartS = 0.0;
     std::unique_ptr<unsigned char[]> m_data;   // the file's one buffer (m_layout.end bytes)
     Layout m_layout;
     std::vector<double> m_positionMin, m_positionMax;

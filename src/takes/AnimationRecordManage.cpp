@@ -16,6 +16,8 @@
 #include "takes/TakeFiles.h"
 #include "takes/TakeRecords.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -148,10 +150,31 @@ void AnimationRecordManage::fillTakeHeader(const ActorModel& actor, TakeFileHead
             std::memcpy(&h.segmentTable.at(23, c), &solver->storedTakeValues[std::size_t(c)], sizeof(uint32_t));
 }
 
+bool AnimationRecordManage::ensureTakeFolder(const QString& folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    if (QDir().mkpath(folder)) {
+        qWarning("Recording: the take folder \"%s\" was missing and has been made again", qUtf8Printable(folder));
+        return true;
+    }
+    FaultReport fault;
+    fault.subject = tr("录制无法开始：录制文件夹不存在");
+    fault.reason = tr("录制文件夹 %1 不存在，也无法重新创建").arg(QDir::toNativeSeparators(folder));
+    fault.stillWorks = tr("实时显示和数据流继续。");
+    fault.action = tr("在选项中选择一个可写入的录制文件夹（或重新创建该文件夹），然后重新开始录制。");
+    fault.blocking = true;
+    reportFault(fault);
+    return false;
+}
+
 void AnimationRecordManage::startRecording()
 {
-    if (m_recording.load())
+    if (m_recording.load()) {
+        m_lastStart = StartOutcome::AlreadyRecording;
         return;
+    }
+    m_lastStart = StartOutcome::NoReadyActor;
     emit sigSetRecordChecked(true);
 
     std::vector<osg::ref_ptr<ActorModel>> actors;
@@ -168,6 +191,9 @@ void AnimationRecordManage::startRecording()
 
     const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
     const QString folder = m_takeFolder.isEmpty() ? TakeFolder() : m_takeFolder;
+    m_lastStart = StartOutcome::NoTakeFile;
+    if (!ensureTakeFolder(folder))
+        return;
     std::vector<TakeRecordingSession::Participant> participants;
     QSet<QString> chosen;
     for (const osg::ref_ptr<ActorModel>& actor : actors) {
@@ -186,6 +212,11 @@ void AnimationRecordManage::startRecording()
         }
         p.ring->reset();  // the pose step does not use it until recording is switched on
         p.startTimeS = actor->channelTimeNow();
+        // The recorder watches each suit's data for outages (a router that stops sending).
+        p.dataClock = [watched = actor](double& nowS, double& newestS) {
+            nowS = watched->channelTimeNow();
+            newestS = watched->newestSampleArrivalS();
+        };
         participants.push_back(std::move(p));
     }
     QStringList errors;
@@ -204,6 +235,7 @@ void AnimationRecordManage::startRecording()
     if (opened.isEmpty())
         return;  // no take could be created: nothing starts
 
+    m_lastStart = StartOutcome::Started;
     m_recording.store(true);
     for (std::size_t i = 0; i < actors.size(); ++i) {
         if (!opened.contains(participants[i].takePath))

@@ -62,9 +62,15 @@ public:
     /// Wall clock used to name takes (tests inject one).
     void setNowFunction(NowFunction now) { m_now = std::move(now); }
 
+    /// Why the last startRecording did or did not start.
+    enum class StartOutcome { Started, AlreadyRecording, NoReadyActor, NoTakeFile };
+
     void startRecording();
     void stopRecording();
     bool isRecording() const { return m_recording.load(); }
+    /// The outcome of the last startRecording (GUI thread). NoTakeFile has been reported among the
+    /// faults with its reason already.
+    StartOutcome lastStartOutcome() const { return m_lastStart; }
 
     /// Sets each live actor's connection mode (2 shown, 0 hidden) and root node mask (1, 0).
     void showLiveActors(bool show);
@@ -114,4 +120,9 @@ private:
     ExportRawBasicConfig m_csvConfig;
     QString m_takeFolder;
     NowFunction m_now;
+    StartOutcome m_lastStart = StartOutcome::Started;
+
+    /// The take folder, made again when it is missing (deleted while the program ran); false,
+    /// with the fault reported, when it cannot be made.
+    bool ensureTakeFolder(const QString& folder);
 };

@@ -37,19 +37,22 @@ std::vector<TakeRecordingSession::FinishedTake> AnimationRecordToRaw::endTakes()
         if (f.ok)
             emit sendAnimationName(f.path, f.durationS);
         else
-            reportFailed(f.path, f.error, f.reason);
+            reportFailed(f.path, f.error, f.reason, f.removed);
     }
     return finished;
 }
 
-void AnimationRecordToRaw::reportFailed(const QString& path, const QString& error, const QString& reason)
+void AnimationRecordToRaw::reportFailed(const QString& path, const QString& error, const QString& reason,
+                                        bool removed)
 {
-    qWarning("Recording: take \"%s\" stopped, not complete: %s", qUtf8Printable(path), qUtf8Printable(error));
+    qWarning("Recording: take \"%s\" stopped, not complete%s: %s", qUtf8Printable(path),
+             removed ? " (nothing recorded, the empty file was removed)" : "", qUtf8Printable(error));
     FaultReport fault;
     fault.key = QStringLiteral("take:") + path;
     fault.subject = tr("录制文件 %1 无法写入，该演员的录制已停止").arg(QFileInfo(path).fileName());
     fault.reason = reason.isEmpty() ? error : reason;
-    fault.stillWorks = tr("已写入的部分保留在录制文件管理中（标为不完整），可回放和导出；实时显示、数据流和其他演员的录制继续。");
+    fault.stillWorks = removed ? tr("未录下任何帧，空的录制文件已删除；实时显示、数据流和其他演员的录制继续。")
+                               : tr("已写入的部分保留在录制文件管理中（标为不完整），可回放和导出；实时显示、数据流和其他演员的录制继续。");
     fault.action = tr("在录制文件夹所在的磁盘上腾出空间（或检查该文件夹），然后重新开始录制。");
     reportFault(fault);
     emit takeFailed(path, error);
@@ -65,7 +68,7 @@ TakeRecordingSession::DrainResult AnimationRecordToRaw::drainNow()
         r = m_session.drain();
     }
     for (const TakeRecordingSession::FailedTake& f : r.failed)
-        reportFailed(f.path, f.error, f.reason);
+        reportFailed(f.path, f.error, f.reason, f.removed);
     emit framesDrained(r.elapsedS, r.reportSecond, r.limitReached);
     return r;
 }

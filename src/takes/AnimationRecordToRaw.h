@@ -68,8 +68,8 @@ private slots:
 
 private:
     /// Logs a take stopped by a failure, lists it among the faults the window shows and emits
-    /// takeFailed.
-    void reportFailed(const QString& path, const QString& error, const QString& reason);
+    /// takeFailed. `removed`: nothing was recorded and the empty take file was removed.
+    void reportFailed(const QString& path, const QString& error, const QString& reason, bool removed);
 
 private:
     mutable std::mutex m_mutex;

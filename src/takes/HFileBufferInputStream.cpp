@@ -159,6 +159,7 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
     QString why;
     if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why))
         return failWith(why);
+    detail.marks = header.marks;
     if (reached >= takefile::HeaderPart::SuitInfo)
         detail.suitInfo = header.suitInfo;
     if (reached < takefile::HeaderPart::BoneLengths)

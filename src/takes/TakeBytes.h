@@ -27,6 +27,7 @@ using le::loadU16;
 using le::loadU32;
 using le::loadU64;
 using le::storeF32;
+using le::storeF64;
 using le::storeI32;
 using le::storeU32;
 using le::storeU64;

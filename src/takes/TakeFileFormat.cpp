@@ -3,6 +3,7 @@
 #include "takes/TakeBytes.h"
 #include "takes/TakeReadTexts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -21,6 +22,7 @@ void encodeHeader(const TakeFileHeader& h, std::vector<uint8_t>& out)
     storeU64(p + kPrefixStartTimeOffset, uint64_t(h.recordStartUtcMs));
     storeText(p + kPrefixTitleOffset, kPrefixTextBytes, h.softwareTitle);
     storeText(p + kPrefixProductOffset, kPrefixTextBytes, h.suitProductName);
+    encodeMarks(h.marks, p + kPrefixMarksOffset);
     h.suitInfo.toBytes(p + kSuitInfoOffset);
     for (int i = 0; i < kBoneLengthCount; ++i)
         storeF32(p + kBoneLengthOffset + 4 * i,
@@ -39,6 +41,51 @@ void encodeHeader(const TakeFileHeader& h, std::vector<uint8_t>& out)
         putF32(out, f);
     for (bool b : h.basicDataBools)
         putU8(out, b ? 1 : 0);
+}
+
+void encodeMarks(const TakeMarks& marks, uint8_t* area)
+{
+    std::memset(area, 0, std::size_t(kPrefixSize - kPrefixMarksOffset));
+    uint8_t* base = area - kPrefixMarksOffset;  // offsets below are the prefix's
+    const uint32_t flags = (marks.hasStartTime ? kFlagStartTime : 0u) | (marks.outagesKnown ? kFlagOutageTable : 0u);
+    storeU32(base + kPrefixFlagsOffset, flags);
+    if (marks.hasStartTime)
+        storeU64(base + kPrefixFirstFrameUtcOffset, uint64_t(marks.firstFrameUtcMs));
+    if (!marks.outagesKnown)
+        return;
+    const std::size_t stored = std::min<std::size_t>(marks.outages.size(), TakeMarks::kMaxStoredOutages);
+    storeU32(base + kPrefixOutageCountOffset, std::max<uint32_t>(marks.outageCount, uint32_t(stored)));
+    for (std::size_t i = 0; i < stored; ++i) {
+        uint8_t* e = base + kPrefixOutageTableOffset + kOutageEntrySize * int(i);
+        storeF64(e, marks.outages[i].startS);
+        storeF64(e + 8, marks.outages[i].endS);
+        storeU32(e + 16, marks.outages[i].suitNumber);
+    }
+}
+
+TakeMarks decodeMarks(const uint8_t* area)
+{
+    TakeMarks marks;
+    const uint8_t* base = area - kPrefixMarksOffset;
+    const uint32_t flags = loadU32(base + kPrefixFlagsOffset);
+    marks.hasStartTime = (flags & kFlagStartTime) != 0;
+    if (marks.hasStartTime)
+        marks.firstFrameUtcMs = int64_t(loadU64(base + kPrefixFirstFrameUtcOffset));
+    marks.outagesKnown = (flags & kFlagOutageTable) != 0;
+    if (!marks.outagesKnown)
+        return marks;
+    marks.outageCount = loadU32(base + kPrefixOutageCountOffset);
+    const uint32_t stored = std::min<uint32_t>(marks.outageCount, TakeMarks::kMaxStoredOutages);
+    for (uint32_t i = 0; i < stored; ++i) {
+        const uint8_t* e = base + kPrefixOutageTableOffset + kOutageEntrySize * int(i);
+        TakeOutage o;
+        o.startS = loadF64(e);
+        o.endS = loadF64(e + 8);
+        o.suitNumber = loadU32(e + 16);
+        if (std::isfinite(o.startS) && std::isfinite(o.endS) && o.startS >= 0.0 && o.endS >= o.startS)
+            marks.outages.push_back(o);
+    }
+    return marks;
 }
 
 bool decodeHeader(const uint8_t* data, std::size_t size, uint64_t fileSize, TakeFileHeader& h,
@@ -67,6 +114,7 @@ bool decodeHeader(const uint8_t* data, std::size_t size, uint64_t fileSize, Take
     h.recordStartUtcMs = int64_t(loadU64(data + kPrefixStartTimeOffset));
     h.softwareTitle = loadText(data + kPrefixTitleOffset, kPrefixTextBytes);
     h.suitProductName = loadText(data + kPrefixProductOffset, kPrefixTextBytes);
+    h.marks = decodeMarks(data + kPrefixMarksOffset);
     reached = HeaderPart::Prefix;
 
     if (size < std::size_t(kBoneLengthOffset))

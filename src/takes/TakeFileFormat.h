@@ -3,7 +3,8 @@
 // docs/take-file.md describes it; the offsets below are the file's.
 //
 //   0     prefix (1024): magic "KINOTAKE", format version, packed software version, start time,
-//         software title (64), suit product name (64), zeros
+//         software title (64), suit product name (64), extension area from 152 (flags, the
+//         first frame's UTC instant, outage table; zero in takes written before it)
 //   1024  TakeSuitInfo (1025)
 //   2049  12 bone lengths (float32)
 //   2097  segment block (400)
@@ -35,6 +36,18 @@ inline constexpr int kPrefixStartTimeOffset = 16;
 inline constexpr int kPrefixTitleOffset = 24;
 inline constexpr int kPrefixProductOffset = 88;
 inline constexpr int kPrefixTextBytes = 64;
+// Extension area (bytes 152..1023), zero in takes written before it; readers that do not know it
+// ignore it. Flags: bit 0 the first frame's instant is stored, bit 1 the outage table is written.
+inline constexpr int kPrefixMarksOffset = 152;
+inline constexpr int kPrefixFlagsOffset = 152;
+inline constexpr int kPrefixOutageCountOffset = 156;
+inline constexpr int kPrefixFirstFrameUtcOffset = 160;
+inline constexpr int kPrefixOutageTableOffset = 168;
+inline constexpr int kOutageEntrySize = 24;  // f64 start, f64 end, u32 suit number, u32 zero
+inline constexpr uint32_t kFlagStartTime = 1u;
+inline constexpr uint32_t kFlagOutageTable = 2u;
+static_assert(kPrefixOutageTableOffset + TakeMarks::kMaxStoredOutages * kOutageEntrySize <= 1024,
+              "the outage table fits the prefix");
 
 inline constexpr int kSuitInfoOffset = 1024;
 inline constexpr int kBoneLengthOffset = kSuitInfoOffset + TakeSuitInfo::kSize;              // 2049
@@ -52,6 +65,13 @@ inline constexpr uint32_t kMinFramePayload = 8 + 4 * (KeyFrameData::kMemberCount
 
 /// The header up to and including the solver state block.
 void encodeHeader(const TakeFileHeader& header, std::vector<uint8_t>& out);
+
+/// Writes the extension area (bytes 152..1023 of the prefix) into `area`
+/// (kPrefixSize - kPrefixMarksOffset bytes).
+void encodeMarks(const TakeMarks& marks, uint8_t* area);
+/// Reads the extension area from `area`. Entries that are not finite or end before they start are
+/// left out; an all-zero area (a take written before it existed) gives an empty record.
+TakeMarks decodeMarks(const uint8_t* area);
 
 /// How much of a header a byte range held.
 enum class HeaderPart { None, Prefix, SuitInfo, BoneLengths, Fixed, Complete };

@@ -1,5 +1,7 @@
 #include "takes/TakeFileOperations.h"
 
+#include "takes/TakeFiles.h"
+
 #include "core/tables/ResourcePaths.h"
 
 #include <QDebug>
@@ -156,7 +158,7 @@ bool renameTake(const QString& takePath, const QString& newName, QString* newPat
     }
     const QFileInfo info(takePath);
     if (!info.isFile()) {
-        setError(error, QObject::tr("文件不存在：%1").arg(takePath));
+        setError(error, notATakeFileReason(takePath));
         return false;
     }
     const QString folder = info.absolutePath();
@@ -200,7 +202,7 @@ StagedTake::StagedTake(const QString& source, const QString& destination, TakeFi
     : m_files(files), m_destination(destination)
 {
     if (!QFileInfo(source).isFile()) {
-        m_error = QObject::tr("文件不存在：%1").arg(source);
+        m_error = notATakeFileReason(source);
         return;
     }
     if (sameFile(source, destination)) {

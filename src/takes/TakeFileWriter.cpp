@@ -4,9 +4,15 @@
 #include "actor/KeyFrameRingBuffer.h"
 #include "takes/TakeFileFormat.h"
 
-#include <QCoreApplication>
+#include "core/FaultLog.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cerrno>
 
 #include <sys/stat.h>
@@ -52,9 +58,13 @@ bool TakeFileWriter::open(const QString& path, const TakeFileHeader& header,
     m_error.clear();
     m_reason.clear();
     m_csv.reset();
+    m_csvPath.clear();
+    m_headerBytes = 0;
+    m_bytesKept = 0;
     m_pending.clear();
     m_file.setFileName(path);
-    if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+    // Read access too: a take whose folder is deleted is copied from the open file (below).
+    if (!m_file.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered)) {
         m_error = QStringLiteral("Take file \"%1\": cannot be created (%2)").arg(path, m_file.errorString());
         if (error)
             *error = m_error;
@@ -68,12 +78,14 @@ bool TakeFileWriter::open(const QString& path, const TakeFileHeader& header,
     if (csvConfig) {
         m_csv = std::make_unique<TakeCsvWriter>();
         QString csvError;
-        if (!m_csv->open(companionFilePath(path, QString::fromStdString(CsvFileSuffix)), *csvConfig, &csvError)) {
+        m_csvPath = companionFilePath(path, QString::fromStdString(CsvFileSuffix));
+        if (!m_csv->open(m_csvPath, *csvConfig, &csvError)) {
             // The take itself is still recorded; the CSV output is an extra.
             m_error = csvError;
             if (error)
                 *error = csvError;
             m_csv.reset();
+            m_csvPath.clear();
         }
     }
     return true;
@@ -114,6 +126,7 @@ bool TakeFileWriter::writePending()
             return false;
         }
         done += std::size_t(n);
+        m_bytesKept += static_cast<unsigned long long>(n);
     }
     m_pending.clear();
     return true;
@@ -124,13 +137,65 @@ bool TakeFileWriter::flushAndCheck()
     if (m_failed || !writePending())
         return false;
     struct stat info {};
-    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0
-        || static_cast<unsigned long long>(info.st_dev) != m_device
+    const bool there = ::stat(QFile::encodeName(m_path).constData(), &info) == 0;
+    if (!there && !QFileInfo::exists(QFileInfo(m_path).absolutePath()))
+        return restoreIntoNewFolder();
+    if (!there || static_cast<unsigned long long>(info.st_dev) != m_device
         || static_cast<unsigned long long>(info.st_ino) != m_inode) {
         fail(QStringLiteral("the file was removed or replaced while recording"),
              QCoreApplication::translate("TakeFileWriter", "录制时文件被删除或替换"));
         return false;
     }
+    return true;
+}
+
+bool TakeFileWriter::restoreIntoNewFolder()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    const int oldFd = ::dup(m_file.handle());
+    m_file.close();
+    QFile copy(m_path);
+    bool ok = oldFd >= 0 && QDir().mkpath(folder)
+              && copy.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered);
+    std::vector<char> block(1 << 16);
+    for (off_t at = 0; ok;) {
+        const ssize_t n = ::pread(oldFd, block.data(), block.size(), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        ok = copy.write(block.data(), n) == n;
+        at += n;
+    }
+    const QString why = ok ? QString() : (copy.isOpen() ? copy.errorString() : qt_error_string(errno));
+    copy.close();
+    if (oldFd >= 0)
+        ::close(oldFd);
+    m_file.setFileName(m_path);
+    struct stat info {};
+    // Opened without O_APPEND (the outage table is written in place at the end); writes go on at
+    // the end of the copy.
+    if (!ok || !m_file.open(QIODevice::ReadWrite | QIODevice::Unbuffered) || ::fstat(m_file.handle(), &info) != 0
+        || ::lseek(m_file.handle(), 0, SEEK_END) < 0) {
+        fail(QStringLiteral("the take folder was deleted while recording and the take could not be made again (%1)")
+                 .arg(why),
+             QCoreApplication::translate("TakeFileWriter", "录制时录制文件夹被删除，且无法重新创建"));
+        return false;
+    }
+    m_device = static_cast<unsigned long long>(info.st_dev);
+    m_inode = static_cast<unsigned long long>(info.st_ino);
+    qWarning("Take file \"%s\": the take folder was deleted while recording; it was made again and the take "
+             "goes on there", qUtf8Printable(m_path));
+    FaultReport fault;
+    fault.key = QStringLiteral("takefolder:") + folder;
+    fault.subject = QCoreApplication::translate("TakeFileWriter", "录制时录制文件夹 %1 被删除")
+                        .arg(QDir::toNativeSeparators(folder));
+    fault.reason = QCoreApplication::translate("TakeFileWriter", "文件夹已重新创建，已录制的部分已保存到其中，录制继续");
+    fault.stillWorks = QCoreApplication::translate("TakeFileWriter", "录制继续；该录制的 CSV 输出已随文件夹删除。");
+    fault.action = QCoreApplication::translate("TakeFileWriter", "录制期间请勿删除录制文件夹。");
+    reportFault(fault);
     return true;
 }
 
@@ -141,18 +206,25 @@ bool TakeFileWriter::writeHeaderIfNeeded()
     m_buffer.clear();
     takefile::encodeHeader(m_header, m_buffer);
     m_headerWritten = true;
+    m_headerBytes = m_buffer.size();
     return writeBytes(m_buffer) && flushAndCheck();
 }
 
 bool TakeFileWriter::appendFrame(const KeyFrameData& frame)
 {
-    if (!isOpen() || m_failed || !writeHeaderIfNeeded())
+    if (!isOpen() || m_failed)
         return false;
     if (!m_originSet) {
         m_origin = frame.time;
         m_originSet = true;
     }
     const double t = frame.time - m_origin;
+    if (!m_headerWritten && m_header.recordStartUtcMs > 0) {
+        m_header.marks.hasStartTime = true;
+        m_header.marks.firstFrameUtcMs = m_header.recordStartUtcMs + std::llround(t * 1000.0);
+    }
+    if (!writeHeaderIfNeeded())
+        return false;
     m_buffer.clear();
     takefile::encodeFrame(frame, t, m_buffer);
     if (!writeBytes(m_buffer))
@@ -192,6 +264,36 @@ int TakeFileWriter::drain(KeyFrameRingBuffer& ring)
     return written;
 }
 
+void TakeFileWriter::setOutages(const std::vector<TakeOutage>& outages)
+{
+    TakeMarks& marks = m_header.marks;
+    marks.outagesKnown = true;
+    marks.outageCount = uint32_t(outages.size());
+    marks.outages.assign(outages.begin(),
+                         outages.begin() + long(std::min<std::size_t>(outages.size(), TakeMarks::kMaxStoredOutages)));
+}
+
+bool TakeFileWriter::writeMarks()
+{
+    std::vector<uint8_t> area(std::size_t(takefile::kPrefixSize - takefile::kPrefixMarksOffset));
+    takefile::encodeMarks(m_header.marks, area.data());
+    std::size_t done = 0;
+    while (done < area.size()) {
+        const ssize_t n = ::pwrite(m_file.handle(), area.data() + done, area.size() - done,
+                                   off_t(takefile::kPrefixMarksOffset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The take itself is whole; it reads as a take whose outages are not known.
+            qWarning("Take file \"%s\": the outage table could not be written (%s)", qUtf8Printable(m_path),
+                     qUtf8Printable(qt_error_string(n < 0 ? errno : ENOSPC)));
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
 bool TakeFileWriter::finish(double* durationS)
 {
     const double duration = takefile::roundToMs(m_lastTime);
@@ -206,12 +308,33 @@ bool TakeFileWriter::finish(double* durationS)
         ok = writeBytes(m_buffer);
     }
     ok = flushAndCheck() && ok;
+    if (ok && m_header.marks.outagesKnown)
+        writeMarks();
     m_file.close();
     if (m_csv) {
         m_csv->close();
         m_csv.reset();
     }
     return ok;
+}
+
+bool TakeFileWriter::discardIfNothingKept()
+{
+    if (isOpen() || m_path.isEmpty())
+        return false;
+    const unsigned long long oneFrame = 4 + takefile::kMinFramePayload;
+    if (m_headerBytes != 0 && m_bytesKept >= m_headerBytes + oneFrame)
+        return false;  // the reader recovers what was written
+    struct stat info {};
+    if (::stat(QFile::encodeName(m_path).constData(), &info) != 0
+        || static_cast<unsigned long long>(info.st_dev) != m_device
+        || static_cast<unsigned long long>(info.st_ino) != m_inode)
+        return false;  // gone already, or another file now: not ours to remove
+    if (!QFile::remove(m_path))
+        return false;
+    if (!m_csvPath.isEmpty())
+        QFile::remove(m_csvPath);
+    return true;
 }
 
 void TakeFileWriter::abandon()

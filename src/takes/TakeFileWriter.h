@@ -12,9 +12,14 @@
 // Failures are never silent: a write or flush that fails (disk full, with the system's reason) or a take file that is no
 // longer at its path (removed or replaced while recording; checked at every flush) puts the
 // writer in the failed state: drain() returns -1, finish() returns false, lastError() says why.
+// A take whose whole folder was deleted while recording is kept instead: the folder is made
+// again, the bytes written so far are copied from the still open file into a new take file of
+// the same name, and the recording goes on there (listed among the faults; its CSV output is lost).
 //
 // Frame times are stored in seconds from the take's time origin: the value given to
-// setTimeOrigin(), or else the first frame's time stamp.
+// setTimeOrigin(), or else the first frame's time stamp. The header's recordStartUtcMs is the
+// wall-clock instant of that origin; the first frame's instant (the origin's plus the first frame's
+// time) goes into the header with it, so the take carries its start time.
 
 #include "core/ExportRawBasicConfig.h"
 #include "actor/KeyFrameData.h"
@@ -58,6 +63,9 @@ public:
     bool headerWritten() const { return m_headerWritten; }
 
     void setTimeOrigin(double timeS) { m_origin = timeS; m_originSet = true; }
+    /// The outages found while recording (see TakeOutageWatch); finish() writes them, with the
+    /// flag that the take was watched, into the prefix's outage table.
+    void setOutages(const std::vector<TakeOutage>& outages);
     void setFlushInterval(int frames) { m_flushInterval = frames < 1 ? 1 : frames; }
     int flushInterval() const { return m_flushInterval; }
 
@@ -75,6 +83,11 @@ public:
     /// Closes both files without a trailer (after a failure; the reader recovers the frames
     /// that were written).
     void abandon();
+    /// After a failed take is closed (abandon, or a finish that failed): when the system got less
+    /// than the header and one whole frame, nothing of the take can be recovered, and the take
+    /// file (still the one created, not a file put there since) and its CSV output are removed,
+    /// so a start on a full disk leaves no empty take behind. True when it removed them.
+    bool discardIfNothingKept();
     bool failed() const { return m_failed; }
 
     uint32_t frameCount() const { return m_frames; }
@@ -87,12 +100,16 @@ public:
 
 private:
     bool writeHeaderIfNeeded();
+    /// Writes the prefix's extension area again, with the outage table (after the trailer).
+    bool writeMarks();
     /// Adds bytes to those the system gets at the next flush (sooner when many gather).
     bool writeBytes(const std::vector<uint8_t>& bytes);
     /// Hands the gathered bytes to the system; a failure keeps the system's reason.
     bool writePending();
     /// Hands the buffered bytes to the system and checks that the file is still at its path.
     bool flushAndCheck();
+    /// The take's folder was deleted: makes it again and moves the take into a new file there.
+    bool restoreIntoNewFolder();
     void fail(const QString& why, const QString& reason);
 
     QFile m_file;
@@ -111,6 +128,9 @@ private:
     std::vector<uint8_t> m_pending;  // encoded, not yet handed to the system
     KeyFrameData m_scratch;
     std::unique_ptr<TakeCsvWriter> m_csv;
+    QString m_csvPath;                  // the CSV output created with the take (empty: none)
+    unsigned long long m_headerBytes = 0;  // length of the header, once encoded
+    unsigned long long m_bytesKept = 0;    // bytes the system took
     QString m_error;
     QString m_reason;
 };

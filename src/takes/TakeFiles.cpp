@@ -3,6 +3,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "takes/TakeFileOperations.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -36,4 +37,16 @@ QString uniqueTakePath(const QString& takePath)
             return candidate;
     }
     return takePath;  // the writer then refuses it
+}
+
+QString notATakeFileReason(const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return QString();
+    if (info.isDir())
+        return QCoreApplication::translate("TakeFiles", "这是一个文件夹，不是录制文件：%1").arg(path);
+    if (info.exists())
+        return QCoreApplication::translate("TakeFiles", "这不是一个普通文件：%1").arg(path);
+    return QCoreApplication::translate("TakeFiles", "文件不存在：%1").arg(path);
 }

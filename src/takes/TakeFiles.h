@@ -13,3 +13,7 @@ QString findCompanionFile(const QString& takePath, const QString& suffix);
 /// "<base>_2.RAW", "<base>_3.RAW", ... that is free (with its companions), so a new recording
 /// never meets an existing file.
 QString uniqueTakePath(const QString& takePath);
+
+/// Why `path` cannot be read as a take file, for the user: it does not exist, or it is a folder
+/// (or another kind of file) of that name. Empty when it is a regular file.
+QString notATakeFileReason(const QString& path);

@@ -12,9 +12,9 @@
 
 namespace takelist {
 
-AnimationDetail getAnimationDetail(const QString& path, bool* recovered)
+AnimationDetail getAnimationDetail(const QString& path, bool* recovered, QString* error)
 {
-    AnimationDetail detail = HFileBufferInputStream::readAnimationDetail(path, nullptr, recovered);
+    AnimationDetail detail = HFileBufferInputStream::readAnimationDetail(path, error, recovered);
     const QFileInfo info(path);
     detail.name = info.completeBaseName();
     if (info.exists()) {
@@ -64,8 +64,11 @@ std::vector<TakeListEntry> scanTakeFolder(const QString& folder, const QStringLi
         if (names.contains(name) || skip.contains(info.canonicalFilePath()))
             continue;
         TakeListEntry e;
-        e.detail = getAnimationDetail(path, &e.recovered);
-        if (!isListedDuration(e.detail.duration))
+        QString error;
+        e.detail = getAnimationDetail(path, &e.recovered, &error);
+        if (!e.recovered && !error.isEmpty())
+            e.detail.damage = error;  // listed, so that the user learns why it cannot be played
+        else if (!isListedDuration(e.detail.duration))
             continue;
         e.durationText = durationText(e.detail.duration);
         names.insert(name);

@@ -28,7 +28,9 @@ constexpr double kMaxDurationS = 3600.0;
 /// whether or not the file exists) and, when the file exists, `filePath`, `suffix`, `createTime`
 /// ("yyyy-MM-dd hh:mm:ss"; the modification time where the file system keeps no creation time)
 /// and `fileSize` (MiB with two decimals and "M").
-AnimationDetail getAnimationDetail(const QString& path, bool* recovered = nullptr);
+/// `error` receives the reader's reason when the file is not a readable take (also for a recovered
+/// one, whose summary is still valid).
+AnimationDetail getAnimationDetail(const QString& path, bool* recovered = nullptr, QString* error = nullptr);
 
 /// "%.2f" of a duration in seconds; "0.00" when negative.
 QString durationText(double durationS);
@@ -38,7 +40,8 @@ bool isListedDuration(double durationS);
 
 /// Walks `folder` and its subfolders (regular files, no symbolic links) for "*.RAW" in any case and
 /// lists, newest first, one entry per take name: the first file of that name in path order whose
-/// duration is listed. Files named in `excluded` (takes still being written) are left out.
+/// duration is listed, or that cannot be read as a take (listed as damaged: `detail.damage` says
+/// why). Files named in `excluded` (takes still being written) are left out.
 std::vector<TakeListEntry> scanTakeFolder(const QString& folder, const QStringList& excluded = QStringList());
 
 }  // namespace takelist

@@ -1,6 +1,7 @@
 #include "takes/TakeRecordingSession.h"
 
 #include "actor/KeyFrameRingBuffer.h"
+#include "takes/TakeFileFormat.h"
 
 #include <cmath>
 
@@ -28,7 +29,10 @@ bool TakeRecordingSession::begin(const std::vector<Participant>& participants,
         if (!error.isEmpty() && errors)
             errors->append(error);  // the take is open; its CSV output is not
         writer->setTimeOrigin(p.startTimeS);
-        m_takes.push_back(Take{p, std::move(writer)});
+        auto watch = std::make_unique<TakeOutageWatch>();
+        if (p.dataClock)
+            watch->begin(p.header.suitInfo.suitNumber, p.startTimeS, p.dataClock);
+        m_takes.push_back(Take{p, std::move(writer), std::move(watch)});
     }
     return !m_takes.empty();
 }
@@ -46,11 +50,13 @@ TakeRecordingSession::DrainResult TakeRecordingSession::drain()
     DrainResult r;
     for (auto it = m_takes.begin(); it != m_takes.end();) {
         Take& t = *it;
+        t.watch->look();
         const int n = t.writer->drain(*t.participant.ring);
         if (n < 0) {
-            r.failed.push_back(FailedTake{t.participant.takePath, t.writer->lastError(), t.writer->lastReason(),
-                                          t.participant.ring});
             t.writer->abandon();
+            const bool removed = t.writer->discardIfNothingKept();
+            r.failed.push_back(FailedTake{t.participant.takePath, t.writer->lastError(), t.writer->lastReason(),
+                                          t.participant.ring, removed});
             it = m_takes.erase(it);
             continue;
         }
@@ -79,15 +85,19 @@ std::vector<TakeRecordingSession::FinishedTake> TakeRecordingSession::end()
         f.path = failed.path;
         f.error = failed.error;
         f.reason = failed.reason;
+        f.removed = failed.removed;
         finished.push_back(f);
     }
     for (Take& t : m_takes) {
         FinishedTake f;
         f.path = t.participant.takePath;
+        if (t.watch->active())
+            t.writer->setOutages(t.watch->finish(takefile::roundToMs(t.writer->lastFrameTimeS())));
         f.ok = t.writer->finish(&f.durationS);
         if (!f.ok) {
             f.error = t.writer->lastError();
             f.reason = t.writer->lastReason();
+            f.removed = t.writer->discardIfNothingKept();
         }
         finished.push_back(f);
     }

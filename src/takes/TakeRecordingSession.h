@@ -9,6 +9,7 @@
 
 #include "core/ExportRawBasicConfig.h"
 #include "takes/TakeFileWriter.h"
+#include "takes/TakeOutageWatch.h"
 #include "takes/TakeRecords.h"
 
 #include <QString>
@@ -31,6 +32,8 @@ public:
         TakeFileHeader header;
         KeyFrameRingBuffer* ring = nullptr;  // not owned; outlives the session's use of it
         double startTimeS = 0.0;             // start stamp on the frames' clock
+        /// The suit's data clock, watched for outages (none: the take's outages are not known).
+        TakeOutageWatch::DataClock dataClock = nullptr;
     };
 
     /// A take that stopped because its file could not be written (disk full, file removed):
@@ -41,6 +44,7 @@ public:
         QString error;
         QString reason;                      // as the user reads it (TakeFileWriter::lastReason)
         KeyFrameRingBuffer* ring = nullptr;  // the participant's ring (whose actor to stop)
+        bool removed = false;                // nothing could be kept: the empty take was removed
     };
 
     struct DrainResult
@@ -59,6 +63,7 @@ public:
         bool ok = false;         // complete, with its trailer
         QString error;           // why not, when !ok
         QString reason;          // the same as the user reads it
+        bool removed = false;    // failed with nothing to keep: the empty take was removed
     };
 
     TakeRecordingSession() = default;
@@ -76,7 +81,7 @@ public:
     /// Moves every frame the rings hold into the take files. A take whose file fails is stopped
     /// (closed, left out from then on) and listed in the result.
     DrainResult drain();
-    /// Final drain, trailers written, files closed. Takes that fail in the final drain or on
+    /// Final drain, outage tables and trailers written, files closed. Takes that fail in the final drain or on
     /// their trailer come back with ok false and the error.
     std::vector<FinishedTake> end();
 
@@ -85,6 +90,7 @@ private:
     {
         Participant participant;
         std::unique_ptr<TakeFileWriter> writer;
+        std::unique_ptr<TakeOutageWatch> watch;
     };
     std::vector<Take> m_takes;
     int m_lastReported = 0;

@@ -54,6 +54,39 @@ struct SegmentTableBlock
     bool operator==(const SegmentTableBlock& o) const;
 };
 
+/// A stretch of a take in which no data came from its suit (router or suit stopped): the frames
+/// recorded in it repeat the last pose. Times are seconds of the take, as the frames' times.
+struct TakeOutage
+{
+    uint32_t suitNumber = 0;
+    double startS = 0.0;  // the last data before the gap
+    double endS = 0.0;    // the first data after it; the take's end when none came
+
+    bool operator==(const TakeOutage& o) const
+    {
+        return suitNumber == o.suitNumber && startS == o.startS && endS == o.endS;
+    }
+};
+
+/// What the prefix's extension area (bytes 152..1023) tells of a take; takes written before it
+/// existed read as no start time and outages unknown.
+struct TakeMarks
+{
+    static constexpr int kMaxStoredOutages = 35;
+
+    bool hasStartTime = false;
+    int64_t firstFrameUtcMs = 0;  // wall-clock instant of the first frame, ms since 1970 UTC
+    bool outagesKnown = false;    // the recorder watched for outages and wrote its table
+    uint32_t outageCount = 0;     // outages found; `outages` holds the first kMaxStoredOutages
+    std::vector<TakeOutage> outages;
+
+    bool operator==(const TakeMarks& o) const
+    {
+        return hasStartTime == o.hasStartTime && firstFrameUtcMs == o.firstFrameUtcMs &&
+               outagesKnown == o.outagesKnown && outageCount == o.outageCount && outages == o.outages;
+    }
+};
+
 /// Everything a take file holds before its frames.
 struct TakeFileHeader
 {
@@ -62,6 +95,7 @@ struct TakeFileHeader
     std::string suitProductName;  // prefix: product name of the recorded suit
     uint32_t softwareVersion = 0; // prefix: packed version of the recording program
     int64_t recordStartUtcMs = 0; // prefix: wall-clock start of the recording, ms since 1970 UTC
+    TakeMarks marks;              // prefix extension: first frame's instant, outages
     TakeSuitInfo suitInfo;
     BoneLengthList boneLengths = BoneLengthList(kBoneLengthCount, 0.0f);  // 12 metres
     SegmentTableBlock segmentTable;
@@ -83,4 +117,6 @@ struct AnimationDetail
     uint32_t frameCount = 0;  // frames recorded (the trailer's count, or the complete ones recovered)
     TakeSuitInfo suitInfo;
     BoneLengthList boneLengths = BoneLengthList(kBoneLengthCount, 0.0f);
+    TakeMarks marks;
+    QString damage;  // why the file cannot be read as a take (empty: readable)
 };

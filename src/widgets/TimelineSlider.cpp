@@ -128,9 +128,38 @@ QVariantList Slider::paintedTexts() const
     return out;
 }
 
+void Slider::setMarkedSpans(std::vector<std::pair<float, float>> spans)
+{
+    m_spans = std::move(spans);
+    update();
+}
+
+QRect Slider::spanRect(const std::pair<float, float>& span) const
+{
+    if (!(m_hi > m_lo))
+        return QRect();
+    // As the tick marks: 11 pixels of margin each side, one key frame every (width - 22) / n.
+    const double n = std::max(1.0, std::trunc(double(m_hi) - double(m_lo)));
+    const double s = double(width() - 22) / n;
+    const double from = std::max(span.first, m_lo), to = std::min(span.second, m_hi);
+    if (!(to >= from))
+        return QRect();
+    const int x0 = int(std::floor((from - m_lo) * s + 11.0));
+    const int x1 = int(std::ceil((to - m_lo) * s + 11.0));
+    return QRect(x0, height() - 5, std::max(2, x1 - x0), 5);
+}
+
 void Slider::paintEvent(QPaintEvent* event)
 {
     QSlider::paintEvent(event);
+    if (!m_spans.empty() && orientation() == Qt::Horizontal) {
+        QPainter p(this);
+        for (const auto& span : m_spans) {
+            const QRect r = spanRect(span);
+            if (!r.isEmpty())
+                p.fillRect(r, QColor(230, 126, 34));
+        }
+    }
     if (tickPosition() == QSlider::NoTicks || !(m_hi > m_lo) || orientation() != Qt::Horizontal)
         return;
     QPainter p(this);

@@ -6,6 +6,7 @@
 #include <QSlider>
 #include <QVariantList>
 
+#include <utility>
 #include <vector>
 
 class Slider : public QSlider
@@ -33,6 +34,13 @@ public:
         QString text;
     };
     std::vector<TickLabel> tickLabels() const;
+    /// Stretches of the scale [from, to] (key frames) drawn as a coloured band under the groove: where
+    /// a played take holds the last pose because no data came while it was recorded.
+    void setMarkedSpans(std::vector<std::pair<float, float>> spans);
+    const std::vector<std::pair<float, float>>& markedSpans() const { return m_spans; }
+    /// The pixels a span covers on the scale now (empty when it lies outside the window).
+    QRect spanRect(const std::pair<float, float>& span) const;
+
     /// The numbers as painted (text and rectangle), for the text checks.
     Q_INVOKABLE QVariantList paintedTexts() const;
 
@@ -50,4 +58,5 @@ private:
     int m_savedPosition = 0;
     float m_current = 0.0f;
     bool m_handleShown = true;
+    std::vector<std::pair<float, float>> m_spans;
 };

@@ -13,6 +13,7 @@
 #include "docks/SameFileCopyToTipsDlg.h"
 #include "takes/AnimationReplay.h"
 #include "takes/PlaybackControl.h"
+#include "takes/TakeFiles.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/DlgWait.h"
 #include "widgets/ModalRunner.h"
@@ -22,6 +23,7 @@
 #include "ui_SameFileCopyToTipsDlg.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -31,6 +33,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <functional>
@@ -152,6 +155,43 @@ TEST_F(TakeManagerDockTest, ListsTakesOfListedDurationsOncePerNameWithTheirFullP
     EXPECT_EQ(dock->findTakePath("deep"), folder + "sub/deep.raw");
     EXPECT_EQ(dock->findTakePath("walk"), QString());
     EXPECT_EQ(row("hour")->text(2), QString("3600.00"));
+}
+
+// A row shows the take's start timecode and, in its state column, outages with their times; a file
+// that cannot be read as a take is listed as damaged with the reader's reason.
+TEST_F(TakeManagerDockTest, RowsShowStartTimecodeOutagesAndDamage)
+{
+    // Its first frame at 10:15:00.000 UTC.
+    ASSERT_TRUE(writeSampleTakeWithOutages(folder + "marked.RAW", 200, {TakeOutage{7u, 0.5, 1.25}}));
+    ASSERT_TRUE(writeText(folder + "garbage.RAW", "not a take"));
+    openDock();
+    EXPECT_EQ(rowNames(), (QStringList{"garbage", "marked"}));
+    QTreeWidgetItem* marked = row("marked");
+    ASSERT_NE(marked, nullptr);
+    EXPECT_EQ(marked->text(5), QString("10:15:00:00"));
+    EXPECT_FALSE(marked->text(0).isEmpty());
+    EXPECT_TRUE(marked->toolTip(0).contains("0.50") && marked->toolTip(0).contains("1.25"))
+        << marked->toolTip(0).toStdString();
+    QTreeWidgetItem* garbage = row("garbage");
+    ASSERT_NE(garbage, nullptr);
+    EXPECT_FALSE(garbage->text(0).isEmpty());
+    EXPECT_NE(garbage->text(0), marked->text(0));
+    EXPECT_TRUE(garbage->toolTip(0).contains("garbage.RAW")) << garbage->toolTip(0).toStdString();
+    EXPECT_TRUE(garbage->text(5).isEmpty());
+}
+
+// Opening a folder whose name ends in .RAW says that it is a folder, not that it does not exist.
+TEST_F(TakeManagerDockTest, OpeningAFolderNamedLikeATakeSaysItIsAFolder)
+{
+    QTemporaryDir outside;
+    const QString path = outside.filePath("walk.RAW");
+    ASSERT_TRUE(QDir().mkpath(path));
+    openDock();
+    dock->onOpenAction(path);
+    ASSERT_FALSE(boxes.isEmpty());
+    EXPECT_EQ(boxes.last(), notATakeFileReason(path));
+    EXPECT_NE(notATakeFileReason(path), notATakeFileReason(outside.filePath("gone.RAW")));
+    EXPECT_TRUE(notATakeFileReason(outside.filePath("gone.RAW")).contains("gone.RAW"));
 }
 
 TEST_F(TakeManagerDockTest, PlayListOnTheReplayOwner)

@@ -18,11 +18,13 @@
 #include "widgets/OffsetSettingControl.h"
 #include "widgets/ModalRunner.h"
 #include "widgets/SliderWidget.h"
+#include "widgets/TimelineSlider.h"
 
 #include "ui_AnimationManagerDock.h"
 #include "ui_TimeLineDock.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QSlider>
 #include <QDialog>
@@ -222,6 +224,43 @@ TEST_F(TransportTest, RecordWithoutAQualifyingActorUnchecksTheButton)
     EXPECT_EQ(dialogs.size(), 1);
     ASSERT_GE(started.size(), 2);
     EXPECT_FALSE(started.last().at(0).toBool());
+}
+
+// The record button on a take folder that cannot be made: the fault names the folder; no
+// message tells to calibrate the actors, who are ready.
+TEST_F(TransportTest, RecordIntoAFolderThatCannotBeMadeAsksNoCalibration)
+{
+    QFile file(folder + "plain");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    recorder.addModelConnections(walker.connection);
+    recorder.setTakeFolder(folder + "plain/takes/");
+    t().TB_record->click();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_FALSE(t().TB_record->isChecked());
+    EXPECT_EQ(recorder.lastStartOutcome(), AnimationRecordManage::StartOutcome::NoTakeFile);
+    EXPECT_TRUE(dialogs.isEmpty()) << dialogs.join(", ").toStdString();
+}
+
+// A replayed take's start timecode stands beside the transport and its outages are marked on the
+// position slider, in key frames of the rate chosen.
+TEST_F(TransportTest, TheTimelineShowsTheStartTimecodeAndMarksOutages)
+{
+    // Its first frame at 10:15:00.000 UTC.
+    ASSERT_TRUE(writeSampleTakeWithOutages(folder + "marked.RAW", 300, {TakeOutage{7u, 0.5, 1.25}}));
+    dock.form()->refreshTreeBtn->click();
+    QTreeWidget* tree = dock.form()->treeWidget;
+    ASSERT_EQ(tree->topLevelItemCount(), 1);
+    tree->setCurrentItem(tree->topLevelItem(0));
+    dock.form()->openFileBtn->click();
+    EXPECT_TRUE(t().startTimecodeLabel->text().contains("10:15:00:00")) << t().startTimecodeLabel->text().toStdString();
+    EXPECT_TRUE(t().startTimecodeLabel->toolTip().contains("1.25"));
+    const double rate = timeline.getKeyFrameRate();
+    const auto& spans = timeline.getSliderWidget()->slider()->markedSpans();
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_FLOAT_EQ(spans[0].first, float(0.5 * rate));
+    EXPECT_FLOAT_EQ(spans[0].second, float(1.25 * rate));
+    EXPECT_FALSE(timeline.getSliderWidget()->slider()->spanRect(spans[0]).isEmpty());
 }
 
 // The replay offset panel follows the take manager's play list: one control per take added to it,

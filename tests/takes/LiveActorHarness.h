@@ -125,4 +125,14 @@ struct LiveActor
         clockS -= ActorModelCallback::SampleDelayS;
         ++frame;
     }
+
+    // The same 10 ms with no frames delivered (the router stopped sending): the pose step goes on.
+    void silentTick()
+    {
+        clockS += kTickS;
+        clockS += ActorModelCallback::SampleDelayS;
+        callback()->slotThreadCalculatePose(kPoseTimerId);
+        clockS -= ActorModelCallback::SampleDelayS;
+        ++frame;
+    }
 };

@@ -39,6 +39,7 @@ inline TakeFileHeader makeSampleHeader()
 }
 
 /// Writes a take of `frames` frames, 10 ms apart from `start`; returns its path or "" on failure.
+/// Its first frame's instant is the sample header's start, 10:15:00.000 UTC.
 inline bool writeSampleTake(const QString& path, int frames, double start = 100.0)
 {
     TakeFileWriter w;
@@ -47,6 +48,19 @@ inline bool writeSampleTake(const QString& path, int frames, double start = 100.
     for (int i = 0; i < frames; ++i)
         if (!w.appendFrame(makeSampleFrame(start + 0.01 * i, uint32_t(i + 1))))
             return false;
+    return w.finish();
+}
+
+/// The same with the outages given in its outage table.
+inline bool writeSampleTakeWithOutages(const QString& path, int frames, const std::vector<TakeOutage>& outages)
+{
+    TakeFileWriter w;
+    if (!w.open(path, makeSampleHeader()))
+        return false;
+    for (int i = 0; i < frames; ++i)
+        if (!w.appendFrame(makeSampleFrame(100.0 + 0.01 * i, uint32_t(i + 1))))
+            return false;
+    w.setOutages(outages);
     return w.finish();
 }
 

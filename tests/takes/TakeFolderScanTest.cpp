@@ -5,6 +5,8 @@
 #include "takes/TakeFolderScan.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QSet>
 #include <QFileInfo>
 
 namespace {
@@ -41,7 +43,7 @@ TEST_F(TakeFolderScanTest, ListsTakesOfListedDurationOncePerName)
     for (const auto& e : list)
         names << e.detail.name;
     names.sort();
-    EXPECT_EQ(names, QStringList({"deep", "hour", "twin", "walk.old"}));
+    EXPECT_EQ(names, QStringList({"broken", "deep", "hour", "twin", "walk.old"}));  // broken: damaged
 
     const TakeListEntry* hour = findEntry(list, "hour");
     ASSERT_TRUE(hour);
@@ -94,6 +96,40 @@ TEST_F(TakeFolderScanTest, ATakeCutShortIsListedAndMarkedRecovered)
     EXPECT_TRUE(list[0].recovered);
     EXPECT_DOUBLE_EQ(list[0].detail.duration, 0.49);
     EXPECT_EQ(list[0].detail.frameCount, 50u);
+}
+
+TEST_F(TakeFolderScanTest, UnreadableFilesAreListedAsDamagedWithTheReason)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray newer = fileBytes((writeSampleTake(folder + "sample.tmp", 5), folder + "sample.tmp"));
+    newer[8] = char(99);  // a format version this reader does not know
+    const std::vector<Case> cases = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("not a take either")},
+        {"newer", newer},
+        {"headless", QByteArray("KINOTAKE").append(QByteArray(300, '\0'))},
+    };
+    for (const Case& c : cases)
+        ASSERT_TRUE(writeBytesTo(folder + c.name + ".RAW", c.bytes));
+    ASSERT_TRUE(QDir().mkpath(folder + "folder.RAW"));  // a folder is not a take file
+    const auto list = scanTakeFolder(folder);
+    EXPECT_EQ(findEntry(list, "folder"), nullptr);
+    QSet<QString> reasons;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TakeListEntry* e = findEntry(list, c.name);
+        ASSERT_TRUE(e);
+        EXPECT_FALSE(e->detail.damage.isEmpty());
+        EXPECT_TRUE(e->detail.damage.contains(c.name)) << e->detail.damage.toStdString();  // names the file
+        EXPECT_EQ(e->detail.filePath, folder + c.name + ".RAW");
+        EXPECT_FALSE(e->recovered);
+        reasons.insert(e->detail.damage);
+    }
+    EXPECT_EQ(reasons.size(), int(cases.size()));  // each says its own reason
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "TakeFileTestSupport.h"
 #include "takes/HFileBufferInputStream.h"
 #include "actor/KeyFrameRingBuffer.h"
+#include "takes/TakeFileFormat.h"
 #include "takes/TakeRecordingSession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -186,6 +188,33 @@ TEST(TakeRecordingSession, RemovedFileStopsThatTake)
     }
 }
 
+// The whole take folder deleted while recording: the folder is made again and the take, with
+// every frame written before and after, finishes there whole.
+TEST(TakeRecordingSession, TakeFolderDeletedWhileRecordingIsMadeAgainAndTheTakeKept)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("takes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + "/kept.RAW";
+    KeyFrameRingBuffer ring;
+    TakeRecordingSession session;
+    ASSERT_TRUE(session.begin({{path, makeSampleHeader(), &ring, 0.0}}, nullptr));
+    pushFrames(ring, 0.0, 1, 150);
+    ASSERT_TRUE(session.drain().failed.empty());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    pushFrames(ring, 0.0, 151, 100);  // passes the flush at frame 200
+    EXPECT_TRUE(session.drain().failed.empty());
+    pushFrames(ring, 0.0, 251, 50);
+    const auto finished = session.end();
+    ASSERT_EQ(finished.size(), 1u);
+    EXPECT_TRUE(finished[0].ok) << finished[0].error.toStdString();
+    TakeContents c;
+    QString error;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(path, c, &error)) << error.toStdString();
+    EXPECT_FALSE(c.recovered);
+    EXPECT_EQ(c.frames.size(), 300u);
+}
+
 namespace {
 
 // A take file system with `g_roomBytes` left: writes take what fits (a short write) and then fail
@@ -246,4 +275,48 @@ TEST(TakeRecordingSession, FullDeviceIsReportedInTheSystemsWords)
         EXPECT_TRUE(c.recovered);
         EXPECT_GE(c.frames.size(), 100u);
     }
+}
+
+// Recording started again and again on a full disk: a take of which the system got less than
+// the header and one whole frame holds nothing to recover; it is removed with its CSV output, so
+// no empty take file is left behind. One that got a whole frame stays.
+TEST(TakeRecordingSession, TakeThatKeptNothingOnAFullDiskIsRemoved)
+{
+    std::vector<uint8_t> header;
+    takefile::encodeHeader(makeSampleHeader(), header);
+    const long headerBytes = long(header.size());
+    struct Case
+    {
+        long room;
+        bool removed;
+    };
+    const ExportRawBasicConfig csv;
+    for (const Case c : {Case{0, true}, Case{500, true}, Case{headerBytes + 100, true}, Case{headerBytes + 20000, false}}) {
+        SCOPED_TRACE(c.room);
+        QTemporaryDir dir;
+        for (int press = 0; press < 2; ++press) {  // the record key pressed again
+            KeyFrameRingBuffer ring;
+            TakeRecordingSession session;
+            const QString path = dir.filePath(QStringLiteral("take%1.RAW").arg(press));
+            InjectedWrite full(c.room);
+            ASSERT_TRUE(session.begin({{path, makeSampleHeader(), &ring, 0.0}}, &csv));
+            pushFrames(ring, 0.0, 1, 300);
+            const TakeRecordingSession::DrainResult r = session.drain();
+            ASSERT_EQ(r.failed.size(), 1u);
+            EXPECT_EQ(r.failed[0].removed, c.removed);
+            EXPECT_EQ(QFileInfo::exists(path), !c.removed);
+            EXPECT_EQ(QFileInfo::exists(dir.filePath(QStringLiteral("take%1.csv").arg(press))), !c.removed);
+        }
+    }
+    // Stopped before the first frame on a full disk: the header cannot be written either.
+    QTemporaryDir dir;
+    KeyFrameRingBuffer ring;
+    TakeRecordingSession session;
+    InjectedWrite full(0);
+    ASSERT_TRUE(session.begin({{dir.filePath("stopped.RAW"), makeSampleHeader(), &ring, 0.0}}, nullptr));
+    const std::vector<TakeRecordingSession::FinishedTake> done = session.end();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_FALSE(done[0].ok);
+    EXPECT_TRUE(done[0].removed);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("stopped.RAW")));
 }

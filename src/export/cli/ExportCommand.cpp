@@ -4,6 +4,8 @@
 #include "platform/ReplacingFile.h"
 #include "platform/TerminationSignals.h"
 #include "takes/AnimationReplay.h"
+#include "takes/HFileBufferInputStream.h"
+#include "takes/TakeMarksText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -130,6 +132,20 @@ bool exportOne(exportData& driver, double from, double to, double rate, const QS
     return ok;
 }
 
+// The take's start as timecode, and a warning for each stretch in which no data came.
+TakeMarks reportMarks(const QString& take, const QString& given, FILE* err)
+{
+    const TakeMarks marks = HFileBufferInputStream::readAnimationDetail(take).marks;
+    const QString start = takemarks::startTimecode(marks);
+    say(err, start.isEmpty()
+                 ? QStringLiteral("%1: no start time (the take was recorded before takes kept one)").arg(given)
+                 : QStringLiteral("%1: starts at %2 UTC (timecode at %3 frames a second)")
+                       .arg(given, start).arg(takemarks::takeFrameRate()));
+    for (const QString& warning : takemarks::outageWarnings(marks))
+        say(err, QStringLiteral("%1: warning: %2").arg(given, warning));
+    return marks;
+}
+
 // One take: read, checked against the range, exported. False with the message (naming the take).
 bool exportTake(const ExportCommandLine& line, const QString& take, const QString& given, FILE* err)
 {
@@ -144,6 +160,7 @@ bool exportTake(const ExportCommandLine& line, const QString& take, const QStrin
     bool cutShort = false;
     if (!AnimationReplay::prepareExport(take, source, duration, failure, &cutShort))
         return fail(QStringLiteral("cannot be read: %1").arg(failure.error));
+    const TakeMarks marks = reportMarks(take, given, err);
     if (cutShort)
         say(err, QStringLiteral("%1: warning: the take was cut short (its recording did not end properly): it ends at "
                                 "%2 s, and what was recorded after %2 s is missing")
@@ -161,6 +178,7 @@ bool exportTake(const ExportCommandLine& line, const QString& take, const QStrin
     options.naming = line.naming;
     driver.setExportOptions(options);
     driver.setTakeName(QFileInfo(take).completeBaseName().toStdString());
+    driver.setTakeStart(marks.hasStartTime ? marks.firstFrameUtcMs : -1, takemarks::takeFrameRate());
     driver.setExportSource(&source);
     driver.setExportTarget(line.exportType, target.path.toStdString());
     QString error;

@@ -279,6 +279,47 @@ class ExportCommandTest(unittest.TestCase):
         code, err = run(self.take, "--format", "bvh", "--out", out)
         self.assertNotIn("warning", err)
 
+    def test_start_time_and_outages_are_reported(self):
+        """The prefix's marks (docs/take-file.md): the start as timecode, a warning per outage."""
+        marked = os.path.join(self.dir, "marked.RAW")
+        with open(self.take, "rb") as f:
+            data = bytearray(f.read())
+        first_frame_ms = 1772360430520   # 2026-03-01 10:20:30.520 UTC
+        struct.pack_into("<IIq", data, 152, 3, 2, first_frame_ms)
+        struct.pack_into("<ddII", data, 168, 0.49, 1.2, 41, 0)
+        struct.pack_into("<ddII", data, 192, 1.5, 1.75, 41, 0)
+        with open(marked, "wb") as f:
+            f.write(data)
+        out = self.out_dir()
+        code, err = run(marked, "--format", "bvh", "--out", out)
+        self.assertEqual(code, 0, err)
+        self.assertIn("marked.RAW: starts at 10:20:30:52 UTC", err)
+        warnings = [line for line in err.splitlines() if "warning" in line]
+        self.assertEqual(len(warnings), 2, err)
+        self.assertIn("no data came from suit 41 from 0.490 s to 1.200 s (0.710 s)", warnings[0])
+        self.assertIn("from 1.500 s to 1.750 s", warnings[1])
+        # glTF carries the start in the animation's extras.
+        out = self.out_dir()
+        code, err = run(marked, "--format", "glb", "--from", "0.5", "--out", out)
+        self.assertEqual(code, 0, err)
+        with open(os.path.join(out, "marked.glb"), "rb") as f:
+            data_glb = f.read()
+        (length,) = struct.unpack_from("<I", data_glb, 12)
+        extras = json.loads(data_glb[20:20 + length])["animations"][0]["extras"]
+        self.assertEqual(extras["takeStartTimecode"], "10:20:30:52")
+        self.assertEqual(extras["takeStartUtc"], "2026-03-01T10:20:30.520Z")
+        self.assertEqual(extras["timecodeRate"], 100)
+        self.assertAlmostEqual(extras["rangeStartSeconds"], 0.5)
+        # A take written before the marks (bytes 152..1023 zero): no start time, no warning.
+        old = os.path.join(self.dir, "old.RAW")
+        data[152:1024] = bytes(1024 - 152)
+        with open(old, "wb") as f:
+            f.write(data)
+        code, err = run(old, "--format", "bvh", "--out", self.out_dir())
+        self.assertEqual(code, 0, err)
+        self.assertIn("no start time", err)
+        self.assertNotIn("warning", err)
+
     def test_failed_writes_name_their_reason(self):
         """A write that fails says why, and leaves no file and no temporary file."""
         for fmt in ("bvh", "c3d", "glb", "gltf", "fbx", "fbx6"):

@@ -1,0 +1,44 @@
+#include "docks/TakeListRowMarks.h"
+
+#include "takes/TakeMarksText.h"
+
+#include <QCoreApplication>
+#include <QTreeWidgetItem>
+
+namespace takelistrow {
+
+namespace {
+
+void showState(QTreeWidgetItem* row, const QString& state, const QString& why, const QColor& colour)
+{
+    row->setText(0, state);
+    for (int column : {0, 1}) {
+        row->setForeground(column, colour);
+        row->setToolTip(column, why);
+    }
+}
+
+}  // namespace
+
+void showMarks(QTreeWidgetItem* row, const TakeListEntry& e)
+{
+    const TakeMarks& marks = e.detail.marks;
+    const QString outages = takemarks::outageLines(marks);
+    if (!e.detail.damage.isEmpty()) {
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "损坏"), e.detail.damage, QColor(192, 57, 43));
+    } else if (e.recovered) {
+        QString why = QCoreApplication::translate("AnimationManagerDock", "录制中断，已恢复至最后一个完整帧");
+        if (!outages.isEmpty())
+            why += QLatin1Char('\n') + outages;
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "不完整"), why, QColor(230, 126, 34));
+    } else if (!outages.isEmpty()) {
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "数据中断"), outages, QColor(230, 126, 34));
+    }
+    const QString start = takemarks::startTimecode(marks);
+    row->setText(kTimecodeColumn, start);
+    row->setToolTip(kTimecodeColumn, start.isEmpty() ? QCoreApplication::translate("AnimationManagerDock", "此录制文件没有记录开始时间")
+                                                     : QCoreApplication::translate("AnimationManagerDock", "第一帧的时间（UTC），每秒 %1 帧")
+                                                           .arg(takemarks::takeFrameRate()));
+}
+
+}  // namespace takelistrow
