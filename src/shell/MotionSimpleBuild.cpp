@@ -10,6 +10,7 @@
 #include "calibration/ui/StandPosWidget.h"
 #include "core/DebugOutputLog.h"
 #include "core/FaultLog.h"
+#include "core/StartupSettings.h"
 #include "core/GlobalContext.h"
 #include "widgets/FaultIndicator.h"
 #include "widgets/MessageBoxes.h"
@@ -297,23 +298,18 @@ void MotionSimple::applyStartLanguage()
 {
     const QString key = QStringLiteral("Setting/Language");
     auto settings = openShellSettings();
-    GlobalContext* context = GlobalContext::instance();
-    if (!settings->contains(key)) {
-        ui->actionChinese->setChecked(true);
-        ui->actionEnglish->setChecked(false);
-        ui->actionJapanese->setChecked(false);
-        context->setLanguage(0);
-        settings.reset();
-        writeShellSetting(key, 0);
-        return;
-    }
-    const int language = settings->value(key).toInt();
+    // Not stored yet: the user's locale decides, and is stored for the next start.
+    const bool stored = settings->contains(key);
+    const int language = stored ? settings->value(key).toInt() : languageFromEnvironment();
+    settings.reset();
+    if (!stored)
+        writeShellSetting(key, language);
     if (language < 0 || language > 2)
         return;
     ui->actionChinese->setChecked(language == 0);
     ui->actionEnglish->setChecked(language == 1);
     ui->actionJapanese->setChecked(language == 2);
-    context->setLanguage(language);
+    GlobalContext::instance()->setLanguage(language);
 }
 
 void MotionSimple::connectComponents()

@@ -50,7 +50,7 @@ protected:
         const int language = GetParam();
         writeIni(QByteArray("[Setting]\nLanguage=") + QByteArray::number(language) + "\n");
         savedFont = QApplication::font();
-        applyApplicationFont(QString());
+        applyApplicationFont(language);
         installQtLanguage(*qApp, qtTranslator, language);
         if (language != 0) {
             ASSERT_TRUE(installLanguage(*qApp, translator, language)) << "kinovara_*.qm missing: build 'translations'";
