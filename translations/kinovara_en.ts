@@ -30,20 +30,12 @@
 </translation>
     </message>
     <message>
-        <source>Daktilune&lt;sup&gt;®&lt;/sup&gt;</source>
-        <translation>Daktilune&lt;sup&gt;®&lt;/sup&gt;</translation>
-    </message>
-    <message>
         <source>软件版本号：</source>
         <translation>Version:</translation>
     </message>
     <message>
         <source>NULL</source>
         <translation>NULL</translation>
-    </message>
-    <message>
-        <source>发布日期：</source>
-        <translation>Release date:</translation>
     </message>
     <message>
         <source>兼容动捕系统：</source>
@@ -60,10 +52,6 @@
     <message>
         <source>官方网站：</source>
         <translation>Website:</translation>
-    </message>
-    <message>
-        <source>Copyright (C) Daktilune. All rights reserved.</source>
-        <translation>Copyright (C) Daktilune. All rights reserved.</translation>
     </message>
     <message>
         <source>border:0px;</source>
@@ -86,8 +74,23 @@ border-radius:0px;
 </translation>
     </message>
     <message>
+        <source>确  定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>关于 %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>Linux</source>
+        <translation>Linux</translation>
+    </message>
+    <message>
+        <source>许可证：</source>
+        <translation>Licence:</translation>
+    </message>
+    <message>
         <source>QPushButton{
-	font-family:Microsoft YaHei UI;
 	font-size:13px;
 	background-color:rgb(225,225,225);
 	border:1px solid rgb(0,120,215);
@@ -105,7 +108,6 @@ QPushButton:pressed{
 	border:1px solid rgb(99,169,225);	
 }</source>
         <translation>QPushButton{
-	font-family:Microsoft YaHei UI;
 	font-size:13px;
 	background-color:rgb(225,225,225);
 	border:1px solid rgb(0,120,215);
@@ -122,18 +124,6 @@ QPushButton:pressed{
 	background-color:rgb(204,228,247);
 	border:1px solid rgb(99,169,225);	
 }</translation>
-    </message>
-    <message>
-        <source>确  定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>关于 %1</source>
-        <translation>About %1</translation>
-    </message>
-    <message>
-        <source>Linux</source>
-        <translation>Linux</translation>
     </message>
 </context>
 <context>
@@ -3385,18 +3375,6 @@ border-radius:2px;</translation>
         <translation>Reading failed</translation>
     </message>
     <message>
-        <source>年</source>
-        <translation>-</translation>
-    </message>
-    <message>
-        <source>月</source>
-        <translation>-</translation>
-    </message>
-    <message>
-        <source>日</source>
-        <translation> </translation>
-    </message>
-    <message>
         <source>回放模式/640x480/30fps</source>
         <translation>Replay mode/640x480/30fps</translation>
     </message>
@@ -4706,12 +4684,10 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Sending: %1 actors, %2 messages a second.</translation>
     </message>
     <message>
-        <location filename="../src/settings/VmcSettingsPage.cpp" line="80"/>
         <source>这些目标未保存；其余 VMC 设置已保存（目标：%1）。</source>
         <translation>These targets were not stored; the rest of the VMC settings was stored (targets: %1).</translation>
     </message>
     <message>
-        <location filename="../src/settings/VmcSettingsPage.cpp" line="81"/>
         <source>无</source>
         <translation>none</translation>
     </message>
@@ -5252,44 +5228,6 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>B:</translation>
     </message>
     <message>
-        <source>QPushButton{
-	font-family:Microsoft YaHei UI;
-	font-size:13px;
-	background-color:rgb(225,225,225);
-	border:1px solid rgb(0,120,215);
-	color:rgb(0,0,0);
-	width:80px;
-	height:23px;
-    border-radius:1px;
-}
-QPushButton:hover{
-	background-color:rgb(225,255,255);
-	border:1px solid rgb(99,169,225);	
-}
-QPushButton:pressed{
-	background-color:rgb(204,228,247);
-	border:1px solid rgb(99,169,225);	
-}</source>
-        <translation>QPushButton{
-	font-family:Microsoft YaHei UI;
-	font-size:13px;
-	background-color:rgb(225,225,225);
-	border:1px solid rgb(0,120,215);
-	color:rgb(0,0,0);
-	width:80px;
-	height:23px;
-    border-radius:1px;
-}
-QPushButton:hover{
-	background-color:rgb(225,255,255);
-	border:1px solid rgb(99,169,225);	
-}
-QPushButton:pressed{
-	background-color:rgb(204,228,247);
-	border:1px solid rgb(99,169,225);	
-}</translation>
-    </message>
-    <message>
         <source>选择</source>
         <translation>Select</translation>
     </message>
@@ -5308,6 +5246,42 @@ QPushButton:pressed{
     <message>
         <source>颜色已应用，但无法写入文件 %1。</source>
         <translation>The colors were applied, but the file %1 cannot be written.</translation>
+    </message>
+    <message>
+        <source>QPushButton{
+	font-size:13px;
+	background-color:rgb(225,225,225);
+	border:1px solid rgb(0,120,215);
+	color:rgb(0,0,0);
+	width:80px;
+	height:23px;
+    border-radius:1px;
+}
+QPushButton:hover{
+	background-color:rgb(225,255,255);
+	border:1px solid rgb(99,169,225);	
+}
+QPushButton:pressed{
+	background-color:rgb(204,228,247);
+	border:1px solid rgb(99,169,225);	
+}</source>
+        <translation>QPushButton{
+	font-size:13px;
+	background-color:rgb(225,225,225);
+	border:1px solid rgb(0,120,215);
+	color:rgb(0,0,0);
+	width:80px;
+	height:23px;
+    border-radius:1px;
+}
+QPushButton:hover{
+	background-color:rgb(225,255,255);
+	border:1px solid rgb(99,169,225);	
+}
+QPushButton:pressed{
+	background-color:rgb(204,228,247);
+	border:1px solid rgb(99,169,225);	
+}</translation>
     </message>
 </context>
 <context>
@@ -5353,26 +5327,6 @@ color:rgb(0,0,0);</source>
 border-radius:1px;
 height:24px;
 color:rgb(0,0,0);</translation>
-    </message>
-    <message>
-        <source>QTableWidget::item                
-{      
-	background-color:rgb(255,255,255);
-    font-size:12px;               
-    font-family:&quot;Microsoft YaHei&quot;; 
-    color:rgb(0,0,0);                
-}
-
-</source>
-        <translation>QTableWidget::item                
-{      
-	background-color:rgb(255,255,255);
-    font-size:12px;               
-    font-family:&quot;Microsoft YaHei&quot;; 
-    color:rgb(0,0,0);                
-}
-
-</translation>
     </message>
     <message>
         <source>头部长度</source>
@@ -5489,6 +5443,26 @@ color:rgb(0,0,0);</translation>
     <message>
         <source>*.mcc</source>
         <translation>*.mcc</translation>
+    </message>
+    <message>
+        <source>QTableWidget::item                
+{      
+	background-color:rgb(255,255,255);
+    font-size:12px;               
+     
+    color:rgb(0,0,0);                
+}
+
+</source>
+        <translation>QTableWidget::item                
+{      
+	background-color:rgb(255,255,255);
+    font-size:12px;               
+     
+    color:rgb(0,0,0);                
+}
+
+</translation>
     </message>
 </context>
 <context>

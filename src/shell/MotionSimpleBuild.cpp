@@ -63,7 +63,7 @@
 
 namespace {
 // Widest fault message of the status bar, in pixels.
-constexpr int kFaultMessageWidth = 480;
+constexpr int kFaultMessageChars = 48;  // the room of a fault message in the status bar
 }  // namespace
 
 void MotionSimple::createComponents()
@@ -156,10 +156,11 @@ void MotionSimple::createActorDocks()
     FaultLog* faults = m_faultLog.get();
     connect(faults, &FaultLog::faultAdded, ui->statusBar, [bar = ui->statusBar, faults](int index) {
         const FaultReport& fault = faults->faults()[std::size_t(index)];
-        // Elided in the middle (the reason stays whole at the end), so that the status bar never
-        // asks for more room than the window has; the list holds the whole text.
+        // Shortened at its end with "…" (what failed, with its name or number, stays whole), so that
+        // the status bar never asks for more room than the window has; the list holds the whole text.
         const QString text = tr("故障：%1（%2）").arg(fault.subject, fault.reason);
-        bar->showMessage(bar->fontMetrics().elidedText(text, Qt::ElideMiddle, kFaultMessageWidth));
+        const QFontMetrics metrics = bar->fontMetrics();
+        bar->showMessage(metrics.elidedText(text, Qt::ElideRight, metrics.averageCharWidth() * kFaultMessageChars));
     });
 }
 

@@ -8,6 +8,7 @@
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "calibration/ui/StandPosWidget.h"
+#include "core/SoftwareVersion.h"
 #include "core/StartupSettings.h"
 #include "docks/ActorListDock.h"
 #include "docks/ActorOperationsDock.h"
@@ -288,9 +289,10 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_TRUE(questions.front().contains(QStringLiteral("语言"))) << questions.front().toStdString();
         // "No": the stored language keeps its mark alone.
-        EXPECT_TRUE(ui->actionChinese->isChecked());
-        EXPECT_FALSE(ui->actionEnglish->isChecked());
-        EXPECT_FALSE(ui->actionJapanese->isChecked());
+        const int stored = readLanguageSetting();
+        EXPECT_EQ(ui->actionChinese->isChecked(), stored == 0);
+        EXPECT_EQ(ui->actionEnglish->isChecked(), stored == 1);
+        EXPECT_EQ(ui->actionJapanese->isChecked(), stored == 2);
         EXPECT_FALSE(w.isQuitting());
     };
 
@@ -783,7 +785,7 @@ TEST_F(MainWindow, StartStateOfTheForm)
     EXPECT_FALSE(ui->actionCaptureMode_FullBody->isChecked());
     EXPECT_FALSE(ui->Gravity->isVisible());
     EXPECT_FALSE(w.isGravityChecked());
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Daktilune 2.0.0"));
+    EXPECT_EQ(w.windowTitle(), QString::fromStdString(getSoftwareTitle()));
     // Five menus are shown; the debug menu is not.
     QStringList shown;
     for (QAction* a : ui->menuBar->actions())
