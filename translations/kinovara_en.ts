@@ -3050,8 +3050,8 @@ border-radius:2px;</translation>
         <translation>No tracker data is received; capture, the view and the stream carry on.</translation>
     </message>
     <message>
-        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他追踪器端口。</source>
-        <translation>Close the program that holds the port and restart this one, or choose another tracker port in the settings.</translation>
+        <source>关闭占用该端口的程序（也可能是另一位用户运行的本程序）后重新启动本程序，或在 选项 → 命令接收 中更改“定位协议接收端口”。</source>
+        <translation>Close the program that holds the port (it may be this program run by another user) and restart this one, or change “Positioning protocol port” under Options → Command Input.</translation>
     </message>
 </context>
 <context>
@@ -4329,8 +4329,8 @@ border-radius:2px;</translation>
         <translation>No calibration command is received; the stream is sent as before.</translation>
     </message>
     <message>
-        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他校准命令端口。</source>
-        <translation>Close the program that holds the port and restart this one, or choose another command port in the settings.</translation>
+        <source>关闭占用该端口的程序（也可能是另一位用户运行的本程序）后重新启动本程序，或在 选项 → 命令接收 中更改“指令协议接收端口”。</source>
+        <translation>Close the program that holds the port (it may be this program run by another user) and restart this one, or change “Command protocol port” under Options → Command Input.</translation>
     </message>
 </context>
 <context>

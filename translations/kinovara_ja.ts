@@ -3050,8 +3050,8 @@ border-radius:2px;</translation>
         <translation>トラッカーデータは受信されません。キャプチャ、表示、配信は続きます。</translation>
     </message>
     <message>
-        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他追踪器端口。</source>
-        <translation>ポートを使っているプログラムを終了して本プログラムを再起動するか、設定で別のトラッカーポートを選んでください。</translation>
+        <source>关闭占用该端口的程序（也可能是另一位用户运行的本程序）后重新启动本程序，或在 选项 → 命令接收 中更改“定位协议接收端口”。</source>
+        <translation>ポートを使っているプログラム（別のユーザーが実行している本プログラムの場合もあります）を終了して本プログラムを再起動するか、オプション → コマンド受信 で「位置プロトコル受信ポート」を変更してください。</translation>
     </message>
 </context>
 <context>
@@ -4329,8 +4329,8 @@ border-radius:2px;</translation>
         <translation>キャリブレーションコマンドは受信されません。配信は通常どおりです。</translation>
     </message>
     <message>
-        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他校准命令端口。</source>
-        <translation>ポートを使っているプログラムを終了して本プログラムを再起動するか、設定で別のコマンドポートを選んでください。</translation>
+        <source>关闭占用该端口的程序（也可能是另一位用户运行的本程序）后重新启动本程序，或在 选项 → 命令接收 中更改“指令协议接收端口”。</source>
+        <translation>ポートを使っているプログラム（別のユーザーが実行している本プログラムの場合もあります）を終了して本プログラムを再起動するか、オプション → コマンド受信 で「コマンドプロトコル受信ポート」を変更してください。</translation>
     </message>
 </context>
 <context>
