@@ -70,10 +70,12 @@ endif()
 # Manual pages and the package's change log, compressed as Debian installs them.
 if(KINO_GZIP)
   foreach(page kinovara.1 kinovara-export.1 kinovara-router-sim.1)
+    # The pages name the project's version.
+    configure_file(${pkg}/${page} ${CMAKE_BINARY_DIR}/packaging/${page} @ONLY)
     set(gz ${CMAKE_BINARY_DIR}/packaging/${page}.gz)
     add_custom_command(OUTPUT ${gz}
-      COMMAND ${KINO_GZIP} -9nc ${pkg}/${page} > ${gz}
-      DEPENDS ${pkg}/${page} VERBATIM)
+      COMMAND ${KINO_GZIP} -9nc ${CMAKE_BINARY_DIR}/packaging/${page} > ${gz}
+      DEPENDS ${CMAKE_BINARY_DIR}/packaging/${page} VERBATIM)
     list(APPEND kino_generated ${gz})
     install(FILES ${gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endforeach()
@@ -106,7 +108,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.kinovara.com/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n, libgl1-mesa-dri")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

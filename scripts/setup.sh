@@ -18,7 +18,9 @@ packages=(
   xvfb xauth libgl1-mesa-dri mesa-utils
   assimp-utils zlib1g-dev libarchive-dev libtinygltf-dev python3-numpy
   openssl
-  fonts-wqy-microhei qttranslations5-l10n
+  fonts-wqy-microhei fonts-dejavu-core qttranslations5-l10n
+  # The fonts a desktop commonly has besides: the window tests run with them as well.
+  fonts-droid-fallback fonts-noto-core fonts-urw-base35
   breeze-icon-theme librsvg2-bin
   universal-ctags
 )

@@ -30,20 +30,12 @@
 </translation>
     </message>
     <message>
-        <source>Daktilune&lt;sup&gt;®&lt;/sup&gt;</source>
-        <translation>Daktilune&lt;sup&gt;®&lt;/sup&gt;</translation>
-    </message>
-    <message>
         <source>软件版本号：</source>
         <translation>バージョン：</translation>
     </message>
     <message>
         <source>NULL</source>
         <translation>NULL</translation>
-    </message>
-    <message>
-        <source>发布日期：</source>
-        <translation>リリース日：</translation>
     </message>
     <message>
         <source>兼容动捕系统：</source>
@@ -60,10 +52,6 @@
     <message>
         <source>官方网站：</source>
         <translation>公式サイト：</translation>
-    </message>
-    <message>
-        <source>Copyright (C) Daktilune. All rights reserved.</source>
-        <translation>Copyright (C) Daktilune. All rights reserved.</translation>
     </message>
     <message>
         <source>border:0px;</source>
@@ -86,8 +74,23 @@ border-radius:0px;
 </translation>
     </message>
     <message>
+        <source>确  定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>关于 %1</source>
+        <translation>%1 について</translation>
+    </message>
+    <message>
+        <source>Linux</source>
+        <translation>Linux</translation>
+    </message>
+    <message>
+        <source>许可证：</source>
+        <translation>ライセンス：</translation>
+    </message>
+    <message>
         <source>QPushButton{
-	font-family:Microsoft YaHei UI;
 	font-size:13px;
 	background-color:rgb(225,225,225);
 	border:1px solid rgb(0,120,215);
@@ -105,7 +108,6 @@ QPushButton:pressed{
 	border:1px solid rgb(99,169,225);	
 }</source>
         <translation>QPushButton{
-	font-family:Microsoft YaHei UI;
 	font-size:13px;
 	background-color:rgb(225,225,225);
 	border:1px solid rgb(0,120,215);
@@ -122,18 +124,6 @@ QPushButton:pressed{
 	background-color:rgb(204,228,247);
 	border:1px solid rgb(99,169,225);	
 }</translation>
-    </message>
-    <message>
-        <source>确  定</source>
-        <translation>OK</translation>
-    </message>
-    <message>
-        <source>关于 %1</source>
-        <translation>%1 について</translation>
-    </message>
-    <message>
-        <source>Linux</source>
-        <translation>Linux</translation>
     </message>
 </context>
 <context>
@@ -3092,8 +3082,8 @@ border-radius:2px;</translation>
         <translation>トラッカーデータは受信されません。キャプチャ、表示、配信は続きます。</translation>
     </message>
     <message>
-        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他追踪器端口。</source>
-        <translation>ポートを使っているプログラムを終了して本プログラムを再起動するか、設定で別のトラッカーポートを選んでください。</translation>
+        <source>关闭占用该端口的程序（也可能是另一位用户运行的本程序）后重新启动本程序，或在 选项 → 命令接收 中更改“定位协议接收端口”。</source>
+        <translation>ポートを使っているプログラム（別のユーザーが実行している本プログラムの場合もあります）を終了して本プログラムを再起動するか、オプション → コマンド受信 で「位置プロトコル受信ポート」を変更してください。</translation>
     </message>
 </context>
 <context>
@@ -3415,18 +3405,6 @@ border-radius:2px;</translation>
     <message>
         <source>读取失败</source>
         <translation>読み込みに失敗しました</translation>
-    </message>
-    <message>
-        <source>年</source>
-        <translation>年</translation>
-    </message>
-    <message>
-        <source>月</source>
-        <translation>月</translation>
-    </message>
-    <message>
-        <source>日</source>
-        <translation>日</translation>
     </message>
     <message>
         <source>回放模式/640x480/30fps</source>
@@ -4441,8 +4419,8 @@ border-radius:2px;</translation>
         <translation>キャリブレーションコマンドは受信されません。配信は通常どおりです。</translation>
     </message>
     <message>
-        <source>关闭占用该端口的程序后重新启动本程序，或在设置中选择其他校准命令端口。</source>
-        <translation>ポートを使っているプログラムを終了して本プログラムを再起動するか、設定で別のコマンドポートを選んでください。</translation>
+        <source>关闭占用该端口的程序（也可能是另一位用户运行的本程序）后重新启动本程序，或在 选项 → 命令接收 中更改“指令协议接收端口”。</source>
+        <translation>ポートを使っているプログラム（別のユーザーが実行している本プログラムの場合もあります）を終了して本プログラムを再起動するか、オプション → コマンド受信 で「コマンドプロトコル受信ポート」を変更してください。</translation>
     </message>
 </context>
 <context>
@@ -5340,44 +5318,6 @@ border-radius:2px;</translation>
         <translation>B:</translation>
     </message>
     <message>
-        <source>QPushButton{
-	font-family:Microsoft YaHei UI;
-	font-size:13px;
-	background-color:rgb(225,225,225);
-	border:1px solid rgb(0,120,215);
-	color:rgb(0,0,0);
-	width:80px;
-	height:23px;
-    border-radius:1px;
-}
-QPushButton:hover{
-	background-color:rgb(225,255,255);
-	border:1px solid rgb(99,169,225);	
-}
-QPushButton:pressed{
-	background-color:rgb(204,228,247);
-	border:1px solid rgb(99,169,225);	
-}</source>
-        <translation>QPushButton{
-	font-family:Microsoft YaHei UI;
-	font-size:13px;
-	background-color:rgb(225,225,225);
-	border:1px solid rgb(0,120,215);
-	color:rgb(0,0,0);
-	width:80px;
-	height:23px;
-    border-radius:1px;
-}
-QPushButton:hover{
-	background-color:rgb(225,255,255);
-	border:1px solid rgb(99,169,225);	
-}
-QPushButton:pressed{
-	background-color:rgb(204,228,247);
-	border:1px solid rgb(99,169,225);	
-}</translation>
-    </message>
-    <message>
         <source>选择</source>
         <translation>選択...</translation>
     </message>
@@ -5396,6 +5336,42 @@ QPushButton:pressed{
     <message>
         <source>颜色已应用，但无法写入文件 %1。</source>
         <translation>色は適用されましたが、ファイル %1 に書き込めません。</translation>
+    </message>
+    <message>
+        <source>QPushButton{
+	font-size:13px;
+	background-color:rgb(225,225,225);
+	border:1px solid rgb(0,120,215);
+	color:rgb(0,0,0);
+	width:80px;
+	height:23px;
+    border-radius:1px;
+}
+QPushButton:hover{
+	background-color:rgb(225,255,255);
+	border:1px solid rgb(99,169,225);	
+}
+QPushButton:pressed{
+	background-color:rgb(204,228,247);
+	border:1px solid rgb(99,169,225);	
+}</source>
+        <translation>QPushButton{
+	font-size:13px;
+	background-color:rgb(225,225,225);
+	border:1px solid rgb(0,120,215);
+	color:rgb(0,0,0);
+	width:80px;
+	height:23px;
+    border-radius:1px;
+}
+QPushButton:hover{
+	background-color:rgb(225,255,255);
+	border:1px solid rgb(99,169,225);	
+}
+QPushButton:pressed{
+	background-color:rgb(204,228,247);
+	border:1px solid rgb(99,169,225);	
+}</translation>
     </message>
 </context>
 <context>
@@ -5441,26 +5417,6 @@ color:rgb(0,0,0);</source>
 border-radius:1px;
 height:24px;
 color:rgb(0,0,0);</translation>
-    </message>
-    <message>
-        <source>QTableWidget::item                
-{      
-	background-color:rgb(255,255,255);
-    font-size:12px;               
-    font-family:&quot;Microsoft YaHei&quot;; 
-    color:rgb(0,0,0);                
-}
-
-</source>
-        <translation>QTableWidget::item                
-{      
-	background-color:rgb(255,255,255);
-    font-size:12px;               
-    font-family:&quot;Microsoft YaHei&quot;; 
-    color:rgb(0,0,0);                
-}
-
-</translation>
     </message>
     <message>
         <source>头部长度</source>
@@ -5577,6 +5533,26 @@ color:rgb(0,0,0);</translation>
     <message>
         <source>*.mcc</source>
         <translation>*.mcc</translation>
+    </message>
+    <message>
+        <source>QTableWidget::item                
+{      
+	background-color:rgb(255,255,255);
+    font-size:12px;               
+     
+    color:rgb(0,0,0);                
+}
+
+</source>
+        <translation>QTableWidget::item                
+{      
+	background-color:rgb(255,255,255);
+    font-size:12px;               
+     
+    color:rgb(0,0,0);                
+}
+
+</translation>
     </message>
 </context>
 <context>

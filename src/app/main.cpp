@@ -3,6 +3,8 @@
 #include "core/tables/RunFolders.h"
 #include "devices/net/EnvironmentCheck.h"
 #include "devices/usb/firmware/NodeFirmwareImage.h"
+#include "core/SoftwareVersion.h"
+#include "platform/InstanceChannel.h"
 #include "platform/SingleInstanceLock.h"
 #include "platform/TerminationSignals.h"
 #include "scene/OpenGLSetup.h"
@@ -13,7 +15,6 @@
 #include "widgets/WindowPlacement.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QPixmap>
 #include <QSplashScreen>
@@ -21,28 +22,91 @@
 #include <QTranslator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
+// How long a later start tries to hand its take to the running copy (which may still be starting).
+constexpr int kHandOverMs = 20000;
+
 // Refuses a second copy: the lock is held for the whole life of the process. -1 when this copy
-// may run, otherwise its exit code: 0 when another copy runs (it ends silently), 1 when the lock
-// cannot be taken at all (said on the error stream).
-int checkSingleInstance(SingleInstanceLock& lock)
+// may run, otherwise its exit code: 0 when another copy runs (it was handed the take, or asked to
+// come to the front), 1 when the lock cannot be taken at all (said on the error stream).
+int checkSingleInstance(SingleInstanceLock& lock, const InstanceChannel& channel, const QString& take, int argc,
+                        char** argv)
 {
     QString reason;
     switch (lock.acquire(&reason)) {
     case SingleInstanceLock::Result::Acquired:
         return -1;
-    case SingleInstanceLock::Result::HeldElsewhere:
+    case SingleInstanceLock::Result::HeldElsewhere: {
+        QCoreApplication app(argc, argv);
+        if (!InstanceChannel::handOver(channel.socketPath(), take, kHandOverMs, &reason) && !take.isEmpty())
+            std::fprintf(stderr, "Kinovara: another copy runs and did not take %s: %s\n", qPrintable(take),
+                         qPrintable(reason));
         return 0;
+    }
     case SingleInstanceLock::Result::Unavailable:
         break;
     }
     std::fprintf(stderr, "Kinovara: cannot start: the instance lock file %s cannot be created: %s\n",
                  qPrintable(lock.lockFilePath()), qPrintable(reason));
     return 1;
+}
+
+// The options Qt reads itself (-platform offscreen, --style fusion...): left to Qt, not ours to judge.
+QStringList programArguments(int argc, char** argv)
+{
+    static const QStringList withValue = {"platform", "platformpluginpath", "platformtheme", "plugin", "display",
+                                          "style", "stylesheet", "session", "name", "title", "geometry",
+                                          "qwindowgeometry", "qwindowtitle", "qwindowicon", "qmljsdebugger"};
+    static const QStringList alone = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+    QStringList out;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const QString bare = arg.startsWith(QLatin1String("--")) ? arg.mid(2) : arg.mid(1);
+        if (arg.startsWith(QLatin1Char('-')) && withValue.contains(bare.section(QLatin1Char('='), 0, 0))) {
+            if (!bare.contains(QLatin1Char('=')))
+                ++i;
+            continue;
+        }
+        if (arg.startsWith(QLatin1Char('-')) && alone.contains(bare))
+            continue;
+        out << arg;
+    }
+    return out;
+}
+
+// Qt ends the process with an abort when its windowing system cannot be reached. A missing display
+// is said plainly before, and a display that does not answer ends with exit code 1 instead.
+bool displayMissing(int argc, char** argv)
+{
+    QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platform = argv[i + 1];
+    const bool x11 = !qEnvironmentVariableIsEmpty("DISPLAY");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (platform.startsWith("xcb") ? x11 : platform.startsWith("wayland") ? wayland : platform.isEmpty() ? x11 || wayland : true)
+        return false;
+    std::fprintf(stderr, "Kinovara: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY names one. Start "
+                         "it in a graphical session (or set DISPLAY).\n");
+    return true;
+}
+
+void endOnPlatformFailure(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+    if (type == QtFatalMsg && message.contains(QLatin1String("platform plugin"))) {
+        std::fprintf(stderr, "Kinovara: cannot open the display named by DISPLAY or WAYLAND_DISPLAY.\n");
+        std::fflush(stderr);
+        ::_exit(1);
+    }
+    if (type == QtFatalMsg)
+        std::abort();
 }
 
 }  // namespace
@@ -75,12 +139,29 @@ int main(int argc, char** argv)
         }
     }
 
+    ShellOptions options;
+    QString error;
+    if (!parseShellOptions(programArguments(argc, argv), options, &error)) {
+        std::fprintf(stderr, "kinovara: %s\n%s\nTry 'kinovara --help' for more.\n", qPrintable(error),
+                     qPrintable(shellUsageLine()));
+        return 2;
+    }
+    if (options.showHelp || options.showVersion) {
+        std::printf("%s", qPrintable(options.showHelp ? shellUsage() : QString::fromStdString(getSoftwareTitle()) + '\n'));
+        return 0;
+    }
+    if (displayMissing(argc, argv))
+        return 1;
+
     SingleInstanceLock instanceLock(QString::fromStdWString(InstanceMutexName));
-    if (const int refused = checkSingleInstance(instanceLock); refused >= 0)
+    InstanceChannel channel(QString::fromStdWString(InstanceMutexName));
+    if (const int refused = checkSingleInstance(instanceLock, channel, options.takePath, argc, argv); refused >= 0)
         return refused;
 
     prepareOpenGLForViews();
+    const QtMessageHandler previousHandler = qInstallMessageHandler(endOnPlatformFailure);
     QApplication app(argc, argv);
+    qInstallMessageHandler(previousHandler);
     // Every dialog opens on the screen of its window, whole, with its title bar in view.
     placement::installDialogPlacement(&app);
 
@@ -92,20 +173,12 @@ int main(int argc, char** argv)
     if (!loadTakeFolder())
         showNoticeBox(QCoreApplication::translate("main", "录制文件夹无效，请更换！"));
 
-    ShellOptions options;
-    QString error;
-    if (!parseShellOptions(app.arguments().mid(1), options, &error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 2;
-    }
-
     QSplashScreen splash(QPixmap(resourcePath(QStringLiteral("/Resources/Images/KinovaraSplash.png"))));
     splash.show();
 
-    // Application font: the shipped font file when present, else the installed CJK font.
-    applyApplicationFont(resourcePath(FontFilePath));
-
-    const int language = readLanguageSetting();
+    // The first start follows the user's locale; a language chosen in the menu wins afterwards.
+    const int language = settleStartLanguage();
+    applyApplicationFont(language);
     QTranslator qtTranslator, translator;
     installQtLanguage(app, qtTranslator, language);
     installLanguage(app, translator, language);
@@ -127,6 +200,13 @@ int main(int argc, char** argv)
     // A logout, kill or Ctrl+C closes the window: the same ordered quit as the close button.
     TerminationSignals terminationSignals;
     QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), &QWidget::close);
+    // Later starts hand their take to this window.
+    QObject::connect(&channel, &InstanceChannel::openRequested, window.get(), &MotionSimple::takeFromAnotherStart);
+    QObject::connect(&channel, &InstanceChannel::raiseRequested, window.get(),
+                     [&window] { window->takeFromAnotherStart(QString()); });
+    if (!channel.listen(&error))
+        std::fprintf(stderr, "Kinovara: later starts cannot hand over takes (%s): %s\n",
+                     qPrintable(channel.socketPath()), qPrintable(error));
     fitIntoScreen(window.get());
     window->show();
     // The splash waits for the window to be exposed and runs events meanwhile: a quit can complete

@@ -1,11 +1,10 @@
 #include "core/SoftwareVersion.h"
 
-#include <QCoreApplication>
-
 namespace {
-constexpr uint32_t kMajor = 2;
-constexpr uint32_t kMinor = 0;
-constexpr uint32_t kPatch = 0;
+// The project's version (CMakeLists.txt), the one the package carries.
+constexpr uint32_t kMajor = KINO_VERSION_MAJOR;
+constexpr uint32_t kMinor = KINO_VERSION_MINOR;
+constexpr uint32_t kPatch = KINO_VERSION_PATCH;
 
 uint32_t part(uint32_t version, int shift) { return (version >> shift) & 0xFFu; }
 }  // namespace
@@ -39,14 +38,7 @@ std::string getVersionText()
     return std::to_string(kMajor) + "." + std::to_string(kMinor) + "." + std::to_string(kPatch);
 }
 
-std::string getSoftwareTitle() { return "Daktilune " + getVersionText(); }
-
-QString buildDateText()
-{
-    return QString::number(2022) + QCoreApplication::translate("QObject", "年") + QString::number(8) +
-           QCoreApplication::translate("QObject", "月") + QString::number(11) +
-           QCoreApplication::translate("QObject", "日");
-}
+std::string getSoftwareTitle() { return "Kinovara " + getVersionText(); }
 
 std::string r5SuitProductName() { return "VORANTE R5 Motion Capture Suit"; }
 std::string tavSuitProductName() { return "VORANTE TAV Motion Capture Suit"; }

@@ -17,13 +17,11 @@ uint32_t makeVersion(uint32_t major, uint32_t minor, uint32_t patch);
 int compareVersion(uint32_t a, uint32_t b);
 /// "major.minor.patch" in decimal ("2.1.3").
 std::string versionToString(uint32_t version);
-/// The program's own version, 2.0.0.
+/// The program's own version: the project's (CMakeLists.txt), 2.0.0.
 uint32_t getSoftwareVersion();
 /// "2.0.0".
 std::string getVersionText();
-/// "Daktilune 2.0.0": the window title and the title stored in every take.
+/// "Kinovara 2.0.0": the window title, what --version prints and the title stored in every take.
 std::string getSoftwareTitle();
-/// The release date "2022年8月11日"; the three unit characters pass through translation.
-QString buildDateText();
 std::string r5SuitProductName();
 std::string tavSuitProductName();

@@ -22,9 +22,41 @@ bool loadTakeFolder()
     return ensureDirExists(folder);
 }
 
+int languageForLocale(const QString& localeName)
+{
+    if (localeName.startsWith(QLatin1String("zh")))
+        return 0;
+    if (localeName.startsWith(QLatin1String("ja")))
+        return 2;
+    return 1;
+}
+
+int languageFromEnvironment()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QByteArray value = qgetenv(name);
+        if (!value.isEmpty())
+            return languageForLocale(QString::fromLocal8Bit(value));
+    }
+    return languageForLocale(QString());
+}
+
 int readLanguageSetting()
 {
-    return ConfigWriteSession::openForReading()->value("Setting/Language", 0).toInt();
+    const auto settings = ConfigWriteSession::openForReading();
+    return settings->contains("Setting/Language") ? settings->value("Setting/Language").toInt()
+                                                  : languageFromEnvironment();
+}
+
+int settleStartLanguage()
+{
+    if (ConfigWriteSession::openForReading()->contains("Setting/Language"))
+        return readLanguageSetting();
+    const int language = languageFromEnvironment();
+    ConfigWriteSession session;
+    session.setValue("Setting/Language", language);
+    session.commit();
+    return language;
 }
 
 QString translationFileForLanguage(int language)

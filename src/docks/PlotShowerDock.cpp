@@ -12,6 +12,7 @@
 #include "widgets/LCDNumber.h"
 #include "widgets/TextRoom.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMetaType>
 
@@ -189,7 +190,7 @@ void PlotShowerDock::onSetAxisOrder(int)
 
 void PlotShowerDock::onPlotAreaFocus()
 {
-    QFont f(QStringLiteral("Microsoft YaHei"));
+    QFont f = QApplication::font();
     f.setPixelSize(15);
     f.setBold(true);
     for (PlotAreaMgr* area : plotAreas) {

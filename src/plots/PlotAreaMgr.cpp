@@ -10,6 +10,7 @@
 #include "plots/core/ReplayFill.h"
 #include "core/Clocks.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QMenu>
 #include <QMimeData>
@@ -24,7 +25,7 @@ const QColor kAxisColour(30, 30, 30);
 
 QFont titleFont()
 {
-    QFont f(QStringLiteral("Microsoft YaHei"));
+    QFont f = QApplication::font();
     f.setPixelSize(15);
     f.setBold(true);
     return f;

@@ -19,8 +19,9 @@ AboutKinovara::AboutKinovara(QWidget* parent) : QDialog(parent), ui(std::make_un
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     ui->LBL_Version->setText(QString::fromStdString(getVersionText()));
-    ui->LBL_releaseDate->setText(buildDateText());
-    setWindowTitle(tr("关于 %1").arg(QStringLiteral("Daktilune")));
+    // The licence the program is distributed under (LICENSE, the package's copyright file).
+    ui->LBL_releaseDate->setText(QStringLiteral("GNU GPL 3"));
+    setWindowTitle(tr("关于 %1").arg(QStringLiteral("Kinovara")));
     setWindowIcon(QIcon(resourcePath(WindowIconPath)));
     ui->label->setPixmap(QPixmap(resourcePath(QStringLiteral("/Resources/Images/softwareName.png"))));
 

@@ -151,6 +151,19 @@ void MotionSimple::switchLanguage(int language)
     ui->actionJapanese->setChecked(stored == 2);
 }
 
+void MotionSimple::takeFromAnotherStart(const QString& take)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (take.isEmpty() || !m_takeManager || m_quitting)
+        return;
+    if (m_runLog)
+        m_runLog->appendLine(QStringLiteral("take from another start: %1").arg(take));
+    m_takeManager->onOpenAction(take);
+}
+
 void MotionSimple::onSetLanguageCH() { switchLanguage(0); }
 void MotionSimple::onSetLanguageEn() { switchLanguage(1); }
 void MotionSimple::onSetLanguageJa() { switchLanguage(2); }

@@ -106,6 +106,9 @@ public:
     void showPlot(const KineTMMime& request);
     void updateRecordActions(bool recording);
     void startFirstShowTimer();
+    /// A later start of the program handed over a take (empty: none): the window opens it, as the
+    /// take manager's Open does, and comes to the front.
+    void takeFromAnotherStart(const QString& take);
     /// The Window-menu actions and their docks, in the handlers' order.
     QList<QPair<QAction*, QDockWidget*>> dockActions() const;
 

@@ -10,6 +10,7 @@
 #include "calibration/ui/StandPosWidget.h"
 #include "core/DebugOutputLog.h"
 #include "core/FaultLog.h"
+#include "core/StartupSettings.h"
 #include "core/GlobalContext.h"
 #include "widgets/FaultIndicator.h"
 #include "widgets/MessageBoxes.h"
@@ -62,7 +63,7 @@
 
 namespace {
 // Widest fault message of the status bar, in pixels.
-constexpr int kFaultMessageWidth = 480;
+constexpr int kFaultMessageChars = 48;  // the room of a fault message in the status bar
 }  // namespace
 
 void MotionSimple::createComponents()
@@ -155,10 +156,11 @@ void MotionSimple::createActorDocks()
     FaultLog* faults = m_faultLog.get();
     connect(faults, &FaultLog::faultAdded, ui->statusBar, [bar = ui->statusBar, faults](int index) {
         const FaultReport& fault = faults->faults()[std::size_t(index)];
-        // Elided in the middle (the reason stays whole at the end), so that the status bar never
-        // asks for more room than the window has; the list holds the whole text.
+        // Shortened at its end with "…" (what failed, with its name or number, stays whole), so that
+        // the status bar never asks for more room than the window has; the list holds the whole text.
         const QString text = tr("故障：%1（%2）").arg(fault.subject, fault.reason);
-        bar->showMessage(bar->fontMetrics().elidedText(text, Qt::ElideMiddle, kFaultMessageWidth));
+        const QFontMetrics metrics = bar->fontMetrics();
+        bar->showMessage(metrics.elidedText(text, Qt::ElideRight, metrics.averageCharWidth() * kFaultMessageChars));
     });
 }
 
@@ -297,23 +299,18 @@ void MotionSimple::applyStartLanguage()
 {
     const QString key = QStringLiteral("Setting/Language");
     auto settings = openShellSettings();
-    GlobalContext* context = GlobalContext::instance();
-    if (!settings->contains(key)) {
-        ui->actionChinese->setChecked(true);
-        ui->actionEnglish->setChecked(false);
-        ui->actionJapanese->setChecked(false);
-        context->setLanguage(0);
-        settings.reset();
-        writeShellSetting(key, 0);
-        return;
-    }
-    const int language = settings->value(key).toInt();
+    // Not stored yet: the user's locale decides, and is stored for the next start.
+    const bool stored = settings->contains(key);
+    const int language = stored ? settings->value(key).toInt() : languageFromEnvironment();
+    settings.reset();
+    if (!stored)
+        writeShellSetting(key, language);
     if (language < 0 || language > 2)
         return;
     ui->actionChinese->setChecked(language == 0);
     ui->actionEnglish->setChecked(language == 1);
     ui->actionJapanese->setChecked(language == 2);
-    context->setLanguage(language);
+    GlobalContext::instance()->setLanguage(language);
 }
 
 void MotionSimple::connectComponents()

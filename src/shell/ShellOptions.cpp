@@ -18,14 +18,60 @@ bool readCount(const QStringList& args, int& i, const QString& name, int low, in
     return true;
 }
 
+// A lone number after --simulate is a suit count given to the wrong option, not a take.
+bool isNumber(const QString& text)
+{
+    bool ok = false;
+    text.toInt(&ok);
+    return ok;
+}
+
 }  // namespace
+
+QString shellUsageLine()
+{
+    return QStringLiteral("Usage: kinovara [options] [take]");
+}
+
+QString shellUsage()
+{
+    return shellUsageLine() + QStringLiteral(
+        "\n"
+        "Motion capture with body-worn IMU suits: opens the take when one is given.\n"
+        "\n"
+        "Options:\n"
+        "  --simulate               a simulated router with two suits exercising on the spot\n"
+        "  --simulate-suits N       a simulated router with N suits (1 to 64)\n"
+        "  --simulate-usb N         a simulated USB receiver with N suits (1 to 16)\n"
+        "  --simulate-usb-churn MS  the simulated receiver's last suit unplugged and plugged again\n"
+        "                           every MS milliseconds (10 to 3600000)\n"
+        "  --replay-capture FILE    router traffic replayed from a capture file\n"
+        "  --tracker-source S       where VR trackers come from: network or simulated\n"
+        "  --quit-after-ms N        quit N milliseconds after the window is first shown\n"
+        "  --check-environment      report whether this computer can capture network suits\n"
+        "  --check-firmware FILE    judge a node firmware image as an update would\n"
+        "  --help                   print this text and end\n"
+        "  --version                print the program's name and version and end\n"
+        "\n"
+        "While the program runs, a second start hands its take to the running window and ends.\n");
+}
 
 bool parseShellOptions(const QStringList& arguments, ShellOptions& options, QString* error)
 {
     QStringList positional;
     for (int i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments.at(i);
-        if (arg == QLatin1String("--simulate")) {
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.showHelp = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.showVersion = true;
+        } else if (arg == QLatin1String("--simulate")) {
+            if (i + 1 < arguments.size() && isNumber(arguments.at(i + 1))) {
+                if (error)
+                    *error = QStringLiteral("--simulate takes no number: for %1 suits use --simulate-suits %1")
+                                 .arg(arguments.at(i + 1));
+                return false;
+            }
             options.simulatedSuits = 2;
         } else if (arg == QLatin1String("--simulate-suits")) {
             if (!readCount(arguments, i, arg, 1, 64, options.simulatedSuits, error))

@@ -10,6 +10,7 @@
 //                           with a simulated router, else network)
 //   --quit-after-ms N       quit the normal way N ms after the window is first shown, printing
 //                           "shown-after-ms <ms>" and "quit-done-ms <ms>"
+//   --help, --version       print the usage or the version and end
 //   take                    the first positional argument; "SimpleExe" (exactly) means none
 // Pure; any thread.
 
@@ -26,7 +27,14 @@ struct ShellOptions
     int quitAfterMs = -1;
     QString takePath;
     QString suitSettingsFile;  // the per-suit settings; empty: ./Resources/w9suitmgr.json
+    bool showHelp = false;     // --help: print shellUsage() and end (exit 0)
+    bool showVersion = false;  // --version: print the program's name and version and end (exit 0)
 };
+
+/// The usage text: a "Usage:" line, then every option with a line on what it does.
+QString shellUsage();
+/// The first line of shellUsage(), printed after an error in the command line.
+QString shellUsageLine();
 
 /// Reads the arguments (without the program name). False with a message on a bad option value.
 bool parseShellOptions(const QStringList& arguments, ShellOptions& options, QString* error = nullptr);

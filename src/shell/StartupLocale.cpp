@@ -4,20 +4,39 @@
 #include "core/tables/RunFolders.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <algorithm>
 #include <atomic>
+
+namespace {
+
+// The families of the font packages the program depends on. WenQuanYi Micro Hei draws Latin,
+// Cyrillic, Greek, Chinese and Japanese alike, so the window measures the same in every language;
+// DejaVu Sans draws the symbols it lacks.
+const char* const kUiFamily = "WenQuanYi Micro Hei";
+const char* const kCjkFamily = "WenQuanYi Micro Hei";
+const char* const kSymbolFamily = "DejaVu Sans";
+
+bool isFallbackFamily(const QString& family) { return family.contains(QLatin1String("Fallback"), Qt::CaseInsensitive); }
+
+QString installedOr(const QFontDatabase& db, const QString& family, const QString& otherwise)
+{
+    return db.hasFamily(family) ? family : otherwise;
+}
+
+}  // namespace
 
 QString installedCjkFamily()
 {
     // On Linux the font database is fontconfig's: a family supports a writing system when
     // fontconfig lists its language for the font.
     const QFontDatabase db;
-    const QStringList chinese = db.families(QFontDatabase::SimplifiedChinese);
+    QStringList chinese = db.families(QFontDatabase::SimplifiedChinese);
+    std::stable_partition(chinese.begin(), chinese.end(), [](const QString& f) { return !isFallbackFamily(f); });
     const QStringList japanese = db.families(QFontDatabase::Japanese);
     QString withJapanese, fixedPitch, anyChinese;
     for (const QString& family : chinese) {
@@ -36,24 +55,32 @@ QString installedCjkFamily()
     return anyChinese.isEmpty() ? fixedPitch : anyChinese;
 }
 
-QString applyApplicationFont(const QString& fontFile)
+ProgramFonts programFonts()
 {
-    QString family;
-    if (QFile::exists(fontFile)) {
-        const int id = QFontDatabase::addApplicationFont(fontFile);
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        if (!families.isEmpty())
-            family = families.first();
-    }
-    if (family.isEmpty())
-        family = installedCjkFamily();
-    if (family.isEmpty())
+    const QFontDatabase db;
+    ProgramFonts fonts;
+    fonts.cjk = installedOr(db, QLatin1String(kCjkFamily), installedCjkFamily());
+    fonts.symbols = installedOr(db, QLatin1String(kSymbolFamily), QString());
+    fonts.ui = installedOr(db, QLatin1String(kUiFamily), fonts.symbols.isEmpty() ? fonts.cjk : fonts.symbols);
+    return fonts;
+}
+
+QString applyApplicationFont(int language)
+{
+    const ProgramFonts fonts = programFonts();
+    const bool cjkFirst = language == 0 || language == 2;
+    QStringList families;
+    for (const QString& family : {cjkFirst ? fonts.cjk : fonts.ui, cjkFirst ? fonts.ui : fonts.cjk, fonts.symbols})
+        if (!family.isEmpty() && !families.contains(family))
+            families << family;
+    if (families.isEmpty())
         return QString();
     QFont font;
-    font.setFamily(family);
+    font.setFamily(families.first());
+    font.setFamilies(families);
     font.setPointSize(10);
     QApplication::setFont(font);
-    return family;
+    return families.first();
 }
 
 bool installLanguage(QCoreApplication& app, QTranslator& translator, int language)

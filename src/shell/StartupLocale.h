@@ -6,14 +6,27 @@
 class QCoreApplication;
 class QTranslator;
 
-// Makes the application font, 10 points: the first family of the font file when the file exists
-// and yields one, otherwise the installed font that covers Chinese and Japanese (fontconfig's
-// families with both writing systems, proportional ones first). Returns the family made the
-// application font, empty when none was found (the font does not change then).
-QString applyApplicationFont(const QString& fontFile);
+// The program's fonts, chosen in this one place from the font packages the program depends on
+// (fonts-wqy-microhei, fonts-dejavu-core), never from whatever else a desktop has installed: a
+// fallback font with wide Latin letters (Droid Sans Fallback) must not decide the window's width.
+struct ProgramFonts
+{
+    QString ui;   // Latin, Cyrillic and Greek text
+    QString cjk;  // Chinese and Japanese text
+    QString symbols;  // what neither draws (arrows, marks)
+};
+// The families as installed: each role's packaged family when fontconfig has it, otherwise the
+// installed family that fills the role best (installedCjkFamily for Chinese and Japanese).
+ProgramFonts programFonts();
+
+// Makes the application font, 10 points, for "Setting/Language" (0 Chinese, 1 English, 2
+// Japanese): the CJK family first for Chinese and Japanese, the UI family first otherwise, then
+// the other families of programFonts() for the characters the first lacks. Returns the first
+// family; empty when none is installed (the font does not change then).
+QString applyApplicationFont(int language);
 
 // The installed proportional family with Chinese and Japanese glyphs; a family with Chinese alone
-// when none has both; empty when no installed font covers Chinese.
+// when none has both; empty when no installed font covers Chinese. A "fallback" family comes last.
 QString installedCjkFamily();
 
 // Loads the translation of "Setting/Language" (1 English, 2 Japanese) from the current folder into

@@ -558,7 +558,9 @@ void UdpSocket::reportCommandPortFault(int port) const
     fault.reason = m_commandBindError;
     fault.stillWorks = m_commandBound ? tr("端口 %1 继续接收校准命令；数据流照常发送。").arg(boundCommandPort())
                                       : tr("不接收校准命令；数据流照常发送。");
-    fault.action = tr("关闭占用该端口的程序后重新启动本程序，或在设置中选择其他校准命令端口。");
+    // Another user's copy of the program holds the same ports: the setting that moves them is named.
+    fault.action = tr("关闭占用该端口的程序（也可能是另一位用户运行的本程序）后重新启动本程序，"
+                      "或在 选项 → 命令接收 中更改“指令协议接收端口”。");
     reportFault(fault);
 }
 

@@ -147,8 +147,10 @@ public:
             fault.stillWorks =
                 m_socket ? QCoreApplication::translate("NetTrackerPosAtt", "端口 %1 继续接收追踪器数据。").arg(m_port.load())
                          : QCoreApplication::translate("NetTrackerPosAtt", "不接收追踪器数据；动作捕捉、显示和数据流继续。");
-            fault.action = QCoreApplication::translate(
-                "NetTrackerPosAtt", "关闭占用该端口的程序后重新启动本程序，或在设置中选择其他追踪器端口。");
+            // Another user's copy of the program holds the same port: the setting that moves it is named.
+            fault.action = QCoreApplication::translate("NetTrackerPosAtt",
+                                                       "关闭占用该端口的程序（也可能是另一位用户运行的本程序）后重新启动本程序，"
+                                                       "或在 选项 → 命令接收 中更改“定位协议接收端口”。");
             reportFault(fault);
             delete socket;
             return false;

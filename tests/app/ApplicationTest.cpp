@@ -1,7 +1,9 @@
 // The program as a user starts it: with the simulated router, quitting on its own; a second copy
 // while the first runs; a new copy after the first was killed.
 #include "AppRun.h"
+#include "TakeFileTestSupport.h"
 
+#include "core/SoftwareVersion.h"
 #include "core/tables/ResourcePaths.h"
 #include "devices/usb/firmware/NodeFirmwareImage.h"
 #include "platform/SingleInstanceLock.h"
@@ -62,9 +64,29 @@ TEST(Application, OneCopyAtATime)
     QProcess second;
     run.start(second, {QStringLiteral("--simulate")});
     ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     // How fast the refusal is (within 1 s) is measured by bench/app, not here.
     EXPECT_TRUE(second.readAllStandardOutput().isEmpty());
+
+    // A take opened from the file manager while the program runs: the second start hands it over
+    // and ends; the running window opens it (a take from outside is copied into the take folder).
+    ASSERT_TRUE(QDir().mkpath(run.dir.filePath(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(writeSampleTake(run.dir.filePath(QStringLiteral("elsewhere/handed over.RAW")), 200));
+    QProcess withTake;
+    withTake.setProcessEnvironment(run.env);
+    withTake.setWorkingDirectory(run.dir.filePath(QStringLiteral("elsewhere")));
+    QElapsedTimer handOver;
+    handOver.start();
+    withTake.start(QStringLiteral(KINO_APP), {QStringLiteral("handed over.RAW")});
+    ASSERT_TRUE(withTake.waitForFinished(30000));
+    EXPECT_EQ(withTake.exitCode(), 0) << withTake.readAllStandardError().toStdString();
+    EXPECT_LT(handOver.elapsed(), 15000);
+    const QString copied = run.dir.filePath(QStringLiteral("ExportAnimation/handed over.RAW"));
+    QElapsedTimer opening;
+    opening.start();
+    while (!QFile::exists(copied) && opening.elapsed() < 20000)
+        first.waitForFinished(50);
+    EXPECT_TRUE(QFile::exists(copied)) << first.readAllStandardError().toStdString();
 
     // Killed without a chance to clean up: the next copy starts all the same.
     // (A killed process can take seconds to be torn down on a busy machine; the bounds here only
@@ -131,4 +153,43 @@ TEST(Application, ChecksAFirmwareImage)
     ASSERT_TRUE(folder.waitForFinished(30000));
     EXPECT_EQ(folder.exitCode(), 1);
     EXPECT_TRUE(folder.readAllStandardOutput().contains("refused: a folder"));
+}
+
+// The command line as Linux programs have it: --help and --version answer and end with 0, a
+// mistake says the usage line and ends with 2, and a start without a display says so and ends
+// with 1 instead of Qt's abort.
+TEST(Application, CommandLineConventions)
+{
+    const struct
+    {
+        QStringList args;
+        bool withoutDisplay;
+        int exitCode;
+        QByteArray out, err;
+    } cases[] = {
+        {{"--help"}, false, 0, "--simulate-suits N", ""},
+        {{"--version"}, false, 0, QByteArray::fromStdString(getSoftwareTitle()) + "\n", ""},
+        {{"--bogus"}, false, 2, "", "Usage: kinovara"},
+        {{"--simulate", "2"}, false, 2, "", "--simulate-suits 2"},
+        {{"--simulate"}, true, 1, "", "DISPLAY"},
+        {{"--help"}, true, 0, "--simulate ", ""},
+    };
+    AppRun run;
+    const QProcessEnvironment withDisplay = run.env;
+    for (const auto& c : cases) {
+        run.env = withDisplay;
+        if (c.withoutDisplay)
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+                run.env.remove(QLatin1String(name));
+        QProcess app;
+        run.start(app, c.args);
+        ASSERT_TRUE(app.waitForFinished(30000));
+        const QByteArray out = app.readAllStandardOutput();
+        const QByteArray err = app.readAllStandardError();
+        const std::string label = c.args.join(' ').toStdString() + (c.withoutDisplay ? " (no display)" : "");
+        EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << label;
+        EXPECT_EQ(app.exitCode(), c.exitCode) << label << err.toStdString();
+        EXPECT_TRUE(out.contains(c.out)) << label << out.toStdString();
+        EXPECT_TRUE(err.contains(c.err)) << label << err.toStdString();
+    }
 }

@@ -26,9 +26,9 @@ TEST(SoftwareVersion, CompareAndTextTable)
     for (const Case& c : cases)
         EXPECT_EQ(compareVersion(c.a, c.b), c.order) << std::hex << c.a << " " << c.b;
     EXPECT_EQ(versionToString(makeVersion(10, 0, 12)), "10.0.12");
-    EXPECT_EQ(getSoftwareTitle(), "Daktilune 2.0.0");
+    EXPECT_EQ(getSoftwareTitle(), "Kinovara " + getVersionText());
+    EXPECT_EQ(getVersionText(), KINO_PROJECT_VERSION);
     EXPECT_EQ(getSoftwareVersion(), 0x02000000u);
-    EXPECT_EQ(buildDateText(), QString::fromUtf8("2022年8月11日"));
     // A part outside a byte keeps to its own byte.
     EXPECT_EQ(versionToString(makeVersion(1, 256, 2)), "1.0.2");
     EXPECT_EQ(versionToString(makeVersion(1, 2, 300)), "1.2.44");

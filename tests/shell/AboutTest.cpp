@@ -2,10 +2,12 @@
 #include "ShellFixture.h"
 
 #include "core/GlobalContext.h"
+#include "core/SoftwareVersion.h"
 #include "shell/AboutKinovara.h"
 
 #include "ui_AboutKinovara.h"
 
+#include <QLabel>
 #include <QPointer>
 
 using About = ShellFixture;
@@ -26,8 +28,18 @@ TEST_F(About, TextsAndSiteLink)
         writeIni(c.ini);
         QPointer<AboutKinovara> about = new AboutKinovara;
         EXPECT_TRUE(about->testAttribute(Qt::WA_DeleteOnClose));
-        EXPECT_EQ(about->form()->LBL_Version->text(), QStringLiteral("2.0.0"));
-        EXPECT_EQ(about->form()->LBL_releaseDate->text(), QString::fromUtf8("2022年8月11日"));
+        // One version and one name: the window's title shows the same; the licence, no foreign date
+        // or rights line.
+        EXPECT_EQ(about->form()->LBL_Version->text(), QString::fromStdString(getVersionText()));
+        EXPECT_EQ(QStringLiteral("Kinovara ") + about->form()->LBL_Version->text(),
+                  QString::fromStdString(getSoftwareTitle()));
+        EXPECT_EQ(about->form()->LBL_releaseDate->text(), QStringLiteral("GNU GPL 3"));
+        EXPECT_EQ(about->windowTitle(), QStringLiteral("关于 Kinovara"));
+        for (const QLabel* label : about->findChildren<QLabel*>()) {
+            EXPECT_FALSE(label->text().contains(QStringLiteral("Daktilune"))) << label->objectName().toStdString();
+            EXPECT_FALSE(label->text().contains(QStringLiteral("All rights reserved"))) << label->objectName().toStdString();
+            EXPECT_FALSE(label->text().contains(QStringLiteral("2022"))) << label->objectName().toStdString();
+        }
         const QString link = about->form()->LBL_website->text();
         if (*c.linkPart) {
             EXPECT_TRUE(link.contains(QLatin1String(c.linkPart))) << link.toStdString();

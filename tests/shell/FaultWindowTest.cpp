@@ -104,10 +104,16 @@ TEST_F(FaultWindow, FullTakeFolderWhileRecordingIsShownAndThePartialTakesAreList
     ASSERT_TRUE(waitFor([&] { return takeFaults(*w.faultLog()).size() == 2; }, 10000)) << "the window says nothing";
     EXPECT_TRUE(indicator->isLit());
     EXPECT_EQ(indicator->text(), QString::number(w.faultLog()->faults().size()));
-    EXPECT_TRUE(w.form()->statusBar->currentMessage().contains(QStringLiteral("space")))
-        << w.form()->statusBar->currentMessage().toStdString();
-    for (const FaultReport& fault : takeFaults(*w.faultLog()))
+    // The message is whole, or shortened at its end: the take's name stays.
+    const QString message = w.form()->statusBar->currentMessage();
+    const QString shown = message.endsWith(QChar(0x2026)) ? message.chopped(1) : message;
+    bool fromAFault = false;
+    for (const FaultReport& fault : takeFaults(*w.faultLog())) {
         EXPECT_EQ(fault.reason, QStringLiteral("No space left on device"));
+        const QString whole = QStringLiteral("故障：%1（%2）").arg(fault.subject, fault.reason);
+        fromAFault = fromAFault || (whole.startsWith(shown) && shown.contains(fault.subject.left(8)));
+    }
+    EXPECT_TRUE(fromAFault) << message.toStdString();
     ASSERT_TRUE(waitFor([&] { return w.form()->RecordMotionAct->isEnabled(); })) << "the recording goes on";
     setTakeWriteCallForTesting(nullptr);
 

@@ -21,6 +21,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -374,11 +375,11 @@ protected:
     }
 };
 
-// Without the shipped font file the installed CJK font (scripts/setup.sh) draws every character of
-// the menus, and the Japanese catalogue's characters too.
+// The program's CJK font (a dependency of the package, installed by scripts/setup.sh) draws every
+// character of the menus, and the Japanese catalogue's characters too.
 TEST_F(StartupFont, InstalledFontCoversTheMenusAndJapanese)
 {
-    const QString family = applyApplicationFont(dir.filePath(QStringLiteral("missing/msyh.ttf")));
+    const QString family = applyApplicationFont(0);
     ASSERT_FALSE(family.isEmpty()) << "no installed font covers Chinese";
     EXPECT_EQ(QApplication::font().family(), family);
     EXPECT_EQ(QApplication::font().pointSize(), 10);
@@ -409,15 +410,22 @@ TEST_F(StartupFont, InstalledFontCoversTheMenusAndJapanese)
     EXPECT_TRUE(missing.isEmpty()) << family.toStdString() << " lacks: " << list.toStdString();
 }
 
-// A font file that exists is used, whatever is installed.
-TEST_F(StartupFont, ShippedFontFileWins)
+// The program's fonts are the families of the packages it depends on, whatever else is installed
+// (a fallback family with wide Latin letters never becomes the window's font): the CJK family
+// first in Chinese and Japanese, the UI family first in English, the others behind it.
+TEST_F(StartupFont, ThePackagedFamiliesInEveryLanguage)
 {
-    const QString file = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-    if (!QFile::exists(file))
-        GTEST_SKIP() << "no font file to ship";
-    EXPECT_EQ(applyApplicationFont(file), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(QApplication::font().family(), QStringLiteral("DejaVu Sans"));
-    EXPECT_EQ(QApplication::font().pointSize(), 10);
+    const ProgramFonts fonts = programFonts();
+    ASSERT_EQ(fonts.cjk, QStringLiteral("WenQuanYi Micro Hei")) << "fonts-wqy-microhei missing";
+    EXPECT_EQ(fonts.ui, QStringLiteral("WenQuanYi Micro Hei"));
+    EXPECT_EQ(fonts.symbols, QStringLiteral("DejaVu Sans"));
+    EXPECT_FALSE(installedCjkFamily().contains(QLatin1String("Fallback")));
+    for (int language : {0, 1, 2}) {
+        EXPECT_EQ(applyApplicationFont(language), language == 1 ? fonts.ui : fonts.cjk) << language;
+        EXPECT_EQ(QApplication::font().pointSize(), 10);
+        EXPECT_TRUE(QApplication::font().families().contains(fonts.symbols)) << language;
+        EXPECT_FALSE(QFontInfo(QApplication::font()).family().contains(QLatin1String("Fallback"))) << language;
+    }
 }
 
 // Qt's own dialogs speak the window's language: the catalogue start-up loads from Qt's folder gives

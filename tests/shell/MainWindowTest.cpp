@@ -8,6 +8,8 @@
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
 #include "calibration/ui/StandPosWidget.h"
+#include "core/SoftwareVersion.h"
+#include "core/StartupSettings.h"
 #include "docks/ActorListDock.h"
 #include "docks/ActorOperationsDock.h"
 #include "docks/AnimationManagerDock.h"
@@ -287,9 +289,10 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
         ASSERT_EQ(questions.size(), 1u);
         EXPECT_TRUE(questions.front().contains(QStringLiteral("语言"))) << questions.front().toStdString();
         // "No": the stored language keeps its mark alone.
-        EXPECT_TRUE(ui->actionChinese->isChecked());
-        EXPECT_FALSE(ui->actionEnglish->isChecked());
-        EXPECT_FALSE(ui->actionJapanese->isChecked());
+        const int stored = readLanguageSetting();
+        EXPECT_EQ(ui->actionChinese->isChecked(), stored == 0);
+        EXPECT_EQ(ui->actionEnglish->isChecked(), stored == 1);
+        EXPECT_EQ(ui->actionJapanese->isChecked(), stored == 2);
         EXPECT_FALSE(w.isQuitting());
     };
 
@@ -726,31 +729,51 @@ TEST_F(MainWindow, ConfirmedLanguageIsStoredAndQuits)
     qApp->setProperty("isQuit", QVariant());
 }
 
-TEST_F(MainWindow, StartLanguageComesFromTheSettings)
+// A stored language wins; with none stored the user's locale decides (LC_ALL, then LC_MESSAGES,
+// then LANG) and is stored for the next start.
+TEST_F(MainWindow, StartLanguageComesFromTheSettingsElseTheLocale)
 {
     struct Case
     {
         QByteArray ini;
+        QByteArray lcAll, lcMessages, lang;
         bool chinese, english, japanese;
         QByteArray fileAfter;  // contained in the file afterwards
     };
     const Case cases[] = {
-        {"", true, false, false, "Language=0"},
-        {"[Setting]\nLanguage=1\n", false, true, false, "Language=1"},
-        {"[Setting]\nLanguage=2\n", false, false, true, "Language=2"},
-        {"[Setting]\nLanguage=5\n", true, false, false, "Language=5"},
+        {"", "", "", "en_US.UTF-8", false, true, false, "Language=1"},
+        {"", "", "", "ja_JP.UTF-8", false, false, true, "Language=2"},
+        {"", "", "", "zh_CN.UTF-8", true, false, false, "Language=0"},
+        {"", "", "", "C.UTF-8", false, true, false, "Language=1"},
+        {"", "", "", "", false, true, false, "Language=1"},
+        {"", "ja_JP.UTF-8", "zh_CN.UTF-8", "en_US.UTF-8", false, false, true, "Language=2"},
+        {"", "", "zh_TW.UTF-8", "en_US.UTF-8", true, false, false, "Language=0"},
+        {"[Setting]\nLanguage=0\n", "", "", "ja_JP.UTF-8", true, false, false, "Language=0"},
+        {"[Setting]\nLanguage=1\n", "", "", "zh_CN.UTF-8", false, true, false, "Language=1"},
+        {"[Setting]\nLanguage=2\n", "", "", "en_US.UTF-8", false, false, true, "Language=2"},
+        {"[Setting]\nLanguage=5\n", "", "", "en_US.UTF-8", true, false, false, "Language=5"},
     };
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANG")};
+    const char* names[] = {"LC_ALL", "LC_MESSAGES", "LANG"};
     for (const Case& c : cases) {
         useFreshIni();
         if (!c.ini.isEmpty())
             writeIni(c.ini);
+        const QByteArray values[] = {c.lcAll, c.lcMessages, c.lang};
+        for (int i = 0; i < 3; ++i)
+            qputenv(names[i], values[i]);
+        const std::string label = (c.ini + " " + c.lcAll + "/" + c.lcMessages + "/" + c.lang).toStdString();
+        EXPECT_EQ(readLanguageSetting(), c.ini.isEmpty() ? languageFromEnvironment() : c.fileAfter.right(1).toInt())
+            << label;
         MotionSimple& w = build(1);
-        EXPECT_EQ(w.form()->actionChinese->isChecked(), c.chinese) << c.ini.toStdString();
-        EXPECT_EQ(w.form()->actionEnglish->isChecked(), c.english) << c.ini.toStdString();
-        EXPECT_EQ(w.form()->actionJapanese->isChecked(), c.japanese) << c.ini.toStdString();
-        EXPECT_TRUE(readIni().contains(c.fileAfter)) << readIni().toStdString();
+        EXPECT_EQ(w.form()->actionChinese->isChecked(), c.chinese) << label;
+        EXPECT_EQ(w.form()->actionEnglish->isChecked(), c.english) << label;
+        EXPECT_EQ(w.form()->actionJapanese->isChecked(), c.japanese) << label;
+        EXPECT_TRUE(readIni().contains(c.fileAfter)) << label << readIni().toStdString();
         window.reset();
     }
+    for (int i = 0; i < 3; ++i)
+        saved[i].isNull() ? qunsetenv(names[i]) : qputenv(names[i], saved[i]);
 }
 
 TEST_F(MainWindow, StartStateOfTheForm)
@@ -762,7 +785,7 @@ TEST_F(MainWindow, StartStateOfTheForm)
     EXPECT_FALSE(ui->actionCaptureMode_FullBody->isChecked());
     EXPECT_FALSE(ui->Gravity->isVisible());
     EXPECT_FALSE(w.isGravityChecked());
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Daktilune 2.0.0"));
+    EXPECT_EQ(w.windowTitle(), QString::fromStdString(getSoftwareTitle()));
     // Five menus are shown; the debug menu is not.
     QStringList shown;
     for (QAction* a : ui->menuBar->actions())

@@ -38,6 +38,9 @@ TEST(ShellOptions, ArgumentsTable)
         {{"simpleexe"}, true, 0, -1, "simpleexe", ""},
         {{"a.raw", "b.raw"}, true, 0, -1, "a.raw", ""},
         {{"--simulate"}, true, 2, -1, "", ""},
+        {{"--simulate", "2"}, false, 0, -1, "", ""},
+        {{"--simulate", "take.RAW"}, true, 2, -1, "take.RAW", ""},
+        {{"--help"}, true, 0, -1, "", ""},
         {{"--simulate-suits", "5", "take.RAW"}, true, 5, -1, "take.RAW", ""},
         {{"--simulate", "--quit-after-ms", "0"}, true, 2, 0, "", ""},
         {{"--replay-capture", "x.pcap"}, true, 0, -1, "", "x.pcap"},
@@ -73,6 +76,29 @@ TEST(ShellOptions, ArgumentsTable)
     ASSERT_TRUE(parseShellOptions({"--simulate-usb", "2", "--simulate-usb-churn", "250"}, usb));
     EXPECT_EQ(usb.simulatedUsbSuits, 2);
     EXPECT_EQ(usb.simulatedUsbChurnMs, 250);
+}
+
+// --help and --version ask for a text instead of a window; the usage names every option; a number
+// after --simulate points to the option that takes one.
+TEST(ShellOptions, HelpVersionAndTheSuitCountHint)
+{
+    ShellOptions help, version, plain;
+    ASSERT_TRUE(parseShellOptions({"--help"}, help));
+    ASSERT_TRUE(parseShellOptions({"--simulate", "--version"}, version));
+    ASSERT_TRUE(parseShellOptions({"--simulate"}, plain));
+    EXPECT_TRUE(help.showHelp);
+    EXPECT_FALSE(help.showVersion);
+    EXPECT_TRUE(version.showVersion);
+    EXPECT_FALSE(plain.showHelp || plain.showVersion);
+    EXPECT_TRUE(shellUsage().startsWith(shellUsageLine()));
+    for (const char* option : {"--simulate ", "--simulate-suits N", "--simulate-usb N", "--simulate-usb-churn MS",
+                               "--replay-capture FILE", "--tracker-source S", "--quit-after-ms N",
+                               "--check-environment", "--check-firmware FILE", "--help", "--version"})
+        EXPECT_TRUE(shellUsage().contains(QLatin1String(option))) << option;
+    ShellOptions numbered;
+    QString error;
+    EXPECT_FALSE(parseShellOptions({"--simulate", "2"}, numbered, &error));
+    EXPECT_TRUE(error.contains("--simulate-suits 2")) << error.toStdString();
 }
 
 TEST(QuitSequence, StepsRunOnceInOrderAndLogged)

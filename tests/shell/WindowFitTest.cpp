@@ -11,6 +11,8 @@
 
 #include "docks/ActorListDock.h"
 #include "docks/ActorOperationsDock.h"
+#include "devices/net/SuitConfigRecord.h"
+#include "devices/net/w9SuitMgr.h"
 #include "docks/AnimationManagerDock.h"
 #include "widgets/CalibrationPanel.h"
 #include "shell/StartupLocale.h"
@@ -50,7 +52,7 @@ protected:
         const int language = GetParam();
         writeIni(QByteArray("[Setting]\nLanguage=") + QByteArray::number(language) + "\n");
         savedFont = QApplication::font();
-        applyApplicationFont(QString());
+        applyApplicationFont(language);
         installQtLanguage(*qApp, qtTranslator, language);
         if (language != 0) {
             ASSERT_TRUE(installLanguage(*qApp, translator, language)) << "kinovara_*.qm missing: build 'translations'";
@@ -120,6 +122,27 @@ protected:
         settle();
     }
 
+    // The settings a returning user's two simulated suits left: colours, the tracker capture mode
+    // with the hips locked, a hip tracker, connecting at once.
+    static void storeSuitSettings(const QString& file)
+    {
+        w9SuitMgr stored;
+        stored.setFilePath(file);
+        ASSERT_TRUE(stored.loadSuitFile());
+        for (const uint32_t suit : {0x00140300u, 0x00140301u}) {
+            SuitConfigRecord record;
+            record.suitNumber = suit;
+            record.suitId = suit * 256u + 62u;
+            record.colorIndex = 7;
+            record.mocapMode = 1;
+            record.trackerRefMocapModeLockHipsLoc = true;
+            record.autoConnect = true;
+            record.hipBindHTCTrackerSN = QStringLiteral("LHR-1A2B3C4D");
+            stored.setSuitConfig(record);
+        }
+        ASSERT_TRUE(stored.serializeSuitFile());
+    }
+
     // Raises each dock of a tab group in turn.
     void checkEachTab(const QString& state)
     {
@@ -166,23 +189,35 @@ TEST_P(WindowFit, MainWindowFitsTheSmallScreen)
 
 // With a take as a recording names it loaded (given on the command line, or double-clicked in the
 // take manager), the maximised window is no wider than a laptop's screen: its long name is
-// shortened in its rows, it widens no dock.
+// shortened in its rows, it widens no dock. So too for a returning user (suit settings stored: colours,
+// the tracker capture mode, a hip tracker) who opens a take a user named at length.
 TEST_P(WindowFit, MainWindowWithATakeLoadedFitsTheLaptopScreens)
 {
     const QString path = takeFolder + recordedTake + QStringLiteral(".RAW");
     ASSERT_TRUE(writeSampleTake(path, 3000));
-    for (const bool commandLine : {true, false}) {
-        const QString how = commandLine ? QStringLiteral("given on the command line") : QStringLiteral("double-clicked");
+    const QString longPath =
+        takeFolder + recordedTake + QStringLiteral(" warm-up of the whole crew on stage two, second try.RAW");
+    ASSERT_TRUE(writeSampleTake(longPath, 3000));
+    enum Start { CommandLine, DoubleClicked, ReturningUser };
+    for (const Start start : {CommandLine, DoubleClicked, ReturningUser}) {
+        const QString how = start == CommandLine     ? QStringLiteral("given on the command line")
+                            : start == DoubleClicked ? QStringLiteral("double-clicked")
+                                                     : QStringLiteral("a long name, suit settings stored");
         ShellOptions options;
         options.simulatedSuits = 2;
-        if (commandLine)
+        if (start == CommandLine)
             options.takePath = path;
+        if (start == ReturningUser) {
+            options.takePath = longPath;
+            options.suitSettingsFile = dir.filePath(QStringLiteral("returning-w9suitmgr.json"));
+            ASSERT_NO_FATAL_FAILURE(storeSuitSettings(options.suitSettingsFile));
+        }
         main = &build(options);
         windowfit::showOnScreen(main, laptopScreens[0], true);
         QTreeView* devices = main->actorListDock()->findChild<QTreeView*>();
         ASSERT_NE(devices, nullptr);
         ASSERT_TRUE(waitFor([&] { return devices->model() && devices->model()->rowCount() >= 2; }));
-        if (!commandLine) {
+        if (start == DoubleClicked) {
             ASSERT_NO_FATAL_FAILURE(doubleClickFirstTake());
         }
         ASSERT_TRUE(waitFor([&] { return devices->model()->rowCount() >= 3; })) << how.toStdString();

@@ -53,7 +53,7 @@ protected:
         writeIni(QByteArray("[Setting]\nLanguage=") + QByteArray::number(language) + "\n");
         // As start-up: the application font, Qt's catalogue and ours.
         savedFont = QApplication::font();
-        applyApplicationFont(QString());
+        applyApplicationFont(language);
         installQtLanguage(*qApp, qtTranslator, language);
         if (language != 0) {
             ASSERT_TRUE(installLanguage(*qApp, translator, language)) << "kinovara_*.qm missing: build 'translations'";

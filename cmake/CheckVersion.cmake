@@ -1,0 +1,20 @@
+# The package's files that cannot take the version from the build name the project's version:
+# the AppStream file's newest release and the Debian change log's newest entry.
+#   cmake -DVERSION=<project version> -DPACKAGING=<packaging folder> -P CheckVersion.cmake
+file(READ ${PACKAGING}/com.kinovara.Kinovara.metainfo.xml metainfo)
+string(REGEX MATCH "<release version=\"([^\"]*)\"" _ "${metainfo}")
+if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  message(FATAL_ERROR "AppStream's newest release is '${CMAKE_MATCH_1}', the project's version ${VERSION}")
+endif()
+file(STRINGS ${PACKAGING}/changelog.Debian first LIMIT_COUNT 1)
+string(REGEX MATCH "^kinovara \\(([^)]*)\\)" _ "${first}")
+if(NOT CMAKE_MATCH_1 STREQUAL VERSION)
+  message(FATAL_ERROR "the change log's newest entry is '${CMAKE_MATCH_1}', the project's version ${VERSION}")
+endif()
+foreach(page kinovara.1 kinovara-export.1 kinovara-router-sim.1)
+  file(STRINGS ${PACKAGING}/${page} th LIMIT_COUNT 1)
+  if(NOT th MATCHES "\"Kinovara @PROJECT_VERSION@\"")
+    message(FATAL_ERROR "${page} does not take the project's version: ${th}")
+  endif()
+endforeach()
+message(STATUS "every packaged file names version ${VERSION}")
