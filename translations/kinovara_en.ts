@@ -1917,6 +1917,18 @@ QPushButton:pressed{
         <source>%1：%2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>清空列表（运行日志仍保留这些故障）</source>
+        <translation>Empty the list (the run log keeps these faults)</translation>
+    </message>
+    <message>
+        <source>（已于 %1 结束）</source>
+        <translation>(ended at %1)</translation>
+    </message>
 </context>
 <context>
     <name>FrameAmendControl</name>
@@ -2592,6 +2604,14 @@ border-radius:2px;</translation>
     <message>
         <source>故障：%1（%2）</source>
         <translation>Fault: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>套装设置无法写入 %1（%2），本次运行对套装设置的更改将丢失。</source>
+        <translation>The suit settings cannot be written to %1 (%2); the changes to the suit settings made in this run are lost.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -3722,6 +3742,37 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>SettingsFileCheck</name>
+    <message>
+        <source>设置文件 %1 有损坏的内容</source>
+        <translation>The settings file %1 had damaged contents</translation>
+    </message>
+    <message>
+        <source>%1 行无法读取，已删去</source>
+        <translation>%1 unreadable lines removed</translation>
+    </message>
+    <message>
+        <source>%1 = “%2” 不可用，改用默认值 %3</source>
+        <translation>%1 = &quot;%2&quot; is not possible; the default %3 is used</translation>
+    </message>
+    <message>
+        <source>其余设置照常使用；设置文件已按上述改写。</source>
+        <translation>The other settings are used as they are; the settings file was rewritten as described.</translation>
+    </message>
+    <message>
+        <source>其余设置照常使用；设置文件未能改写（%1）。</source>
+        <translation>The other settings are used as they are; the settings file could not be rewritten (%1).</translation>
+    </message>
+    <message>
+        <source>在“选项”中检查上述设置。</source>
+        <translation>Check these settings in Options.</translation>
+    </message>
+    <message>
+        <source>原文件已保留为 %1；在“选项”中检查上述设置。</source>
+        <translation>The old file was kept as %1; check these settings in Options.</translation>
+    </message>
+</context>
+<context>
     <name>StandInCalibrationPanel</name>
     <message>
         <source>未选择</source>
@@ -4716,6 +4767,29 @@ Sensors with a low battery:<byte value="xd"/>
     </message>
 </context>
 <context>
+    <name>VmcHostLookup</name>
+    <message>
+        <source>VMC 目标 %1（第 %2 个演员）无法送达</source>
+        <translation>VMC target %1 (actor %2) cannot be reached</translation>
+    </message>
+    <message>
+        <source>该主机没有 IPv4 地址</source>
+        <translation>The host has no IPv4 address</translation>
+    </message>
+    <message>
+        <source>主机名无法解析：%1</source>
+        <translation>The host name does not resolve: %1</translation>
+    </message>
+    <message>
+        <source>该目标仍保存在设置中；其他目标照常接收各自的演员。</source>
+        <translation>The target stays in the settings; the other targets receive their own actors as before.</translation>
+    </message>
+    <message>
+        <source>检查主机名和网络，或在“选项 → VMC 输出”中改写为 IP 地址，然后应用。</source>
+        <translation>Check the host name and the network, or write an IP address in Options → VMC output, then apply.</translation>
+    </message>
+</context>
+<context>
     <name>VmcSettingsPage</name>
     <message>
         <source>游戏引擎和虚拟主播软件可通过 VMC 协议（OSC over UDP）接收演员的姿态：Unity 人形骨骼名称，Y 轴向上，单位为米。</source>
@@ -4774,12 +4848,12 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Sending: %1 actors, %2 messages a second.</translation>
     </message>
     <message>
-        <source>这些目标未保存；其余 VMC 设置已保存（目标：%1）。</source>
-        <translation>These targets were not stored; the rest of the VMC settings was stored (targets: %1).</translation>
+        <source>这些目标按原样保存在原位，改正前不向其发送；其余目标和 VMC 设置已保存。</source>
+        <translation>These targets are kept as written, in their places, and get nothing until they are corrected; the other targets and the VMC settings are saved.</translation>
     </message>
     <message>
-        <source>无</source>
-        <translation>none</translation>
+        <source>有目标无效：改正前不向其发送</source>
+        <translation>A target is not valid: it gets nothing until it is corrected</translation>
     </message>
 </context>
 <context>
@@ -5598,6 +5672,21 @@ color:rgb(0,0,0);</translation>
     <message>
         <source>校准</source>
         <translation>Calibrate</translation>
+    </message>
+</context>
+<context>
+    <name>w9SuitMgr</name>
+    <message>
+        <source>套装设置无法写入 %1</source>
+        <translation>The suit settings cannot be written to %1</translation>
+    </message>
+    <message>
+        <source>本次运行仍使用新的套装设置；每 2 秒重试写入。</source>
+        <translation>This run uses the new suit settings; writing is tried again every 2 seconds.</translation>
+    </message>
+    <message>
+        <source>检查该文件夹是否可写、磁盘是否已满；退出前若仍无法写入，这些更改将丢失。</source>
+        <translation>Check that the folder is writable and the disk is not full; if it still cannot be written before the program quits, these changes are lost.</translation>
     </message>
 </context>
 </TS>

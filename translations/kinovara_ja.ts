@@ -1917,6 +1917,18 @@ QPushButton:pressed{
         <source>%1：%2</source>
         <translation>%1：%2</translation>
     </message>
+    <message>
+        <source>清除</source>
+        <translation>クリア</translation>
+    </message>
+    <message>
+        <source>清空列表（运行日志仍保留这些故障）</source>
+        <translation>一覧を空にします（実行ログにはこれらの障害が残ります）</translation>
+    </message>
+    <message>
+        <source>（已于 %1 结束）</source>
+        <translation>（%1 に終了）</translation>
+    </message>
 </context>
 <context>
     <name>FrameAmendControl</name>
@@ -2592,6 +2604,14 @@ border-radius:2px;</translation>
     <message>
         <source>故障：%1（%2）</source>
         <translation>障害：%1（%2）</translation>
+    </message>
+    <message>
+        <source>套装设置无法写入 %1（%2），本次运行对套装设置的更改将丢失。</source>
+        <translation>スーツ設定を %1 に書き込めません（%2）。この実行でのスーツ設定の変更は失われます。</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -3722,6 +3742,37 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>SettingsFileCheck</name>
+    <message>
+        <source>设置文件 %1 有损坏的内容</source>
+        <translation>設定ファイル %1 に壊れた内容がありました</translation>
+    </message>
+    <message>
+        <source>%1 行无法读取，已删去</source>
+        <translation>読み取れない %1 行を削除しました</translation>
+    </message>
+    <message>
+        <source>%1 = “%2” 不可用，改用默认值 %3</source>
+        <translation>%1 = “%2” は使えません。既定値 %3 を使います</translation>
+    </message>
+    <message>
+        <source>其余设置照常使用；设置文件已按上述改写。</source>
+        <translation>その他の設定はそのまま使います。設定ファイルは上記のとおり書き直しました。</translation>
+    </message>
+    <message>
+        <source>其余设置照常使用；设置文件未能改写（%1）。</source>
+        <translation>その他の設定はそのまま使います。設定ファイルを書き直せませんでした（%1）。</translation>
+    </message>
+    <message>
+        <source>在“选项”中检查上述设置。</source>
+        <translation>「オプション」で上記の設定を確認してください。</translation>
+    </message>
+    <message>
+        <source>原文件已保留为 %1；在“选项”中检查上述设置。</source>
+        <translation>元のファイルは %1 として残しました。「オプション」で上記の設定を確認してください。</translation>
+    </message>
+</context>
+<context>
     <name>StandInCalibrationPanel</name>
     <message>
         <source>未选择</source>
@@ -4716,6 +4767,29 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>VmcHostLookup</name>
+    <message>
+        <source>VMC 目标 %1（第 %2 个演员）无法送达</source>
+        <translation>VMC 送信先 %1（アクター %2）に届きません</translation>
+    </message>
+    <message>
+        <source>该主机没有 IPv4 地址</source>
+        <translation>このホストには IPv4 アドレスがありません</translation>
+    </message>
+    <message>
+        <source>主机名无法解析：%1</source>
+        <translation>ホスト名を解決できません：%1</translation>
+    </message>
+    <message>
+        <source>该目标仍保存在设置中；其他目标照常接收各自的演员。</source>
+        <translation>この送信先は設定に残ります。他の送信先はそれぞれのアクターを今まで通り受け取ります。</translation>
+    </message>
+    <message>
+        <source>检查主机名和网络，或在“选项 → VMC 输出”中改写为 IP 地址，然后应用。</source>
+        <translation>ホスト名とネットワークを確認するか、「オプション → VMC 出力」で IP アドレスに書き換えて適用してください。</translation>
+    </message>
+</context>
+<context>
     <name>VmcSettingsPage</name>
     <message>
         <source>游戏引擎和虚拟主播软件可通过 VMC 协议（OSC over UDP）接收演员的姿态：Unity 人形骨骼名称，Y 轴向上，单位为米。</source>
@@ -4774,12 +4848,12 @@ border-radius:2px;</translation>
         <translation>送信中：アクター %1 人、毎秒 %2 メッセージ。</translation>
     </message>
     <message>
-        <source>这些目标未保存；其余 VMC 设置已保存（目标：%1）。</source>
-        <translation>これらの送信先は保存されていません。その他の VMC 設定は保存されました（送信先：%1）。</translation>
+        <source>这些目标按原样保存在原位，改正前不向其发送；其余目标和 VMC 设置已保存。</source>
+        <translation>これらの送信先は書かれたまま元の位置に保存され、修正するまで送信されません。その他の送信先と VMC 設定は保存されました。</translation>
     </message>
     <message>
-        <source>无</source>
-        <translation>なし</translation>
+        <source>有目标无效：改正前不向其发送</source>
+        <translation>無効な送信先があります：修正するまで送信されません</translation>
     </message>
 </context>
 <context>
@@ -5598,6 +5672,21 @@ color:rgb(0,0,0);</translation>
     <message>
         <source>校准</source>
         <translation>キャリブレーション</translation>
+    </message>
+</context>
+<context>
+    <name>w9SuitMgr</name>
+    <message>
+        <source>套装设置无法写入 %1</source>
+        <translation>スーツ設定を %1 に書き込めません</translation>
+    </message>
+    <message>
+        <source>本次运行仍使用新的套装设置；每 2 秒重试写入。</source>
+        <translation>この実行では新しいスーツ設定を使います。2 秒ごとに書き込みを再試行します。</translation>
+    </message>
+    <message>
+        <source>检查该文件夹是否可写、磁盘是否已满；退出前若仍无法写入，这些更改将丢失。</source>
+        <translation>フォルダーが書き込み可能か、ディスクがいっぱいでないか確認してください。終了までに書き込めない場合、これらの変更は失われます。</translation>
     </message>
 </context>
 </TS>

@@ -1,3 +1,5 @@
+#include "core/ConfigReadWrite.h"
+#include "core/SettingsFileCheck.h"
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/RunFolders.h"
@@ -170,6 +172,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Kinovara: cannot start: %s\n", qPrintable(folderError));
         return 1;
     }
+    // Garbage and impossible values are mended before anything reads the settings; the window
+    // lists what was refused.
+    setSettingsCheckAtStart(checkSettingsFile(ConfigReadWrite::settingsFilePath()));
     if (!loadTakeFolder())
         showNoticeBox(QCoreApplication::translate("main", "录制文件夹无效，请更换！"));
 

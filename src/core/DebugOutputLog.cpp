@@ -5,9 +5,35 @@
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/RunFolders.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QFile>
-#include <mutex>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+int openForAppending(const QByteArray& path)
+{
+    return ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+}
+
+// Whether a running copy of the program holds the log at `path` (it keeps a shared lock on it).
+bool heldByAnotherCopy(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+}  // namespace
 
 DebugOutputLog::DebugOutputLog(QObject* parent) : QObject(parent)
 {
@@ -19,34 +45,60 @@ DebugOutputLog::DebugOutputLog(const QString& folder, QObject* parent) : QObject
     open(folder);
 }
 
+QString DebugOutputLog::earlierRunPath(const QString& folder, int run)
+{
+    return pathInFolder(folder, QStringLiteral("run.%1.log").arg(run));
+}
+
 void DebugOutputLog::open(const QString& folder)
 {
     m_path = pathInFolder(folder, "run.log");
-    m_file = new QFile(m_path);
-    // Write-only text mode creates the file or empties an earlier one.
-    if (!m_file->open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate)) {
-        delete m_file;
-        m_file = nullptr;
+    const QByteArray path = QFile::encodeName(m_path);
+    m_shared = heldByAnotherCopy(path);
+    if (!m_shared && QFile::exists(m_path)) {
+        // The earlier runs move up one place; the oldest goes.
+        QFile::remove(earlierRunPath(folder, KeptRuns));
+        for (int run = KeptRuns - 1; run >= 1; --run)
+            QFile::rename(earlierRunPath(folder, run), earlierRunPath(folder, run + 1));
+        QFile::rename(m_path, earlierRunPath(folder, 1));
     }
+    m_fd = openForAppending(path);
+    if (m_fd < 0)
+        return;
+    // Held while the program runs: a later copy sees it and leaves the file in place.
+    ::flock(m_fd, LOCK_SH | LOCK_NB);
+    appendLine(QStringLiteral("run started %1 (process %2)%3")
+                   .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                   .arg(::getpid())
+                   .arg(m_shared ? QStringLiteral(", beside another running copy") : QString()));
 }
 
 void DebugOutputLog::appendLine(const QString& line)
 {
     std::lock_guard<std::mutex> lock(m_writeMutex);
-    if (!m_file)
+    if (m_fd < 0)
         return;
-    m_file->write(line.toUtf8());
-    m_file->write("\n");
-    m_file->flush();
+    // One write per line: with O_APPEND, lines of two writers never overlap.
+    const QByteArray bytes = line.toUtf8() + '\n';
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(m_fd, data, size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        data += n;
+        left -= n;
+    }
 }
 
 DebugOutputLog::~DebugOutputLog()
 {
     std::lock_guard<std::mutex> lock(m_writeMutex);
-    if (m_file) {
-        m_file->close();
-        delete m_file;
-        m_file = nullptr;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
     }
 }
 

@@ -4,33 +4,49 @@
 #include <QObject>
 #include <QString>
 
-class QFile;
-
-// The run log "run.log" in the take folder: created (or emptied) at start and held open while the
-// program runs. Problems the user should be able to look up later are written into it, one line
-// each (appendLine, or writeRunLogLine through the context). A folder that is missing or not
-// writable leaves the file closed, silently. Construction and destruction on the GUI thread;
-// appendLine from any thread while the log lives (the network intake writes its counters into it).
+// The run log "run.log" (in the state folder when installed, else in the take folder), held open
+// while the program runs. Problems the user should be able to look up later are written into it,
+// one line each (appendLine, or writeRunLogLine through the context); every fault of the fault
+// list goes there too.
+//
+// The logs of earlier runs are kept: at start the log of the last run becomes run.1.log, the one
+// before run.2.log, up to run.<KeptRuns>.log (the oldest goes). A copy of the program that is still
+// writing its run.log holds a lock on it: a second copy started meanwhile then writes into the same
+// file without renaming anything. The file is opened for appending and every line is one write, so
+// two writers never overwrite each other's lines.
+//
+// A folder that is missing or not writable leaves the file closed, silently. Construction and
+// destruction on the GUI thread; appendLine from any thread while the log lives (the network
+// intake writes its counters into it).
 class DebugOutputLog : public QObject
 {
     Q_OBJECT
 public:
-    // In the take folder TakeFolder.
+    // The earlier runs' logs kept beside run.log.
+    static constexpr int KeptRuns = 4;
+
+    // In runfolders::logFolder of the take folder.
     explicit DebugOutputLog(QObject* parent = nullptr);
     // In the given folder.
     DebugOutputLog(const QString& folder, QObject* parent);
     ~DebugOutputLog() override;
 
     QString path() const { return m_path; }
-    bool isOpen() const { return m_file != nullptr; }
-    // Appends one line (a newline is added) and flushes it; nothing when the file is closed.
+    bool isOpen() const { return m_fd >= 0; }
+    // Another running copy of the program writes into the same file.
+    bool isShared() const { return m_shared; }
+    // Appends one line (a newline is added); nothing when the file is closed.
     void appendLine(const QString& line);
+
+    // The name of an earlier run's log in `folder` (1: the last run).
+    static QString earlierRunPath(const QString& folder, int run);
 
 private:
     void open(const QString& folder);
 
     QString m_path;
-    QFile* m_file = nullptr;
+    int m_fd = -1;
+    bool m_shared = false;
     std::mutex m_writeMutex;
 };
 

@@ -2,7 +2,10 @@
 // The faults a user must know of while working (a take that cannot be written, a port that cannot
 // be bound, a device that stopped sending, a target that cannot be reached, an export that
 // failed), gathered in one list the window shows. Each fault is listed once: a report whose key
-// is already listed only counts as a repeat.
+// is already listed counts as a repeat. A fault can end (the port is bound after all, the suit
+// sends again): it stays listed, marked ended; when it happens again it is current again, counted,
+// and counts as news (the indicator lights). The user may clear the list. Every fault, repeat and
+// end is also written to the run log.
 //
 // Threads: reportFault() may be called from any thread. The report is handed over by value to
 // the thread the log lives in (the GUI thread) through a queued call; everything else (the list,
@@ -30,6 +33,9 @@ struct FaultReport
     QString action;     // what the user can do
     bool blocking = false;  // work cannot go on: the window also says so in a box
     int repeats = 0;        // further reports of the same key (the log counts them)
+    bool ended = false;     // it is over (the log marks it)
+    QDateTime endedTime;    // when it ended
+
 
     QString effectiveKey() const { return key.isEmpty() ? subject + QLatin1Char('\n') + reason : key; }
 };
@@ -46,9 +52,13 @@ public:
     /// The process's log; null when none. Only for the thread it lives in.
     static FaultLog* instance();
 
-    /// Adds a fault (in the log's own thread); a key already listed counts as a repeat. True
-    /// when it was listed as new.
+    /// Adds a fault (in the log's own thread); a key already listed counts as a repeat (news
+    /// again when the fault had ended). True when it was listed as new.
     bool add(FaultReport report);
+    /// Marks ended every current fault whose key starts with `keyPrefix`; the number marked.
+    int end(const QString& keyPrefix);
+    /// Forgets every listed fault (the run log keeps them).
+    void clear();
     const std::vector<FaultReport>& faults() const { return m_faults; }
     /// Faults listed since the user last looked.
     int unseenCount() const { return m_unseen; }
@@ -69,3 +79,5 @@ private:
 /// Hands a fault to the process's log (any thread; by value, queued to the log's thread) and
 /// writes it to the debug output.
 void reportFault(FaultReport report);
+/// The faults whose key starts with `keyPrefix` are over (any thread; queued like reportFault).
+void reportFaultEnded(const QString& keyPrefix);

@@ -22,6 +22,8 @@ const std::array<std::vector<const char*>, ShortCutKeyMap::kMenuCount> kDefaultK
 
 const char* const kPositionsKey = "IndexMenuMap/Positions";
 const char* const kAllEntries = "AllEntries";
+const char* const kByName = "ByName";
+const char* const kNamedGroup = "Shortcuts";
 
 bool validMenu(int menu) { return menu >= 0 && menu < ShortCutKeyMap::kMenuCount; }
 
@@ -110,21 +112,89 @@ QList<QPair<QString, QString>> ShortCutKeyMap::mapEntries()
     return entries;
 }
 
-QList<QStringList> ShortCutKeyMap::keysOf(const QSettings& settings, const QList<QList<bool>>& shown)
+bool ShortCutKeyMap::storesByName(const QSettings& settings)
+{
+    return ConfigReadWrite::valueText(settings, QLatin1String(kPositionsKey), QString()) == QLatin1String(kByName);
+}
+
+bool ShortCutKeyMap::holdsPositionalKeys(const QSettings& settings, const QList<QList<bool>>& shown)
+{
+    bool userKeys = false;
+    positionalUserKeys(settings, shown, &userKeys);
+    return !storesByName(settings) && userKeys && !isUntouchedEarlierList(ShortCutKeyMap(), settings, shown);
+}
+
+QList<QStringList> ShortCutKeyMap::keysOf(const QSettings& settings, const QList<QList<bool>>& shown,
+                                          const QList<QStringList>& names)
+{
+    if (!storesByName(settings))
+        return keysOf(settings, shown);
+    const ShortCutKeyMap map;
+    QList<QStringList> keys;
+    QList<QPair<int, int>> unnamed;  // shown entries the file does not name
+    QStringList used;
+    for (int m = 0; m < shown.size(); ++m) {
+        QStringList menu;
+        for (int p = 0; p < shown[m].size(); ++p) {
+            const QString name = names.value(m).value(p);
+            const QString key = QLatin1String(kNamedGroup) + QLatin1Char('/') + name;
+            menu.append(QString());
+            if (!shown[m][p])
+                continue;
+            if (!name.isEmpty() && settings.contains(key))
+                used.append(menu.last() = ConfigReadWrite::valueText(settings, key, QString()));
+            else
+                unnamed.append({m, p});
+        }
+        keys.append(menu);
+    }
+    // A command the file does not name yet (a newer version's) gets its default key, unless the
+    // user gave that key to another command.
+    for (const auto& [m, p] : unnamed) {
+        const QString key = m < kMenuCount ? map.getDefaultKey(m, p) : QString();
+        if (!key.isEmpty() && !used.contains(key))
+            keys[m][p] = key;
+    }
+    return keys;
+}
+
+QList<QPair<QString, QString>> ShortCutKeyMap::namedEntries(const QList<QStringList>& names,
+                                                            const QList<QList<bool>>& shown,
+                                                            const QList<QStringList>& keys)
+{
+    QList<QPair<QString, QString>> entries;
+    for (int m = 0; m < names.size(); ++m)
+        for (int p = 0; p < names[m].size(); ++p)
+            if (!names[m][p].isEmpty() && shown.value(m).value(p))
+                entries.append({QLatin1String(kNamedGroup) + QLatin1Char('/') + names[m][p], keys.value(m).value(p)});
+    entries.append({QLatin1String(kPositionsKey), QLatin1String(kByName)});
+    return entries;
+}
+
+QList<QStringList> ShortCutKeyMap::positionalUserKeys(const QSettings& settings, const QList<QList<bool>>& shown,
+                                                      bool* userKeys)
 {
     const ShortCutKeyMap map;
     const QList<QList<int>> stored = storedPositions(settings, shown);
     QList<QStringList> user;
-    bool userKeys = false;
+    *userKeys = false;
     for (int m = 0; m < shown.size(); ++m) {
         QStringList keys;
         for (int p = 0; p < shown[m].size(); ++p) {
             const int at = stored[m][p];
             keys.append(shown[m][p] && at >= 0 ? map.getKey(settings, m, at) : QString());
-            userKeys = userKeys || !keys.last().isEmpty();
+            *userKeys = *userKeys || !keys.last().isEmpty();
         }
         user.append(keys);
     }
+    return user;
+}
+
+QList<QStringList> ShortCutKeyMap::keysOf(const QSettings& settings, const QList<QList<bool>>& shown)
+{
+    const ShortCutKeyMap map;
+    bool userKeys = false;
+    const QList<QStringList> user = positionalUserKeys(settings, shown, &userKeys);
     if (userKeys && !isUntouchedEarlierList(map, settings, shown))
         return user;
     QList<QStringList> defaults;

@@ -13,6 +13,12 @@
 // listed for the default keys (an OK pressed without touching a key) reads as the default keys.
 // Hidden entries answer no key: they get none when keys are given out, and are stored empty.
 //
+// Keys by name: files with "IndexMenuMap/Positions" = "ByName" store the user's keys by the
+// action's object name instead, "Shortcuts/<objectName>" = key text (empty: none), so that a menu
+// edit never moves a key onto another command. A command the file does not name gets its default
+// key. Files stored by position are read by position once and then written by name (the main
+// window converts them at start, the settings dialog writes by name).
+//
 // Nothing is written by this class: the main window writes mapEntries() whenever it applies the
 // keys, and the settings dialog writes them together with userEntries(), so that the file
 // describes itself. GUI-free; any thread with its own QSettings object.
@@ -51,7 +57,23 @@ public:
     /// get none. When the file holds at least one user key of a shown entry, every shown entry
     /// gets its user key (empty: none); otherwise every shown entry gets its default key.
     static QList<QStringList> keysOf(const QSettings& settings, const QList<QList<bool>>& shown);
+    /// Whether the file stores keys by name.
+    static bool storesByName(const QSettings& settings);
+    /// Whether the file holds user keys by position (a file to convert to keys by name).
+    static bool holdsPositionalKeys(const QSettings& settings, const QList<QList<bool>>& shown);
+    /// As keysOf above, with names[m][p] the object name of entry p of menu m: by name when the
+    /// file stores keys so, else by position.
+    static QList<QStringList> keysOf(const QSettings& settings, const QList<QList<bool>>& shown,
+                                     const QList<QStringList>& names);
+    /// The keys and values that store keys[m][p] by the entries' names (the shown entries that
+    /// have one), and the marker "ByName".
+    static QList<QPair<QString, QString>> namedEntries(const QList<QStringList>& names, const QList<QList<bool>>& shown,
+                                                       const QList<QStringList>& keys);
     /// The keys and values that store keys[m][p] as the user's keys of the first five menus (every
-    /// position given, empty ones too), and the positions marker.
+    /// position given, empty ones too), and the positions marker (files by position; tests).
     static QList<QPair<QString, QString>> userEntries(const QList<QStringList>& keys);
+
+private:
+    static QList<QStringList> positionalUserKeys(const QSettings& settings, const QList<QList<bool>>& shown,
+                                                 bool* userKeys);
 };

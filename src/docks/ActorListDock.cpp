@@ -328,6 +328,12 @@ void ActorListDock::onNewKD3410USBSensorCreated(uint32_t serialNum)
           "\r\n");
 }
 
+bool ActorListDock::storedAutoConnect(std::uint32_t suitNumber) const
+{
+    SuitConfigRecord record;
+    return m_suitMgr && m_suitMgr->getSuitConfig(suitNumber, &record) && record.autoConnect;
+}
+
 void ActorListDock::onUpdateSearchedKD3440()
 {
     if (!m_routers.searchedRouters)
@@ -341,7 +347,7 @@ void ActorListDock::onUpdateSearchedKD3440()
         found.push_back(entry.first);
         if (treeModel->containsDevice(entry.first))
             continue;
-        if (m_autoConnect)
+        if (m_autoConnect || storedAutoConnect(entry.first))
             onNewSuitCreated(FullSuit, entry.first, SuitPolicyLiveSuit);
         else
             onNewSuitCreated(FullSuit, entry.first, SuitPolicyRouter);

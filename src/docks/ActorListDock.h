@@ -104,7 +104,10 @@ public:
     void setFileOpener(FileOpener opener) { m_fileOpener = std::move(opener); }
     void setWarningBox(WarningBox box) { m_warningBox = std::move(box); }
     /// Connects every newly discovered router at once (the simulated routers of a demo run).
+    /// Without it a router is connected at once when its suit's stored settings say
+    /// "autoConnect": true (storedAutoConnect).
     void setAutoConnectRouters(bool on) { m_autoConnect = on; }
+    bool storedAutoConnect(std::uint32_t suitNumber) const;
 
     // --- Registry ---
     /// Adds the row of a device or take and, for a live suit, its actor; the new live item or null.

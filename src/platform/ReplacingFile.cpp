@@ -24,6 +24,12 @@ struct Registry
     bool abandoned = false;
 };
 
+ReplacingFile::Closer& closer()
+{
+    static ReplacingFile::Closer c = std::fclose;
+    return c;
+}
+
 Registry& registry()
 {
     static Registry r;
@@ -152,10 +158,14 @@ void ReplacingFile::seek(long offset)
 
 bool ReplacingFile::flushForCommit()
 {
+    // The data reaches the disk before the name: a crash right after the rename leaves the whole
+    // new file or the old one, never an empty one under the target's name.
     if (std::fflush(m_file) != 0)
         keepFailure(errno);
     else if (std::ferror(m_file))
         keepFailure(0);
+    else if (::fsync(::fileno(m_file)) != 0 && errno != EINVAL && errno != EROFS)
+        keepFailure(errno);
     if (!m_failed)
         return true;
     const QString file = QString::fromStdString(m_target);
@@ -167,17 +177,29 @@ bool ReplacingFile::flushForCommit()
 
 void ReplacingFile::closeFile(bool published)
 {
-    // Closing releases the lock: only once the name is renamed or deleted.
-    if (m_file && std::fclose(m_file) != 0 && published) {
-        // The data reached the target, but the system reports it incomplete.
-        keepFailure(errno);
-        m_error = QCoreApplication::translate("ExportWriter", "写入“%1”失败：%2")
-                      .arg(QString::fromStdString(m_target), reasonOf(m_failure))
-                      .toStdString();
-        ::unlink(m_target.c_str());
-    }
+    // Closing releases the lock: only once the name is renamed or deleted. A published file was
+    // flushed and synced before its rename, so a failing close loses nothing of it: it is kept.
+    if (m_file && closer()(m_file) != 0 && published)
+        qWarning("ReplacingFile: closing %s failed (%s); the file was synced before it was renamed and is kept",
+                 m_target.c_str(), std::strerror(errno));
     m_file = nullptr;
     m_temp.clear();
+}
+
+void ReplacingFile::setCloser(Closer close)
+{
+    closer() = close ? close : std::fclose;
+}
+
+void ReplacingFile::syncFolderOf(const std::string& target)
+{
+    const std::string::size_type slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);  // best effort: some file systems refuse it on folders
+    ::close(fd);
 }
 
 bool ReplacingFile::commitAll(std::initializer_list<ReplacingFile*> files)
@@ -212,6 +234,10 @@ bool ReplacingFile::commitAll(std::initializer_list<ReplacingFile*> files)
             r.temporaries.erase(f);
         }
     }
+    if (firstError.empty())
+        for (ReplacingFile* f : files)
+            if (f->m_file)
+                syncFolderOf(f->m_target);  // the new names reach the disk too
     for (ReplacingFile* f : files) {
         f->closeFile(firstError.empty());
         if (firstError.empty() && !f->m_error.empty())

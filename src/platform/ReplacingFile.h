@@ -39,8 +39,9 @@ public:
     void write(const void* data, size_t size);
     /// Moves the write position (a failure is kept as write's).
     void seek(long offset);
-    /// Closes the file and renames it over the target; false with errorText (temporary file
-    /// deleted) when any write failed, the rename did not succeed or abandonAll came first.
+    /// Flushes the file and syncs it to the disk, renames it over the target and syncs the folder;
+    /// false with errorText (temporary file deleted) when any write or the sync failed, the rename
+    /// did not succeed or abandonAll came first. A file once renamed is never deleted again.
     /// Nothing open: true.
     bool commit() { return commitAll({this}); }
     /// Commits the given files together (a document and the files it refers to): none is renamed
@@ -56,12 +57,18 @@ public:
     /// create and commit fail; returns their targets. For a program about to end on a signal.
     static std::vector<std::string> abandonAll();
 
+    /// How files are closed (fclose; null restores it). Tests put in one that fails.
+    using Closer = int (*)(FILE*);
+    static void setCloser(Closer close);
+
 private:
     void keepFailure(int error);
     bool flushForCommit();
-    /// Closes the file; `published`: it was renamed over the target (a failing close then deletes
-    /// the target).
+    /// Closes the file; `published`: it was renamed over the target (a failing close then only
+    /// logs: the target was synced before the rename and stays).
     void closeFile(bool published);
+    /// Syncs the folder of `target`, so that its new name survives a crash.
+    static void syncFolderOf(const std::string& target);
 
     FILE* m_file = nullptr;
     std::string m_target;

@@ -24,6 +24,12 @@ public:
     /// False when the handlers could not be installed (the signals then end the process as before).
     bool isActive() const { return m_notifier != nullptr; }
 
+    /// Ends the process by `signalNumber` as if no handler had caught it (the default action
+    /// restored, the signal unblocked and raised), so that the parent sees the signal, as a shell
+    /// loop needs to stop on Ctrl+C. Never returns (exit status 128 + n if the signal would not end
+    /// the process). For a program that has cleaned up after catching the signal.
+    [[noreturn]] static void endBySignal(int signalNumber);
+
 signals:
     void received(int signalNumber);
 

@@ -333,7 +333,7 @@ bool ConfigureDialog::apply()
     values.takeFolder = ui->lineEdit_AnimationPath->text();
     session.setValue("ExportPath/Animation", values.takeFolder);
     settingspages::writeSoftware(*ui, session);
-    // Refused VMC targets are left out; the rest of the page is stored.
+    // VMC targets are stored as typed, a refused one in its place (it gets nothing).
     const QString vmcRefused = m_vmcPage->check();
     m_vmcPage->write(session);
     values.vmc = m_vmcPage->values();
@@ -368,7 +368,7 @@ QStringList ConfigureDialog::handOver(const AppliedSettings& v, bool saved)
         socket->applyTxRule(v.rule);
         socket->setAddressList(v.targets);
         socket->setTxFrameRate(v.frameRate);
-        socket->vmcSender().apply(v.vmc);
+        socket->applyVmcSettings(v.vmc);
         if (!socket->rebindCommandPort(v.commandPort))
             failures << tr("指令协议接收端口 %1 无法绑定，仍在端口 %2 接收。").arg(v.commandPort).arg(socket->boundCommandPort());
     }

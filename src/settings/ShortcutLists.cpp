@@ -51,7 +51,7 @@ ShortcutMenus loadShortcutLists(const QMenuBar* bar, const QSettings& settings)
 {
     if (!bar)
         return {};
-    return listCommands(bar, ShortCutKeyMap::keysOf(settings, shownShortcutEntries(bar)));
+    return listCommands(bar, menuShortcutKeys(bar, settings));
 }
 
 QString commandWithoutMnemonic(const QString& command)
@@ -99,7 +99,7 @@ void writeShortcutLists(const ShortcutMenus& menus, const QMenuBar* bar, ConfigW
         session.setValue(entry.first, entry.second);
     if (!bar)
         return;
-    // Every entry of a menu is stored, the hidden ones empty.
+    // Every listed entry is stored by its action's name, an empty key too.
     QList<QStringList> keys;
     const QList<QMenu*> barMenus = shortcutMenus(bar);
     for (int m = 0; m < barMenus.size(); ++m) {
@@ -111,7 +111,7 @@ void writeShortcutLists(const ShortcutMenus& menus, const QMenuBar* bar, ConfigW
                 menuKeys[entry.position] = entry.key;
         keys.append(menuKeys);
     }
-    for (const auto& entry : ShortCutKeyMap::userEntries(keys))
+    for (const auto& entry : ShortCutKeyMap::namedEntries(shortcutEntryNames(bar), shownShortcutEntries(bar), keys))
         session.setValue(entry.first, entry.second);
 }
 

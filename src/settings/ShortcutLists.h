@@ -1,8 +1,8 @@
 #pragma once
 // The shortcut page's lists: per menu of the main window's menu bar, the commands it shows, each
 // with its position (the numbering of widgets/MenuShortcuts, shared with the main window, which
-// counts hidden entries too) and its key as edited. Keys are stored only when the dialog applies
-// them. GUI thread (reads the menu bar).
+// counts hidden entries too) and its key as edited. Keys are stored, by the actions' object names,
+// only when the dialog applies them. GUI thread (reads the menu bar).
 
 #include <QList>
 #include <QString>
@@ -32,9 +32,8 @@ QString shortcutKeyText(int key, Qt::KeyboardModifiers modifiers);
 bool isShortcutKeyUsed(const ShortcutMenus& menus, const QString& key);
 /// The first non-empty key given to two commands: true with the key and both commands' texts.
 bool findDuplicateShortcut(const ShortcutMenus& menus, QString* key, QString* first, QString* second);
-/// Sets the key of every entry of the five named menus of the bar (hidden entries and keys left
-/// empty are stored empty), the positions marker and the key map's own entries. Menus past the
-/// fifth have no group in the key map and are not stored.
+/// Stores the key of every listed entry by its action's object name (keys left empty are stored
+/// empty), the "by name" marker and the key map's own entries.
 void writeShortcutLists(const ShortcutMenus& menus, const QMenuBar* bar, ConfigWriteSession& session);
 /// Gives the menu bar's listed actions the keys of the lists and takes them from the others (used
 /// when the keys could not be stored, so the main window cannot read them back).

@@ -55,6 +55,7 @@ QString VmcSettingsPage::refusalText(const VmcTargetEntry& entry, int place)
     case VmcTargetError::NoIpv4:
         return tr("VMC 目标“%1”的主机没有 IPv4 地址。").arg(entry.text);
     case VmcTargetError::None:
+    case VmcTargetError::Pending:
         break;
     }
     return QString();
@@ -65,25 +66,26 @@ QString VmcSettingsPage::check(const VmcResolver& resolver)
     VmcSettings settings;
     settings.enabled = ui->CBX_vmcEnabled->isChecked();
     settings.rate = ui->CBX_vmcRate->currentData().toInt();
-    const QString typed = ui->LE_vmcTargets->text().trimmed();
-    const std::vector<VmcTargetEntry> written = parseVmcTargets(typed, resolver);
-    QStringList accepted, refused;
-    for (size_t i = 0; i < written.size(); ++i) {
-        if (written[i].valid()) {
-            accepted << written[i].text;
-            settings.targets.push_back(written[i]);
-        } else {
-            refused << refusalText(written[i], int(i) + 1);
-        }
-    }
-    settings.targetsText = refused.isEmpty() ? typed : accepted.join(QLatin1Char(';'));
+    // The targets are kept as typed, every entry in its place: a refused entry only leaves its
+    // actor without a receiver, never moves the next actor onto it.
+    settings.targetsText = ui->LE_vmcTargets->text().trimmed();
+    settings.targets = parseVmcTargets(settings.targetsText, resolver);
+    QStringList refused;
+    for (size_t i = 0; i < settings.targets.size(); ++i)
+        if (!settings.targets[i].valid() && settings.targets[i].error != VmcTargetError::Pending)
+            refused << refusalText(settings.targets[i], int(i) + 1);
     m_checked = settings;
+    markRefused(!refused.isEmpty());
     if (refused.isEmpty())
         return QString();
-    ui->LE_vmcTargets->setText(settings.targetsText);
-    refused << tr("这些目标未保存；其余 VMC 设置已保存（目标：%1）。")
-                   .arg(accepted.isEmpty() ? tr("无") : settings.targetsText);
+    refused << tr("这些目标按原样保存在原位，改正前不向其发送；其余目标和 VMC 设置已保存。");
     return refused.join(QLatin1Char('\n'));
+}
+
+void VmcSettingsPage::markRefused(bool refused)
+{
+    ui->LE_vmcTargets->setStyleSheet(refused ? QStringLiteral("QLineEdit{background:#fbe3e0;}") : QString());
+    ui->LE_vmcTargets->setToolTip(refused ? tr("有目标无效：改正前不向其发送") : QString());
 }
 
 void VmcSettingsPage::write(ConfigWriteSession& session) const

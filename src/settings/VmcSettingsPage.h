@@ -29,10 +29,11 @@ public:
     Ui::VmcSettingsPage* form() const { return ui.get(); }
 
     void load(const QSettings& settings);
-    // Checks the targets as written (names are looked up). The tick, the rate and the accepted
-    // entries in their order are kept for values() and write(), and the field then shows them;
-    // returns the message naming every refused entry (empty: none was refused).
-    QString check(const VmcResolver& resolver = vmcResolveHost);
+    // Checks the targets as written, without looking names up (the sender's VmcHostLookup does,
+    // away from the window). The tick, the rate and every entry as typed, in its place, are kept
+    // for values() and write(); a refused entry stays in the text (the field is marked) and
+    // nothing is sent to its place. Returns the message naming every refused entry (empty: none).
+    QString check(const VmcResolver& resolver = vmcLiteralAddress);
     VmcSettings values() const { return m_checked; }
     void write(ConfigWriteSession& session) const;
     // The message for a refused entry (entry: 1-based place in the list).
@@ -42,6 +43,8 @@ public:
     void refreshStatus();
 
 private:
+    void markRefused(bool refused);
+
     std::unique_ptr<Ui::VmcSettingsPage> ui;
     VmcSender* m_sender;
     VmcSettings m_checked;

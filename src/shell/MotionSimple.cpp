@@ -7,6 +7,7 @@
 #include "core/GlobalContext.h"
 #include "actor/ActorModel.h"
 #include "core/DebugOutputLog.h"
+#include "core/SettingsFileCheck.h"
 #include "core/FaultLog.h"
 #include "devices/net/NetworkServices.h"
 #include "trackers/TrackerServices.h"
@@ -70,6 +71,9 @@ MotionSimple::MotionSimple(const ShellOptions& options, QWidget* parent)
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<std::vector<QString>>("std::vector<QString>");
     m_faultLog = std::make_unique<FaultLog>();
+    // The settings file mended at start (garbage, impossible values) is the first fault listed.
+    if (settingsCheckAtStart().damaged())
+        reportFault(settingsFileFault(settingsCheckAtStart()));
     createComponents();
     connectComponents();
     startComponents();

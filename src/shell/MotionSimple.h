@@ -196,6 +196,7 @@ private:
     void switchCaptureMode(int mode);
     void toggleDock(QDockWidget* dock, QAction* action);
     void buildQuitSequence();
+    void writeSuitSettingsBeforeExit();
     // The plot dock's sources (suits, live actors) and its frame and replay-time feeds.
     void wirePlotDock();
 

@@ -132,6 +132,16 @@ void MotionSimple::applyMenuShortcuts()
     for (const auto& [key, value] : ShortCutKeyMap::mapEntries())
         if (session.value(key).toString() != value)
             session.setValue(key, value);
+    // Keys of an older file, stored by menu position, are read by position this once and stored
+    // by the actions' names from now on: a later menu change never moves them onto other commands.
+    {
+        const auto stored = openShellSettings();
+        const QList<QList<bool>> shown = shownShortcutEntries(ui->menuBar);
+        if (ShortCutKeyMap::holdsPositionalKeys(*stored, shown))
+            for (const auto& [key, value] : ShortCutKeyMap::namedEntries(
+                     shortcutEntryNames(ui->menuBar), shown, ShortCutKeyMap::keysOf(*stored, shown)))
+                session.setValue(key, value);
+    }
     QString error;
     if (!session.commit(&error) && m_runLog)
         m_runLog->appendLine(QStringLiteral("shortcut keys not written: %1").arg(error));

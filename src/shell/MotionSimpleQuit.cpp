@@ -6,6 +6,7 @@
 #include "core/GlobalContext.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/NetworkServices.h"
+#include "devices/net/w9SuitMgr.h"
 #include "docks/ActorListDock.h"
 #include "docks/CameraCaptureDock.h"
 #include "export/ExportData.h"
@@ -19,8 +20,10 @@
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationReplay.h"
 #include "trackers/TrackerServices.h"
+#include "widgets/ModalRunner.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QDebug>
 #include <QThreadPool>
 
@@ -86,7 +89,22 @@ void MotionSimple::buildQuitSequence()
     m_quit->add(QStringLiteral("replay stream"), [this] { m_replay->stopStreamClock(); });
     m_quit->add(QStringLiteral("actors"), [this] { m_actorList->releaseActors(); });
     m_quit->add(QStringLiteral("udp socket"), [this] { m_udp->stopSendLoop(); });
-    m_quit->add(QStringLiteral("suit settings"), [] {});
+    m_quit->add(QStringLiteral("suit settings"), [this] { writeSuitSettingsBeforeExit(); });
+}
+
+// The suit settings are written while the window can still say that they could not be: the
+// changes of this run are then lost, and the user learns it now, not at the next calibration.
+void MotionSimple::writeSuitSettingsBeforeExit()
+{
+    w9SuitMgr* manager = m_network ? m_network->suitManager() : nullptr;
+    if (!manager || manager->serializeSuitFile())
+        return;
+    const QString text = tr("套装设置无法写入 %1（%2），本次运行对套装设置的更改将丢失。")
+                             .arg(manager->filePath(), manager->lastWriteError());
+    m_quit->log(QStringLiteral("quit: ") + text);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), text, QMessageBox::Ok, this);
+    box.setButtonText(QMessageBox::Ok, tr("确定"));
+    ModalRunner::run(box);
 }
 
 void MotionSimple::addQuitStep(const QString& name, std::function<void()> step)

@@ -65,7 +65,9 @@ UdpSocket::UdpSocket(QObject* parent, bool startSendLoop)
               enqueueDatagramTo(data, quint16(length), target);
       })
 {
-    m_vmc.loadSettings();
+    m_vmc.loadSettings(vmcLiteralAddress);
+    m_vmcLookup = std::make_unique<VmcHostLookup>(m_vmc);
+    m_vmcLookup->start();
     loadAddressSettings();
     loadPredefinedRule();
     loadTxFrameRate();
@@ -399,6 +401,12 @@ int UdpSocket::sendQueuedPackets(const DatagramWriter& writer)
     return int(count);
 }
 
+void UdpSocket::applyVmcSettings(const VmcSettings& settings)
+{
+    m_vmc.apply(settings);
+    m_vmcLookup->start();
+}
+
 void UdpSocket::reportSendFault(const QString& target, const QString& reason)
 {
     FaultReport fault;
@@ -422,8 +430,18 @@ void UdpSocket::run()
     // Targets whose send failed, each reported once (this thread only).
     std::set<QString> reported;
     const DatagramWriter writer = [&sendSocket, &reported](const char* data, int length, const UdpTarget& target) {
-        if (target.address.isNull() || sendSocket.writeDatagram(data, length, target.address, target.port) >= 0)
+        if (target.address.isNull())
             return;
+        if (sendSocket.writeDatagram(data, length, target.address, target.port) >= 0) {
+            // A target that failed takes datagrams again: its fault has ended, a new failure is
+            // reported again.
+            if (!reported.empty()) {
+                const QString where = QStringLiteral("%1:%2").arg(target.address.toString()).arg(target.port);
+                if (reported.erase(where) > 0)
+                    reportFaultEnded(QStringLiteral("send:") + where);
+            }
+            return;
+        }
         const QString where = QStringLiteral("%1:%2").arg(target.address.toString()).arg(target.port);
         if (reported.insert(where).second) {
             qWarning("UdpSocket: a datagram to %s cannot be sent (%s)", qUtf8Printable(where),
@@ -539,8 +557,10 @@ bool UdpSocket::bindCommandSocket(int port)
 bool UdpSocket::rebindCommandPort(int port)
 {
     m_commandListenAll = listenOnAllInterfaces();
-    if (bindCommandSocket(port))
+    if (bindCommandSocket(port)) {
+        reportFaultEnded(QStringLiteral("port:command:"));  // commands are received again
         return true;
+    }
     if (m_commandBound)
         qWarning("UdpSocket: calibration command port %d cannot be bound; port %d keeps receiving", port,
                  int(boundCommandPort()));

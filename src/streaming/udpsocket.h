@@ -20,6 +20,7 @@
 
 #include "streaming/ratelimitedlog.h"
 #include "streaming/udptxrule.h"
+#include "streaming/vmchostlookup.h"
 #include "streaming/vmcsender.h"
 
 #include <QHostAddress>
@@ -126,8 +127,12 @@ public:
     size_t queuedPacketCount() const;
     quint64 droppedPacketCount() const { return m_droppedPackets.load(); }
 
-    // The VMC output of the actors streamed on this socket (settings read at construction).
+    // The VMC output of the actors streamed on this socket (settings read at construction; host
+    // names looked up afterwards, without blocking).
     VmcSender& vmcSender() { return m_vmc; }
+    VmcHostLookup& vmcHostLookup() { return *m_vmcLookup; }
+    // Hands new VMC settings to the sender and looks up their host names (GUI thread).
+    void applyVmcSettings(const VmcSettings& settings);
 
     // Stops and joins the send loop (idempotent).
     void stopSendLoop();
@@ -207,4 +212,5 @@ private:
     std::atomic<quint64> m_unknownActorCommands{0};
     RateLimitedLog m_unknownActorLog;  // one line per interval, with the count
     VmcSender m_vmc;                   // queues through enqueueDatagramTo
+    std::unique_ptr<VmcHostLookup> m_vmcLookup;  // the GUI thread's, like the object itself
 };

@@ -64,6 +64,8 @@ VmcTargetEntry parseEntry(const QString& raw, const VmcResolver& resolver)
     quint16 port = 0;
     if (!portFromText(entry.text.mid(colon + 1).trimmed(), &port, &entry.error))
         return entry;
+    entry.host = host;
+    entry.target.port = port;
     VmcTargetError error = VmcTargetError::None;
     const QHostAddress address = resolver ? resolver(host, &error) : QHostAddress(host);
     if (address.isNull() || address.protocol() != QAbstractSocket::IPv4Protocol) {
@@ -87,20 +89,13 @@ const char* vmcTargetErrorText(VmcTargetError error)
     case VmcTargetError::PortOutOfRange: return "the port is outside 1..65535";
     case VmcTargetError::Unresolved: return "the host does not resolve";
     case VmcTargetError::NoIpv4: return "the host has no IPv4 address";
+    case VmcTargetError::Pending: return "the host name is being looked up";
     }
     return "refused";
 }
 
-QHostAddress vmcResolveHost(const QString& host, VmcTargetError* error)
+QHostAddress vmcAddressOf(const QHostInfo& info, VmcTargetError* error)
 {
-    QHostAddress literal;
-    if (literal.setAddress(host)) {
-        if (literal.protocol() == QAbstractSocket::IPv4Protocol)
-            return literal;
-        *error = VmcTargetError::NoIpv4;
-        return {};
-    }
-    const QHostInfo info = QHostInfo::fromName(host);
     bool any = false;
     for (const QHostAddress& address : info.addresses()) {
         any = true;
@@ -108,6 +103,30 @@ QHostAddress vmcResolveHost(const QString& host, VmcTargetError* error)
             return address;
     }
     *error = any ? VmcTargetError::NoIpv4 : VmcTargetError::Unresolved;
+    return {};
+}
+
+QHostAddress vmcResolveHost(const QString& host, VmcTargetError* error)
+{
+    VmcTargetError literal = VmcTargetError::None;
+    const QHostAddress address = vmcLiteralAddress(host, &literal);
+    if (literal != VmcTargetError::Pending) {
+        *error = literal;
+        return address;
+    }
+    return vmcAddressOf(QHostInfo::fromName(host), error);
+}
+
+QHostAddress vmcLiteralAddress(const QString& host, VmcTargetError* error)
+{
+    QHostAddress literal;
+    if (!literal.setAddress(host)) {
+        *error = VmcTargetError::Pending;
+        return {};
+    }
+    if (literal.protocol() == QAbstractSocket::IPv4Protocol)
+        return literal;
+    *error = VmcTargetError::NoIpv4;
     return {};
 }
 
@@ -272,7 +291,7 @@ void VmcSender::loadSettings(const VmcResolver& resolver)
     settings.targets = parseVmcTargets(settings.targetsText, resolver);
     for (std::size_t i = 0; i < settings.targets.size(); ++i) {
         const VmcTargetEntry& entry = settings.targets[i];
-        if (!entry.valid())
+        if (!entry.valid() && entry.error != VmcTargetError::Pending)
             qWarning("VMC: target %d \"%s\" of Targets refused (%s); nothing is sent to it, the other targets "
                      "keep their actors",
                      int(i) + 1, qUtf8Printable(entry.text), vmcTargetErrorText(entry.error));

@@ -50,12 +50,14 @@
 
 struct PoseTables;
 
-// Why a target entry was refused.
-enum class VmcTargetError { None = 0, Empty, NoPort, BadPort, PortOutOfRange, Unresolved, NoIpv4 };
+// Why a target entry was refused. Pending: a host name not looked up yet (nothing is sent to it
+// until its address is known).
+enum class VmcTargetError { None = 0, Empty, NoPort, BadPort, PortOutOfRange, Unresolved, NoIpv4, Pending };
 const char* vmcTargetErrorText(VmcTargetError error);  // English, for the log
 
 struct VmcTargetEntry {
     QString text;           // the entry as written, trimmed
+    QString host;           // its host part (set once the entry reads as host:port)
     UdpTarget target;       // valid when error is None
     VmcTargetError error = VmcTargetError::None;
     bool valid() const { return error == VmcTargetError::None; }
@@ -64,7 +66,13 @@ struct VmcTargetEntry {
 // Looks up a host name; returns a null address (and leaves error set) when it does not resolve.
 using VmcResolver = std::function<QHostAddress(const QString& host, VmcTargetError* error)>;
 // The default: an IPv4 address as written, else the name looked up (its first IPv4 address).
+// Blocks while the name is looked up.
 QHostAddress vmcResolveHost(const QString& host, VmcTargetError* error);
+class QHostInfo;
+// The first IPv4 address of a lookup's answer; null with error set when it has none.
+QHostAddress vmcAddressOf(const QHostInfo& info, VmcTargetError* error);
+// Never blocks: an IPv4 address as written; a name is left Pending (VmcHostLookup looks it up).
+QHostAddress vmcLiteralAddress(const QString& host, VmcTargetError* error);
 // Splits text at ';' and checks every entry ("host:port", port 1..65535). An empty text gives no
 // entry; any other empty entry is refused (malformed).
 std::vector<VmcTargetEntry> parseVmcTargets(const QString& text, const VmcResolver& resolver = vmcResolveHost);

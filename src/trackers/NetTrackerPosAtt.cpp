@@ -169,6 +169,7 @@ public:
             std::lock_guard<std::mutex> lock(m_addressMutex);
             m_address = target;
         }
+        reportFaultEnded(QStringLiteral("port:tracker:"));  // tracker data is received again
         return true;
     }
 

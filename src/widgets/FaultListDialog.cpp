@@ -14,6 +14,11 @@ FaultListDialog::FaultListDialog(FaultLog* log, QWidget* parent)
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
     if (QPushButton* close = ui->buttonBox->button(QDialogButtonBox::Close))
         close->setText(tr("关闭"));
+    if (QPushButton* clear = ui->buttonBox->button(QDialogButtonBox::Reset)) {
+        clear->setText(tr("清除"));
+        clear->setToolTip(tr("清空列表（运行日志仍保留这些故障）"));
+        connect(clear, &QPushButton::clicked, this, &FaultListDialog::clearList);
+    }
     connect(ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::close);
     QHeaderView* header = ui->faultTree->header();
     header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
@@ -53,12 +58,24 @@ void FaultListDialog::addRow(const FaultReport& fault)
     QString what = fault.subject;
     if (fault.repeats > 0)
         what += QLatin1Char(' ') + tr("（又出现 %1 次）").arg(fault.repeats);
+    if (fault.ended)
+        what += QLatin1Char(' ') + tr("（已于 %1 结束）").arg(fault.endedTime.toString(QStringLiteral("hh:mm:ss")));
     const QStringList texts{fault.time.toString(QStringLiteral("hh:mm:ss")), what, fault.reason, fault.stillWorks,
                             fault.action};
     auto* row = new QTreeWidgetItem(texts);
-    for (int c = 0; c < texts.size(); ++c)
+    for (int c = 0; c < texts.size(); ++c) {
         row->setToolTip(c, texts[c]);
+        if (fault.ended)  // over: drawn as disabled text
+            row->setForeground(c, palette().brush(QPalette::Disabled, QPalette::Text));
+    }
     ui->faultTree->addTopLevelItem(row);
+}
+
+void FaultListDialog::clearList()
+{
+    if (m_log)
+        m_log->clear();
+    refresh();
 }
 
 void FaultListDialog::showDetail(QTreeWidgetItem* row)

@@ -1,7 +1,8 @@
 #pragma once
 // The list of runtime faults (time, what failed, the reason in the system's words, what still
-// works, what to do), one row per fault of the fault log, newest last; the chosen row's texts
-// stand whole below the list. Not modal: it stays open
+// works, what to do), one row per fault of the fault log, newest last, with how often it came
+// again and, greyed, when it ended; the chosen row's texts stand whole below the list. Clear
+// empties the list (the run log keeps the faults). Not modal: it stays open
 // beside the window and adds rows as faults arrive. GUI thread only.
 
 #include <QDialog>
@@ -32,6 +33,8 @@ public:
 public slots:
     /// Builds the rows again from the log.
     void refresh();
+    /// Forgets the listed faults (the Clear button).
+    void clearList();
 
 private slots:
     void showDetail(QTreeWidgetItem* row);

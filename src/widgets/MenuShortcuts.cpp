@@ -37,9 +37,26 @@ QList<QList<bool>> shownShortcutEntries(const QMenuBar* bar)
     return shown;
 }
 
+QList<QStringList> shortcutEntryNames(const QMenuBar* bar)
+{
+    QList<QStringList> names;
+    for (const QMenu* menu : shortcutMenus(bar)) {
+        QStringList entries;
+        for (const QAction* action : shortcutActions(menu))
+            entries.append(action->objectName());
+        names.append(entries);
+    }
+    return names;
+}
+
+QList<QStringList> menuShortcutKeys(const QMenuBar* bar, const QSettings& settings)
+{
+    return ShortCutKeyMap::keysOf(settings, shownShortcutEntries(bar), shortcutEntryNames(bar));
+}
+
 void applyMenuShortcuts(const QMenuBar* bar, const QSettings& settings)
 {
-    const QList<QStringList> keys = ShortCutKeyMap::keysOf(settings, shownShortcutEntries(bar));
+    const QList<QStringList> keys = menuShortcutKeys(bar, settings);
     const QList<QMenu*> menus = shortcutMenus(bar);
     for (int m = 0; m < menus.size() && m < keys.size(); ++m) {
         const QList<QAction*> actions = shortcutActions(menus[m]);

@@ -1,6 +1,6 @@
 #pragma once
 // Keyboard shortcuts of a menu bar by menu and entry position, from the shortcut key map of the
-// settings file (core/ShortCutKeyMap). The main window applies them once it is built (every
+// settings file (core/ShortCutKeyMap: stored by the actions' object names, older files by position). The main window applies them once it is built (every
 // entry it hides already hidden); the settings dialog, which numbers the entries the same way,
 // applies them again after a change.
 //
@@ -21,6 +21,10 @@ QList<QMenu*> shortcutMenus(const QMenuBar* bar);
 QList<QAction*> shortcutActions(const QMenu* menu);
 /// Whether each numbered entry of each menu is shown, in the numbering's order.
 QList<QList<bool>> shownShortcutEntries(const QMenuBar* bar);
-/// Gives every shown entry its key (ShortCutKeyMap::keysOf) and takes it from every hidden one.
+/// The object name of each numbered entry of each menu (the name its key is stored by).
+QList<QStringList> shortcutEntryNames(const QMenuBar* bar);
+/// The key of each numbered entry as the settings give it (by name, or by position in older files).
+QList<QStringList> menuShortcutKeys(const QMenuBar* bar, const QSettings& settings);
+/// Gives every shown entry its key (menuShortcutKeys) and takes it from every hidden one.
 /// Actions that are not numbered keep whatever they have.
 void applyMenuShortcuts(const QMenuBar* bar, const QSettings& settings);

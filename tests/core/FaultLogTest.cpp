@@ -120,3 +120,43 @@ TEST(FaultLog, ReportsWithoutALogOrToADestroyedLogAreDropped)
     QCoreApplication::processEvents();
     EXPECT_TRUE(fresh.faults().empty());
 }
+
+// A fault that ended is marked so; when it happens again it is current again, counted, and news
+// (the indicator lights again); Clear forgets the list.
+TEST(FaultLog, AnEndedFaultThatHappensAgainIsNewsAgain)
+{
+    FaultLog log;
+    QSignalSpy changed(&log, &FaultLog::changed);
+    log.add(fault("silent:7", "Suit 7 stopped sending", "no frame for 3 s"));
+    log.add(fault("port:command:5002", "Command port 5002", "Address in use"));
+    log.acknowledge();
+    EXPECT_EQ(log.end(QStringLiteral("silent:7")), 1);
+    EXPECT_TRUE(log.faults()[0].ended);
+    EXPECT_TRUE(log.faults()[0].endedTime.isValid());
+    EXPECT_FALSE(log.faults()[1].ended);
+    EXPECT_EQ(log.end(QStringLiteral("silent:7")), 0);  // ended already
+    EXPECT_EQ(log.unseenCount(), 0);
+    // The suit goes silent a second time.
+    EXPECT_FALSE(log.add(fault("silent:7", "Suit 7 stopped sending", "no frame for 3 s")));
+    EXPECT_FALSE(log.faults()[0].ended);
+    EXPECT_EQ(log.faults()[0].repeats, 1);
+    EXPECT_EQ(log.unseenCount(), 1);
+    // A prefix ends every fault under it.
+    log.add(fault("port:command:5003", "Command port 5003", "Address in use"));
+    EXPECT_EQ(log.end(QStringLiteral("port:command:")), 2);
+    const int before = changed.count();
+    log.clear();
+    EXPECT_TRUE(log.faults().empty());
+    EXPECT_EQ(log.unseenCount(), 0);
+    EXPECT_GT(changed.count(), before);
+}
+
+// Reports of an end from any thread arrive queued like the faults.
+TEST(FaultLog, EndsReportedFromAWorkerArriveQueued)
+{
+    FaultLog log;
+    reportFault(fault("send:10.0.0.5:39539", "VMC target", "Network unreachable"));
+    std::thread worker([] { reportFaultEnded(QStringLiteral("send:10.0.0.5:39539")); });
+    worker.join();
+    ASSERT_TRUE(processEventsUntil([&log] { return !log.faults().empty() && log.faults()[0].ended; }));
+}

@@ -2,13 +2,16 @@
 
 #include "core/ConfigWriteSession.h"
 #include "core/DebugOutputLog.h"
+#include "core/FaultLog.h"
 #include "core/MakerAddresses.h"
 #include "core/GlobalContext.h"
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -125,7 +128,14 @@ TEST_F(StartupTest, LanguageSetting)
     EXPECT_EQ(translationFileForLanguage(3), QString());
 }
 
-TEST(DebugOutputLogTest, EarlierLogIsEmptied)
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+// Each start keeps the earlier runs' logs, the newest as run.1.log, up to KeptRuns of them.
+TEST(DebugOutputLogTest, EarlierRunsAreKeptRotated)
 {
     QTemporaryDir tmp;
     {
@@ -136,9 +146,43 @@ TEST(DebugOutputLogTest, EarlierLogIsEmptied)
     {
         DebugOutputLog log(tmp.path(), nullptr);  // no trailing separator
         EXPECT_TRUE(log.isOpen());
+        EXPECT_FALSE(log.isShared());
         EXPECT_EQ(log.path(), tmp.path() + "/run.log");
+        log.appendLine("second run");
     }
-    EXPECT_EQ(QFileInfo(tmp.filePath("run.log")).size(), 0);
+    EXPECT_EQ(fileBytes(tmp.filePath("run.1.log")), QByteArray("left from an earlier run\n"));
+    EXPECT_TRUE(fileBytes(tmp.filePath("run.log")).endsWith("second run\n"));
+    for (int run = 3; run <= DebugOutputLog::KeptRuns + 3; ++run) {
+        DebugOutputLog log(tmp.path(), nullptr);
+        log.appendLine(QStringLiteral("run %1").arg(run));
+    }
+    // The newest runs only, in order; nothing past the last kept one.
+    const int last = DebugOutputLog::KeptRuns + 3;
+    EXPECT_TRUE(fileBytes(tmp.filePath("run.log")).endsWith(QStringLiteral("run %1\n").arg(last).toUtf8()));
+    for (int back = 1; back <= DebugOutputLog::KeptRuns; ++back)
+        EXPECT_TRUE(fileBytes(DebugOutputLog::earlierRunPath(tmp.path(), back))
+                        .endsWith(QStringLiteral("run %1\n").arg(last - back).toUtf8()))
+            << back;
+    EXPECT_FALSE(QFile::exists(DebugOutputLog::earlierRunPath(tmp.path(), DebugOutputLog::KeptRuns + 1)));
+}
+
+// A second copy started while the first still writes renames nothing; both append whole lines and
+// the file holds no NUL byte.
+TEST(DebugOutputLogTest, TwoWritersAtOnceNeitherRotateNorOverwrite)
+{
+    QTemporaryDir tmp;
+    DebugOutputLog first(tmp.path(), nullptr);
+    first.appendLine("first copy, line 1");
+    DebugOutputLog second(tmp.path(), nullptr);
+    EXPECT_TRUE(second.isShared());
+    EXPECT_FALSE(QFile::exists(tmp.filePath("run.1.log")));
+    second.appendLine("second copy");
+    first.appendLine("first copy, line 2");
+    const QByteArray bytes = fileBytes(tmp.filePath("run.log"));
+    EXPECT_FALSE(bytes.contains('\0'));
+    EXPECT_TRUE(bytes.contains("first copy, line 1\n"));
+    EXPECT_TRUE(bytes.contains("second copy\n"));
+    EXPECT_TRUE(bytes.contains("first copy, line 2\n"));
 }
 
 TEST(DebugOutputLogTest, UnusableFolderLeavesTheLogClosed)
@@ -169,9 +213,43 @@ TEST(DebugOutputLogTest, LinesThroughTheContextReachTheFile)
         writeRunLogLine("zweite Zeile");
         context->setDebugOutputLog(nullptr);
     }
-    QFile f(tmp.filePath("run.log"));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("first\nzweite Zeile\n"));
+    const QByteArray bytes = fileBytes(tmp.filePath("run.log"));
+    EXPECT_TRUE(bytes.startsWith("run started "));
+    EXPECT_TRUE(bytes.endsWith("\nfirst\nzweite Zeile\n")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("before the log is registered"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every fault of the fault list reaches the run log, and the log of a run whose command port was
+// held stays readable after the next start (as run.1.log), naming the port.
+TEST(DebugOutputLogTest, FaultsReachTheLogAndOutliveTheNextStart)
+{
+    QTemporaryDir tmp;
+    GlobalContext* context = GlobalContext::instance();
+    {
+        DebugOutputLog log(tmp.path(), nullptr);
+        context->setDebugOutputLog(&log);
+        FaultLog faults;
+        FaultReport port;
+        port.key = QStringLiteral("port:command:5002");
+        port.subject = QStringLiteral("Calibration command port 5002 (UDP) cannot be bound");
+        port.reason = QStringLiteral("The bound address is already in use");
+        reportFault(port);
+        QCoreApplication::processEvents();
+        reportFault(port);  // again
+        QCoreApplication::processEvents();
+        reportFaultEnded(QStringLiteral("port:command:"));
+        QCoreApplication::processEvents();
+        context->setDebugOutputLog(nullptr);
+    }
+    DebugOutputLog next(tmp.path(), nullptr);
+    const QByteArray earlier = fileBytes(DebugOutputLog::earlierRunPath(tmp.path(), 1));
+    EXPECT_TRUE(earlier.contains("fault: Calibration command port 5002 (UDP) cannot be bound: The bound address")) << earlier.toStdString();
+    EXPECT_TRUE(earlier.contains("fault again (2 times in all): Calibration command port 5002"));
+    EXPECT_TRUE(earlier.contains("fault ended: Calibration command port 5002"));
 }
 
 }  // namespace

@@ -66,6 +66,28 @@ TEST(ActorList, DiscoveredRoutersAreListedAndLostOnesGoOnePerTickKeepingExpansio
     EXPECT_EQ(rig.dock.model()->rowCount(), 1);
 }
 
+// A suit whose stored settings say "autoConnect": true is connected as soon as its router is
+// found; the others are listed as routers to connect.
+TEST(ActorList, ASuitStoredToConnectByItselfIsConnectedWhenItAppears)
+{
+    ListRig rig;
+    SuitConfigRecord stored;
+    stored.suitNumber = 0x1404;
+    stored.autoConnect = true;
+    rig.suits.setSuitConfig(stored);
+    SuitConfigRecord manual;
+    manual.suitNumber = 0x1405;
+    rig.suits.setSuitConfig(manual);
+    rig.addRouter(0x1403);
+    rig.addRouter(0x1404);
+    rig.addRouter(0x1405);
+    rig.dock.onUpdateSearchedKD3440();
+    EXPECT_EQ(rig.topLevelNames(), (QStringList{"未连接设备 SN-0014033E", "未连接设备 SN-0014053E",
+                                                "Actor SN-0014043E"}));
+    EXPECT_EQ(rig.dock.liveActorCount(), 1);
+    EXPECT_NE(rig.dock.liveActor(0x1404), nullptr);
+}
+
 TEST(ActorList, TheLastRouterLostGoesAsAnyLostRouterDoes)
 {
     // Whether other routers are still found or none at all, a lost router's row goes (one per

@@ -8,7 +8,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 
 #include <sys/resource.h>
@@ -49,6 +51,26 @@ TEST_F(ReplacingFileTest, WrittenBesideAndRenamedWhenComplete)
     ASSERT_TRUE(f.create(path("a.bvh")));
     f.write("HALF", 4);
     f.discard();
+    EXPECT_EQ(contents("a.bvh"), "NEW");
+    EXPECT_EQ(entries(), QStringList{"a.bvh"});
+}
+
+// A close that fails once the file has been synced and renamed keeps the new file: the old one is
+// gone already, and the new one is whole.
+TEST_F(ReplacingFileTest, AFailingCloseAfterTheRenameKeepsThePublishedFile)
+{
+    put("a.bvh", "EARLIER");
+    ReplacingFile f;
+    ASSERT_TRUE(f.create(path("a.bvh"))) << f.errorText();
+    f.write("NEW", 3);
+    ReplacingFile::setCloser([](FILE* file) {
+        std::fclose(file);
+        errno = EIO;
+        return EOF;
+    });
+    const bool committed = f.commit();
+    ReplacingFile::setCloser(nullptr);
+    EXPECT_TRUE(committed) << f.errorText();
     EXPECT_EQ(contents("a.bvh"), "NEW");
     EXPECT_EQ(entries(), QStringList{"a.bvh"});
 }

@@ -7,6 +7,9 @@
 
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 // Each signal that ends a session reaches the event loop as received(), not as the end of the
@@ -42,6 +45,30 @@ TEST(TerminationSignals, OnlyOneObjectHandlesThem)
     TerminationSignals second;
     EXPECT_TRUE(first.isActive());
     EXPECT_FALSE(second.isActive());
+}
+
+}  // namespace
+
+namespace {
+
+// A program that caught a signal and cleaned up ends by that signal, even with a handler of its
+// own in place: its parent (a shell loop) sees the signal, not an exit status.
+TEST(TerminationSignals, EndBySignalEndsTheProcessByTheSignal)
+{
+    for (int signalNumber : {SIGINT, SIGTERM}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            struct sigaction ignore {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(signalNumber, &ignore, nullptr);
+            TerminationSignals::endBySignal(signalNumber);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << signalNumber;
+        EXPECT_EQ(WTERMSIG(status), signalNumber);
+    }
 }
 
 }  // namespace

@@ -204,6 +204,44 @@ TEST_F(SettingsDialogTest, KeysPressedOnThePageReachTheWindowAndSurviveARestart)
             EXPECT_EQ(numbered(restarted.get(), m, n)->shortcut(), numbered(bar.get(), m, n)->shortcut()) << m << "/" << n;
 }
 
+// Keys are stored by the action's name: a later version that adds a command above another, or
+// moves it, leaves every key on its own command; a command the file does not name gets its
+// default key.
+TEST_F(SettingsDialogTest, AKeyStaysWithItsCommandWhenTheMenuChanges)
+{
+    writeIni("[NetUDP]\nCalibrateCMDPort=6500\n");
+    ::ConfigureDialog* d = open();
+    Ui::ConfigureDialog& u = *d->form();
+    u.menuComboBox->setCurrentIndex(1);
+    u.shortcutKeyTableWidget->setCurrentCell(2, 0);
+    ASSERT_EQ(u.shortcutKeyTableWidget->item(2, 0)->text(), QString::fromUtf8("校准二"));
+    QTest::keyClick(d, Qt::Key_K, Qt::ControlModifier);
+    ASSERT_TRUE(d->apply()) << messages.join('\n').toStdString();
+
+    // The next version: a new command first in the Motion menu, "校准一" moved to the end.
+    auto changed = makeMenuBar();
+    QMenu* motion = shortcutMenus(changed.get())[1];
+    QAction* added = new QAction(QStringLiteral("新命令"), motion);
+    added->setObjectName(QStringLiteral("action_new"));
+    motion->insertAction(motion->actions().value(0), added);
+    QAction* moved = shortcutActions(motion)[3];
+    ASSERT_EQ(moved->text(), QString::fromUtf8("校准一"));
+    motion->removeAction(moved);
+    motion->addAction(moved);
+    applyStored(changed.get());
+    for (QAction* action : shortcutActions(motion)) {
+        const QString text = action->text();
+        if (text == QString::fromUtf8("校准二"))
+            EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+K"));
+        else if (text == QString::fromUtf8("开始(&S)"))
+            EXPECT_EQ(action->shortcut(), QKeySequence("Alt+S"));
+        else if (text == QString::fromUtf8("校准一"))
+            EXPECT_EQ(action->shortcut(), QKeySequence("F2"));
+        else if (action == added)  // not in the file: the default of its place is taken
+            EXPECT_TRUE(action->shortcut().isEmpty());
+    }
+}
+
 TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeCancels)
 {
     writeIni("[NetUDP]\nCalibrateCMDPort=6500\n");

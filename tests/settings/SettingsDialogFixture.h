@@ -38,8 +38,11 @@ inline std::unique_ptr<QMenuBar> makeMenuBar()
                 menu->addSeparator();
             else if (text.startsWith(QLatin1Char('>')))
                 menu->addMenu(text.mid(1))->addAction(QStringLiteral("inner"));
-            else
-                menu->addAction(text)->setVisible(text != QLatin1String("hidden"));
+            else {
+                QAction* action = menu->addAction(text);
+                action->setVisible(text != QLatin1String("hidden"));
+                action->setObjectName(QStringLiteral("action_") + text);  // keys are stored by it
+            }
         }
     }
     return bar;

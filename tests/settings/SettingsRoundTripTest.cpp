@@ -42,8 +42,9 @@ std::vector<Field> fields(const QString& folder)
     return {
         {"File/1", "Ctrl+K", [](auto& d) { return d.shortcutLists()[0][1].key; }, "Ctrl+K", {}, "Ctrl+K"},
         // Positions count the hidden entry: the third command listed is the fourth entry.
+        // Read by position once, stored by the actions' names from then on.
         {"IndexMenuMap/Positions", "AllEntries", [](auto& d) { return d.shortcutLists()[1][1].key; }, "", {},
-         "AllEntries"},
+         "ByName"},
         {"Motion/3", "F7", [](auto& d) { return d.shortcutLists()[1][2].key; }, "F7", {}, "F7"},
         {"PreDefinedUDPTxRule/unity3D", "false", [](auto& d) { return on(F(d).RB_unity3D); }, "0", {}, "false"},
         {"PreDefinedUDPTxRule/ue4", "true", [](auto& d) { return on(F(d).RB_ue4) + (F(d).GBX_ue4->isHidden() ? "h" : "v"); }, "1v",
@@ -193,12 +194,14 @@ TEST_F(SettingsDialogTest, AnEmptyFileShowsTheDefaultsAndApplyStoresThem)
         {"NetUDP/locationRxIPPort", "5003"},       {"NetUDP/txFrameRate", "100Hz"},
         {"PreDefinedUDPTxRule/unity3D", "true"},  {"TransUDP/SkeletonEuler", "true"},
         {"ActorConfig/WaitTime", "3"},            {"ExportRawBasic/AxisOrder", "ZXY"},
-        {"File/0", "Alt+O"},                      {"IndexMenuMap/0", "File"},
+        {"Shortcuts/action_打开(&O)", "Alt+O"},  {"IndexMenuMap/0", "File"},
+        {"IndexMenuMap/Positions", "ByName"},
         {"SoftSetting/LiveSuitNameRule", "1"},    {"SteamVR/autoBoot", "false"},
     };
     for (const auto& e : expected)
         EXPECT_EQ(stored(e.first), QString::fromUtf8(e.second)) << e.first;
-    EXPECT_TRUE(stored("Debug/0").isNull());  // the menu without a group is not stored
+    EXPECT_TRUE(stored("Debug/0").isNull());  // nothing is stored by position any more
+    EXPECT_TRUE(stored("File/0").isNull());
 }
 
 TEST_F(SettingsDialogTest, StoredListPartsThatAreNoDestinationAreNamed)

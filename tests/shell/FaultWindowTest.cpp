@@ -7,7 +7,10 @@
 
 #include "actor/ActorModel.h"
 #include "actor/ActorModelCallback.h"
+#include "core/DebugOutputLog.h"
 #include "core/FaultLog.h"
+#include "core/SettingsFileCheck.h"
+#include "core/tables/RunFolders.h"
 #include "docks/ActorListDock.h"
 #include "docks/AnimationManagerDock.h"
 #include "docks/TimeLineDock.h"
@@ -187,4 +190,42 @@ TEST_F(FaultWindow, PortsTakenAtStartAreNamed)
     EXPECT_EQ(subjects.filter(commandPort).size(), 1) << subjects.join('\n').toStdString();
     EXPECT_EQ(subjects.filter(trackerPort).size(), 1) << subjects.join('\n').toStdString();
     EXPECT_TRUE(w.faultIndicator()->isLit());
+}
+
+// After a run whose command port another program held, the next start keeps that run's log (as
+// run.1.log) and it names the port.
+TEST_F(FaultWindow, TheLogOfARunWithAHeldPortOutlivesTheNextStart)
+{
+    QUdpSocket command;
+    ASSERT_TRUE(command.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    const QString commandPort = QString::number(command.localPort());
+    writeIni(QStringLiteral("[NetUDP]\nCalibrateCMDPort=%1\n").arg(commandPort).toUtf8());
+    MotionSimple& w = build(1);
+    ASSERT_TRUE(waitFor([&] { return !w.faultLog()->faults().empty(); })) << "the window says nothing";
+    window.reset();
+    const QString folder = runfolders::logFolder(TakeFolder());
+    DebugOutputLog next(folder, nullptr);
+    QFile earlier(DebugOutputLog::earlierRunPath(folder, 1));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly)) << earlier.fileName().toStdString();
+    const QByteArray text = earlier.readAll();
+    bool named = false;
+    for (const QByteArray& line : text.split('\n'))
+        named = named || (line.contains(" fault: ") && line.contains(commandPort.toUtf8()));
+    EXPECT_TRUE(named) << text.toStdString();
+}
+
+// A settings file of garbage bytes: the window lists the fault, naming the file and the copy of
+// the old file; the file read by the run holds no garbage.
+TEST_F(FaultWindow, AGarbageSettingsFileIsNamed)
+{
+    writeIni(QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\n\x01\x02garbage\n", 20));
+    setSettingsCheckAtStart(checkSettingsFile(iniPath));  // as main() does before the window
+    MotionSimple& w = build(1);
+    ASSERT_TRUE(waitFor([&] { return !w.faultLog()->faults().empty(); })) << "the window says nothing";
+    const FaultReport& fault = w.faultLog()->faults().front();
+    EXPECT_TRUE(fault.subject.contains(iniPath)) << fault.subject.toStdString();
+    EXPECT_TRUE(fault.action.contains(iniPath + ".bak")) << fault.action.toStdString();
+    EXPECT_TRUE(w.faultIndicator()->isLit());
+    setSettingsCheckAtStart(SettingsFileCheck());
+    EXPECT_FALSE(readIni().contains("garbage"));
 }

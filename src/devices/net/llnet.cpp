@@ -480,7 +480,8 @@ void llnet::reportSilentSuits(double nowMs)
     for (const auto& [suitNumber, lastMs] : m_lastFrameMs) {
         const bool silent = nowMs - lastMs > SilentAfterMs;
         if (!silent) {
-            m_silentSuits.erase(suitNumber);
+            if (m_silentSuits.erase(suitNumber) > 0)
+                reportFaultEnded(QStringLiteral("silent:%1").arg(suitNumber));  // the suit is back
             continue;
         }
         if (!m_silentSuits.insert(suitNumber).second)

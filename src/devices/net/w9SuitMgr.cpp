@@ -1,5 +1,6 @@
 #include "devices/net/w9SuitMgr.h"
 
+#include "core/FaultLog.h"
 #include "core/tables/ResourcePaths.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/SuitSettingsFile.h"
@@ -217,25 +218,49 @@ bool w9SuitMgr::serializeSuitFile()
     }
 
     bool logFailure = false;
+    bool recovered = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_lastError = error;
         if (error.isEmpty()) {
             m_pending = std::max(0, m_pending - pendingSnapshot);
             for (auto it = m_pendingSuits.begin(); it != m_pendingSuits.end();)
                 it = it->second <= changeSnapshot ? m_pendingSuits.erase(it) : std::next(it);
             m_keepBackup = false;
+            recovered = m_failureLogged;
             m_failureLogged = false;
         } else if (!m_failureLogged) {
             m_failureLogged = true;
             logFailure = true;
         }
     }
-    if (logFailure)
+    if (logFailure) {
         log(2, QStringLiteral("suit settings not written to %1 (%2); the changes stay pending").arg(path, error));
+        reportFault(writeFault(path, error));
+    }
+    if (recovered)
+        reportFaultEnded(QStringLiteral("suitfile:") + path);
     if (error.isEmpty())
         for (const QString& line : repaired)
             log(1, QStringLiteral("suit settings file %1: %2").arg(path, line));
     return error.isEmpty();
+}
+
+QString w9SuitMgr::lastWriteError() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_lastError;
+}
+
+FaultReport w9SuitMgr::writeFault(const QString& path, const QString& error)
+{
+    FaultReport fault;
+    fault.key = QStringLiteral("suitfile:") + path;
+    fault.subject = tr("套装设置无法写入 %1").arg(path);
+    fault.reason = error;
+    fault.stillWorks = tr("本次运行仍使用新的套装设置；每 2 秒重试写入。");
+    fault.action = tr("检查该文件夹是否可写、磁盘是否已满；退出前若仍无法写入，这些更改将丢失。");
+    return fault;
 }
 
 void w9SuitMgr::onWriteTimer()

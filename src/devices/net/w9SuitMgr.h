@@ -10,11 +10,14 @@
 // whenever changes are pending, through QSaveFile and never holding the record lock during file
 // I/O. Nothing is written before the file has been loaded, so a manager that never loaded cannot
 // replace the suits stored there. A failed write stays pending (with the count) and is logged
-// once; a file that could not be read is kept as w9suitmgr.json.bak before it is first replaced.
+// once and reported to the fault list; a file that could not be read is kept as
+// w9suitmgr.json.bak before it is first replaced.
 // The destructor writes what is still pending. The timer lives in the manager's thread (the GUI
 // thread); serializeSuitFile may be called from any thread.
 
 #include "devices/net/SuitConfigRecord.h"
+
+struct FaultReport;
 
 #include <mutex>
 #include <QObject>
@@ -69,8 +72,13 @@ public:
     bool isDirty() const { return pendingWrites() > 0; }
 
     // Writes the records now when the file is loaded and changes are pending. True when nothing
-    // had to be written or the write succeeded.
+    // had to be written or the write succeeded. The first failure of a run of failures is also
+    // reported to the fault list (writeFault); the next success ends that fault.
     bool serializeSuitFile();
+    // Why the last write failed; empty after a success.
+    QString lastWriteError() const;
+    // The fault of a failed write (texts in the window's language).
+    static FaultReport writeFault(const QString& path, const QString& error);
 
 private:
     void onWriteTimer();
@@ -84,6 +92,7 @@ private:
     bool m_loaded = false;
     bool m_keepBackup = false;       // the file on disk could not be read as it is
     bool m_failureLogged = false;
+    QString m_lastError;
     QString m_path;
     Logger m_logger;
 

@@ -300,7 +300,8 @@ int runStoppableExportCommand(const ExportCommandLine& line, FILE* err)
         for (const std::string& target : targets)
             text += QStringLiteral("; not written: %1").arg(QString::fromStdString(target));
         say(err, text);
-        std::_Exit(128 + signalNumber);
+        // Ended by the signal itself: a shell loop over takes stops on Ctrl+C as it should.
+        TerminationSignals::endBySignal(signalNumber);
     });
     worker->start();
     loop.exec();

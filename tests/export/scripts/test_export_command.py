@@ -350,13 +350,14 @@ class ExportCommandTest(unittest.TestCase):
 
     def test_a_signal_mid_export_leaves_no_file(self):
         """SIGTERM, SIGINT or SIGHUP mid-export: the temporary file goes, nothing of the name stays,
-        the status is 128 + the signal; a later export of the name leaves no temporary file either."""
+        the program ends by the signal itself (so a shell loop over takes stops on Ctrl+C); a later
+        export of the name leaves no temporary file either."""
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             for fmt in ("bvh", "c3d", "glb"):
                 with self.subTest(signal=sig.name, format=fmt):
                     out = self.out_dir()
                     code, err = self.stop_mid_export(sig, fmt, out)
-                    self.assertEqual(code, 128 + sig, err)
+                    self.assertEqual(code, -sig, err)
                     self.assertIn("stopped by " + sig.name, err)
                     self.assertEqual(os.listdir(out), [])
         with self.subTest(case="killed, then exported again"):

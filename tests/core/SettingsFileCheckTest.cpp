@@ -1,0 +1,112 @@
+// The settings file checked at start: garbage lines and impossible values are refused, named with
+// the default used, the old file kept beside it and the file rewritten without them.
+
+#include "core/FaultLog.h"
+#include "core/SettingsFileCheck.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+}
+
+void writeAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+TEST(SettingsFileCheck, ACleanOrMissingFileIsLeftAlone)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("config.ini");
+    EXPECT_FALSE(checkSettingsFile(path).damaged());
+    EXPECT_FALSE(QFile::exists(path));
+    const QByteArray clean = "; a comment\n[Setting]\nLanguage=1\n\n[VMC]\nRate=100Hz\nTargets=\"a:1;b:2\"\n";
+    writeAll(path, clean);
+    const SettingsFileCheck check = checkSettingsFile(path);
+    EXPECT_FALSE(check.damaged());
+    EXPECT_TRUE(check.backupPath.isEmpty());
+    EXPECT_EQ(readAll(path), clean);
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::Files), QStringList{"config.ini"});
+}
+
+// Garbage bytes: every unreadable line is dropped, the old bytes kept, the fault names the file
+// and the copy.
+TEST(SettingsFileCheck, GarbageBytesAreDroppedAndTheOldFileKept)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("config.ini");
+    QByteArray garbage("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe", 20);
+    garbage += "\n[NetUDP]\nCalibrateCMDPort=5010\n\xc3\x28 broken=1\n";
+    writeAll(path, garbage);
+    const SettingsFileCheck check = checkSettingsFile(path);
+    EXPECT_TRUE(check.damaged());
+    EXPECT_GE(check.unreadableLines, 3);
+    EXPECT_TRUE(check.rewritten);
+    EXPECT_EQ(check.backupPath, path + ".bak");
+    EXPECT_EQ(readAll(check.backupPath), garbage);
+    const QByteArray mended = readAll(path);
+    EXPECT_FALSE(mended.contains('\0'));
+    EXPECT_FALSE(mended.contains("PNG"));
+    EXPECT_FALSE(mended.contains("broken"));
+    QSettings settings(path, QSettings::IniFormat);
+    EXPECT_EQ(settings.allKeys(), QStringList{"NetUDP/CalibrateCMDPort"});
+    EXPECT_EQ(settings.value("NetUDP/CalibrateCMDPort").toInt(), 5010);
+    const FaultReport fault = settingsFileFault(check);
+    EXPECT_TRUE(fault.subject.contains(path));
+    EXPECT_TRUE(fault.action.contains(check.backupPath));
+}
+
+// Impossible values: each is named with the default that replaces it in the file.
+TEST(SettingsFileCheck, ImpossibleValuesAreNamedAndReplacedByTheirDefaults)
+{
+    struct Case {
+        const char* group;
+        const char* name;
+        const char* value;
+        const char* defaultText;
+    };
+    const Case cases[] = {
+        {"NetUDP", "CalibrateCMDPort", "-5", "5002"},
+        {"NetUDP", "locationRxIPPort", "70000", "5003"},
+        {"NetUDP", "txFrameRate", "0", "100Hz"},
+        {"VMC", "Rate", "0", "60"},
+        {"Setting", "Language", "9", "0"},
+        {"ActorConfig", "WaitTime", "-1", "3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tmp;
+        const QString path = tmp.filePath("config.ini");
+        const QByteArray text =
+            QStringLiteral("[%1]\n%2=%3\nOther=kept\n").arg(c.group, c.name, c.value).toUtf8();
+        writeAll(path, text);
+        const SettingsFileCheck check = checkSettingsFile(path);
+        ASSERT_EQ(check.refused.size(), 1u);
+        EXPECT_EQ(check.refused[0].key, QStringLiteral("%1/%2").arg(c.group, c.name));
+        EXPECT_EQ(check.refused[0].value, QString::fromLatin1(c.value));
+        EXPECT_EQ(check.refused[0].defaultText, QString::fromLatin1(c.defaultText));
+        EXPECT_EQ(check.unreadableLines, 0);
+        QSettings settings(path, QSettings::IniFormat);
+        EXPECT_EQ(settings.value(QStringLiteral("%1/%2").arg(c.group, c.name)).toString(),
+                  QString::fromLatin1(c.defaultText));
+        EXPECT_EQ(settings.value(QStringLiteral("%1/Other").arg(c.group)).toString(), QStringLiteral("kept"));
+        EXPECT_EQ(readAll(check.backupPath), text);
+        const FaultReport fault = settingsFileFault(check);
+        EXPECT_TRUE(fault.reason.contains(QString::fromLatin1(c.value)));
+        EXPECT_TRUE(fault.reason.contains(QString::fromLatin1(c.defaultText)));
+    }
+}
+
+}  // namespace
