@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -66,6 +67,12 @@ public:
     void connectReplay(AnimationReplay* replay);
     /// The recorder the record button starts and stops (its time and end arrive queued).
     void setRecorder(AnimationRecordManage* recorder);
+    /// Asked when the record button or entry asks for a start: returning true takes the start over
+    /// (a count-down runs first and calls startRecording) and the button stays unchecked.
+    using StartGate = std::function<bool()>;
+    void setStartGate(StartGate gate) { m_startGate = std::move(gate); }
+    /// Starts recording now, as the record button does without a gate.
+    void startRecording();
 
 signals:
     void stopAnimation();
@@ -131,4 +138,5 @@ private:
     std::map<QString, OffsetSettingControl*> m_offsetControls;
     QPointer<AnimationReplay> m_replay;
     QPointer<AnimationRecordManage> m_recorder;
+    StartGate m_startGate;
 };

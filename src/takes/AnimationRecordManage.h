@@ -19,6 +19,7 @@
 #include "actor/FrameBufferSource.h"
 
 #include <osg/Vec3f>
+#include <osg/ref_ptr>
 
 #include <QDateTime>
 #include <QObject>
@@ -65,6 +66,13 @@ public:
     void startRecording();
     void stopRecording();
     bool isRecording() const { return m_recording.load(); }
+    /// Whether a recording started now would record an actor (a shown, calibrated live actor).
+    bool hasReadyActor() const;
+    /// A name for the takes of the next recording, between the date and the actor's name
+    /// ("yyyyMMdd_hhmmss_<name>_<actor>.RAW"); kept while that recording runs (takeName()) and
+    /// cleared when it stops. Empty: the takes are named by date and actor only.
+    void setTakeName(const QString& name);
+    QString takeName() const;
 
     /// Sets each live actor's connection mode (2 shown, 0 hidden) and root node mask (1, 0).
     void showLiveActors(bool show);
@@ -96,6 +104,8 @@ private slots:
     void onTakeFailed(QString path, QString error);
 
 private:
+    /// The actors a recording started now records.
+    std::vector<osg::ref_ptr<ActorModel>> readyActors() const;
     KeyFrameRingBuffer* ringOf(const ActorModel* actor);  // m_mutex held
     /// Copy of the connection list (m_mutex is never held while actors or connections are asked).
     std::vector<QWeakPointer<ModelConnection>> connections() const;
@@ -114,4 +124,5 @@ private:
     ExportRawBasicConfig m_csvConfig;
     QString m_takeFolder;
     NowFunction m_now;
+    QString m_takeName;  // guarded by m_mutex
 };
