@@ -78,17 +78,21 @@ quint16 RemotePort::triggerPort() const
     return m_trigger ? m_trigger->localPort() : 0;
 }
 
+QUdpSocket* RemotePort::sendingSocket()
+{
+    if (m_osc)
+        return m_osc;
+    if (!m_sender)
+        m_sender = new QUdpSocket(this);
+    return m_sender;
+}
+
 void RemotePort::answer(const RemoteRequest& request, const QByteArray& message)
 {
     if (request.origin != RemoteRequest::Origin::Osc || request.sender.isNull() || request.senderPort == 0
         || message.isEmpty())
         return;
-    QUdpSocket* socket = m_osc;
-    if (!socket) {
-        if (!m_sender)
-            m_sender = new QUdpSocket(this);
-        socket = m_sender;
-    }
+    QUdpSocket* socket = sendingSocket();
     socket->writeDatagram(message, request.sender, request.senderPort);
 }
 
@@ -96,11 +100,10 @@ void RemotePort::sendTrigger(bool start, const QString& takeName)
 {
     if (m_targets.empty())
         return;
-    if (!m_sender)
-        m_sender = new QUdpSocket(this);
+    QUdpSocket* socket = sendingSocket();
     const QByteArray xml = captureTriggerXml(start, takeName, ++m_packetId);
     for (const UdpTarget& target : m_targets)
-        m_sender->writeDatagram(xml, target.address, target.port);
+        socket->writeDatagram(xml, target.address, target.port);
 }
 
 void RemotePort::drop(const char* what, const QHostAddress& sender)

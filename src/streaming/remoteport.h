@@ -54,11 +54,14 @@ private:
     QUdpSocket* bind(quint16 port, bool listenAll, QString* error);
     void readOsc();
     void readTriggers();
+    // The OSC socket (answers and triggers leave from the port requests come to), else a socket of
+    // a port the system chooses.
+    QUdpSocket* sendingSocket();
     void drop(const char* what, const QHostAddress& sender);
 
     QUdpSocket* m_osc = nullptr;
     QUdpSocket* m_trigger = nullptr;
-    QUdpSocket* m_sender = nullptr;  // answers and triggers leave through the OSC socket, else this one
+    QUdpSocket* m_sender = nullptr;  // see sendingSocket
     std::list<UdpTarget> m_targets;
     quint32 m_packetId = 0;
     quint64 m_dropped = 0;
