@@ -102,7 +102,8 @@ bool RemoteRecording::takeOverWindowStart()
 {
     if (m_countDown.isRunning())
         return true;
-    if (m_settings.countDownSeconds <= 0)
+    // Nothing to count down to: the window starts at once and says why nothing records.
+    if (m_settings.countDownSeconds <= 0 || !m_window.hasReadyActor())
         return false;
     m_pendingName.clear();
     m_triggerCaused = false;

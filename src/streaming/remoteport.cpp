@@ -45,7 +45,19 @@ QUdpSocket* RemotePort::bind(quint16 port, bool listenAll, QString* error)
 
 bool RemotePort::apply(const RemoteSettings& settings, QString* error)
 {
+    // The same ports bound as wanted: they stay (no datagram is lost to a rebind); only the
+    // trigger targets change.
+    const bool sameBinding = m_osc && settings.enabled && settings.port == m_applied.port
+                             && settings.listenAll == m_applied.listenAll && settings.triggerPort == m_applied.triggerPort
+                             && (settings.triggerPort == 0 || m_trigger);
+    if (sameBinding) {
+        m_targets = settings.targets();
+        if (error)
+            error->clear();
+        return true;
+    }
     close();
+    m_applied = settings;
     if (!settings.enabled)
         return true;
     m_targets = settings.targets();

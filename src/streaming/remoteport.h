@@ -26,8 +26,9 @@ public:
     explicit RemotePort(QObject* parent = nullptr);
     ~RemotePort() override;
 
-    /// Closes the ports and, when settings.enabled, binds them anew. False with *error naming the
-    /// port when one cannot be bound (the other one still receives).
+    /// Closes the ports and, when settings.enabled, binds them anew (ports already bound as the
+    /// settings want stay bound). False with *error naming the port when one cannot be bound (the
+    /// other one still receives).
     bool apply(const RemoteSettings& settings, QString* error = nullptr);
     void close();
     bool isOpen() const { return m_osc != nullptr; }
@@ -63,6 +64,7 @@ private:
     QUdpSocket* m_trigger = nullptr;
     QUdpSocket* m_sender = nullptr;  // see sendingSocket
     std::list<UdpTarget> m_targets;
+    RemoteSettings m_applied;  // the settings the sockets were bound for
     quint32 m_packetId = 0;
     quint64 m_dropped = 0;
 };

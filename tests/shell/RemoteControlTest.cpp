@@ -226,6 +226,9 @@ TEST(RemoteRecordingDecisions, TheWindowsStartCountsDownWhenSetAndCancelsOnReque
     RemoteSettings settings;
     settings.countDownSeconds = 2;
     s.remote->applySettings(settings);
+    s.ready = false;
+    EXPECT_FALSE(s.remote->takeOverWindowStart());  // nothing to record: the window says so at once
+    s.ready = true;
     EXPECT_TRUE(s.remote->takeOverWindowStart());
     EXPECT_TRUE(s.remote->takeOverWindowStart());  // pressed again: still the one count-down
     EXPECT_TRUE(s.remote->cancelCountDown());

@@ -272,10 +272,44 @@ TEST(RemotePortLoopback, RequestsAnswersAndTriggers)
     ASSERT_EQ(parseCaptureTrigger(triggerTarget.receiveDatagram().data(), &trigger, nullptr), RemoteParseResult::Ok);
     EXPECT_EQ(trigger.takeName, QStringLiteral("S1"));
 
+    // Applied again with the same ports: the bound socket stays, the targets change.
+    const quint16 bound = port.oscPort();
+    settings.triggerTargets.clear();
+    EXPECT_TRUE(port.apply(settings));
+    EXPECT_EQ(port.oscPort(), bound);
+    EXPECT_TRUE(port.triggerTargets().empty());
+
     // Switched off: nothing is bound.
     settings.enabled = false;
     EXPECT_TRUE(port.apply(settings));
     EXPECT_FALSE(port.isOpen());
+}
+
+TEST(RemotePortLoopback, TriggersAreReceivedOnTheirPortAndGarbageIsCounted)
+{
+    quint16 free = 0;
+    {
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        free = probe.localPort();
+    }
+    RemotePort port;
+    RemoteSettings settings;
+    settings.enabled = true;
+    settings.port = 0;
+    settings.triggerPort = free;
+    ASSERT_TRUE(port.apply(settings));
+    ASSERT_EQ(port.triggerPort(), free);
+    std::vector<RemoteRequest> requests;
+    QObject::connect(&port, &RemotePort::sigRequest, [&](RemoteRequest r) { requests.push_back(r); });
+    QUdpSocket sender;
+    sender.writeDatagram(QByteArray("<CaptureStop"), QHostAddress::LocalHost, free);
+    sender.writeDatagram(captureTriggerXml(false, QStringLiteral("T9"), 1), QHostAddress::LocalHost, free);
+    ASSERT_TRUE(waitFor([&] { return !requests.empty(); }));
+    EXPECT_EQ(requests[0].kind, RemoteRequest::Kind::Stop);
+    EXPECT_EQ(requests[0].origin, RemoteRequest::Origin::Trigger);
+    EXPECT_EQ(requests[0].takeName, QStringLiteral("T9"));
+    EXPECT_EQ(port.droppedDatagramCount(), 1u);
 }
 
 TEST(RemotePortLoopback, APortTakenIsReported)
