@@ -11,7 +11,7 @@ packages=(
   libqt5opengl5-dev libqt5svg5-dev
   libopenscenegraph-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-videoio-dev libeigen3-dev rapidjson-dev
-  libpcap-dev libusb-1.0-0-dev
+  libpcap-dev libusb-1.0-0-dev liblo-dev
   libqcustomplot-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   python3 liblo-tools

@@ -1505,6 +1505,14 @@ QPushButton:pressed{
         <source>关节欧拉角(本地)</source>
         <translation>Joint Euler angles (Local)</translation>
     </message>
+    <message>
+        <source>远程控制</source>
+        <translation>Remote control</translation>
+    </message>
+    <message>
+        <source>远程控制：%1</source>
+        <translation>Remote control: %1</translation>
+    </message>
 </context>
 <context>
     <name>DlgWait</name>
@@ -3693,6 +3701,103 @@ border-radius:2px;</translation>
     <message>
         <source>对捕捉模式设置的更改只有在环境重新启动后才能生效，是否继续？</source>
         <translation>A change of capture mode takes effect only after the program restarts. Continue?</translation>
+    </message>
+    <message>
+        <source>远程控制端口无法绑定</source>
+        <translation>The remote-control port cannot be bound</translation>
+    </message>
+    <message>
+        <source>窗口中的录制照常进行。</source>
+        <translation>Recording from the window works as before.</translation>
+    </message>
+    <message>
+        <source>在 设置 → 选项 → 远程控制 中选择另一个端口。</source>
+        <translation>Choose another port under Settings → Options → Remote control.</translation>
+    </message>
+</context>
+<context>
+    <name>RemotePort</name>
+    <message>
+        <source>端口 %1 (UDP) 无法绑定：%2</source>
+        <translation>Port %1 (UDP) cannot be bound: %2</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteRecording</name>
+    <message>
+        <source>倒计时已取消，未开始录制</source>
+        <translation>Count-down cancelled; recording not started</translation>
+    </message>
+    <message>
+        <source>远程开始录制（%1）：%2 秒后开始</source>
+        <translation>Remote start (%1): recording in %2 s</translation>
+    </message>
+    <message>
+        <source>远程开始录制（%1）</source>
+        <translation>Remote start (%1)</translation>
+    </message>
+    <message>
+        <source>远程开始录制（%1）：%2</source>
+        <translation>Remote start (%1): %2</translation>
+    </message>
+    <message>
+        <source>远程取消倒计时（%1）</source>
+        <translation>Remote cancel of the count-down (%1)</translation>
+    </message>
+    <message>
+        <source>远程结束录制（%1）</source>
+        <translation>Remote stop (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteSettingsPage</name>
+    <message>
+        <source>其他程序（摄像机、录音、光学捕捉系统）可通过 OSC 或 XML 触发报文（UDP）开始和结束录制；录制在窗口中开始或结束时，触发报文发往下列目标。</source>
+        <translation>Other programs (cameras, audio, optical capture systems) can start and stop recording with OSC or XML trigger datagrams (UDP); when recording starts or stops in the window, trigger datagrams go to the targets below.</translation>
+    </message>
+    <message>
+        <source>允许远程控制录制</source>
+        <translation>Allow remote control of recording</translation>
+    </message>
+    <message>
+        <source>OSC 端口：</source>
+        <translation>OSC port:</translation>
+    </message>
+    <message>
+        <source>接收其他计算机的请求（否则只接收本机）</source>
+        <translation>Accept requests from other computers (otherwise from this computer only)</translation>
+    </message>
+    <message>
+        <source>XML 触发接收端口：</source>
+        <translation>XML trigger port:</translation>
+    </message>
+    <message>
+        <source>不接收</source>
+        <translation>Off</translation>
+    </message>
+    <message>
+        <source>XML 触发目标：</source>
+        <translation>XML trigger targets:</translation>
+    </message>
+    <message>
+        <source>IPv4 地址:端口，多个目标以分号分隔。</source>
+        <translation>IPv4 address:port; separate several targets with semicolons.</translation>
+    </message>
+    <message>
+        <source>录制前倒计时：</source>
+        <translation>Count-down before recording:</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>XML 触发目标“%1”无效：应写作 IPv4 地址:端口。</source>
+        <translation>XML trigger target &quot;%1&quot; is not valid: write it as IPv4 address:port.</translation>
     </message>
 </context>
 <context>

@@ -1505,6 +1505,14 @@ QPushButton:pressed{
         <source>关节欧拉角(本地)</source>
         <translation>ジョイントオイラー角（ローカル）</translation>
     </message>
+    <message>
+        <source>远程控制</source>
+        <translation>リモート制御</translation>
+    </message>
+    <message>
+        <source>远程控制：%1</source>
+        <translation>リモート制御：%1</translation>
+    </message>
 </context>
 <context>
     <name>DlgWait</name>
@@ -3693,6 +3701,103 @@ border-radius:2px;</translation>
     <message>
         <source>对捕捉模式设置的更改只有在环境重新启动后才能生效，是否继续？</source>
         <translation>キャプチャモードの変更はソフトウェアの再起動後に有効になります。続行しますか？</translation>
+    </message>
+    <message>
+        <source>远程控制端口无法绑定</source>
+        <translation>リモート制御ポートをバインドできません</translation>
+    </message>
+    <message>
+        <source>窗口中的录制照常进行。</source>
+        <translation>ウィンドウからの録画は通常どおり動作します。</translation>
+    </message>
+    <message>
+        <source>在 设置 → 选项 → 远程控制 中选择另一个端口。</source>
+        <translation>設定 → オプション → リモート制御 で別のポートを選んでください。</translation>
+    </message>
+</context>
+<context>
+    <name>RemotePort</name>
+    <message>
+        <source>端口 %1 (UDP) 无法绑定：%2</source>
+        <translation>ポート %1 (UDP) をバインドできません：%2</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteRecording</name>
+    <message>
+        <source>倒计时已取消，未开始录制</source>
+        <translation>カウントダウンを取り消しました。録画は開始していません</translation>
+    </message>
+    <message>
+        <source>远程开始录制（%1）：%2 秒后开始</source>
+        <translation>リモート開始（%1）：%2 秒後に録画</translation>
+    </message>
+    <message>
+        <source>远程开始录制（%1）</source>
+        <translation>リモート開始（%1）</translation>
+    </message>
+    <message>
+        <source>远程开始录制（%1）：%2</source>
+        <translation>リモート開始（%1）：%2</translation>
+    </message>
+    <message>
+        <source>远程取消倒计时（%1）</source>
+        <translation>リモートでカウントダウンを取り消し（%1）</translation>
+    </message>
+    <message>
+        <source>远程结束录制（%1）</source>
+        <translation>リモート停止（%1）</translation>
+    </message>
+</context>
+<context>
+    <name>RemoteSettingsPage</name>
+    <message>
+        <source>其他程序（摄像机、录音、光学捕捉系统）可通过 OSC 或 XML 触发报文（UDP）开始和结束录制；录制在窗口中开始或结束时，触发报文发往下列目标。</source>
+        <translation>他のプログラム（カメラ、録音、光学式キャプチャシステム）は OSC または XML トリガーパケット（UDP）で録画を開始・停止できます。ウィンドウで録画が開始・停止すると、トリガーパケットが下記の宛先に送られます。</translation>
+    </message>
+    <message>
+        <source>允许远程控制录制</source>
+        <translation>録画のリモート制御を許可</translation>
+    </message>
+    <message>
+        <source>OSC 端口：</source>
+        <translation>OSC ポート：</translation>
+    </message>
+    <message>
+        <source>接收其他计算机的请求（否则只接收本机）</source>
+        <translation>他のコンピューターからの要求を受け付ける（オフ：このコンピューターのみ）</translation>
+    </message>
+    <message>
+        <source>XML 触发接收端口：</source>
+        <translation>XML トリガー受信ポート：</translation>
+    </message>
+    <message>
+        <source>不接收</source>
+        <translation>受信しない</translation>
+    </message>
+    <message>
+        <source>XML 触发目标：</source>
+        <translation>XML トリガー宛先：</translation>
+    </message>
+    <message>
+        <source>IPv4 地址:端口，多个目标以分号分隔。</source>
+        <translation>IPv4 アドレス:ポート。複数の宛先はセミコロンで区切ります。</translation>
+    </message>
+    <message>
+        <source>录制前倒计时：</source>
+        <translation>録画前のカウントダウン：</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>なし</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>XML 触发目标“%1”无效：应写作 IPv4 地址:端口。</source>
+        <translation>XML トリガー宛先「%1」は無効です：IPv4 アドレス:ポート の形式で書いてください。</translation>
     </message>
 </context>
 <context>

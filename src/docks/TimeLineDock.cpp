@@ -388,28 +388,38 @@ void TimeLineDock::onSelectKeyFrame(int index)
 void TimeLineDock::onRecord()
 {
     if (ui->TB_record->isChecked()) {
-        onStopPlay();
-        emit setStartRecord(true);
-        if (m_recorder)
-            m_recorder->startRecording();
-        emit updateRecordActions(true);
-        if (!m_recorder || !m_recorder->isRecording()) {
-            // Nothing is recorded: say so instead of showing a recording that does not run. A take
-            // folder that refused the takes was reported with its reason already.
+        if (m_startGate && m_startGate()) {
             ui->TB_record->setChecked(false);
-            emit setStartRecord(false);
-            emit updateRecordActions(false);
-            if (!m_recorder || m_recorder->lastStartOutcome() == AnimationRecordManage::StartOutcome::NoReadyActor) {
-                QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"),
-                                tr("没有可录制的演员：请先校准要录制的演员。"), QMessageBox::Ok, this);
-                ModalRunner::run(box);
-            }
+            return;
         }
+        startRecording();
     } else {
         emit setStartRecord(false);
         if (m_recorder)
             m_recorder->stopRecording();
         emit updateRecordActions(false);
+    }
+}
+
+void TimeLineDock::startRecording()
+{
+    ui->TB_record->setChecked(true);
+    onStopPlay();
+    emit setStartRecord(true);
+    if (m_recorder)
+        m_recorder->startRecording();
+    emit updateRecordActions(true);
+    if (!m_recorder || !m_recorder->isRecording()) {
+        // Nothing is recorded: say so instead of showing a recording that does not run. A take
+        // folder that refused the takes was reported with its reason already.
+        ui->TB_record->setChecked(false);
+        emit setStartRecord(false);
+        emit updateRecordActions(false);
+        if (!m_recorder || m_recorder->lastStartOutcome() == AnimationRecordManage::StartOutcome::NoReadyActor) {
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"),
+                            tr("没有可录制的演员：请先校准要录制的演员。"), QMessageBox::Ok, this);
+            ModalRunner::run(box);
+        }
     }
 }
 

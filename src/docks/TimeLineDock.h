@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QSet>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -67,6 +68,12 @@ public:
     void connectReplay(AnimationReplay* replay);
     /// The recorder the record button starts and stops (its time and end arrive queued).
     void setRecorder(AnimationRecordManage* recorder);
+    /// Asked when the record button or entry asks for a start: returning true takes the start over
+    /// (a count-down runs first and calls startRecording) and the button stays unchecked.
+    using StartGate = std::function<bool()>;
+    void setStartGate(StartGate gate) { m_startGate = std::move(gate); }
+    /// Starts recording now, as the record button does without a gate.
+    void startRecording();
 
 signals:
     void stopAnimation();
@@ -138,4 +145,5 @@ private:
     QString m_lastRead;                        // the take read last
     QPointer<AnimationReplay> m_replay;
     QPointer<AnimationRecordManage> m_recorder;
+    StartGate m_startGate;
 };

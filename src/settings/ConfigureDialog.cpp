@@ -6,6 +6,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "platform/DesktopOpen.h"
 #include "settings/SettingsPages.h"
+#include "settings/RemoteSettingsPage.h"
 #include "settings/VmcSettingsPage.h"
 #include "streaming/udpsocket.h"
 #include "trackers/NetTrackerPosAtt.h"
@@ -43,6 +44,7 @@ struct AppliedSettings
     ExportRawBasicConfig csv;
     QString takeFolder;
     VmcSettings vmc;
+    RemoteSettings remote;
 };
 
 namespace {
@@ -63,7 +65,7 @@ ConfigureDialog::SteamProbe& steamProbe()
 }
 
 enum Page { ShortcutPage = 0, DestinationPage = 1, WaitPage = 2, RulePage = 3, PortPage = 4, SteamVRPage = 5,
-            CsvPage = 6, FolderPage = 7, SoftwarePage = 8, VmcPage = 9 };
+            CsvPage = 6, FolderPage = 7, SoftwarePage = 8, VmcPage = 9, RemotePage = 10 };
 }  // namespace
 
 void ConfigureDialog::setMessageHook(MessageHook hook) { messageHook() = std::move(hook); }
@@ -96,6 +98,7 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
     ui->LE_locationRxIPPort->setValidator(new QIntValidator(0, 65535, this));
     initMenuTree();
     addVmcPage();
+    addRemotePage();
     ui->GBX_ue4->hide();
     ui->widget_user_define->hide();
 
@@ -134,6 +137,7 @@ ConfigureDialog::ConfigureDialog(QWidget* parent, SettingsTargets targets)
         ui->LBL_addressMessage->setText(tr("已存的转发地址无法识别，应用时将被舍弃：") + skipped.join(QStringLiteral("; ")));
 
     m_vmcPage->load(*settings);
+    m_remotePage->load(*settings);
     settingspages::loadCsv(*ui, *settings);
     settingspages::loadDataFolder(*ui, *settings);
     settingspages::loadSoftware(*ui, *settings);
@@ -202,6 +206,18 @@ void ConfigureDialog::addVmcPage()
         auto* item = new QTreeWidgetItem(QStringList{tr("VMC 输出")});
         item->setData(0, Qt::UserRole, int(VmcPage));
         plugins->insertChild(std::min(2, plugins->childCount()), item);
+    }
+}
+
+// The remote-control page follows the command port in the plug-in menu.
+void ConfigureDialog::addRemotePage()
+{
+    m_remotePage = new RemoteSettingsPage;
+    ui->optionTabWidget->insertTab(RemotePage, m_remotePage, tr("远程控制"));
+    if (QTreeWidgetItem* plugins = ui->menuTree->topLevelItem(1)) {
+        auto* item = new QTreeWidgetItem(QStringList{tr("远程控制")});
+        item->setData(0, Qt::UserRole, int(RemotePage));
+        plugins->insertChild(std::min(4, plugins->childCount()), item);
     }
 }
 
@@ -306,6 +322,11 @@ bool ConfigureDialog::checkPages()
         refuse(FolderPage, tr("数据文件保存路径“%1”无法创建或写入，仍使用原路径。").arg(ui->lineEdit_AnimationPath->text()));
         return false;
     }
+    const QString remoteRefused = m_remotePage->check();
+    if (!remoteRefused.isEmpty()) {
+        refuse(RemotePage, remoteRefused);
+        return false;
+    }
     return true;
 }
 
@@ -337,6 +358,8 @@ bool ConfigureDialog::apply()
     const QString vmcRefused = m_vmcPage->check();
     m_vmcPage->write(session);
     values.vmc = m_vmcPage->values();
+    m_remotePage->write(session);
+    values.remote = m_remotePage->values();
 
     QString error;
     const bool saved = session.commit(&error);
@@ -383,6 +406,11 @@ QStringList ConfigureDialog::handOver(const AppliedSettings& v, bool saved)
         context->setProperty("ActorConfig/WaitTime", v.waitSeconds);
     if (m_targets.setCsvOptions)
         m_targets.setCsvOptions(v.csv);
+    if (m_targets.applyRemote) {
+        const QString remoteFailure = m_targets.applyRemote(v.remote);
+        if (!remoteFailure.isEmpty())
+            failures << tr("远程控制：%1").arg(remoteFailure);
+    }
     ::setTakeFolder(v.takeFolder);
     if (m_targets.setTakeFolder)
         m_targets.setTakeFolder(TakeFolder());

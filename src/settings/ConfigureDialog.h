@@ -1,5 +1,5 @@
 #pragma once
-// The settings dialog: a page menu beside ten pages, with Apply, OK and Cancel. Built afresh on
+// The settings dialog: a page menu beside eleven pages, with Apply, OK and Cancel. Built afresh on
 // every opening from the settings file and the running program; deleted when closed.
 //
 // Apply checks every page first. On a refusal (a port that is no whole number 1..65535, a
@@ -22,6 +22,7 @@
 struct AppliedSettings;
 class QKeyEvent;
 class QTreeWidgetItem;
+class RemoteSettingsPage;
 class VmcSettingsPage;
 namespace Ui {
 class ConfigureDialog;
@@ -36,6 +37,7 @@ public:
 
     Ui::ConfigureDialog* form() const { return ui.get(); }
     VmcSettingsPage* vmcPage() const { return m_vmcPage; }
+    RemoteSettingsPage* remotePage() const { return m_remotePage; }
     const ShortcutMenus& shortcutLists() const { return m_shortcutMenus; }
 
     /// Apply: true when every value was accepted, stored and handed over.
@@ -87,6 +89,7 @@ private:
     void connectPages();
     void initMenuTree();
     void addVmcPage();
+    void addRemotePage();
     void showMenuCommands(int menu);
     bool checkPages();
     void refuse(int page, const QString& text);
@@ -100,4 +103,5 @@ private:
     QTreeWidgetItem* m_rememberedRow = nullptr;
     ShortcutMenus m_shortcutMenus;
     VmcSettingsPage* m_vmcPage = nullptr;  // a page of optionTabWidget
+    RemoteSettingsPage* m_remotePage = nullptr;  // a page of optionTabWidget
 };

@@ -11,6 +11,7 @@
 #include <functional>
 
 class NetTrackerPosAtt;
+struct RemoteSettings;
 class QMenuBar;
 class UdpSocket;
 class openvrtrack;
@@ -24,6 +25,7 @@ struct SettingsTargets
     std::function<void()> applyMenuShortcuts;               // the main window takes the stored keys
     std::function<void(const QString&)> setTakeFolder;      // the take manager lists the new folder
     std::function<void(const ExportRawBasicConfig&)> setCsvOptions;  // the recorder's next take
+    std::function<QString(const RemoteSettings&)> applyRemote;  // remote-control ports; returns a failure
 
     /// The socket, tracker receiver and tracker thread of the application context.
     static SettingsTargets fromContext();

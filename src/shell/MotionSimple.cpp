@@ -33,6 +33,8 @@
 #include "shell/AboutKinovara.h"
 #include "shell/CheckUpdateVersion.h"
 #include "shell/QuitSequence.h"
+#include "shell/RemoteRecording.h"
+#include "shell/ShellRemote.h"
 #include "shell/ShellDialogs.h"
 #include "shell/ShellScene.h"
 #include "shell/ShellSettings.h"
@@ -76,6 +78,7 @@ MotionSimple::MotionSimple(const ShellOptions& options, QWidget* parent)
         reportFault(settingsFileFault(settingsCheckAtStart()));
     createComponents();
     connectComponents();
+    m_remote = createRemoteRecording(*this);
     startComponents();
 }
 
@@ -198,6 +201,8 @@ void MotionSimple::onStartRecord()
 
 void MotionSimple::onStopRecord()
 {
+    if (m_remote && m_remote->cancelCountDown())
+        return;
     m_timeLine->setRecordChecked(false);
     m_timeLine->onRecord();
 }
@@ -280,6 +285,12 @@ void MotionSimple::onSetOperations()
         targets.setCsvOptions = [recorder = m_recorder](const ExportRawBasicConfig& options) {
             if (recorder->csvEnabled())
                 recorder->setCsvConfig(&options);
+        };
+    if (m_remote)
+        targets.applyRemote = [remote = m_remote.get()](const RemoteSettings& settings) {
+            QString error;
+            remote->applySettings(settings, &error);
+            return error;
         };
     // The form makes the dialog application-modal; show() returns at once and the loops go on.
     runDialog(new ConfigureDialog(this, std::move(targets)), DialogShow::Modeless);

@@ -47,6 +47,7 @@ class PlotShowerDock;
 class QAction;
 class QDockWidget;
 class QuitSequence;
+class RemoteRecording;
 class ShellCalibrationHost;
 class StatusBarWidget;
 class TimeLineDock;
@@ -83,6 +84,8 @@ public:
     FaultLog* faultLog() const { return m_faultLog.get(); }
     FaultIndicator* faultIndicator() const { return m_faultIndicator; }
     AnimationRecordManage* recorder() const { return m_recorder; }
+    /// Recording started by other programs and the count-down (null after the quit began).
+    RemoteRecording* remoteRecording() const { return m_remote.get(); }
     AnimationReplay* replay() const { return m_replay; }
     exportData* exporter() const { return m_exporter; }
     UdpSocket* udpSocket() const { return m_udp; }
@@ -229,6 +232,7 @@ private:
     QTimer m_firstShowTimer;
     CheckManager* m_checker = nullptr;
     std::unique_ptr<QuitSequence> m_quit;
+    std::unique_ptr<RemoteRecording> m_remote;
     std::unique_ptr<ShellCalibrationHost> m_calibrationHost;  // installed while the window lives
     bool m_quitting = false;
     bool m_shownOnce = false;

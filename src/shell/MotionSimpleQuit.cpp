@@ -13,6 +13,7 @@
 #include "platform/zkusb.h"
 #include "shell/CheckManager.h"
 #include "shell/QuitSequence.h"
+#include "shell/RemoteRecording.h"
 #include "shell/ShellNetwork.h"
 #include "shell/ShellScene.h"
 #include "shell/StatusBarWidget.h"
@@ -38,6 +39,10 @@ void MotionSimple::buildQuitSequence()
             m_runLog->appendLine(line);
     });
     m_quit->add(QStringLiteral("gui timers"), [this] {
+        // No request nor count-down starts a recording from now on.
+        if (m_timeLine)
+            m_timeLine->setStartGate({});
+        m_remote.reset();
         m_firstShowTimer.stop();
         m_statusWidget->stopTimers();
         stopSceneRendering(m_centralView);

@@ -168,15 +168,8 @@ bool AnimationRecordManage::ensureTakeFolder(const QString& folder)
     return false;
 }
 
-void AnimationRecordManage::startRecording()
+std::vector<osg::ref_ptr<ActorModel>> AnimationRecordManage::readyActors() const
 {
-    if (m_recording.load()) {
-        m_lastStart = StartOutcome::AlreadyRecording;
-        return;
-    }
-    m_lastStart = StartOutcome::NoReadyActor;
-    emit sigSetRecordChecked(true);
-
     std::vector<osg::ref_ptr<ActorModel>> actors;
     for (const QWeakPointer<ModelConnection>& weak : connections()) {
         const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
@@ -186,6 +179,40 @@ void AnimationRecordManage::startRecording()
         if (actor && actor->isCalibrated())
             actors.push_back(actor);
     }
+    return actors;
+}
+
+bool AnimationRecordManage::hasReadyActor() const
+{
+    return !readyActors().empty();
+}
+
+void AnimationRecordManage::setTakeName(const QString& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_takeName = name;
+}
+
+QString AnimationRecordManage::takeName() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_takeName;
+}
+
+void AnimationRecordManage::startRecording()
+{
+    if (m_recording.load()) {
+        m_lastStart = StartOutcome::AlreadyRecording;
+        return;
+    }
+    m_lastStart = StartOutcome::NoReadyActor;
+    // The name is taken by this start, whether it succeeds or not; it names the recording while
+    // it runs.
+    const QString name = takeName();
+    setTakeName(QString());
+    emit sigSetRecordChecked(true);
+
+    const std::vector<osg::ref_ptr<ActorModel>> actors = readyActors();
     if (actors.empty())
         return;  // nothing starts; the record button stays checked
 
@@ -200,7 +227,8 @@ void AnimationRecordManage::startRecording()
         // The actor's own locks are taken outside m_mutex, which the pose step takes.
         TakeRecordingSession::Participant p;
         // A free name: never an existing take, nor one chosen for another actor of the same name.
-        const QString wanted = QString::fromStdString(newTakePath(folder, now, actor->getActorName().toStdString()));
+        const QString namePart = name.isEmpty() ? actor->getActorName() : name + QLatin1Char('_') + actor->getActorName();
+        const QString wanted = QString::fromStdString(newTakePath(folder, now, namePart.toStdString()));
         p.takePath = uniqueTakePath(wanted);
         for (int n = 2; chosen.contains(p.takePath); ++n)
             p.takePath = uniqueTakePath(QStringLiteral("%1_%2.RAW").arg(wanted.left(wanted.size() - 4)).arg(n));
@@ -236,6 +264,7 @@ void AnimationRecordManage::startRecording()
         return;  // no take could be created: nothing starts
 
     m_lastStart = StartOutcome::Started;
+    setTakeName(name);
     m_recording.store(true);
     for (std::size_t i = 0; i < actors.size(); ++i) {
         if (!opened.contains(participants[i].takePath))
@@ -267,6 +296,7 @@ void AnimationRecordManage::stopRecording()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_recorded.clear();
         m_takeActors.clear();
+        m_takeName.clear();
     }
     m_toRaw->endTakes();  // final drain, trailers, sendAnimationName per take
     emit onEndRAWRecordSignal();

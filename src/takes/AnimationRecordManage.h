@@ -19,6 +19,7 @@
 #include "actor/FrameBufferSource.h"
 
 #include <osg/Vec3f>
+#include <osg/ref_ptr>
 
 #include <QDateTime>
 #include <QObject>
@@ -71,6 +72,13 @@ public:
     /// The outcome of the last startRecording (GUI thread). NoTakeFile has been reported among the
     /// faults with its reason already.
     StartOutcome lastStartOutcome() const { return m_lastStart; }
+    /// Whether a recording started now would record an actor (a shown, calibrated live actor).
+    bool hasReadyActor() const;
+    /// A name for the takes of the next recording, between the date and the actor's name
+    /// ("yyyyMMdd_hhmmss_<name>_<actor>.RAW"); kept while that recording runs (takeName()) and
+    /// cleared when it stops. Empty: the takes are named by date and actor only.
+    void setTakeName(const QString& name);
+    QString takeName() const;
 
     /// Sets each live actor's connection mode (2 shown, 0 hidden) and root node mask (1, 0).
     void showLiveActors(bool show);
@@ -102,6 +110,8 @@ private slots:
     void onTakeFailed(QString path, QString error);
 
 private:
+    /// The actors a recording started now records.
+    std::vector<osg::ref_ptr<ActorModel>> readyActors() const;
     KeyFrameRingBuffer* ringOf(const ActorModel* actor);  // m_mutex held
     /// Copy of the connection list (m_mutex is never held while actors or connections are asked).
     std::vector<QWeakPointer<ModelConnection>> connections() const;
@@ -125,4 +135,5 @@ private:
     /// The take folder, made again when it is missing (deleted while the program ran); false,
     /// with the fault reported, when it cannot be made.
     bool ensureTakeFolder(const QString& folder);
+    QString m_takeName;  // guarded by m_mutex
 };

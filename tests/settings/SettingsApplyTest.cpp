@@ -256,7 +256,8 @@ TEST_F(SettingsDialogTest, TheMenuTreeChoosesThePageAndEscapeCancels)
     };
     QTreeWidgetItem* plugins = u.menuTree->topLevelItem(1);
     const Case cases[] = {{plugins->child(0), 1}, {u.menuTree->topLevelItem(2), 2}, {plugins->child(1), 3},
-                          {plugins->child(2), 9}, {plugins->child(3), 4}, {plugins, 1}, {plugins->child(4), 5},
+                          {plugins->child(2), 9}, {plugins->child(3), 4}, {plugins, 1}, {plugins->child(4), 10},
+                          {plugins->child(5), 5},
                           {u.menuTree->topLevelItem(3), 6}, {u.menuTree->topLevelItem(4), 7},
                           {u.menuTree->topLevelItem(5), 8}, {u.menuTree->topLevelItem(0), 0}};
     for (const Case& c : cases) {

@@ -310,3 +310,34 @@ TEST(RecorderLifetime, FrameBufferSourceFollowsTheRecorder)
     }
     EXPECT_EQ(FrameBufferSource::current(), nullptr);
 }
+
+// A recording started with a name: each actor's take carries it between the date and the actor
+// (path separators made safe); the name holds while recording and is gone after the stop, and a
+// start that records nothing drops it too.
+TEST_F(RecorderTest, ANamedRecordingNamesEveryTakeAndTheNameEndsWithIt)
+{
+    LiveActor hidden("Hidden", 0x140400, 0, true);
+    recorder.addModelConnections(hidden.connection);
+    EXPECT_FALSE(recorder.hasReadyActor());
+    recorder.setTakeName(QStringLiteral("Lost"));
+    recorder.startRecording();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_TRUE(recorder.takeName().isEmpty());
+
+    LiveActor a("Anna", 0x140300, 2, true);
+    LiveActor b("Ben", 0x140500, 2, true);
+    recorder.addModelConnections(a.connection);
+    recorder.addModelConnections(b.connection);
+    EXPECT_TRUE(recorder.hasReadyActor());
+    QSignalSpy movie(&recorder, &AnimationRecordManage::onStartMovieRecord);
+    recorder.setTakeName(QStringLiteral("Scene 4/../x"));
+    recorder.startRecording();
+    ASSERT_TRUE(recorder.isRecording());
+    EXPECT_EQ(recorder.takeName(), QStringLiteral("Scene 4/../x"));
+    ASSERT_EQ(movie.count(), 2);
+    EXPECT_EQ(movie.at(0).at(0).toString(), dir.path() + "/20220816_101500_Scene 4_.._x_Anna.RAW");
+    EXPECT_EQ(movie.at(1).at(0).toString(), dir.path() + "/20220816_101500_Scene 4_.._x_Ben.RAW");
+    recorder.stopRecording();
+    EXPECT_TRUE(recorder.takeName().isEmpty());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+}
