@@ -1,6 +1,7 @@
 #include "devices/net/EnvironmentCheck.h"
 
 #include "devices/net/AdapterConfigFile.h"
+#include "devices/net/PcapSources.h"
 
 #include "core/MnemonicText.h"
 
@@ -63,12 +64,6 @@ QString readProcStatus()
     if (!status.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(status.readAll());
-}
-
-bool looksLikePermission(const QString& error)
-{
-    const QString lower = error.toLower();
-    return lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("not permitted"));
 }
 
 // The context of the check's texts.
@@ -187,7 +182,7 @@ std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnviron
             row.command = QStringLiteral("sudo ip link set %1 up").arg(shellQuoted(a.name));
         } else if (!a.openable) {
             row.reason = EnvironmentCheck::tr("无法打开进行抓包：%1").arg(a.openError);
-            if (!permitted || looksLikePermission(a.openError))
+            if (!permitted || isCapturePermissionError(a.openError))
                 row.command = setcap;
         } else {
             row.pass = true;
