@@ -21,8 +21,8 @@ if(Python3_Interpreter_FOUND)
 endif()
 
 # Programs: the window as "kinovara", the command-line tools beside it, the capture helper out of
-# the PATH. The helper is installed for its owner only; the post-installation script gives it to
-# the group kinovara and the capture capability (packaging/postinst). The system report's helper
+# the PATH. The post-installation script gives the helper to the group kinovara (mode 0750, as a
+# dpkg-statoverride that every later unpack applies) and the capture capability (packaging/postinst). The system report's helper
 # is not installed: nothing in the window opens its report.
 install(PROGRAMS $<TARGET_FILE:Kinovara> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME kinovara)
 # Stripped, as install(TARGETS) strips the others, when CPack or `cmake --install --strip` asks.
@@ -30,8 +30,7 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kinovara\")
 endif()")
 install(TARGETS kinovara-export kinovara-router-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS kinovara-capture-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kinovara
-  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE)
+install(TARGETS kinovara-capture-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kinovara)
 
 # Read-only data: the run-time Resources (with the pictures the build makes) less the files the
 # program writes; of those, the shipped defaults a first start copies to the user's folder.
