@@ -20,15 +20,17 @@ if(Python3_Interpreter_FOUND)
   install(FILES ${CMAKE_BINARY_DIR}/kinovara_live.zip DESTINATION ${KINO_DATA_DIR}/tools)
 endif()
 
-# Programs: the window as "kinovara", the command-line tools beside it, the system report's
-# helper out of the PATH.
+# Programs: the window as "kinovara", the command-line tools beside it, the capture helper out of
+# the PATH. The post-installation script gives the helper to the group kinovara (mode 0750, as a
+# dpkg-statoverride that every later unpack applies) and the capture capability (packaging/postinst). The system report's helper
+# is not installed: nothing in the window opens its report.
 install(PROGRAMS $<TARGET_FILE:Kinovara> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME kinovara)
 # Stripped, as install(TARGETS) strips the others, when CPack or `cmake --install --strip` asks.
 install(CODE "if(CMAKE_INSTALL_DO_STRIP)
   execute_process(COMMAND \"${CMAKE_STRIP}\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/kinovara\")
 endif()")
 install(TARGETS kinovara-export kinovara-router-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS kinovara-sysinfo RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kinovara)
+install(TARGETS kinovara-capture-helper RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/kinovara)
 
 # Read-only data: the run-time Resources (with the pictures the build makes) less the files the
 # program writes; of those, the shipped defaults a first start copies to the user's folder.
@@ -109,8 +111,20 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.kinovara.com/")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei, fonts-dejavu-core")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n, libgl1-mesa-dri")
-set(CPACK_STRIP_FILES ON)
+# What is loaded at run time, which dpkg-shlibdeps cannot see: Qt's SVG image and icon plug-ins
+# (the 3D view's buttons), its audio plug-ins (the calibration's sounds) and Mesa's OpenGL drivers;
+# Qt's platform and bitmap image plug-ins come with libqt5gui5, OpenSceneGraph's with its library.
+# And what the maintainer scripts run: addgroup, setcap.
+set(kino_runtime_depends libqt5svg5 libqt5multimedia5-plugins libgl1-mesa-dri adduser libcap2-bin)
+list(JOIN kino_runtime_depends ", " kino_runtime_depends)
+string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${kino_runtime_depends}")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/postinst ${pkg}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# The debug symbols in kinovara-dbgsym (a .ddeb beside the .deb): CPack moves them out of the
+# unstripped programs, which it then strips itself.
+set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
+set(CPACK_STRIP_FILES OFF)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_SET_DESTDIR OFF)
 include(CPack)

@@ -54,6 +54,29 @@ def ring(c):  # a tracker seen from above
     return k
 
 
+def headset(c):  # goggles from the front
+    k = Canvas(24, 24, CLEAR)
+    k.rect(3, 8, 21, 17, c)
+    k.rect(10, 13, 14, 17, CLEAR)                 # the nose
+    k.rect(5, 10, 10, 12, (255, 255, 255, 255))
+    k.rect(14, 10, 19, 12, (255, 255, 255, 255))
+    return k
+
+
+def controller(c):  # a hand controller: a ring on a handle
+    k = Canvas(24, 24, CLEAR)
+    k.circle(12, 7, 5, c, 2)
+    k.rect(10, 11, 14, 22, c)
+    return k
+
+
+def base_station(c):  # a box with its lens
+    k = Canvas(24, 24, CLEAR)
+    k.rect(4, 5, 20, 19, DARK)
+    k.circle(12, 12, 4, c, 2)
+    return k
+
+
 def wired():
     k = Canvas(24, 24, CLEAR)
     k.rect(3, 8, 11, 16, BLUE)
@@ -110,8 +133,12 @@ def main(root):
         out["magdisturb_LV%d.png" % level] = mag_level(level)
     for name, canvas in out.items():
         canvas.save(os.path.join(images, name))
-    # The ready picture belongs to the tracker chooser; only the standby one is drawn here.
+    # The VR devices' states in the device list and the tracker chooser.
     ring(GREY).save(os.path.join(icons, "tracker_status_standby.b4bfb144.png"))
+    ring(GREEN).save(os.path.join(icons, "tracker_status_ready.b4bfb144.png"))
+    headset(GREEN).save(os.path.join(icons, "headset_status_ready.b4bfb144.png"))
+    controller(GREEN).save(os.path.join(icons, "controller_status_ready.b4bfb144.png"))
+    base_station(GREEN).save(os.path.join(icons, "base_status_ready.b4bfb144.png"))
 
 
 if __name__ == "__main__":

@@ -1,17 +1,37 @@
 #!/usr/bin/env bash
-# Builds a Debian package of the current tree: a Release build without tests in build-package/,
-# then CPack's DEB generator (dependencies from dpkg-shlibdeps). Prints the .deb's path last.
+# Builds the Debian package of the current tree as dh builds a package: in a fresh build folder
+# (build-package/, removed first), with Debian's build flags from dpkg-buildflags (hardening
+# included) reaching the compiler, at their -O2 (CMake's build type None, as dh uses), then
+# CPack's DEB generator: kinovara_<version>_<arch>.deb and its debug symbols in
+# kinovara-dbgsym_<version>_<arch>.ddeb. It installs nothing: without its build dependencies
+# (packaging/build-depends) it names the missing ones and stops. Prints the .deb's path last.
 #   scripts/package.sh [extra cmake args...]
-# Install it with: sudo apt install ./build-package/kinovara_<version>_<arch>.deb
+# DEB_BUILD_OPTIONS=parallel=N limits the build to N jobs. Install the result with:
+#   sudo apt-get install ./build-package/kinovara_<version>_<arch>.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-packages.sh package dpkg-dev fakeroot file librsvg2-bin >&2
+
+build_deps=$(grep -v '^#' packaging/build-depends | paste -sd, - | sed 's/,/, /g')
+if ! dpkg-checkbuilddeps -d "$build_deps" /dev/null; then
+  echo "package: install the missing build dependencies (scripts/setup.sh installs them), then run this again" >&2
+  exit 1
+fi
+
 build_dir=build-package
-# Debian's hardening flags, as a package build gets them.
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
-scripts/setup.sh "$build_dir" -DCMAKE_BUILD_TYPE=Release -DKINO_BUILD_TESTS=OFF -DKINO_BUILD_BENCH=OFF \
-  -DCMAKE_INSTALL_PREFIX=/usr "$@" >&2
-rm -f "$build_dir"/kinovara_*.deb
+rm -rf "$build_dir"
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+eval "$(dpkg-buildflags --export=sh)"
+# CMake takes CFLAGS, CXXFLAGS and LDFLAGS from the environment but not CPPFLAGS: the preprocessor
+# flags (-D_FORTIFY_SOURCE=2) go with the compiler's, as dh's CMake build passes them. NDEBUG as
+# in the builds the tests check (assertions off).
+export CFLAGS="$CPPFLAGS $CFLAGS -DNDEBUG" CXXFLAGS="$CPPFLAGS $CXXFLAGS -DNDEBUG"
+jobs=$(nproc)
+if [[ "${DEB_BUILD_OPTIONS:-}" =~ parallel=([0-9]+) ]]; then
+  jobs=${BASH_REMATCH[1]}
+fi
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+  -DKINO_BUILD_TESTS=OFF -DKINO_BUILD_BENCH=OFF "$@" >&2
+cmake --build "$build_dir" --parallel "$jobs" >&2
 (cd "$build_dir" && fakeroot cpack -G DEB >&2)
 deb=$(ls "$build_dir"/kinovara_*.deb)
 echo "$(pwd)/$deb"

@@ -163,8 +163,10 @@ bool associate(const QString& executable, const AssociationPlaces& places, QStri
                              "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
                              "  <mime-type type=\"%1\">\n"
                              "    <comment>Motion capture take</comment>\n"
-                             "    <glob pattern=\"*.RAW\" case-sensitive=\"true\"/>\n"
-                             "    <glob pattern=\"*.raw\" case-sensitive=\"true\"/>\n"
+                             // Any case, weighted above the shared database's *.raw image types;
+                             // the magic types a take by its content as well.
+                             "    <magic priority=\"80\"><match type=\"string\" value=\"KINOTAKE\" offset=\"0\"/></magic>\n"
+                             "    <glob pattern=\"*.raw\" weight=\"60\"/>\n"
                              "  </mime-type>\n"
                              "</mime-info>\n")
                              .arg(QLatin1String(kMimeType));

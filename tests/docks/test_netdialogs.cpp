@@ -177,6 +177,9 @@ TEST(repairNetDriver, RowsCommandsCopyAndRecheck)
     CaptureEnvironmentFacts facts;
     facts.pcapVersion = QStringLiteral("libpcap version 1.10.3");
     facts.executablePath = QCoreApplication::applicationFilePath();
+    facts.helper.path = QStringLiteral("/usr/libexec/kinovara/kinovara-capture-helper");
+    facts.helper.exists = facts.helper.hasCapNetRaw = true;
+    facts.helper.group = QStringLiteral("kinovara");
     facts.adapterFile = QStringLiteral("./Resources/netcardconfig.json");
     facts.adapterFileExists = true;
     CaptureEnvironmentFacts::Adapter down;
@@ -189,7 +192,7 @@ TEST(repairNetDriver, RowsCommandsCopyAndRecheck)
     EXPECT_FALSE(allChecksPass(dlg->rows()));
     QTableWidget* rows = table(*dlg, "TW_checks");
     ASSERT_EQ(rows->rowCount(), 4);
-    const QString setcap = QStringLiteral("sudo setcap cap_net_raw+eip ") + QCoreApplication::applicationFilePath();
+    const QString setcap = QStringLiteral("sudo usermod -aG kinovara $USER");
     EXPECT_EQ(rows->item(1, repairNetDriver::ColFix)->text(), setcap);
     EXPECT_EQ(rows->item(1, repairNetDriver::ColResult)->text(), QStringLiteral("未通过"));
     EXPECT_EQ(rows->item(3, repairNetDriver::ColFix)->text(), QStringLiteral("sudo ip link set eth1 up"));

@@ -31,22 +31,61 @@ TEST(EnvironmentCheck, AllPassing)
     EXPECT_FALSE(formatEnvironmentReport(rows).contains("FAIL"));
 }
 
-TEST(EnvironmentCheck, MissingPermissionNamesTheRunningExecutable)
+TEST(EnvironmentCheck, MissingPermissionNamesTheFix)
+{
+    const QString helper = QStringLiteral("/usr/libexec/kinovara/kinovara-capture-helper");
+    struct Case
+    {
+        const char* what;
+        bool exists, capable, runnable, listed;
+        bool pass;
+        QString command;
+        bool fixWithoutCommand;
+    };
+    const QString usermod = QStringLiteral("sudo usermod -aG kinovara $USER");
+    const std::vector<Case> cases = {
+        {"not in the group", true, true, false, false, false, usermod, false},
+        {"added, not logged in again", true, true, false, true, false, {}, true},
+        {"member of the group", true, true, true, true, true, {}, false},
+        {"helper without the capability", true, false, true, false, false, "sudo setcap cap_net_raw+ep " + helper, false},
+        {"no helper", false, false, false, false, false, {}, true},
+    };
+    for (const Case& c : cases) {
+        CaptureEnvironmentFacts f = passingEnvironment();
+        f.capNetRaw = false;
+        f.helper.path = helper;
+        f.helper.group = QStringLiteral("kinovara");
+        f.helper.exists = c.exists;
+        f.helper.hasCapNetRaw = c.capable;
+        f.helper.runnable = c.runnable;
+        f.helper.userListedInGroup = c.listed;
+        f.adapters[0].openable = c.pass;
+        if (!c.pass)
+            f.adapters[0].openError = QStringLiteral("You don't have permission to perform this capture on that device");
+        const auto rows = evaluateCaptureEnvironment(f);
+        const auto* permission = findRow(rows, "抓包权限");
+        ASSERT_NE(permission, nullptr);
+        EXPECT_EQ(permission->pass, c.pass) << c.what;
+        EXPECT_EQ(allChecksPass(rows), c.pass) << c.what;
+        EXPECT_EQ(permission->command, c.command) << c.what;
+        EXPECT_EQ(!permission->fix.isEmpty(), c.fixWithoutCommand) << c.what;
+        if (!c.pass) {
+            // The adapter refused for want of permission has the same fix.
+            EXPECT_EQ(findRow(rows, "网卡 eth0")->remedy(), permission->remedy()) << c.what;
+            EXPECT_TRUE(formatEnvironmentReport(rows).contains("fix: " + permission->remedy())) << c.what;
+        }
+    }
+    EXPECT_TRUE(findRow(evaluateCaptureEnvironment(passingEnvironment()), "抓包权限")->command.isEmpty());
+}
+
+TEST(EnvironmentCheck, ReportPrintedAndRootNeedsNoCapability)
 {
     CaptureEnvironmentFacts f = passingEnvironment();
     f.capNetRaw = false;
-    f.executablePath = QCoreApplication::applicationFilePath();
     f.adapters[0].openable = false;
     f.adapters[0].openError = QStringLiteral("You don't have permission to perform this capture on that device");
     const auto rows = evaluateCaptureEnvironment(f);
     EXPECT_FALSE(allChecksPass(rows));
-    const auto* permission = findRow(rows, "抓包权限");
-    ASSERT_NE(permission, nullptr);
-    EXPECT_FALSE(permission->pass);
-    const QString expected = "sudo setcap cap_net_raw+eip " + QCoreApplication::applicationFilePath();
-    EXPECT_EQ(permission->command, expected);
-    EXPECT_EQ(findRow(rows, "网卡 eth0")->command, expected);
-    EXPECT_TRUE(formatEnvironmentReport(rows).contains("fix: " + expected));
 
     // The command-line check prints the same rows and fails.
     std::FILE* out = std::tmpfile();
@@ -64,6 +103,35 @@ TEST(EnvironmentCheck, MissingPermissionNamesTheRunningExecutable)
     // Root needs no capability.
     f.root = true;
     EXPECT_TRUE(findRow(evaluateCaptureEnvironment(f), "抓包权限")->pass);
+}
+
+TEST(EnvironmentCheck, FileCapabilityOfTheHelper)
+{
+    // security.capability as setcap writes it (revision 2: magic, then permitted and inheritable
+    // of the low and the high 32 capabilities).
+    auto attribute = [](std::uint32_t magic, std::uint32_t permitted) {
+        QByteArray a(20, '\0');
+        for (int i = 0; i < 4; ++i) {
+            a[i] = static_cast<char>((magic >> (8 * i)) & 0xFF);
+            a[4 + i] = static_cast<char>((permitted >> (8 * i)) & 0xFF);
+        }
+        return a;
+    };
+    EXPECT_TRUE(fileCapabilityHasNetRaw(attribute(0x02000001u, 1u << 13)));   // cap_net_raw+ep
+    EXPECT_FALSE(fileCapabilityHasNetRaw(attribute(0x02000000u, 1u << 13)));  // +p without e
+    EXPECT_FALSE(fileCapabilityHasNetRaw(attribute(0x02000001u, 1u << 12)));  // cap_net_admin
+    EXPECT_FALSE(fileCapabilityHasNetRaw(QByteArray("\x01\x00\x00\x02", 4)));
+    EXPECT_FALSE(fileCapabilityHasNetRaw({}));
+
+    QTemporaryDir dir;
+    EXPECT_FALSE(gatherCaptureHelper(dir.filePath("none")).exists);
+    QFile plain(dir.filePath("helper"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    const CaptureHelperFacts helper = gatherCaptureHelper(plain.fileName());
+    EXPECT_TRUE(helper.exists);
+    EXPECT_FALSE(helper.hasCapNetRaw);
+    EXPECT_FALSE(helper.group.isEmpty());
 }
 
 TEST(EnvironmentCheck, AdapterRows)

@@ -180,7 +180,7 @@ TEST(PacketSources, PacedCaptureFileFollowsItsTimeStamps)
 TEST(PacketSources, LiveAdapterFailureNamesTheFix)
 {
     EXPECT_TRUE(PcapLiveSource::fixHint(QStringLiteral("eth0"), QStringLiteral("permission denied: socket"))
-                    .contains(QStringLiteral("setcap cap_net_raw,cap_net_admin+eip")));
+                    .contains(QStringLiteral("sudo usermod -aG kinovara $USER")));
     EXPECT_TRUE(PcapLiveSource::fixHint(QStringLiteral("eth0"), QStringLiteral("interface not up"))
                     .contains(QStringLiteral("ip link set eth0 up")));
     NetAdapterInfo none;

@@ -66,8 +66,9 @@ TEST(FileAssociation, AskedOnlyWhenNotOursAndOthersKept)
     EXPECT_EQ(list.count("application/x-kinovara-take"), 1);
 
     const QByteArray mime = readFile(places.dataHome + "/mime/packages/kinovara-take.xml");
-    EXPECT_TRUE(mime.contains("pattern=\"*.RAW\""));
-    EXPECT_TRUE(mime.contains("pattern=\"*.raw\""));
+    EXPECT_TRUE(mime.contains("<glob pattern=\"*.raw\" weight=\"60\"/>"));
+    EXPECT_FALSE(mime.contains("case-sensitive"));
+    EXPECT_TRUE(mime.contains("value=\"KINOTAKE\""));
     EXPECT_TRUE(readFile(places.dataHome + "/applications/kinovara.desktop").contains("Exec=\"/opt/kino/Kinovara\" %f"));
 
     // Moving the installation makes it ours no longer.

@@ -1,6 +1,8 @@
 #include "devices/net/EnvironmentCheck.h"
 
 #include "devices/net/AdapterConfigFile.h"
+#include "devices/net/CaptureHelperSource.h"
+#include "devices/net/PcapSources.h"
 
 #include "core/MnemonicText.h"
 
@@ -11,7 +13,14 @@
 #include <QStringList>
 
 #include <pcap/pcap.h>
+
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -57,18 +66,29 @@ bool trialActivation(const QString& name, QString& error)
     return status >= 0;
 }
 
+// A refused trial tried again through the capture helper, when this user may run it.
+bool trialThroughHelper(const QString& name, const CaptureHelperFacts& helper, QString& error)
+{
+    if (!isCapturePermissionError(error) || !helper.exists || !helper.runnable || !helper.hasCapNetRaw)
+        return false;
+    NetAdapterInfo adapter;
+    adapter.name = name;
+    CaptureHelperSource source(adapter, helper.path);
+    QString helperError;
+    if (source.open(helperError)) {
+        source.close();
+        return true;
+    }
+    error = helperError;
+    return false;
+}
+
 QString readProcStatus()
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return {};
     return QString::fromLatin1(status.readAll());
-}
-
-bool looksLikePermission(const QString& error)
-{
-    const QString lower = error.toLower();
-    return lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("not permitted"));
 }
 
 // The context of the check's texts.
@@ -101,6 +121,55 @@ EnvironmentCheckRow unusedAdapterRow(const QString& item)
     return row;
 }
 
+// Whether this process may capture, itself or through the capture helper, and if not the fix.
+EnvironmentCheckRow permissionRow(const CaptureEnvironmentFacts& facts)
+{
+    const CaptureHelperFacts& helper = facts.helper;
+    const QString group = helper.group.isEmpty() ? QStringLiteral("kinovara") : helper.group;
+    EnvironmentCheckRow row;
+    row.item = EnvironmentCheck::tr("抓包权限");
+    row.pass = true;
+    if (facts.root) {
+        row.reason = EnvironmentCheck::tr("以 root 身份运行");
+        return row;
+    }
+    if (facts.capNetRaw) {
+        row.reason = EnvironmentCheck::tr("有效能力集中含有 CAP_NET_RAW");
+        return row;
+    }
+    if (helper.exists && helper.hasCapNetRaw && helper.runnable) {
+        row.reason = EnvironmentCheck::tr("通过抓包助手 %1 抓包（它有 CAP_NET_RAW，本用户可以运行它）").arg(helper.path);
+        return row;
+    }
+    row.pass = false;
+    if (!helper.exists) {
+        row.reason = EnvironmentCheck::tr("既不是 root 也没有 CAP_NET_RAW，且没有抓包助手 %1").arg(helper.path);
+        row.fix = EnvironmentCheck::tr("重新安装软件包，或以 root 身份运行本程序");
+    } else if (!helper.hasCapNetRaw) {
+        row.reason = EnvironmentCheck::tr("抓包助手 %1 没有 CAP_NET_RAW").arg(helper.path);
+        row.command = QStringLiteral("sudo setcap cap_net_raw+ep %1").arg(shellQuoted(helper.path));
+    } else if (helper.userListedInGroup) {
+        row.reason = EnvironmentCheck::tr("已加入 %1 组，但本次登录中还不是该组成员，因此不能运行抓包助手").arg(group);
+        row.fix = EnvironmentCheck::tr("注销后重新登录，再启动本程序");
+    } else {
+        row.reason = EnvironmentCheck::tr("只有 %1 组的成员可以运行抓包助手，本用户不是该组成员；加入后请注销并重新登录")
+                         .arg(group);
+        row.command = QStringLiteral("sudo usermod -aG %1 $USER").arg(shellQuoted(group));
+    }
+    return row;
+}
+
+// An adapter refused for want of permission though the permission row passes: the fix of the way
+// this process would capture without what it has (the capture helper's capability, else the helper).
+EnvironmentCheckRow permissionRemedy(CaptureEnvironmentFacts facts)
+{
+    facts.root = false;
+    facts.capNetRaw = false;
+    if (facts.helper.runnable && facts.helper.hasCapNetRaw)
+        facts.helper.hasCapNetRaw = false;
+    return permissionRow(facts);
+}
+
 }  // namespace
 
 QString shellQuoted(const QString& text)
@@ -111,6 +180,45 @@ QString shellQuoted(const QString& text)
     QString quoted = text;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+bool fileCapabilityHasNetRaw(const QByteArray& attribute)
+{
+    // struct vfs_cap_data: magic_etc (revision and the effective flag), then the permitted and
+    // inheritable sets of each 32 bits, little-endian.
+    if (attribute.size() < 12)
+        return false;
+    auto le32 = [&](int at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i)
+            v = (v << 8) | static_cast<std::uint8_t>(attribute[at + i]);
+        return v;
+    };
+    const std::uint32_t magic = le32(0);
+    const bool effective = (magic & 0x1u) != 0;
+    return effective && (le32(4) & (1u << CapNetRawBit)) != 0;
+}
+
+CaptureHelperFacts gatherCaptureHelper(const QString& path)
+{
+    CaptureHelperFacts helper;
+    helper.path = path;
+    const QByteArray file = QFile::encodeName(path);
+    struct stat info{};
+    helper.exists = ::stat(file.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    if (!helper.exists)
+        return helper;
+    char attribute[64] = {};
+    const ssize_t size = ::getxattr(file.constData(), "security.capability", attribute, sizeof attribute);
+    helper.hasCapNetRaw = size > 0 && fileCapabilityHasNetRaw(QByteArray(attribute, static_cast<int>(size)));
+    helper.runnable = ::access(file.constData(), X_OK) == 0;
+    if (const group* g = ::getgrgid(info.st_gid)) {
+        helper.group = QString::fromLocal8Bit(g->gr_name);
+        const passwd* user = ::getpwuid(::getuid());
+        for (char** member = g->gr_mem; user && member && *member; ++member)
+            helper.userListedInGroup = helper.userListedInGroup || std::strcmp(*member, user->pw_name) == 0;
+    }
+    return helper;
 }
 
 bool statusHasCapNetRaw(const QString& procStatusText)
@@ -128,8 +236,6 @@ bool statusHasCapNetRaw(const QString& procStatusText)
 std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnvironmentFacts& facts)
 {
     std::vector<EnvironmentCheckRow> rows;
-    const bool permitted = facts.root || facts.capNetRaw;
-    const QString setcap = QStringLiteral("sudo setcap cap_net_raw+eip %1").arg(shellQuoted(facts.executablePath));
 
     EnvironmentCheckRow library;
     library.item = EnvironmentCheck::tr("抓包库");
@@ -145,18 +251,8 @@ std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnviron
         return rows;
     }
 
-    EnvironmentCheckRow permission;
-    permission.item = EnvironmentCheck::tr("抓包权限");
-    permission.pass = permitted;
-    if (facts.root)
-        permission.reason = EnvironmentCheck::tr("以 root 身份运行");
-    else if (facts.capNetRaw)
-        permission.reason = EnvironmentCheck::tr("有效能力集中含有 CAP_NET_RAW");
-    else
-        permission.reason =
-            EnvironmentCheck::tr("既不是 root 也没有 CAP_NET_RAW：无法打开任何网卡进行抓包；授权后请重新启动本程序");
-    if (!permitted)
-        permission.command = setcap;
+    const EnvironmentCheckRow permission = permissionRow(facts);
+    const bool permitted = permission.pass;
     rows.push_back(permission);
 
     EnvironmentCheckRow binding;
@@ -187,13 +283,16 @@ std::vector<EnvironmentCheckRow> evaluateCaptureEnvironment(const CaptureEnviron
             row.command = QStringLiteral("sudo ip link set %1 up").arg(shellQuoted(a.name));
         } else if (!a.openable) {
             row.reason = EnvironmentCheck::tr("无法打开进行抓包：%1").arg(a.openError);
-            if (!permitted || looksLikePermission(a.openError))
-                row.command = setcap;
+            if (!permitted || isCapturePermissionError(a.openError)) {
+                const EnvironmentCheckRow remedy = permitted ? permissionRemedy(facts) : permission;
+                row.command = remedy.command;
+                row.fix = remedy.fix;
+            }
         } else {
             row.pass = true;
             row.reason = EnvironmentCheck::tr("存在、已启用且可以打开进行抓包");
         }
-        if (!row.pass && row.command.isEmpty())
+        if (!row.pass && row.command.isEmpty() && row.fix.isEmpty())
             row.fix = bindAdapterFix();
         rows.push_back(row);
     }
@@ -228,6 +327,7 @@ CaptureEnvironmentFacts gatherCaptureEnvironment(const QString& adapterFile, con
     facts.root = ::geteuid() == 0;
     facts.capNetRaw = statusHasCapNetRaw(readProcStatus());
     facts.executablePath = executablePath;
+    facts.helper = gatherCaptureHelper(CaptureHelperSource::defaultHelperPath());
     facts.adapterFile = adapterFile;
 
     const AdapterConfig config = readAdapterConfig(adapterFile);
@@ -239,7 +339,7 @@ CaptureEnvironmentFacts gatherCaptureEnvironment(const QString& adapterFile, con
         a.present = isInterfaceName(name) && QFileInfo::exists(QStringLiteral("/sys/class/net/%1").arg(name));
         a.up = a.present && interfaceUp(name);
         if (a.present && a.up)
-            a.openable = trialActivation(name, a.openError);
+            a.openable = trialActivation(name, a.openError) || trialThroughHelper(name, facts.helper, a.openError);
         facts.adapters.push_back(a);
     }
     return facts;

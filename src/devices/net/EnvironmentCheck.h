@@ -1,6 +1,7 @@
 #pragma once
 // What live capture on Linux needs, checked row by row: the packet-capture library, the capture
-// permission (root or CAP_NET_RAW in the effective set) and, for each adapter bound in the adapter
+// permission (root, CAP_NET_RAW in the effective set, or the capture helper with CAP_NET_RAW that
+// this user may run: a member of its group kinovara) and, for each adapter bound in the adapter
 // file, that it is present, up and can be opened. Each failing row carries the reason and either
 // the exact command that fixes it or, where the fix is made in the program (binding an adapter),
 // the menu path to that window; nothing here runs a command. A run that uses no adapter passes the
@@ -15,12 +16,24 @@
 #include <cstdio>
 #include <vector>
 
+// The capture helper (kinovara-capture-helper) the program turns to when it may not capture itself.
+struct CaptureHelperFacts
+{
+    QString path;
+    bool exists = false;
+    bool hasCapNetRaw = false;         // its file capabilities grant CAP_NET_RAW (permitted and effective)
+    bool runnable = false;             // this process may run it
+    QString group;                     // its file's group ("kinovara" as installed)
+    bool userListedInGroup = false;    // the group lists this user, who has not logged in again since
+};
+
 struct CaptureEnvironmentFacts
 {
     QString pcapVersion;     // the library's version text; empty when it is not available
     bool root = false;       // effective user id 0
     bool capNetRaw = false;  // CAP_NET_RAW in the effective capability set
     QString executablePath;  // the running program
+    CaptureHelperFacts helper;
     QString adapterFile;     // the adapter file checked
     bool adapterFileExists = false;
     QString adapterFileError;  // non-empty: the file exists but cannot be read as an adapter file
@@ -65,3 +78,7 @@ QString shellQuoted(const QString& text);
 CaptureEnvironmentFacts gatherCaptureEnvironment(const QString& adapterFile, const QString& executablePath);
 // Whether CAP_NET_RAW is in the effective set of a /proc/<pid>/status text.
 bool statusHasCapNetRaw(const QString& procStatusText);
+// Whether a file's security.capability attribute grants CAP_NET_RAW, permitted and effective.
+bool fileCapabilityHasNetRaw(const QByteArray& attribute);
+// The facts of the capture helper at path, for this process.
+CaptureHelperFacts gatherCaptureHelper(const QString& path);

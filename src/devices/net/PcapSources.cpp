@@ -1,5 +1,6 @@
 #include "devices/net/PcapSources.h"
 
+#include "devices/net/PcapOpen.h"
 #include "devices/net/RouterProtocol.h"
 #include "platform/PerformanceCounter.h"
 
@@ -86,7 +87,7 @@ QVector<NetAdapterInfo> listNetAdapters(QString* error)
 // ---------------------------------------------------------------- live adapter
 
 PcapLiveSource::PcapLiveSource(const NetAdapterInfo& adapter, std::uint16_t capturePort)
-    : m_info(adapter), m_capturePort(capturePort)
+    : NetAdapterSource(adapter), m_capturePort(capturePort)
 {
 }
 
@@ -95,16 +96,18 @@ PcapLiveSource::~PcapLiveSource()
     close();
 }
 
+bool isCapturePermissionError(const QString& error)
+{
+    const QString lower = error.toLower();
+    return lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("not permitted"));
+}
+
 QString PcapLiveSource::fixHint(const QString& adapter, const QString& pcapError)
 {
-    const QString program = QCoreApplication::applicationFilePath().isEmpty()
-                                ? QStringLiteral("Kinovara")
-                                : QCoreApplication::applicationFilePath();
     const QString lower = pcapError.toLower();
-    if (lower.contains(QLatin1String("permission")) || lower.contains(QLatin1String("operation not permitted")))
-        return QStringLiteral("capture needs CAP_NET_RAW: run 'sudo setcap cap_net_raw,cap_net_admin+eip %1' "
-                              "and start the program again")
-            .arg(program);
+    if (isCapturePermissionError(pcapError))
+        return QStringLiteral("capture needs CAP_NET_RAW, which the capture helper holds for the group kinovara: "
+                              "run 'sudo usermod -aG kinovara $USER', then log in again");
     if (lower.contains(QLatin1String("not up")))
         return QStringLiteral("the adapter is down: run 'sudo ip link set %1 up'").arg(adapter);
     if (lower.contains(QLatin1String("no such device")) || lower.contains(QLatin1String("doesn't exist")))
@@ -115,89 +118,36 @@ QString PcapLiveSource::fixHint(const QString& adapter, const QString& pcapError
 
 bool PcapLiveSource::isOpen() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_readMutex);
     return m_capture != nullptr;
 }
 
 int PcapLiveSource::waitHandle() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_readMutex);
     return m_fd;
 }
 
 bool PcapLiveSource::open(QString& error)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::scoped_lock lock(m_readMutex, m_sendMutex);
     closeLocked();
-    char errbuf[PCAP_ERRBUF_SIZE] = {};
-    const QByteArray name = m_info.name.toLocal8Bit();
-    auto fail = [&](pcap_t*& handle, const QString& what) {
+    RouterCaptureHandles handles;
+    const QString what = QString::fromLocal8Bit(
+        openRouterCapture(m_info.name.toLocal8Bit().constData(), m_capturePort, 2048, handles).c_str());
+    if (!what.isEmpty()) {
         error = QStringLiteral("%1: %2 (%3)").arg(m_info.name, what, fixHint(m_info.name, what));
-        if (handle) {
-            pcap_close(handle);
-            handle = nullptr;
-        }
-        closeLocked();
         return false;
-    };
-
-    m_capture = pcap_create(name.constData(), errbuf);
-    if (!m_capture) {
-        pcap_t* none = nullptr;
-        return fail(none, QString::fromLocal8Bit(errbuf));
     }
-    pcap_set_snaplen(m_capture, 2048);
-    pcap_set_promisc(m_capture, 0);
-    pcap_set_immediate_mode(m_capture, 1);
-    pcap_set_timeout(m_capture, 10);
-    pcap_set_buffer_size(m_capture, 4 * 1024 * 1024);
-    const int rc = pcap_activate(m_capture);
-    if (rc < 0) {
-        QString what = QString::fromLocal8Bit(pcap_geterr(m_capture));
-        if (rc == PCAP_ERROR_PERM_DENIED)
-            what = QStringLiteral("permission denied: %1").arg(what);
-        else if (rc == PCAP_ERROR_IFACE_NOT_UP)
-            what = QStringLiteral("interface not up: %1").arg(what);
-        else if (rc == PCAP_ERROR_NO_SUCH_DEVICE)
-            what = QStringLiteral("no such device: %1").arg(what);
-        return fail(m_capture, what);
-    }
-    if (pcap_datalink(m_capture) != DLT_EN10MB)
-        return fail(m_capture, QStringLiteral("not an Ethernet adapter"));
-    // Each frame once: frames we or others inject on this host are seen as incoming.
-    pcap_setdirection(m_capture, PCAP_D_IN);
-    bpf_program program{};
-    const QByteArray filter = QStringLiteral("udp dst port %1").arg(m_capturePort).toLatin1();
-    if (pcap_compile(m_capture, &program, filter.constData(), 1, PCAP_NETMASK_UNKNOWN) != 0 ||
-        pcap_setfilter(m_capture, &program) != 0) {
-        const QString what = QString::fromLocal8Bit(pcap_geterr(m_capture));
-        pcap_freecode(&program);
-        return fail(m_capture, QStringLiteral("filter: %1").arg(what));
-    }
-    pcap_freecode(&program);
-    if (pcap_setnonblock(m_capture, 1, errbuf) != 0)
-        return fail(m_capture, QString::fromLocal8Bit(errbuf));
+    m_capture = handles.capture;
+    m_sender = handles.sender;
     m_fd = pcap_get_selectable_fd(m_capture);
-
-    // A second handle for sending, so the monitor's thread never touches the capture handle.
-    m_sender = pcap_create(name.constData(), errbuf);
-    if (!m_sender)
-        return fail(m_capture, QString::fromLocal8Bit(errbuf));
-    pcap_set_snaplen(m_sender, 64);
-    pcap_set_buffer_size(m_sender, 64 * 1024);
-    if (pcap_activate(m_sender) < 0)
-        return fail(m_sender, QString::fromLocal8Bit(pcap_geterr(m_sender)));
-    bpf_program none{};
-    if (pcap_compile(m_sender, &none, "less 1", 1, PCAP_NETMASK_UNKNOWN) == 0) {
-        pcap_setfilter(m_sender, &none);
-        pcap_freecode(&none);
-    }
     return true;
 }
 
 void PcapLiveSource::close()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::scoped_lock lock(m_readMutex, m_sendMutex);
     closeLocked();
 }
 
@@ -216,7 +166,7 @@ void PcapLiveSource::closeLocked()
 
 int PcapLiveSource::readAvailable(FrameSink& sink, int maxFrames)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_readMutex);
     if (!m_capture)
         return 0;
     DispatchContext ctx{&sink};
@@ -226,7 +176,7 @@ int PcapLiveSource::readAvailable(FrameSink& sink, int maxFrames)
 
 bool PcapLiveSource::send(const std::uint8_t* frame, std::size_t length, QString& error)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_sendMutex);
     if (!m_sender) {
         error = QStringLiteral("%1 is not open").arg(m_info.name);
         return false;
@@ -241,7 +191,7 @@ bool PcapLiveSource::send(const std::uint8_t* frame, std::size_t length, QString
 void PcapLiveSource::interrupt()
 {
     // Reads never block (poll waits instead); a read running now holds the mutex and returns soon.
-    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    std::unique_lock<std::mutex> lock(m_readMutex, std::try_to_lock);
     if (lock.owns_lock() && m_capture)
         pcap_breakloop(m_capture);
 }

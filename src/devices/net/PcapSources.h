@@ -34,19 +34,32 @@ struct NetAdapterInfo
 // Adapters libpcap can open; the type comes from PCAP_IF_WIRELESS or /sys/class/net/<name>/wireless.
 QVector<NetAdapterInfo> listNetAdapters(QString* error = nullptr);
 
-class PcapLiveSource : public PacketSource
+// Whether an error opening an adapter is a refused permission ("permission denied", "Operation not
+// permitted").
+bool isCapturePermissionError(const QString& error);
+
+// A source on one network adapter: its name and addresses are the adapter's.
+class NetAdapterSource : public PacketSource
+{
+public:
+    explicit NetAdapterSource(const NetAdapterInfo& adapter) : m_info(adapter) {}
+    QString name() const override { return m_info.name; }
+    QString description() const override { return m_info.description; }
+    int adapterType() const override { return m_info.type; }
+    std::array<std::uint8_t, 6> macAddress() const override { return m_info.mac; }
+    std::uint32_t ipv4Address() const override { return m_info.ipv4; }
+
+protected:
+    NetAdapterInfo m_info;
+};
+
+class PcapLiveSource : public NetAdapterSource
 {
 public:
     // capturePort: the UDP destination port captured (the program captures the data port; a
     // simulated router on an adapter captures the command port).
     explicit PcapLiveSource(const NetAdapterInfo& adapter, std::uint16_t capturePort = 7401);
     ~PcapLiveSource() override;
-
-    QString name() const override { return m_info.name; }
-    QString description() const override { return m_info.description; }
-    int adapterType() const override { return m_info.type; }
-    std::array<std::uint8_t, 6> macAddress() const override { return m_info.mac; }
-    std::uint32_t ipv4Address() const override { return m_info.ipv4; }
 
     bool open(QString& error) override;
     void close() override;
@@ -62,11 +75,13 @@ public:
 private:
     void closeLocked();
 
-    NetAdapterInfo m_info;
     std::uint16_t m_capturePort;
     // The handles may be closed (adapter file reloaded) while the capture thread reads and the
-    // monitor sends: every use holds the mutex.
-    mutable std::mutex m_mutex;
+    // monitor sends. Reading holds m_readMutex, sending m_sendMutex, opening and closing both: a
+    // frame sink may send an answer from within readAvailable (a simulated router answering a
+    // discovery request it has just read) without waiting on itself.
+    mutable std::mutex m_readMutex;
+    std::mutex m_sendMutex;
     pcap_t* m_capture = nullptr;
     pcap_t* m_sender = nullptr;
     int m_fd = -1;

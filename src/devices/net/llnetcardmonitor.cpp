@@ -2,9 +2,11 @@
 
 #include "core/tables/ResourcePaths.h"
 #include "devices/net/AdapterConfigFile.h"
+#include "devices/net/CaptureHelperSource.h"
 #include "devices/net/NetLog.h"
 #include "devices/net/PcapSources.h"
 #include "platform/PerformanceCounter.h"
+#include "core/FaultLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -56,6 +58,19 @@ double llnetcardmonitor::now() const
 
 // ------------------------------------------------------------------ cards
 
+void llnetcardmonitor::reportCardFault(const QString& name, const QString& error)
+{
+    netLog().append(2, QStringLiteral("card %1 cannot capture: %2; the program runs on without it").arg(name, error),
+                    true);
+    FaultReport fault;
+    fault.key = QStringLiteral("capture:%1").arg(name);
+    fault.subject = tr("网卡 %1 无法抓包").arg(name);
+    fault.reason = error;
+    fault.stillWorks = tr("其他网卡、模拟路由器和抓包文件照常工作；该网卡上的设备收不到数据。");
+    fault.action = tr("按原因括号中的方法修复后重新启动本程序；设置 → 运行环境检测 列出同样的修复命令。");
+    reportFault(fault);
+}
+
 bool llnetcardmonitor::openCard(Card& card)
 {
     QString error;
@@ -64,8 +79,7 @@ bool llnetcardmonitor::openCard(Card& card)
     if (card.open)
         netLog().append(1, QStringLiteral("card %1 open (%2)").arg(card.name, card.source->description()), true);
     else
-        netLog().append(2, QStringLiteral("card %1 cannot capture: %2; the program runs on without it")
-                               .arg(card.name, error), true);
+        reportCardFault(card.name, error);
     return card.open;
 }
 
@@ -164,7 +178,7 @@ bool llnetcardmonitor::loadAdapterConfig()
                 Card c;
                 c.name = name;
                 c.fromConfig = true;
-                c.source = std::make_shared<PcapLiveSource>(adapter);
+                c.source = std::make_shared<AdapterCaptureSource>(adapter);
                 m_cards.push_back(std::move(c));
                 index = static_cast<int>(m_cards.size()) - 1;
             }

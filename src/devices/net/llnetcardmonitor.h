@@ -131,6 +131,8 @@ private:
     };
 
     bool openCard(Card& card);
+    // A bound adapter that cannot be captured: the run log and the window's fault list.
+    static void reportCardFault(const QString& name, const QString& error);
     void checkAdapterConfig(double nowMs);
     void sendDiscovery(double nowMs);
 
