@@ -8,7 +8,6 @@ void WakeableThread::start(std::function<void()> body)
     if (m_thread.joinable())
         return;
     m_stop = false;
-    m_woken = false;
     m_thread = std::thread([body = std::move(body)] {
         raiseCurrentThreadPriority();
         body();
