@@ -103,6 +103,14 @@ void ActorModel::setTickSource(TickSource source)
     m_clockStartTick.store(nowTick());
 }
 
+void ActorModel::noteLateness(double lateS)
+{
+    const auto ns = std::int64_t(lateS * 1.0e9);
+    std::int64_t seen = m_sampleLatenessNs.load();
+    while (ns > seen && !m_sampleLatenessNs.compare_exchange_weak(seen, ns)) {
+    }
+}
+
 double ActorModel::channelTimeNow() const
 {
     return osg::Timer::instance()->delta_s(m_clockStartTick.load(), nowTick());
@@ -297,6 +305,7 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
             // Never before the newest keyframe (the channels stay sorted); the same stamp for
             // every kind of this sample.
             t = std::max(t, sensor->lastStamp);
+            noteLateness(arrival - t);
             sensor->lastStamp = t;
             sensor->lastArrival = arrival;
             if (arrival > m_newestArrivalS.load())

@@ -187,6 +187,9 @@ public:
     // Arrival of the newest sensor sample on the channel clock (negative: none since the clock
     // started). Any thread.
     double newestSampleArrivalS() const { return m_newestArrivalS.load(); }
+    // How much later than its stamp the latest sample arrived, at most, since the previous call
+    // (seconds, 0 when none was late); the pose step sizes its sampling delay by it.
+    double takeSampleLateness() { return double(m_sampleLatenessNs.exchange(0)) / 1.0e9; }
     void setTickSource(TickSource source);
     // The five glove words of a hand (float bit patterns), thumb to pinky.
     void getLeftFingerValues(std::uint32_t out[5]) const;
@@ -353,6 +356,7 @@ private:
     // The stamp (seconds on the channel clock) of a sample of `sensor` with that frame number,
     // arriving at arrivalS; the sensor has had a sample since its channels were (re)started.
     double stampOf(const SensorRecord& sensor, std::uint32_t frameNumber, double arrivalS) const;
+    void noteLateness(double lateS);
     osgAnimation::Channel* createChannel(ChannelKind kind, const std::string& target, std::uint32_t key);
     std::array<FingerSolver*, 5> handSolvers(bool left) const;
 
@@ -404,6 +408,7 @@ private:
     std::atomic<std::uint64_t> m_channelGeneration{1};
     std::map<std::uint32_t, SensorRecord> m_sensors;  // by sensor type
     std::atomic<osg::Timer_t> m_clockStartTick{0};
+    std::atomic<std::int64_t> m_sampleLatenessNs{0};  // the largest arrival less stamp since taken
     TickSource m_tickSource;
     double m_framePeriodMs = 1000.0 / SampleRateHz;
     std::array<std::atomic<std::uint32_t>, 5> m_leftFingerValues{};

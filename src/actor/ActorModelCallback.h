@@ -61,11 +61,19 @@ class ActorModelCallback : public QObject, public osg::NodeCallback
 public:
     // The pose clock: one step every PosePeriodS. A step whose timer ran late keeps its own
     // instant (the previous one plus a period) unless it is more than MaxStepLagS behind, and a
-    // step never lies ahead of now. It samples the channels SampleDelayS before its instant: a
-    // sample that arrives up to that much late (a busy machine, a router sending in bursts)
-    // still belongs to the step of its time, and the pose of every step is its own.
+    // step never lies ahead of now. It samples the channels a sampling delay before its instant:
+    // a sample that arrives up to that much late (a busy machine, a router sending in bursts)
+    // still belongs to the step of its time, and the pose of every step is its own. The delay
+    // adapts: MinSampleDelayS while samples arrive at most that late (the step takes the newest
+    // sample); as soon as one comes later, as late as it came and a sample period more (so the
+    // step's instant lies between two samples that have come), plus SampleDelayMarginS, up to
+    // SampleDelayS; shrinking back by SampleDelayShrinkS a step after (so the steps' sampled
+    // instants keep their pace).
     static constexpr double PosePeriodS = 0.010;
     static constexpr double SampleDelayS = 0.020;
+    static constexpr double MinSampleDelayS = 0.002;
+    static constexpr double SampleDelayMarginS = 0.001;
+    static constexpr double SampleDelayShrinkS = 0.00005;
     static constexpr double MaxStepLagS = 0.100;
 
     // Published outputs of one frame.
@@ -117,6 +125,8 @@ public:
     void setRecording(int flag) { m_recording.store(flag); }
     int isRecording() const { return m_recording.load(); }
     void invalidateSegments() { m_segmentsReady.store(false); }
+    // The sampling delay of the latest step (pose thread; tests).
+    double sampleDelayS() const { return m_sampleDelayS; }
     bool segmentsReady() const { return m_segmentsReady.load(); }
     // Any thread: the avatar is built again from the actor's rest joints at the next frame.
     void rebuildBones() { m_boneDrawing.rebuild(); }
@@ -351,6 +361,7 @@ private:
     double m_lastUnrecordedTime = 0.0;
     double m_stepTimeS = -1.0;  // the previous step's instant on the channel clock; < 0: none yet
     double m_stepInstantS = 0.0;  // the same on the monotonic clock (monotonicSeconds)
+    double m_sampleDelayS = MinSampleDelayS;  // pose thread
     // Capture mode 2 (pose thread): the last known tracker of this actor and what the last step
     // used for its root.
     bool m_trackerSeen = false;

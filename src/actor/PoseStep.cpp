@@ -19,6 +19,7 @@
 #include <osg/Timer>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <mutex>
 
@@ -27,8 +28,9 @@ namespace {
 constexpr double kBudgetMs = 10.0;
 constexpr double kGapReportMs = 150.0;
 
-// End of the previous working step of any actor (timer thread only); 0 before the first.
-osg::Timer_t g_previousStepEnd = 0;
+// End of the previous working step of any actor; 0 before the first. Atomic: a step may also run
+// outside the timer thread (a first step run as an actor is wired).
+std::atomic<osg::Timer_t> g_previousStepEnd{0};
 
 // A foot's report goes into its toe's input record.
 void copyFootReport(const FootReportSample& f, SegmentDefinition& toe)
@@ -95,7 +97,13 @@ double ActorModelCallback::samplingTime(ActorModel* actor)
     m_stepTimeS = step;
     // The step's instant on the program's clock: what every receiver of its frame is told.
     m_stepInstantS = monotonicNow - (now - step);
-    const double t = step - SampleDelayS;
+    // On time, the step takes the newest sample; late ones are waited for, with the sample after
+    // them, so that the step's instant lies between two samples that have come.
+    const double late = actor->takeSampleLateness();
+    const double wanted =
+        late > MinSampleDelayS ? std::min(late + PosePeriodS + SampleDelayMarginS, SampleDelayS) : MinSampleDelayS;
+    m_sampleDelayS = std::max({wanted, m_sampleDelayS - SampleDelayShrinkS, MinSampleDelayS});
+    const double t = step - m_sampleDelayS;
     return t > 0.0 ? t : 0.0;
 }
 
@@ -297,9 +305,8 @@ void ActorModelCallback::reportStepTiming(ActorModel* actor, osg::Timer_t stepSt
             ctx->addTotalFrame(suitNumber);
     }
     // Before the first step the previous end is the clock's origin: the first step reports.
-    const double gapMs = clock->delta_m(g_previousStepEnd, stepEnd);
+    const double gapMs = clock->delta_m(g_previousStepEnd.exchange(stepEnd), stepEnd);
     if (gapMs > kGapReportMs)
         std::printf("[%f][FN:%f][DIFF:%f]fromHereToPrevExitAlg\r\n", qpcMilliseconds(),
                     static_cast<double>(rightForearmFrame), gapMs);
-    g_previousStepEnd = stepEnd;
 }

@@ -1,6 +1,7 @@
 #include "core/timerMainThread.h"
 
 #include "platform/PerformanceCounter.h"
+#include "platform/ThreadPriority.h"
 
 #include <mutex>
 
@@ -182,6 +183,7 @@ double timerMainThread::sleepMsAfterPass(int64_t passTick) const
 
 void timerMainThread::run()
 {
+    raiseCurrentThreadPriority();
     m_stopped.store(0);
     while (m_running.load()) {
         runPass();

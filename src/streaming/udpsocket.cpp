@@ -3,6 +3,7 @@
 #include "core/ConfigReadWrite.h"
 #include "core/FaultLog.h"
 #include "core/tables/Vocabularies.h"
+#include "platform/ThreadPriority.h"
 #include "streaming/actorposbuffer.h"
 #include "streaming/calibratecommand.h"
 #include "streaming/ratelimitedlog.h"
@@ -421,6 +422,7 @@ void UdpSocket::reportSendFault(const QString& target, const QString& reason)
 
 void UdpSocket::run()
 {
+    raiseCurrentThreadPriority();
     // The send socket belongs to this thread: created, written and destroyed here only.
     QUdpSocket sendSocket;
     if (sendSocket.bind(QHostAddress(QHostAddress::AnyIPv4), 0))

@@ -126,9 +126,9 @@ struct StepActor : LiveSuitActor
     {
         clock.nowS += 0.010;
         item->onNewNetDataVec(frames);
-        clock.nowS += ActorModelCallback::SampleDelayS;
+        clock.nowS += ActorModelCallback::MinSampleDelayS;
         callback()->slotThreadCalculatePose(id);
-        clock.nowS -= ActorModelCallback::SampleDelayS;
+        clock.nowS -= ActorModelCallback::MinSampleDelayS;
         ++frame;
     }
 
@@ -665,6 +665,42 @@ TEST(PoseStep, ReplacedChannelsAreSampledFromTheNextStep)
         expectSameRotation(toOsg(out[i].globalRotation), hamilton(yaw, toOsg(standard[i])));
 }
 
+// The sampling delay follows how late the samples come: the shortest while they come on time, as
+// long as the latest late one while they come late and bunched, shrinking back slowly after.
+TEST(PoseStep, TheSamplingDelayGrowsWhileSamplesComeLateAndShrinksBackAfter)
+{
+    StepActor a(5);
+    const double startS = a.clock.nowS;
+    const std::uint32_t firstFrame = a.frame;
+    int frame = 0;
+    int queuedUntilMs = 0;
+    // `frames` frames of 10 ms; every lateEvery-th arrives lateMs late and the next ones queue
+    // behind it; a step 5 ms into every frame.
+    auto run = [&](int frames, int lateEvery, int lateMs) {
+        for (int k = 0; k < frames; ++k, ++frame) {
+            const int late = lateEvery > 0 && k % lateEvery == 1 ? lateMs : 0;
+            const int arrivalMs = std::max(queuedUntilMs, 10 * frame + 3 + late);
+            queuedUntilMs = arrivalMs;
+            a.clock.nowS = startS + arrivalMs / 1000.0;
+            a.frame = firstFrame + std::uint32_t(frame);
+            a.item->onNewNetDataVec(a.bodyFrames(osg::Quat()));
+            a.clock.nowS = std::max(a.clock.nowS, startS + (10 * frame + 5) / 1000.0);
+            a.callback()->slotThreadCalculatePose(kPoseTimerId);
+        }
+    };
+    run(50, 0, 0);
+    EXPECT_NEAR(a.callback()->sampleDelayS(), ActorModelCallback::MinSampleDelayS, 5e-4);
+    run(40, 4, 12);
+    EXPECT_GT(a.callback()->sampleDelayS(), 0.010);
+    EXPECT_LE(a.callback()->sampleDelayS(), ActorModelCallback::SampleDelayS);
+    run(40, 4, 60);  // later than the longest delay: the longest
+    EXPECT_NEAR(a.callback()->sampleDelayS(), ActorModelCallback::SampleDelayS, 1e-3);
+    run(40, 0, 0);
+    EXPECT_GT(a.callback()->sampleDelayS(), 0.010) << "shrinks slowly";
+    run(400, 0, 0);
+    EXPECT_NEAR(a.callback()->sampleDelayS(), ActorModelCallback::MinSampleDelayS, 5e-4);
+}
+
 // A suit turning about the vertical half a degree per frame, its frames reaching the intake late
 // and in bursts (as from a busy machine, or a router that sends what it held back all at once)
 // while the pose timer itself now and then runs 25 ms late and catches up with passes a
@@ -724,7 +760,8 @@ TEST(PoseStep, LateAndBunchedSamplesStillGiveEveryStepItsOwnPose)
             osg::Vec3d axis;
             (pelvis[k] * pelvis[k - 1].inverse()).getRotate(angle, axis);
             if (c.ownTime) {
-                EXPECT_NEAR(osg::RadiansToDegrees(angle), kDegreesPerFrame, 0.05) << c.what << " step " << k;
+                EXPECT_NEAR(osg::RadiansToDegrees(angle), kDegreesPerFrame, 0.05)
+                    << c.what << " step " << k << " delay " << a.callback()->sampleDelayS();
             }
         }
         EXPECT_EQ(repeated, 0) << c.what;

@@ -52,3 +52,21 @@ TEST(WakeableThread, StopEndsALongSleepAndWakeEndsOneSleep)
     thread.stop();
     EXPECT_FALSE(thread.running());
 }
+
+// A body with nothing to do sleeps until woken; a wake that comes before the sleep is not lost.
+TEST(WakeableThread, ASleepWithoutEndLastsUntilAWake)
+{
+    WakeableThread thread;
+    std::promise<bool> firstSleep;
+    std::promise<bool> secondSleep;
+    thread.wake();  // before the body runs: kept for its first sleep
+    thread.start([&] {
+        firstSleep.set_value(thread.sleepFor(-1.0));
+        secondSleep.set_value(thread.sleepFor(-1.0));
+    });
+    EXPECT_TRUE(firstSleep.get_future().get());
+    std::future<bool> second = secondSleep.get_future();
+    thread.wake();
+    EXPECT_TRUE(second.get());
+    thread.stop();
+}

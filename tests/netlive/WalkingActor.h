@@ -52,7 +52,7 @@ struct WalkingActor
     // of that time.
     void poseStep()
     {
-        aheadMs = ActorModelCallback::SampleDelayS * 1000.0;
+        aheadMs = ActorModelCallback::MinSampleDelayS * 1000.0;
         actor->getCallback()->slotThreadCalculatePose(1100);
         aheadMs = 0.0;
     }

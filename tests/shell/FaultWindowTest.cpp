@@ -21,13 +21,14 @@
 #include "widgets/FaultListDialog.h"
 
 #include <QLCDNumber>
-#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUdpSocket>
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -151,14 +152,19 @@ TEST_F(FaultWindow, FullTakeFolderWhileRecordingIsShownAndThePartialTakesAreList
     ASSERT_EQ(dock->playList(), std::vector<QString>{QFileInfo(takes[0]).completeBaseName()});
     w.replay()->setCurrentAnimation(takes[0].toStdString());
     exportData* exporter = w.exporter();
-    QSignalSpy finished(exporter, &exportData::sigExportFinished);
+    // The export worker signals the end; the result is handed to this thread by the event loop.
+    QObject receiver;
+    std::vector<std::pair<bool, QString>> finished;
+    QObject::connect(
+        exporter, &exportData::sigExportFinished, &receiver,
+        [&finished](bool ok, QString message) { finished.emplace_back(ok, message); }, Qt::QueuedConnection);
     const QString out = dir.filePath(QStringLiteral("partial.bvh"));
     exporter->setExportSource(&w.replay()->exportSource());
     exporter->setExportTarget(0, out.toStdString());
     QString error;
     ASSERT_TRUE(exporter->startExport(0.0, 0.5, 100.0, &error)) << error.toStdString();
-    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
-    EXPECT_TRUE(finished.at(0).at(0).toBool()) << finished.at(0).at(1).toString().toStdString();
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+    EXPECT_TRUE(finished.at(0).first) << finished.at(0).second.toStdString();
     EXPECT_GT(QFileInfo(out).size(), 0);
 }
 

@@ -120,9 +120,9 @@ struct LiveActor
     {
         clockS += kTickS;
         item->onNewNetDataVec(motionFrames(clockS));
-        clockS += ActorModelCallback::SampleDelayS;
+        clockS += ActorModelCallback::MinSampleDelayS;
         callback()->slotThreadCalculatePose(kPoseTimerId);
-        clockS -= ActorModelCallback::SampleDelayS;
+        clockS -= ActorModelCallback::MinSampleDelayS;
         ++frame;
     }
 

@@ -6,6 +6,7 @@
 #include "devices/net/llnetcardmonitor.h"
 #include "platform/LittleEndian.h"
 #include "platform/PerformanceCounter.h"
+#include "platform/ThreadPriority.h"
 #include "platform/zkusb.h"
 
 #include <poll.h>
@@ -521,6 +522,7 @@ void llnet::periodic(double nowMs, bool force)
 
 void llnet::run()
 {
+    raiseCurrentThreadPriority();
     netLog().append(1, QStringLiteral("capture thread started"));
     while (!m_stop.load())
         pumpOnce(20);

@@ -1,11 +1,13 @@
 #include "devices/net/sim/SimulatedSource.h"
 
+#include "core/PeriodicClock.h"
 #include "platform/PerformanceCounter.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 SimulatedSource::SimulatedSource(SimConfig config, bool threaded, Clock clock)
     : m_sim(std::move(config)), m_threaded(threaded),
@@ -58,19 +60,16 @@ void SimulatedSource::tick()
 
 void SimulatedSource::tickLoop()
 {
-    using clock = std::chrono::steady_clock;
-    auto next = clock::now();
+    // Behind its pace (a busy machine), the ticks missed follow back to back, as a router keeps
+    // sending the frames of its sensors while the host is slow to take them: every frame stays the
+    // motion of its own time. More than a second behind (a stalled machine), those frames are lost
+    // and the pace goes on from the newest tick.
+    PeriodicClock clock(0.010, 1.0);
+    PeriodicClock::Tick tick;
     while (!m_stop.load()) {
-        m_sim.tick(m_clock());
-        next += std::chrono::milliseconds(10);
-        const auto now = clock::now();
-        // Behind its pace (a busy machine), the ticks missed follow back to back, as a router
-        // keeps sending the frames of its sensors while the host is slow to take them: every
-        // frame stays the motion of its own time. More than a second behind (a stalled machine),
-        // those frames are lost and the pace starts again from now.
-        if (now - next > std::chrono::milliseconds(1000))
-            next = now;
-        std::this_thread::sleep_until(next);
+        while (!m_stop.load() && clock.next(clock.nowS(), tick))
+            m_sim.tick(m_clock());
+        std::this_thread::sleep_for(std::chrono::duration<double>(clock.secondsUntilDue(clock.nowS())));
     }
 }
 
