@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextCodec>
@@ -120,7 +121,7 @@ SettingsFileCheck g_atStart;
 SettingsFileCheck checkSettingsFile(const QString& path)
 {
     SettingsFileCheck check;
-    check.file = path;
+    check.file = QFileInfo(path).absoluteFilePath();  // named whole in the fault list
     QFile file(path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return check;
@@ -142,7 +143,7 @@ SettingsFileCheck checkSettingsFile(const QString& path)
         return check;
     while (mended.endsWith("\n\n"))
         mended.chop(1);
-    const QString backup = ConfigWriteSession::freeBackupPath(path);
+    const QString backup = ConfigWriteSession::freeBackupPath(check.file);
     if (!QFile::copy(path, backup)) {
         check.error = QStringLiteral("no copy of the old file could be made at %1").arg(backup);
         return check;

@@ -1,8 +1,10 @@
+#include "core/FaultLog.h"
 #include "core/tables/SensorTables.h"
 #include "devices/net/MarkerFlash.h"
 #include "devices/net/SuitSettingsFile.h"
 #include "devices/net/w9SuitMgr.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -426,17 +428,27 @@ TEST(w9SuitMgr, FailedWriteStaysPendingAndIsLoggedOnce)
     rec.suitNumber = 5;
     rig.mgr.setSuitConfig(rec);
     rig.mgr.setSuitConfig(rec);
+    FaultLog faults;
     EXPECT_FALSE(rig.mgr.serializeSuitFile());
     EXPECT_FALSE(rig.mgr.serializeSuitFile());
     EXPECT_EQ(rig.mgr.pendingWrites(), 2);
     ASSERT_EQ(rig.logLines.size(), 1);
     EXPECT_TRUE(rig.logLines.front().contains(path));
+    EXPECT_FALSE(rig.mgr.lastWriteError().isEmpty());
+    // The window hears of it once, naming the file.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(faults.faults().size(), 1u);
+    EXPECT_TRUE(faults.faults()[0].subject.contains(path));
+    EXPECT_EQ(faults.faults()[0].repeats, 0);
 
-    // Once the folder can be written the pending changes go out.
+    // Once the folder can be written the pending changes go out, and the fault has ended.
     ASSERT_TRUE(QFile::remove(blocker));
     ASSERT_TRUE(QDir().mkpath(blocker));
     EXPECT_TRUE(rig.mgr.serializeSuitFile());
     EXPECT_EQ(rig.mgr.pendingWrites(), 0);
+    EXPECT_TRUE(rig.mgr.lastWriteError().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(faults.faults()[0].ended);
     EXPECT_EQ(suitsettings::parse(readAll(path)).records.count(5), 1u);
 }
 

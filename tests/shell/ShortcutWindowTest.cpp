@@ -5,12 +5,14 @@
 #include "ui_MotionSimple.h"
 
 #include "core/ConfigWriteSession.h"
+#include "widgets/MenuShortcuts.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTest>
 #include <QUdpSocket>
@@ -181,6 +183,32 @@ TEST_F(ShortcutWindow, AnEarlierUntouchedListGivesTheDefaultKeys)
     MotionSimple& w = build(1);
     expectRecordingKeys(w, "F2", "F3");
     EXPECT_TRUE(w.form()->action_About->shortcut().isEmpty());
+}
+
+// A file of an earlier version, keys by menu position, is read by position once: the window takes
+// the keys and stores them by the commands' names, so that a later menu change moves none of them.
+TEST_F(ShortcutWindow, KeysStoredByPositionAreReadOnceAndStoredByName)
+{
+    MotionSimple& probe = build(1);
+    const QList<QAction*> motion = shortcutActions(shortcutMenus(probe.form()->menuBar)[1]);
+    const int start = int(motion.indexOf(probe.form()->RecordMotionAct));
+    const int stop = int(motion.indexOf(probe.form()->EndRecordAct));
+    ASSERT_GE(start, 0);
+    ASSERT_GE(stop, 0);
+    window.reset();
+    QByteArray ini = readIni();
+    ini += QStringLiteral("\n[IndexMenuMap]\nPositions=AllEntries\n[Motion]\n%1=Ctrl+R\n%2=Ctrl+T\n")
+               .arg(start)
+               .arg(stop)
+               .toLatin1();
+    useFreshIni();
+    writeIni(ini);
+    MotionSimple& w = build(1);
+    expectRecordingKeys(w, "Ctrl+R", "Ctrl+T");
+    QSettings stored(iniPath, QSettings::IniFormat);
+    EXPECT_EQ(stored.value(QStringLiteral("IndexMenuMap/Positions")).toString(), QStringLiteral("ByName"));
+    EXPECT_EQ(stored.value(QStringLiteral("Shortcuts/RecordMotionAct")).toString(), QStringLiteral("Ctrl+R"));
+    EXPECT_EQ(stored.value(QStringLiteral("Shortcuts/EndRecordAct")).toString(), QStringLiteral("Ctrl+T"));
 }
 
 }  // namespace shortcutwindow

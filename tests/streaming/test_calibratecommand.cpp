@@ -2,8 +2,10 @@
 #include "LogCapture.h"
 #include "streamtestsupport.h"
 
+#include "core/FaultLog.h"
 #include "streaming/calibratecommand.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QUdpSocket>
 
@@ -166,14 +168,20 @@ TEST_F(CommandReceiverTest, RebindMovesThePortAndReportsFailure)
     QUdpSocket blocker;
     ASSERT_TRUE(blocker.bind(QHostAddress(QHostAddress::LocalHost), 0));
     const quint16 oldPort = socket.boundCommandPort();
+    FaultLog faults;
 
     // A port someone else holds: reported, the old port stays bound.
     EXPECT_FALSE(socket.rebindCommandPort(blocker.localPort()));
     EXPECT_TRUE(socket.isCommandPortBound());
     EXPECT_EQ(socket.boundCommandPort(), oldPort);
-    // The bound port asked for again: kept, not rebound.
+    QCoreApplication::processEvents();
+    ASSERT_EQ(faults.faults().size(), 1u);
+    EXPECT_FALSE(faults.faults()[0].ended);
+    // The bound port asked for again: kept, not rebound; commands are received, the fault ended.
     EXPECT_TRUE(socket.rebindCommandPort(oldPort));
     EXPECT_EQ(socket.boundCommandPort(), oldPort);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(faults.faults()[0].ended);
 
     ASSERT_TRUE(socket.rebindCommandPort(0));
     const quint16 newPort = socket.boundCommandPort();
