@@ -3764,10 +3764,6 @@ border-radius:2px;</translation>
         <translation>OSC port:</translation>
     </message>
     <message>
-        <source>接收其他计算机的请求（否则只接收本机）</source>
-        <translation>Accept requests from other computers (otherwise from this computer only)</translation>
-    </message>
-    <message>
         <source>XML 触发接收端口：</source>
         <translation>XML trigger port:</translation>
     </message>
@@ -3798,6 +3794,10 @@ border-radius:2px;</translation>
     <message>
         <source>XML 触发目标“%1”无效：应写作 IPv4 地址:端口。</source>
         <translation>XML trigger target &quot;%1&quot; is not valid: write it as IPv4 address:port.</translation>
+    </message>
+    <message>
+        <source>也接收其他计算机的请求</source>
+        <translation>Also accept requests from other computers</translation>
     </message>
 </context>
 <context>

@@ -3764,10 +3764,6 @@ border-radius:2px;</translation>
         <translation>OSC ポート：</translation>
     </message>
     <message>
-        <source>接收其他计算机的请求（否则只接收本机）</source>
-        <translation>他のコンピューターからの要求を受け付ける（オフ：このコンピューターのみ）</translation>
-    </message>
-    <message>
         <source>XML 触发接收端口：</source>
         <translation>XML トリガー受信ポート：</translation>
     </message>
@@ -3798,6 +3794,10 @@ border-radius:2px;</translation>
     <message>
         <source>XML 触发目标“%1”无效：应写作 IPv4 地址:端口。</source>
         <translation>XML トリガー宛先「%1」は無効です：IPv4 アドレス:ポート の形式で書いてください。</translation>
+    </message>
+    <message>
+        <source>也接收其他计算机的请求</source>
+        <translation>他のコンピューターからの要求も受け付ける</translation>
     </message>
 </context>
 <context>

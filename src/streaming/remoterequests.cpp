@@ -27,15 +27,30 @@ bool isNumberType(char type)
     return type == LO_INT32 || type == LO_FLOAT || type == LO_DOUBLE || type == LO_INT64;
 }
 
-// Whole seconds of a numeric argument; -1 when it is not a whole number of 0..kMaxCountDownSeconds.
+// liblo's arguments sit at 4-byte offsets in its buffer, not at the union's alignment: they are
+// copied out, never read through the union.
+template <typename T>
+T argumentValue(const lo_arg* arg)
+{
+    T value;
+    std::memcpy(&value, static_cast<const void*>(arg), sizeof value);
+    return value;
+}
+
+const char* argumentText(const lo_arg* arg)
+{
+    return reinterpret_cast<const char*>(arg);
+}
+
+// Whole seconds of a numeric argument; -1 when it is not a number of 0..kMaxCountDownSeconds.
 int delayOf(char type, const lo_arg* arg)
 {
     double value = 0.0;
     switch (type) {
-    case LO_INT32: value = arg->i; break;
-    case LO_INT64: value = double(arg->h); break;
-    case LO_FLOAT: value = arg->f; break;
-    case LO_DOUBLE: value = arg->d; break;
+    case LO_INT32: value = argumentValue<int32_t>(arg); break;
+    case LO_INT64: value = double(argumentValue<int64_t>(arg)); break;
+    case LO_FLOAT: value = argumentValue<float>(arg); break;
+    case LO_DOUBLE: value = argumentValue<double>(arg); break;
     default: return -1;
     }
     if (!std::isfinite(value) || value < 0.0 || value > kMaxCountDownSeconds)
@@ -48,7 +63,7 @@ bool parseStartArguments(const char* types, lo_arg** argv, RemoteRequest* out, Q
 {
     int i = 0;
     if (types[i] == LO_STRING || types[i] == LO_SYMBOL) {
-        out->takeName = QString::fromUtf8(&argv[i]->s).trimmed();
+        out->takeName = QString::fromUtf8(argumentText(argv[i])).trimmed();
         if (!checkRemoteTakeName(out->takeName, reason))
             return false;
         ++i;

@@ -17,9 +17,24 @@
 
 #include <lo/lo.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+// liblo's arguments are 4-byte aligned in its buffer: copied out, not read through the union.
+int32_t intArg(const lo_arg* arg)
+{
+    int32_t value;
+    std::memcpy(&value, static_cast<const void*>(arg), sizeof value);
+    return value;
+}
+
+std::string argText(char type, const lo_arg* arg)
+{
+    return type == 'i' ? std::to_string(intArg(arg)) : std::string(reinterpret_cast<const char*>(arg));
+}
 
 class HandTicker : public RecordCountDown::Ticker
 {
@@ -43,7 +58,7 @@ int collect(const char* path, const char* types, lo_arg** argv, int argc, lo_mes
 {
     Received r{path, {}};
     for (int i = 0; i < argc; ++i)
-        r.args.push_back(types[i] == 'i' ? std::to_string(argv[i]->i) : std::string(&argv[i]->s));
+        r.args.push_back(argText(types[i], argv[i]));
     static_cast<std::vector<Received>*>(data)->push_back(r);
     return 0;
 }
@@ -156,7 +171,7 @@ struct Stand
         const char* types = lo_message_get_types(m);
         lo_arg** argv = lo_message_get_argv(m);
         for (int i = 0; types[i]; ++i)
-            text += " " + (types[i] == 'i' ? std::to_string(argv[i]->i) : std::string(&argv[i]->s));
+            text += " " + argText(types[i], argv[i]);
         lo_message_free(m);
         return text;
     }

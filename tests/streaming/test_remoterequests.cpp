@@ -13,11 +13,21 @@
 
 #include <lo/lo.h>
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
 namespace {
+
+// liblo's arguments are 4-byte aligned in its buffer: copied out, not read through the union.
+int32_t intArg(const lo_arg* arg)
+{
+    int32_t value;
+    std::memcpy(&value, static_cast<const void*>(arg), sizeof value);
+    return value;
+}
 
 // An OSC message as a client sends it.
 QByteArray osc(const char* path, const std::function<void(lo_message)>& add = {})
@@ -52,7 +62,8 @@ Decoded decode(const QByteArray& datagram)
     d.types = QString::fromLatin1(lo_message_get_types(m));
     lo_arg** argv = lo_message_get_argv(m);
     for (int i = 0; i < d.types.size(); ++i)
-        d.values.push_back(d.types[i] == QLatin1Char('i') ? QString::number(argv[i]->i) : QString::fromUtf8(&argv[i]->s));
+        d.values.push_back(d.types[i] == QLatin1Char('i') ? QString::number(intArg(argv[i]))
+                                                          : QString::fromUtf8(reinterpret_cast<const char*>(argv[i])));
     lo_message_free(m);
     return d;
 }
