@@ -9,8 +9,6 @@
 #include <QPointer>
 #include <QThread>
 
-#include <unistd.h>
-
 namespace {
 
 constexpr int kMaxLine = 64 * 1024;
@@ -18,22 +16,18 @@ const QByteArray kOpen = QByteArrayLiteral("open\t");
 const QByteArray kRaise = QByteArrayLiteral("raise");
 const QByteArray kOk = QByteArrayLiteral("ok\n");
 
+// Beside the instance lock, named as it is (the user's id included in a shared folder).
 QString socketName(const QString& name, const QString& folder)
 {
-    QString safe;
-    for (QChar c : name)
-        safe.append(c.isLetterOrNumber() || c == '-' || c == '_' ? c : QChar('_'));
-    // The shared temporary folder (no runtime folder of the user's own) holds every user's socket.
-    if (QDir(folder) == QDir(QDir::tempPath()))
-        safe += QStringLiteral("-%1").arg(::getuid());
-    return QDir(folder).filePath(safe + QStringLiteral(".socket"));
+    QString path = SingleInstanceLock(name, folder).lockFilePath();
+    path.chop(int(qstrlen(".lock")));
+    return path + QStringLiteral(".socket");
 }
 
 }  // namespace
 
 InstanceChannel::InstanceChannel(const QString& name, const QString& folder, QObject* parent)
-    : QObject(parent),
-      m_path(socketName(name, folder.isEmpty() ? SingleInstanceLock::runtimeFolder() : folder))
+    : QObject(parent), m_path(socketName(name, folder))
 {
 }
 

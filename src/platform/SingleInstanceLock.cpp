@@ -40,7 +40,10 @@ QString SingleInstanceLock::runtimeFolder()
 SingleInstanceLock::SingleInstanceLock(const QString& name, const QString& folder)
 {
     const QString dir = folder.isEmpty() ? runtimeFolder() : folder;
-    m_path = QDir(dir).filePath(safeFileName(name) + ".lock");
+    // The shared temporary folder (no runtime folder of the user's own): one lock for each user, so
+    // that one user's copy neither stops nor is stopped by another's.
+    const QString user = QDir(dir) == QDir(QDir::tempPath()) ? QStringLiteral("-%1").arg(::getuid()) : QString();
+    m_path = QDir(dir).filePath(safeFileName(name) + user + ".lock");
 }
 
 SingleInstanceLock::~SingleInstanceLock()

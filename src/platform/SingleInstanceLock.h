@@ -4,7 +4,7 @@
 
 // Refuses a second running copy of the program: an exclusive flock() on a lock file named after a
 // fixed instance name in the user's runtime folder ($XDG_RUNTIME_DIR, else the Qt runtime
-// location, else the temp folder). The lock is held until the object is destroyed or the process
+// location, else the temp folder, where the name carries the user's id). The lock is held until the object is destroyed or the process
 // ends; the file itself is left in place (it carries no state).
 class SingleInstanceLock
 {

@@ -41,6 +41,7 @@ StatusBarWidget::StatusBarWidget(QWidget* parent) : QWidget(parent), ui(std::mak
     ui->MsgLable->setMinimumWidth(1);
     ui->horizontalSpacer->changeSize(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
     ui->horizontalLayout_2->setStretchFactor(ui->MsgLable, 1);
+    reserveCounterRoom();
     connect(ui->PB_currentProcMs_t, &QPushButton::clicked, this, &StatusBarWidget::onClickCurrentMs);
     connect(ui->CK_leftGlove, &QCheckBox::clicked, this, &StatusBarWidget::onClickHands);
     connect(ui->CK_rightGlove, &QCheckBox::clicked, this, &StatusBarWidget::onClickHands);
@@ -71,6 +72,18 @@ QString StatusBarWidget::counterText(float solveRateHz, float solveTimeMs, int64
            QString::number(refreshRate3D) + QStringLiteral("Hz|");
 }
 
+void StatusBarWidget::reserveCounterRoom()
+{
+    // The widest figures of a long session (seven-digit frame counts, three-digit rates), measured
+    // in the button's font: the bar, and so the window, keep one width however busy the machine.
+    QPushButton* counters = ui->PB_currentProcMs_t;
+    const QString shown = counters->text();
+    counters->setMinimumWidth(0);
+    counters->setText(counterText(888.888f, 88.88f, 8888888, 8888888, 888));
+    textroom::fitButton(counters);
+    counters->setText(shown);
+}
+
 void StatusBarWidget::slotUpdateCount()
 {
     GlobalContext* context = GlobalContext::existingInstance();
@@ -79,8 +92,8 @@ void StatusBarWidget::slotUpdateCount()
     QPushButton* counters = ui->PB_currentProcMs_t;
     counters->setText(counterText(context->getSolveRateHz(), context->getSolveTimeMs(), context->getTotalFrameCount(),
                                   context->getTimeoutFrameCount(), context->get3DRefreshRate()));
-    // The numbers grow and shrink: the button keeps the room of its widest text so far, and takes
-    // more at once (not on the next layout pass) when a text needs it.
+    // The numbers grow and shrink within the room reserved for them; a text that needs more (a
+    // session of more than a day) takes it at once (not on the next layout pass).
     const int before = counters->minimumWidth();
     textroom::fitButton(counters);
     if (counters->minimumWidth() != before)
@@ -121,5 +134,8 @@ bool StatusBarWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::LanguageChange)
         ui->retranslateUi(this);
-    return QWidget::event(event);
+    const bool result = QWidget::event(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange)
+        reserveCounterRoom();
+    return result;
 }

@@ -45,6 +45,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    /// Sets the counters' least width to their text with the widest figures expected.
+    void reserveCounterRoom();
+
     std::unique_ptr<Ui::StatusBarWidget> ui;
     QTimer m_countTimer;
     QTimer* m_searchTimer = nullptr;

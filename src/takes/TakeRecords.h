@@ -91,7 +91,7 @@ struct TakeMarks
 struct TakeFileHeader
 {
     uint32_t formatVersion = 0;   // filled by the reader; the writer always writes the current one
-    std::string softwareTitle;    // prefix: title of the recording program ("Daktilune 2.0.0")
+    std::string softwareTitle;    // prefix: title of the recording program ("Kinovara 2.0.0")
     std::string suitProductName;  // prefix: product name of the recorded suit
     uint32_t softwareVersion = 0; // prefix: packed version of the recording program
     int64_t recordStartUtcMs = 0; // prefix: wall-clock start of the recording, ms since 1970 UTC

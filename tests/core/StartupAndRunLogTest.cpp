@@ -117,9 +117,31 @@ TEST_F(StartupTest, FirmwareServerAddress)
     EXPECT_FALSE(MakerAddresses::firmwareVersionTextUrl().isValid());
 }
 
+// With no language stored, the locale decides (zh Chinese, ja Japanese, anything else English);
+// the first start stores it, and a stored language wins over the locale afterwards.
 TEST_F(StartupTest, LanguageSetting)
 {
-    EXPECT_EQ(readLanguageSetting(), 0);
+    const struct
+    {
+        const char* locale;
+        int language;
+    } locales[] = {{"zh_CN.UTF-8", 0}, {"zh_TW", 0}, {"zh", 0},         {"ja_JP.UTF-8", 2}, {"ja", 2},
+                   {"en_US.UTF-8", 1}, {"de_DE@euro", 1}, {"C.UTF-8", 1}, {"POSIX", 1},         {"", 1}};
+    for (const auto& c : locales)
+        EXPECT_EQ(languageForLocale(QString::fromLatin1(c.locale)), c.language) << c.locale;
+
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "ja_JP.UTF-8");
+    EXPECT_EQ(languageFromEnvironment(), 2);
+    EXPECT_EQ(readLanguageSetting(), 2);  // not stored: read, not written
+    writeIni("[Setting]\nLanguage=1\n");
+    EXPECT_EQ(settleStartLanguage(), 1);  // stored: the locale does not change it
+    useFreshIni();
+    EXPECT_EQ(settleStartLanguage(), 2);
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    EXPECT_EQ(readLanguageSetting(), 2);  // stored by the first start
+    saved.isNull() ? qunsetenv("LC_ALL") : qputenv("LC_ALL", saved);
+
     writeIni("[Setting]\nLanguage=2\n");
     EXPECT_EQ(readLanguageSetting(), 2);
     EXPECT_EQ(translationFileForLanguage(0), QString());

@@ -2,6 +2,7 @@
 #include "platform/PerformanceCounter.h"
 #include "platform/ProcessList.h"
 #include "platform/ProcessMemory.h"
+#include "platform/InstanceChannel.h"
 #include "platform/SingleInstanceLock.h"
 
 #include <QDir>
@@ -39,6 +40,19 @@ TEST(SingleInstanceLock, SecondHolderIsRefusedUntilTheFirstEnds)
 
     first.reset();
     EXPECT_TRUE(second.tryAcquire());
+}
+
+// In the shared temporary folder each user has a lock of their own; the lock and the door for
+// later starts carry the same user.
+TEST(SingleInstanceLock, TheSharedTemporaryFolderHoldsALockForEachUser)
+{
+    const QString user = QStringLiteral("-%1").arg(::getuid());
+    const SingleInstanceLock shared(kName, QDir::tempPath());
+    EXPECT_TRUE(shared.lockFilePath().endsWith(user + ".lock")) << shared.lockFilePath().toStdString();
+    const InstanceChannel door(kName, QDir::tempPath());
+    EXPECT_TRUE(door.socketPath().endsWith(user + ".socket")) << door.socketPath().toStdString();
+    QTemporaryDir own;
+    EXPECT_FALSE(SingleInstanceLock(kName, own.path()).lockFilePath().contains(user + ".lock"));
 }
 
 TEST(SingleInstanceLock, UnusableFolderRefuses)

@@ -157,6 +157,28 @@ TEST(StatusBar, CounterTextTable)
         EXPECT_EQ(StatusBarWidget::counterText(c.rate, c.ms, c.total, c.timeout, c.refresh), QString::fromUtf8(c.text));
 }
 
+// The counters' figures grow as the session runs and the machine gets busy: the bar keeps one least
+// width, so the window's width does not follow them.
+TEST(StatusBar, KeepsOneWidthWhateverTheFigures)
+{
+    const bool existed = GlobalContext::existingInstance() != nullptr;
+    GlobalContext* context = GlobalContext::instance();
+    StatusBarWidget bar;
+    bar.slotUpdateCount();
+    const int before = bar.minimumSizeHint().width();
+    for (int i = 0; i < 120000; ++i)
+        context->addTotalFrame(7);
+    for (int i = 0; i < 20000; ++i)
+        context->addTimeoutFrame(7);
+    context->set3DRefreshRate(144);
+    context->setSolveTimeMs(7, 12.34f);
+    bar.slotUpdateCount();
+    EXPECT_TRUE(bar.form()->PB_currentProcMs_t->text().contains(QStringLiteral("120000")));
+    EXPECT_EQ(bar.minimumSizeHint().width(), before);
+    if (!existed)
+        GlobalContext::release();
+}
+
 TEST(StatusBar, DeviceIndicatorsAndMessages)
 {
     StatusBarWidget bar;
@@ -190,15 +212,16 @@ TEST(StatusBar, DeviceIndicatorsAndMessages)
 TEST(StatusBar, AMessageIsReadInTheRoomTheIndicatorsLeave)
 {
     StatusBarWidget bar;
-    bar.resize(1000, 22);
-    bar.show();
     const QString message = QString::fromUtf8("已导出到 ./ExportAnimation/20261216_184512_Actor SN-1403013E.bvh");
-    bar.onStatusMsgChanged(message);
     QLabel* label = bar.form()->MsgLable;
+    // Room for the indicators and the counters' reserved width, and the message beside them.
+    bar.resize(bar.minimumSizeHint().width() + label->fontMetrics().horizontalAdvance(message) + 40, 22);
+    bar.show();
+    bar.onStatusMsgChanged(message);
     EXPECT_GT(label->width(), label->fontMetrics().horizontalAdvance(message));
     EXPECT_EQ(label->text(), message);
     // Too narrow for the whole of it: a shortened text, never an empty one.
-    bar.resize(300, 22);
+    bar.resize(bar.minimumSizeHint().width() + 120, 22);
     QCoreApplication::processEvents();
     EXPECT_TRUE(label->text().startsWith(QString::fromUtf8("已导出到"))) << label->text().toStdString();
 }
