@@ -33,5 +33,23 @@ cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREF
   -DKINO_BUILD_TESTS=OFF -DKINO_BUILD_BENCH=OFF "$@" >&2
 cmake --build "$build_dir" --parallel "$jobs" >&2
 (cd "$build_dir" && fakeroot cpack -G DEB >&2)
+
+# CPack's debug symbol package lists its files in md5sums by their absolute paths in CPack's work
+# folder and has no documentation folder: mended as dh_strip makes one (relative md5sums, the
+# .debug files not executable, /usr/share/doc/kinovara-dbgsym a link to kinovara's).
+mend_dbgsym() {
+  local ddeb=$1 work="$build_dir/dbgsym-mend"
+  rm -rf "$work"
+  dpkg-deb -R "$ddeb" "$work"
+  find "$work/usr/lib/debug" -type f -name '*.debug' -exec chmod 0644 {} +
+  mkdir -p "$work/usr/share/doc"
+  ln -s kinovara "$work/usr/share/doc/kinovara-dbgsym"
+  (cd "$work" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$work/DEBIAN/md5sums"
+  dpkg-deb --root-owner-group -b "$work" "$ddeb" >&2
+  rm -rf "$work"
+}
+for ddeb in "$build_dir"/kinovara-dbgsym_*.ddeb; do
+  [ -e "$ddeb" ] && mend_dbgsym "$ddeb"
+done
 deb=$(ls "$build_dir"/kinovara_*.deb)
 echo "$(pwd)/$deb"

@@ -1548,10 +1548,6 @@ QPushButton:pressed{
         <translation>CAP_NET_RAW is in the effective set</translation>
     </message>
     <message>
-        <source>既不是 root 也没有 CAP_NET_RAW：无法打开任何网卡进行抓包；授权后请重新启动本程序</source>
-        <translation>Neither root nor CAP_NET_RAW: no network adapter can be opened for capture; grant it, then start the program again</translation>
-    </message>
-    <message>
         <source>已绑定的网卡</source>
         <translation>Bound network adapters</translation>
     </message>
@@ -1594,6 +1590,34 @@ QPushButton:pressed{
     <message>
         <source>本次运行不使用网卡（模拟路由器或抓包文件），无需此项</source>
         <translation>This run uses no network adapter (simulated router or capture file): not needed</translation>
+    </message>
+    <message>
+        <source>通过抓包助手 %1 抓包（它有 CAP_NET_RAW，本用户可以运行它）</source>
+        <translation>Captures through the capture helper %1 (it holds CAP_NET_RAW and this user may run it)</translation>
+    </message>
+    <message>
+        <source>既不是 root 也没有 CAP_NET_RAW，且没有抓包助手 %1</source>
+        <translation>Neither root nor CAP_NET_RAW, and there is no capture helper %1</translation>
+    </message>
+    <message>
+        <source>重新安装软件包，或以 root 身份运行本程序</source>
+        <translation>Reinstall the package, or run the program as root</translation>
+    </message>
+    <message>
+        <source>抓包助手 %1 没有 CAP_NET_RAW</source>
+        <translation>The capture helper %1 does not hold CAP_NET_RAW</translation>
+    </message>
+    <message>
+        <source>已加入 %1 组，但本次登录中还不是该组成员，因此不能运行抓包助手</source>
+        <translation>Added to the group %1, but not a member in this login session yet, so the capture helper cannot be run</translation>
+    </message>
+    <message>
+        <source>注销后重新登录，再启动本程序</source>
+        <translation>Log out and in again, then start the program</translation>
+    </message>
+    <message>
+        <source>只有 %1 组的成员可以运行抓包助手，本用户不是该组成员；加入后请注销并重新登录</source>
+        <translation>Only members of the group %1 may run the capture helper and this user is not one; after joining, log out and in again</translation>
     </message>
 </context>
 <context>
@@ -5328,6 +5352,21 @@ Sensors with a low battery:<byte value="xd"/>
     <message>
         <source>检查该设备的电源和电量、路由器及网线；设备恢复发送后自动继续。</source>
         <translation>Check the device&apos;s power and battery, the router and the cables; it carries on by itself once the device sends again.</translation>
+    </message>
+</context>
+<context>
+    <name>llnetcardmonitor</name>
+    <message>
+        <source>网卡 %1 无法抓包</source>
+        <translation>Network adapter %1 cannot capture</translation>
+    </message>
+    <message>
+        <source>其他网卡、模拟路由器和抓包文件照常工作；该网卡上的设备收不到数据。</source>
+        <translation>The other adapters, the simulated router and capture files work as before; no data arrives from the devices on this adapter.</translation>
+    </message>
+    <message>
+        <source>按原因括号中的方法修复后重新启动本程序；设置 → 运行环境检测 列出同样的修复命令。</source>
+        <translation>Fix it as the reason says in brackets, then start the program again; Settings → Environment Check lists the same command.</translation>
     </message>
 </context>
 <context>

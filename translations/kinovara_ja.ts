@@ -1548,10 +1548,6 @@ QPushButton:pressed{
         <translation>有効なケーパビリティに CAP_NET_RAW が含まれています</translation>
     </message>
     <message>
-        <source>既不是 root 也没有 CAP_NET_RAW：无法打开任何网卡进行抓包；授权后请重新启动本程序</source>
-        <translation>root ではなく CAP_NET_RAW もありません：キャプチャ用に開けるネットワークアダプターがありません。権限を付与してから、プログラムを再起動してください</translation>
-    </message>
-    <message>
         <source>已绑定的网卡</source>
         <translation>紐付け済みのネットワークアダプター</translation>
     </message>
@@ -1594,6 +1590,34 @@ QPushButton:pressed{
     <message>
         <source>本次运行不使用网卡（模拟路由器或抓包文件），无需此项</source>
         <translation>この実行ではネットワークアダプターを使いません（シミュレートされたルーターまたはキャプチャファイル）：不要です</translation>
+    </message>
+    <message>
+        <source>通过抓包助手 %1 抓包（它有 CAP_NET_RAW，本用户可以运行它）</source>
+        <translation>キャプチャヘルパー %1 を通してキャプチャします（CAP_NET_RAW を持ち、このユーザーが実行できます）</translation>
+    </message>
+    <message>
+        <source>既不是 root 也没有 CAP_NET_RAW，且没有抓包助手 %1</source>
+        <translation>root でも CAP_NET_RAW もなく、キャプチャヘルパー %1 もありません</translation>
+    </message>
+    <message>
+        <source>重新安装软件包，或以 root 身份运行本程序</source>
+        <translation>パッケージを再インストールするか、root としてこのプログラムを実行してください</translation>
+    </message>
+    <message>
+        <source>抓包助手 %1 没有 CAP_NET_RAW</source>
+        <translation>キャプチャヘルパー %1 に CAP_NET_RAW がありません</translation>
+    </message>
+    <message>
+        <source>已加入 %1 组，但本次登录中还不是该组成员，因此不能运行抓包助手</source>
+        <translation>グループ %1 に追加済みですが、このログインではまだメンバーではないため、キャプチャヘルパーを実行できません</translation>
+    </message>
+    <message>
+        <source>注销后重新登录，再启动本程序</source>
+        <translation>ログアウトして再ログインしてから、このプログラムを起動してください</translation>
+    </message>
+    <message>
+        <source>只有 %1 组的成员可以运行抓包助手，本用户不是该组成员；加入后请注销并重新登录</source>
+        <translation>キャプチャヘルパーを実行できるのはグループ %1 のメンバーだけで、このユーザーはメンバーではありません。追加後はログアウトして再ログインしてください</translation>
     </message>
 </context>
 <context>
@@ -5328,6 +5352,21 @@ border-radius:2px;</translation>
     <message>
         <source>检查该设备的电源和电量、路由器及网线；设备恢复发送后自动继续。</source>
         <translation>デバイスの電源とバッテリー、ルーター、ケーブルを確認してください。デバイスが送信を再開すると自動的に続きます。</translation>
+    </message>
+</context>
+<context>
+    <name>llnetcardmonitor</name>
+    <message>
+        <source>网卡 %1 无法抓包</source>
+        <translation>ネットワークアダプター %1 でキャプチャできません</translation>
+    </message>
+    <message>
+        <source>其他网卡、模拟路由器和抓包文件照常工作；该网卡上的设备收不到数据。</source>
+        <translation>ほかのアダプター、シミュレートしたルーター、キャプチャファイルはそのまま動作します。このアダプターのデバイスからはデータが届きません。</translation>
+    </message>
+    <message>
+        <source>按原因括号中的方法修复后重新启动本程序；设置 → 运行环境检测 列出同样的修复命令。</source>
+        <translation>原因の括弧内の方法で直してから、プログラムを起動し直してください。設定 → 動作環境チェック に同じコマンドがあります。</translation>
     </message>
 </context>
 <context>

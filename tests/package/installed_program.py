@@ -92,7 +92,7 @@ class InstalledProgramTest(unittest.TestCase):
     def test_1_the_layout(self):
         share = os.path.join(self.prefix, "share")
         for path in ("bin/kinovara", "bin/kinovara-export", "bin/kinovara-router-sim",
-                     "libexec/kinovara/kinovara-sysinfo",
+                     "libexec/kinovara/kinovara-capture-helper",
                      "share/kinovara/config.ini", "share/kinovara/Models/ZelkBindActorForFBX.fbx",
                      "share/kinovara/Templates/stdBipedModel.mcc", "share/kinovara/sound/complete.wav",
                      "share/kinovara/translations/kinovara_en.qm", "share/kinovara/translations/kinovara_ja.qm",
@@ -103,6 +103,8 @@ class InstalledProgramTest(unittest.TestCase):
                      "share/man/man1/kinovara.1.gz", "share/man/man1/kinovara-export.1.gz",
                      "share/doc/kinovara/copyright"):
             self.assertTrue(os.path.exists(os.path.join(self.prefix, path)), path)
+        # Nothing in the window opens the system report: its helper is not installed.
+        self.assertFalse(os.path.exists(os.path.join(self.prefix, "libexec", "kinovara", "kinovara-sysinfo")))
         # The files the program writes are not shipped as data (config.ini only as the default).
         self.assertFalse(os.path.exists(os.path.join(share, "kinovara", "w9suitmgr.json")))
         self.assertFalse(os.path.exists(os.path.join(share, "kinovara", "Resources")))

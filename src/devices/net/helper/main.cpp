@@ -147,8 +147,12 @@ int main(int argc, char** argv)
             break;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
             break;
-        if (fds[1].revents & (POLLIN | POLLERR))
-            pcap_dispatch(capture, 64, relayFrame, reinterpret_cast<u_char*>(&counts));
+        // An adapter that fails (removed, taken down) ends the helper: the program sees its end.
+        if ((fds[1].revents & (POLLIN | POLLERR)) &&
+            pcap_dispatch(capture, 64, relayFrame, reinterpret_cast<u_char*>(&counts)) == PCAP_ERROR) {
+            std::fprintf(stderr, "kinovara-capture-helper: capture failed: %s\n", pcap_geterr(capture));
+            break;
+        }
     }
     if (counts.dropped || counts.refused)
         std::fprintf(stderr, "kinovara-capture-helper: %lu frame(s) dropped, %lu message(s) refused\n", counts.dropped,
