@@ -257,6 +257,54 @@ QPushButton:pressed{
         <comment>joined to the word after it</comment>
         <translation>Select </translation>
     </message>
+    <message>
+        <source>关闭“%1”的全部传感器？</source>
+        <translation>Power off all sensors of &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>关闭“%1”的传感器 %2？</source>
+        <translation>Power off sensor %2 of &quot;%1&quot;?</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>名称不能为空。</source>
+        <translation>The name cannot be empty.</translation>
+    </message>
+    <message>
+        <source>名称最多 %1 个字符。</source>
+        <translation>The name can have at most %1 characters.</translation>
+    </message>
+    <message>
+        <source>名称不能以空格开头或结尾。</source>
+        <translation>The name cannot begin or end with a space.</translation>
+    </message>
+    <message>
+        <source>名称不能包含 / \ : * ? &quot; &lt; &gt; | 或控制字符。</source>
+        <translation>The name cannot contain / \ : * ? &quot; &lt; &gt; | or control characters.</translation>
+    </message>
+    <message>
+        <source>另一个演员已叫“%1”。</source>
+        <translation>Another actor is already called &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>设备列表中没有这套设备。</source>
+        <translation>This suit is not in the Device List.</translation>
+    </message>
+    <message>
+        <source>重命名演员</source>
+        <translation>Rename Actor</translation>
+    </message>
+    <message>
+        <source>演员名称（用于录制文件名、数据流和导出）：</source>
+        <translation>Actor name (used in take file names, streams and exports):</translation>
+    </message>
+    <message>
+        <source>重命名…</source>
+        <translation>Rename…</translation>
+    </message>
 </context>
 <context>
     <name>ActorOperationsDock</name>
@@ -584,6 +632,18 @@ QPushButton:pressed{
     <message>
         <source>第一帧的时间（UTC），每秒 %1 帧</source>
         <translation>Time of the first frame (UTC), %1 frames a second</translation>
+    </message>
+    <message>
+        <source>将录制“%1”及其关联文件移到回收站？</source>
+        <translation>Move the take &quot;%1&quot; and its companion files to the trash?</translation>
+    </message>
+    <message>
+        <source>移到回收站</source>
+        <translation>Move to Trash</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -1827,8 +1887,20 @@ QPushButton:pressed{
         <translation>Deal with the reason (free space, write permission, target folder), then export again.</translation>
     </message>
     <message>
-        <source>已导出到 %1</source>
-        <translation>Exported to %1</translation>
+        <source>已导出 %1 到 %2</source>
+        <translation>Exported %1 to %2</translation>
+    </message>
+    <message>
+        <source>已导出 %1。</source>
+        <translation>Exported %1.</translation>
+    </message>
+    <message>
+        <source>文件夹：%1</source>
+        <translation>Folder: %1</translation>
+    </message>
+    <message>
+        <source>打开文件夹</source>
+        <translation>Open Folder</translation>
     </message>
 </context>
 <context>
@@ -3531,14 +3603,6 @@ border-radius:2px;</translation>
         <translation>A file of that name already exists in this folder.</translation>
     </message>
     <message>
-        <source>无法删除文件：%1</source>
-        <translation>Cannot delete the file: %1</translation>
-    </message>
-    <message>
-        <source>无法删除关联文件：%1</source>
-        <translation>Cannot delete the related file: %1</translation>
-    </message>
-    <message>
         <source>源文件与目标文件相同：%1</source>
         <translation>The source and the destination are the same file: %1</translation>
     </message>
@@ -3737,6 +3801,14 @@ border-radius:2px;</translation>
     <message>
         <source>在 设置 → 选项 → 远程控制 中选择另一个端口。</source>
         <translation>Choose another port under Settings → Options → Remote control.</translation>
+    </message>
+    <message>
+        <source>无法将文件移到回收站：%1</source>
+        <translation>Cannot move the file to the trash: %1</translation>
+    </message>
+    <message>
+        <source>无法将关联文件移到回收站：%1</source>
+        <translation>Cannot move companion files to the trash: %1</translation>
     </message>
 </context>
 <context>
@@ -4556,6 +4628,22 @@ border-radius:2px;</translation>
         <source>起始时间码 %1</source>
         <translation>Start %1</translation>
     </message>
+    <message>
+        <source>播放头位置：整帧（双击可输入）</source>
+        <translation>Play head position: whole frames (double-click to type)</translation>
+    </message>
+    <message>
+        <source>播放头位置：帧的百分之一（双击可输入）</source>
+        <translation>Play head position: hundredths of a frame (double-click to type)</translation>
+    </message>
+    <message>
+        <source>时间轴起点（帧）</source>
+        <translation>Timeline start (frame)</translation>
+    </message>
+    <message>
+        <source>时间轴终点（帧）</source>
+        <translation>Timeline end (frame)</translation>
+    </message>
 </context>
 <context>
     <name>USBManager</name>
@@ -4933,10 +5021,6 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Targets:</translation>
     </message>
     <message>
-        <source>主机:端口，多个目标以分号分隔；演员列表中的第 n 个演员发往第 n 个目标。</source>
-        <translation>host:port; separate several targets with semicolons. The n-th actor of the actor list goes to the n-th target.</translation>
-    </message>
-    <message>
         <source>帧率：</source>
         <translation>Frame rate:</translation>
     </message>
@@ -4983,6 +5067,10 @@ Sensors with a low battery:<byte value="xd"/>
     <message>
         <source>有目标无效：改正前不向其发送</source>
         <translation>A target is not valid: it gets nothing until it is corrected</translation>
+    </message>
+    <message>
+        <source>主机:端口，多个目标以分号分隔；设备列表中的第 n 个演员发往第 n 个目标。</source>
+        <translation>host:port; separate several targets with semicolons. The n-th actor of the Device List goes to the n-th target.</translation>
     </message>
 </context>
 <context>
@@ -5324,8 +5412,8 @@ Sensors with a low battery:<byte value="xd"/>
         <translation>Close</translation>
     </message>
     <message>
-        <source>&lt;ol&gt;&lt;li&gt;接通路由器电源，等待其指示灯常亮。&lt;/li&gt;&lt;li&gt;用网线把路由器的网口接到本机的有线网卡（或与本机相连的交换机）。&lt;/li&gt;&lt;li&gt;确认该网卡已启用：在终端运行 &lt;code&gt;ip -brief link&lt;/code&gt;，其状态应为 UP；否则运行 &lt;code&gt;sudo ip link set 网卡名 up&lt;/code&gt;。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 网卡配置”，勾选该网卡并确定，程序立即在该网卡上接收数据。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 运行环境检测”，确认各项通过；若缺少抓包权限，按其给出的命令授权后重新启动程序。&lt;/li&gt;&lt;li&gt;打开动捕服电源。路由器被发现后，动捕服出现在演员列表中；在“日志”窗口可查看网络日志、丢帧和信号质量。&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;没有硬件时，可用 &lt;code&gt;Kinovara --simulate&lt;/code&gt; 启动，程序使用模拟路由器。&lt;/p&gt;</source>
-        <translation>&lt;ol&gt;&lt;li&gt;Switch the router on and wait until its light stays on.&lt;/li&gt;&lt;li&gt;Connect the router&apos;s network port to this computer&apos;s wired adapter (or to a switch this computer is connected to) with a network cable.&lt;/li&gt;&lt;li&gt;Make sure the adapter is up: run &lt;code&gt;ip -brief link&lt;/code&gt; in a terminal; its state should be UP, otherwise run &lt;code&gt;sudo ip link set ADAPTER up&lt;/code&gt;.&lt;/li&gt;&lt;li&gt;Open &quot;Settings &amp;gt; Network Adapters&quot;, check the adapter and click OK; the program receives data on it at once.&lt;/li&gt;&lt;li&gt;Open &quot;Settings &amp;gt; Environment Check&quot; and make sure every check passes; if the capture permission is missing, grant it with the command shown and start the program again.&lt;/li&gt;&lt;li&gt;Switch the suit on. Once the router is found, the suit appears in the actor list; the &quot;Log&quot; window shows the network log, lost frames and signal quality.&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;Without hardware, start &lt;code&gt;Kinovara --simulate&lt;/code&gt;: the program then uses a simulated router.&lt;/p&gt;</translation>
+        <source>&lt;ol&gt;&lt;li&gt;接通路由器电源，等待其指示灯常亮。&lt;/li&gt;&lt;li&gt;用网线把路由器的网口接到本机的有线网卡（或与本机相连的交换机）。&lt;/li&gt;&lt;li&gt;确认该网卡已启用：在终端运行 &lt;code&gt;ip -brief link&lt;/code&gt;，其状态应为 UP；否则运行 &lt;code&gt;sudo ip link set 网卡名 up&lt;/code&gt;。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 网卡配置”，勾选该网卡并确定，程序立即在该网卡上接收数据。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 运行环境检测”，确认各项通过；若缺少抓包权限，按其给出的命令授权后重新启动程序。&lt;/li&gt;&lt;li&gt;打开动捕服电源。路由器被发现后，动捕服出现在设备列表中；在“日志”窗口可查看网络日志、丢帧和信号质量。&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;没有硬件时，可用 &lt;code&gt;Kinovara --simulate&lt;/code&gt; 启动，程序使用模拟路由器。&lt;/p&gt;</source>
+        <translation>&lt;ol&gt;&lt;li&gt;Switch the router on and wait until its light stays on.&lt;/li&gt;&lt;li&gt;Connect the router&apos;s network port to this computer&apos;s wired adapter (or to a switch this computer is connected to) with a network cable.&lt;/li&gt;&lt;li&gt;Make sure the adapter is up: run &lt;code&gt;ip -brief link&lt;/code&gt; in a terminal; its state should be UP, otherwise run &lt;code&gt;sudo ip link set ADAPTER up&lt;/code&gt;.&lt;/li&gt;&lt;li&gt;Open &quot;Settings &amp;gt; Network Adapters&quot;, check the adapter and click OK; the program receives data on it at once.&lt;/li&gt;&lt;li&gt;Open &quot;Settings &amp;gt; Environment Check&quot; and make sure every check passes; if the capture permission is missing, grant it with the command shown and start the program again.&lt;/li&gt;&lt;li&gt;Switch the suit on. Once the router is found, the suit appears in the Device List; the &quot;Log&quot; window shows the network log, lost frames and signal quality.&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;Without hardware, start &lt;code&gt;Kinovara --simulate&lt;/code&gt;: the program then uses a simulated router.&lt;/p&gt;</translation>
     </message>
 </context>
 <context>

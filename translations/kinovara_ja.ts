@@ -257,6 +257,54 @@ QPushButton:pressed{
         <comment>joined to the word after it</comment>
         <translation>識別</translation>
     </message>
+    <message>
+        <source>关闭“%1”的全部传感器？</source>
+        <translation>「%1」のすべてのセンサーの電源をオフにしますか？</translation>
+    </message>
+    <message>
+        <source>关闭“%1”的传感器 %2？</source>
+        <translation>「%1」のセンサー %2 の電源をオフにしますか？</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>キャンセル</translation>
+    </message>
+    <message>
+        <source>名称不能为空。</source>
+        <translation>名前を空にすることはできません。</translation>
+    </message>
+    <message>
+        <source>名称最多 %1 个字符。</source>
+        <translation>名前は %1 文字までです。</translation>
+    </message>
+    <message>
+        <source>名称不能以空格开头或结尾。</source>
+        <translation>名前の先頭と末尾に空白は使えません。</translation>
+    </message>
+    <message>
+        <source>名称不能包含 / \ : * ? &quot; &lt; &gt; | 或控制字符。</source>
+        <translation>名前に / \ : * ? &quot; &lt; &gt; | や制御文字は使えません。</translation>
+    </message>
+    <message>
+        <source>另一个演员已叫“%1”。</source>
+        <translation>「%1」という名前のアクターがすでにいます。</translation>
+    </message>
+    <message>
+        <source>设备列表中没有这套设备。</source>
+        <translation>このスーツはデバイスリストにありません。</translation>
+    </message>
+    <message>
+        <source>重命名演员</source>
+        <translation>アクター名の変更</translation>
+    </message>
+    <message>
+        <source>演员名称（用于录制文件名、数据流和导出）：</source>
+        <translation>アクター名（テイクのファイル名、ストリーム、エクスポートに使われます）：</translation>
+    </message>
+    <message>
+        <source>重命名…</source>
+        <translation>名前の変更…</translation>
+    </message>
 </context>
 <context>
     <name>ActorOperationsDock</name>
@@ -584,6 +632,18 @@ QPushButton:pressed{
     <message>
         <source>第一帧的时间（UTC），每秒 %1 帧</source>
         <translation>最初のフレームの時刻（UTC）、毎秒 %1 フレーム</translation>
+    </message>
+    <message>
+        <source>将录制“%1”及其关联文件移到回收站？</source>
+        <translation>テイク「%1」と関連ファイルをゴミ箱に移動しますか？</translation>
+    </message>
+    <message>
+        <source>移到回收站</source>
+        <translation>ゴミ箱に移動</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>キャンセル</translation>
     </message>
 </context>
 <context>
@@ -1827,8 +1887,20 @@ QPushButton:pressed{
         <translation>原因（空き容量、書き込み権限、出力フォルダー）に対処してから、もう一度エクスポートしてください。</translation>
     </message>
     <message>
-        <source>已导出到 %1</source>
-        <translation>%1 に書き出しました</translation>
+        <source>已导出 %1 到 %2</source>
+        <translation>%1 を %2 にエクスポートしました</translation>
+    </message>
+    <message>
+        <source>已导出 %1。</source>
+        <translation>%1 をエクスポートしました。</translation>
+    </message>
+    <message>
+        <source>文件夹：%1</source>
+        <translation>フォルダー：%1</translation>
+    </message>
+    <message>
+        <source>打开文件夹</source>
+        <translation>フォルダーを開く</translation>
     </message>
 </context>
 <context>
@@ -3531,14 +3603,6 @@ border-radius:2px;</translation>
         <translation>このフォルダーには同名のファイルが既にあります</translation>
     </message>
     <message>
-        <source>无法删除文件：%1</source>
-        <translation>ファイルを削除できません：%1</translation>
-    </message>
-    <message>
-        <source>无法删除关联文件：%1</source>
-        <translation>関連ファイルを削除できません：%1</translation>
-    </message>
-    <message>
         <source>源文件与目标文件相同：%1</source>
         <translation>コピー元とコピー先が同じファイルです：%1</translation>
     </message>
@@ -3737,6 +3801,14 @@ border-radius:2px;</translation>
     <message>
         <source>在 设置 → 选项 → 远程控制 中选择另一个端口。</source>
         <translation>設定 → オプション → リモート制御 で別のポートを選んでください。</translation>
+    </message>
+    <message>
+        <source>无法将文件移到回收站：%1</source>
+        <translation>ファイルをゴミ箱に移動できません：%1</translation>
+    </message>
+    <message>
+        <source>无法将关联文件移到回收站：%1</source>
+        <translation>関連ファイルをゴミ箱に移動できません：%1</translation>
     </message>
 </context>
 <context>
@@ -4556,6 +4628,22 @@ border-radius:2px;</translation>
         <source>起始时间码 %1</source>
         <translation>開始 %1</translation>
     </message>
+    <message>
+        <source>播放头位置：整帧（双击可输入）</source>
+        <translation>再生ヘッドの位置：フレーム（ダブルクリックで入力）</translation>
+    </message>
+    <message>
+        <source>播放头位置：帧的百分之一（双击可输入）</source>
+        <translation>再生ヘッドの位置：フレームの 1/100（ダブルクリックで入力）</translation>
+    </message>
+    <message>
+        <source>时间轴起点（帧）</source>
+        <translation>タイムラインの開始（フレーム）</translation>
+    </message>
+    <message>
+        <source>时间轴终点（帧）</source>
+        <translation>タイムラインの終了（フレーム）</translation>
+    </message>
 </context>
 <context>
     <name>USBManager</name>
@@ -4933,10 +5021,6 @@ border-radius:2px;</translation>
         <translation>送信先：</translation>
     </message>
     <message>
-        <source>主机:端口，多个目标以分号分隔；演员列表中的第 n 个演员发往第 n 个目标。</source>
-        <translation>ホスト:ポート。複数の送信先はセミコロンで区切ります。アクターリストの n 番目のアクターは n 番目の送信先に送られます。</translation>
-    </message>
-    <message>
         <source>帧率：</source>
         <translation>フレームレート：</translation>
     </message>
@@ -4983,6 +5067,10 @@ border-radius:2px;</translation>
     <message>
         <source>有目标无效：改正前不向其发送</source>
         <translation>無効な送信先があります：修正するまで送信されません</translation>
+    </message>
+    <message>
+        <source>主机:端口，多个目标以分号分隔；设备列表中的第 n 个演员发往第 n 个目标。</source>
+        <translation>ホスト:ポート。複数の送信先はセミコロンで区切ります。デバイスリストの n 番目のアクターは n 番目の送信先に送られます。</translation>
     </message>
 </context>
 <context>
@@ -5324,8 +5412,8 @@ border-radius:2px;</translation>
         <translation>閉じる</translation>
     </message>
     <message>
-        <source>&lt;ol&gt;&lt;li&gt;接通路由器电源，等待其指示灯常亮。&lt;/li&gt;&lt;li&gt;用网线把路由器的网口接到本机的有线网卡（或与本机相连的交换机）。&lt;/li&gt;&lt;li&gt;确认该网卡已启用：在终端运行 &lt;code&gt;ip -brief link&lt;/code&gt;，其状态应为 UP；否则运行 &lt;code&gt;sudo ip link set 网卡名 up&lt;/code&gt;。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 网卡配置”，勾选该网卡并确定，程序立即在该网卡上接收数据。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 运行环境检测”，确认各项通过；若缺少抓包权限，按其给出的命令授权后重新启动程序。&lt;/li&gt;&lt;li&gt;打开动捕服电源。路由器被发现后，动捕服出现在演员列表中；在“日志”窗口可查看网络日志、丢帧和信号质量。&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;没有硬件时，可用 &lt;code&gt;Kinovara --simulate&lt;/code&gt; 启动，程序使用模拟路由器。&lt;/p&gt;</source>
-        <translation>&lt;ol&gt;&lt;li&gt;ルーターの電源を入れ、インジケーターが点灯したままになるまで待ちます。&lt;/li&gt;&lt;li&gt;LAN ケーブルでルーターの LAN ポートをこのコンピューターの有線ネットワークアダプター（またはこのコンピューターにつながっているスイッチ）に接続します。&lt;/li&gt;&lt;li&gt;ネットワークアダプターが有効か確認します：ターミナルで &lt;code&gt;ip -brief link&lt;/code&gt; を実行し、状態が UP であることを確認します。UP でない場合は &lt;code&gt;sudo ip link set アダプター名 up&lt;/code&gt; を実行します。&lt;/li&gt;&lt;li&gt;「設定 &amp;gt; ネットワークアダプター設定」を開き、そのネットワークアダプターにチェックを入れて OK を押すと、すぐにそのアダプターでデータの受信が始まります。&lt;/li&gt;&lt;li&gt;「設定 &amp;gt; 動作環境チェック」を開き、すべての項目が合格していることを確認します。パケットキャプチャの権限がない場合は、表示されたコマンドで権限を付与してからプログラムを再起動します。&lt;/li&gt;&lt;li&gt;モーションキャプチャスーツの電源を入れます。ルーターが検出されると、スーツがアクターリストに表示されます。「ログ」ウィンドウでネットワークログ、フレーム欠落、信号品質を確認できます。&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;ハードウェアがない場合は &lt;code&gt;Kinovara --simulate&lt;/code&gt; で起動すると、シミュレーションのルーターを使用します。&lt;/p&gt;</translation>
+        <source>&lt;ol&gt;&lt;li&gt;接通路由器电源，等待其指示灯常亮。&lt;/li&gt;&lt;li&gt;用网线把路由器的网口接到本机的有线网卡（或与本机相连的交换机）。&lt;/li&gt;&lt;li&gt;确认该网卡已启用：在终端运行 &lt;code&gt;ip -brief link&lt;/code&gt;，其状态应为 UP；否则运行 &lt;code&gt;sudo ip link set 网卡名 up&lt;/code&gt;。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 网卡配置”，勾选该网卡并确定，程序立即在该网卡上接收数据。&lt;/li&gt;&lt;li&gt;打开“设置 &amp;gt; 运行环境检测”，确认各项通过；若缺少抓包权限，按其给出的命令授权后重新启动程序。&lt;/li&gt;&lt;li&gt;打开动捕服电源。路由器被发现后，动捕服出现在设备列表中；在“日志”窗口可查看网络日志、丢帧和信号质量。&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;没有硬件时，可用 &lt;code&gt;Kinovara --simulate&lt;/code&gt; 启动，程序使用模拟路由器。&lt;/p&gt;</source>
+        <translation>&lt;ol&gt;&lt;li&gt;ルーターの電源を入れ、インジケーターが点灯したままになるまで待ちます。&lt;/li&gt;&lt;li&gt;LAN ケーブルでルーターの LAN ポートをこのコンピューターの有線ネットワークアダプター（またはこのコンピューターにつながっているスイッチ）に接続します。&lt;/li&gt;&lt;li&gt;ネットワークアダプターが有効か確認します：ターミナルで &lt;code&gt;ip -brief link&lt;/code&gt; を実行し、状態が UP であることを確認します。UP でない場合は &lt;code&gt;sudo ip link set アダプター名 up&lt;/code&gt; を実行します。&lt;/li&gt;&lt;li&gt;「設定 &amp;gt; ネットワークアダプター設定」を開き、そのネットワークアダプターにチェックを入れて OK を押すと、すぐにそのアダプターでデータの受信が始まります。&lt;/li&gt;&lt;li&gt;「設定 &amp;gt; 動作環境チェック」を開き、すべての項目が合格していることを確認します。パケットキャプチャの権限がない場合は、表示されたコマンドで権限を付与してからプログラムを再起動します。&lt;/li&gt;&lt;li&gt;モーションキャプチャスーツの電源を入れます。ルーターが検出されると、スーツがデバイスリストに表示されます。「ログ」ウィンドウでネットワークログ、フレーム欠落、信号品質を確認できます。&lt;/li&gt;&lt;/ol&gt;&lt;p&gt;ハードウェアがない場合は &lt;code&gt;Kinovara --simulate&lt;/code&gt; で起動すると、シミュレーションのルーターを使用します。&lt;/p&gt;</translation>
     </message>
 </context>
 <context>

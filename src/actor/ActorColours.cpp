@@ -44,6 +44,14 @@ osgText::Text* labelText(osg::AutoTransform* label)
 }
 }  // namespace
 
+void ActorModel::setActorName(const QString& name)
+{
+    m_name = name;
+    if (osgText::Text* text = labelText(m_nameLabel.get()))
+        text->setText(name.toStdWString().c_str());
+    SceneRevision::touch();
+}
+
 void ActorModel::setNameLabelStyle(float r, float g, float b)
 {
     if (osgText::Text* text = labelText(m_nameLabel.get()))

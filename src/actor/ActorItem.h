@@ -27,6 +27,7 @@ public:
 
     std::uint32_t getSuitNumber() const { return m_suitNumber; }
     QString getActorName() const { return m_name; }
+    void setActorName(const QString& name) { m_name = name; }
     SuitCreatePolity getPolicy() const { return m_policy; }
 
     void setModelConnection(QSharedPointer<ModelConnection> connection) { m_connection = connection; }

@@ -106,6 +106,8 @@ public:
     // Identity and modes.
     int isLiveActor() const { return m_live; }
     QString getActorName() const { return m_name; }
+    /// A new name for the actor and its label in the 3D view (GUI thread, as every reader of the name).
+    void setActorName(const QString& name);
     std::uint32_t getSuitNumber() const { return m_suitNumber; }
     SuitCreatePolity getSuitPolicy() const { return m_policy; }
     int getColorIndex() const { return m_colorIndex.load(); }

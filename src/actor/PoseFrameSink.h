@@ -10,6 +10,8 @@
 
 #include "solver/SegmentRecords.h"
 
+#include <QString>
+
 #include <osg/Quat>
 #include <osg/Vec3f>
 
@@ -53,6 +55,8 @@ public:
     // The actor's colour index changed (any thread): frames that name the colour by index use
     // the new one from now on.
     virtual void setColorIndex(int /*index*/) {}
+    // The actor was renamed (GUI thread): frames name the actor by the new name from now on.
+    virtual void setActorName(const QString& /*name*/) {}
 
     // The actor is being destroyed (its destructor, before any of its members goes): the sink
     // calls back into the actor no more.

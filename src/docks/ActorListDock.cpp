@@ -154,6 +154,11 @@ void ActorListDock::setNetwork(llnet* receiver, llnetcardmonitor* monitor)
 
 QString ActorListDock::liveActorName(int liveRowsBefore, std::uint32_t suitNumber) const
 {
+    // The name the user gave the suit's actor; one edited into the file by hand that could not be
+    // given in the list is not taken.
+    SuitConfigRecord record;
+    if (m_suitMgr && m_suitMgr->getSuitConfig(suitNumber, &record) && checkActorName(record.actorName).isEmpty())
+        return record.actorName;
     const QString hex = suitIdText(suitNumber);
     switch (m_nameRule ? m_nameRule() : 1) {
     case 0: return QStringLiteral("Actor") + QString::number(liveRowsBefore + 1);

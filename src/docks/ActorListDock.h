@@ -122,6 +122,15 @@ public:
     int liveColorIndex(std::uint32_t suitNumber) const;
     /// Whether a live suit's row carries exactly that name.
     bool hasLiveActorNamed(const QString& name) const;
+    /// Names a live suit's actor: its row, the actor and its 3D label, its stream and the takes
+    /// recorded from now on; kept in the per-suit settings for the next start. Refused (false,
+    /// `error` says why) for a name checkActorName refuses, one another live actor has, or a suit
+    /// that is not listed.
+    bool renameLiveActor(std::uint32_t suitNumber, const QString& name, QString* error = nullptr);
+    /// Why a name cannot be an actor's (empty: it can): empty, longer than MaxActorNameLength,
+    /// spaces at its ends, a control character or one of / \ : * ? " < > |.
+    static QString checkActorName(const QString& name);
+    static constexpr int MaxActorNameLength = 40;
     /// Drops every actor (the capture thread must have stopped): out of the scene, items released;
     /// discovery stops and the network is let go (quitting).
     void releaseActors();
@@ -168,11 +177,13 @@ public slots:
     bool onSetFollowCurModel(bool bFollow);
     void onSensorOperatorMenu(const QPoint& pos);
 
-    // Network commands and colour.
+    // Network commands and colour. Power off asks first (through ModalRunner).
     void onCloseAllSensors();
     QString makeSingleSensorpowerOffNetCmd(int index, bool isLeftGloveOnline, bool isRightGloveOnline);
     void onRouterBeep();
     void onActorColorSelect();
+    /// Asks for the current live suit's actor name (through ModalRunner) and gives it.
+    void onRenameActor();
 
     // Plot requests.
     void onPlotLiveSensorRawDataAccel();
@@ -260,6 +271,8 @@ protected:
     void onClickHelp() override;
 
 private:
+    /// A yes/cancel question through ModalRunner; true for yes (`yesText` on its button).
+    bool confirm(const QString& question, const QString& yesText);
     /// Gives a live actor its colour (index 0..22): label, pose colour and stream identity.
     static void applyActorColour(ActorModel& actor, int colourIndex);
     struct LiveEntry;
@@ -282,6 +295,7 @@ private:
     ActorItem* addLiveSuit(std::uint32_t suitNumber);
     void wireReceiver(std::uint32_t suitNumber, ActorItem* item);
     QString liveActorName(int liveRowsBefore, std::uint32_t suitNumber) const;
+    void onRowDoubleClicked(const QModelIndex& index);
     deviceTreeItem* currentItem() const;
     Target currentTarget() const;
     void sendRouterCommand(const QString& json, std::uint32_t suit);

@@ -14,6 +14,8 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <cstdio>
 
@@ -50,11 +52,25 @@ void ActorListDock::onCloseAllSensors()
     else
         text = makeSingleSensorpowerOffNetCmd(row->sensorIndex, false, false);
     const std::uint32_t suit = row->deviceId;
+    const QString question = row->isTopLevel() ? tr("关闭“%1”的全部传感器？").arg(row->getName())
+                                               : tr("关闭“%1”的传感器 %2？").arg(row->getName(), row->label);
+    if (!confirm(question, tr("关机")))
+        return;
     const qint64 start = nowMs();
     do {
         sleepMs(250);
         sendRouterCommand(text, suit);
     } while (nowMs() - start < 1000);
+}
+
+bool ActorListDock::confirm(const QString& question, const QString& yesText)
+{
+    QMessageBox box(QMessageBox::Question, windowTitle(), question, QMessageBox::Yes | QMessageBox::Cancel, this);
+    box.button(QMessageBox::Yes)->setText(yesText);
+    box.button(QMessageBox::Cancel)->setText(tr("取消"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return ModalRunner::run(box) == QMessageBox::Yes;
 }
 
 void ActorListDock::onRouterBeep()

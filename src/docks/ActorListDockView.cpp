@@ -84,6 +84,7 @@ void ActorListDock::buildView()
                        "rgb(43,46,61);border-left:0px;border-right:0px;}"));
     treeView->setStyleSheet(QStringLiteral("background-color:rgb(240,240,240);"));
     connect(treeView, &QWidget::customContextMenuRequested, this, &ActorListDock::onSensorOperatorMenu);
+    connect(treeView, &QAbstractItemView::doubleClicked, this, &ActorListDock::onRowDoubleClicked);
     connect(treeView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ActorListDock::onSelectionChanged);
     // The rows' texts come and change with the devices: the columns follow them, once for all the
@@ -258,6 +259,7 @@ std::vector<ActorListDock::MenuEntry> ActorListDock::menuEntries() const
         entries.push_back({tr("连接"), &ActorListDock::onConnectNewFindSuit});
     } else if (node->nodeType == deviceTreeItem::SuitNode && node->deviceKind == SuitPolicyLiveSuit) {
         entries.push_back({tr("复制"), &ActorListDock::onPasteToClipBoard});
+        entries.push_back({tr("重命名…"), &ActorListDock::onRenameActor});
         entries.push_back({tr("关机"), &ActorListDock::onCloseAllSensors});
         entries.push_back({tr("滴"), &ActorListDock::onRouterBeep});
         entries.push_back({tr("选择", "joined to the word after it") + tr("颜色"), &ActorListDock::onActorColorSelect});

@@ -2,7 +2,8 @@
 // The take manager ("数据文件"): lists the takes of the take folder (one row per take name, each
 // row keeping its take's full path), keeps the play list of the takes loaded for replay (at most
 // five), opens takes for replay and offers the file operations on takes (rename, delete, pack,
-// details, show the folder, the CSV data, export, copying outside takes in).
+// details, show the folder, the CSV data, export, copying outside takes in). Delete asks first and
+// moves the take and its companions to the desktop's trash; no other row becomes current then.
 //
 // It reads take summaries (takelist), hands take paths to the replay owner, resets the timeline,
 // and asks the shell through signals to switch the 3D view to replay mode (setReplayMode) and to
@@ -170,6 +171,8 @@ private:
     /// Tells the user why a take could not be opened.
     void reportLoadFailure(const QString& path, const QString& error, const TakeReadFault& fault);
     void removeTakePath(const QString& path);
+    /// Asks before a take goes to the trash; true for yes.
+    bool confirmDelete(const QString& takeName);
     void showError(const QString& text);
 
     std::unique_ptr<Ui::AnimationManagerDock> ui;

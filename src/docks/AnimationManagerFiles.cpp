@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QUrl>
 
 #include <algorithm>
@@ -240,6 +241,8 @@ void AnimationManagerDock::onDeleteAnimat()
     m_currentItem = row;
     m_currentTakeName = row->text(1);
     const QString path = pathOfRow(row);
+    if (!confirmDelete(m_currentTakeName))
+        return;
     if (isInPlayList(m_currentTakeName)) {
         if (refuseWhileExporting())
             return;
@@ -255,8 +258,23 @@ void AnimationManagerDock::onDeleteAnimat()
         }
     }
     m_currentItem = nullptr;
-    delete row;  // the tree makes a neighbouring row current
+    delete row;
+    // No neighbouring row takes its place: a second click deletes nothing it was not asked to.
+    ui->treeWidget->setCurrentItem(nullptr);
+    ui->treeWidget->clearSelection();
     removeTakePath(path);
+}
+
+bool AnimationManagerDock::confirmDelete(const QString& takeName)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Kinovara"),
+                    tr("将录制“%1”及其关联文件移到回收站？").arg(takeName), QMessageBox::Yes | QMessageBox::Cancel,
+                    this);
+    box.button(QMessageBox::Yes)->setText(tr("移到回收站"));
+    box.button(QMessageBox::Cancel)->setText(tr("取消"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return ModalRunner::run(box) == QMessageBox::Yes;
 }
 
 void AnimationManagerDock::onPackageFile()

@@ -10,6 +10,7 @@
 #include "export/ExportJoints.h"
 #include "takes/HFileBufferInputStream.h"
 #include "takes/TakeMarksText.h"
+#include "platform/DesktopOpen.h"
 #include "takes/AnimationReplay.h"
 #include "takes/PlaybackControl.h"
 #include "widgets/LCDNumber.h"
@@ -23,6 +24,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QIntValidator>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -30,7 +32,9 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 const double ExportFileDialog::exportFrameRates[15] = {23.976, 24, 25, 29.97, 29.97, 30, 48, 50,
                                                         59.94, 60, 72, 96, 100, 120, 200};
@@ -60,8 +64,15 @@ ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::m
     m_exportType = ui->typeBox->currentData().toInt();
     ui->directoryEdit->setText(TakeFolder());
     // The frame fields hold up to seven digits; the labels and buttons their texts, in any language.
-    for (QLineEdit* frames : {ui->LE_StartFrame, ui->LE_EndFrame, ui->LE_TotalFrame})
+    // They take typing: a start, end or total typed there is the range exported.
+    for (QLineEdit* frames : {ui->LE_StartFrame, ui->LE_EndFrame, ui->LE_TotalFrame}) {
         textroom::fitLineEdit(frames, QStringLiteral("0000000"));
+        frames->setValidator(new QIntValidator(0, 9999999, frames));
+        connect(frames, &QLineEdit::editingFinished, this, [this, frames] {
+            if (frames->isModified())
+                applyTypedFrames(frames);
+        });
+    }
     textroom::fitTexts(this);
 
     connect(ui->CBX_existFilePolicy, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -124,6 +135,7 @@ double ExportFileDialog::rate() const
 void ExportFileDialog::setTakeDuration(const double& seconds)
 {
     m_takeDuration = seconds;
+    m_typedRange = false;
     if (m_isWholeTake || !m_timeline) {
         m_beginTime = 0.0;
         m_endTime = m_takeDuration;
@@ -140,11 +152,31 @@ void ExportFileDialog::updateFrameFields()
 {
     // The frames the driver will write: its own step count over the range at this rate.
     const double r = rate();
-    const long long start = static_cast<long long>(std::trunc(m_beginTime * r));
+    // A typed start frame is kept as its time, frame / rate: read back within a millionth.
+    const long long start = static_cast<long long>(std::floor(m_beginTime * r + 1e-6));
     const int total = exportStepCount(m_beginTime, m_endTime, 1.0 / r);
     ui->LE_StartFrame->setText(QString::number(start));
     ui->LE_EndFrame->setText(QString::number(start + total - 1));
     ui->LE_TotalFrame->setText(QString::number(total));
+}
+
+void ExportFileDialog::applyTypedFrames(const QLineEdit* edited)
+{
+    // Frames of the export rate, within the take: a total counts from the start, an end before
+    // the start takes the start.
+    const double r = rate();
+    const long long last = m_takeDuration > 0.0 ? static_cast<long long>(std::floor(m_takeDuration * r + 1e-6))
+                                                 : std::numeric_limits<int>::max();
+    const long long start = std::clamp(ui->LE_StartFrame->text().toLongLong(), 0LL, last);
+    long long end = ui->LE_EndFrame->text().toLongLong();
+    if (edited == ui->LE_TotalFrame)
+        end = start + std::max(1LL, ui->LE_TotalFrame->text().toLongLong()) - 1;
+    end = std::clamp(end, start, last);
+    m_beginTime = double(start) / r;
+    m_endTime = double(end) / r;
+    m_rangeLength = m_endTime - m_beginTime;
+    m_typedRange = true;
+    updateFrameFields();
 }
 
 void ExportFileDialog::onRateBoxIdxChanged(int)
@@ -274,8 +306,15 @@ void ExportFileDialog::onExportBtnClicked()
     const TakeMarks marks = HFileBufferInputStream::readAnimationDetail(m_takePath).marks;
     m_exporter->setTakeStart(marks.hasStartTime ? marks.firstFrameUtcMs : -1, takemarks::takeFrameRate());
 
+    // A range typed in the frame fields (Export may be clicked before their typing is finished).
+    for (QLineEdit* frames : {ui->LE_StartFrame, ui->LE_EndFrame, ui->LE_TotalFrame})
+        if (frames->isModified())
+            applyTypedFrames(frames);
     double begin = 0.0, end = m_takeDuration;
-    if (!m_isWholeTake && m_timeline) {
+    if (m_typedRange) {
+        begin = m_beginTime;
+        end = m_endTime;
+    } else if (!m_isWholeTake && m_timeline) {
         const double k = m_timeline->getKeyFrameRate();
         begin = k > 0.0 ? m_timeline->getRangeStart() / k : 0.0;
         end = k > 0.0 ? m_timeline->getRangeEnd() / k : 0.0;
@@ -328,11 +367,24 @@ void ExportFileDialog::onExportFinished(bool ok, const QString& message)
 
 void ExportFileDialog::announceExportedFile()
 {
-    // Where the file went, in the main window's status bar (the dialog has closed by now).
-    const QString text = tr("已导出到 %1").arg(QDir::toNativeSeparators(m_exportPath));
+    // Where the file went, as an absolute folder: in the main window's status bar and in a notice
+    // that offers to open the folder (shown without waiting; the dialog has closed by now).
+    const QFileInfo file(m_exportPath);
+    const QString folder = file.absolutePath();
+    const QString text = tr("已导出 %1 到 %2").arg(file.fileName(), QDir::toNativeSeparators(folder));
     const GlobalContext* context = GlobalContext::existingInstance();
     if (QStatusBar* bar = context ? context->getStatusBar() : nullptr)
         bar->showMessage(text);
+    delete m_exportedNotice;
+    m_exportedNotice = new QMessageBox(QMessageBox::Information, QStringLiteral("Kinovara"),
+                                       tr("已导出 %1。").arg(file.fileName()), QMessageBox::Ok,
+                                       parentWidget() ? parentWidget() : this);
+    m_exportedNotice->setAttribute(Qt::WA_DeleteOnClose);
+    m_exportedNotice->setInformativeText(tr("文件夹：%1").arg(QDir::toNativeSeparators(folder)));
+    m_exportedNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QPushButton* open = m_exportedNotice->addButton(tr("打开文件夹"), QMessageBox::ActionRole);
+    connect(open, &QPushButton::clicked, this, [folder] { openFolderInDesktop(folder); });
+    m_exportedNotice->open();
     emit sigExported(m_exportPath);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The export dialog: file name, folder, type, frame rate, what to do with an existing file, the
-// biped suffix; shows the frames that will be exported, starts the export of a loaded take and
+// biped suffix; shows the frames that will be exported and takes a range typed there, starts the export of a loaded take and
 // shows its progress. The export runs in the export driver's thread; the dialog only talks to the
 // driver from the GUI thread (setExportTarget, startExport, cancelExport) and receives its
 // progress and result by queued signals.
@@ -8,7 +8,8 @@
 // The take to export is the take manager's row (its full path): it is selected again as the
 // export source just before the start, with its current replay offset; a take that is not loaded
 // is refused with a message. A failed export shows the driver's message and enables Export again;
-// a finished one says in the main window's status bar where its file went.
+// a finished one says in the main window's status bar and in a notice (not waited for) in which
+// absolute folder its file is, and the notice offers to open that folder.
 // The skeleton naming, length unit and up axis go to the driver with each export; the naming is
 // offered for every type but the biped BVH, unit and axis for BVH and FBX only.
 // Settings: ExportFileDlg/ExistFilePolicy, ExportFileDlg/BipedSuffix, ExportFileDlg/Naming
@@ -18,6 +19,8 @@
 #include "export/ExportOptions.h"
 
 #include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 
 #include <memory>
 
@@ -25,6 +28,7 @@ namespace Ui {
 class ExportFileDialog;
 }
 class AnimationReplay;
+class QLineEdit;
 class QSettings;
 class LCDNumber;
 class PlaybackControl;
@@ -67,6 +71,10 @@ public:
     ExportOptions exportOptions() const;
     Ui::ExportFileDialog* form() const { return ui.get(); }
 
+    /// The notice of the last finished export (its file, its absolute folder, a button that opens
+    /// the folder); null once closed.
+    QMessageBox* exportedNotice() const { return m_exportedNotice; }
+
     /// path, or when a file of that path exists: "_1" before the last dot, again and again.
     static QString autoRenameFile(const QString& path);
 
@@ -93,6 +101,7 @@ protected:
 private:
     double rate() const;
     void updateFrameFields();
+    void applyTypedFrames(const QLineEdit* edited);
     void refuse(const QString& message);
     void announceExportedFile();
     QString extension() const;
@@ -115,4 +124,6 @@ private:
     QString m_takePath;
     QString m_exportPath;
     bool m_cancelling = false;
+    QPointer<QMessageBox> m_exportedNotice;
+    bool m_typedRange = false;  // the range is the one typed in the frame fields
 };

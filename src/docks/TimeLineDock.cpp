@@ -24,7 +24,9 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
+#include <QLCDNumber>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -46,6 +48,17 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
         const int high = parts->totalMinimumSize().height();
         ui->lcdNumber->setMinimumHeight(std::max(ui->lcdNumber->minimumHeight(), high));
         ui->lcdNumber->setMaximumHeight(std::max(ui->lcdNumber->maximumHeight(), high));
+    }
+    // The play head's two number boxes and the range bar's two end boxes say what they hold.
+    const std::pair<QWidget*, QString> named[] = {
+        {ui->lcdNumber->wholePart(), tr("播放头位置：整帧（双击可输入）")},
+        {ui->lcdNumber->hundredthsPart(), tr("播放头位置：帧的百分之一（双击可输入）")},
+        {ui->horizontalSlider->minimumEditor(), tr("时间轴起点（帧）")},
+        {ui->horizontalSlider->maximumEditor(), tr("时间轴终点（帧）")},
+    };
+    for (const auto& [box, text] : named) {
+        box->setToolTip(text);
+        box->setAccessibleName(text);
     }
     ui->CBX_frameRate->setCurrentIndex(12);
     ui->CBX_frameRate->setLastIndex(12);

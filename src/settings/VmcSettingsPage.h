@@ -1,6 +1,6 @@
 #pragma once
 // The settings dialog's VMC page: whether the pose goes out as VMC, to which targets (one per
-// actor, in the actor list's order) and at which rate, and what is being sent now. Reads and
+// actor, in the device list's order) and at which rate, and what is being sent now. Reads and
 // writes the group [VMC] of config.ini; the values are handed to the running sender on Apply.
 // GUI thread.
 

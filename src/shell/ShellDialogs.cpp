@@ -1,7 +1,10 @@
 #include "shell/ShellDialogs.h"
 
+#include "widgets/ModalRunner.h"
+
 #include <QDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 
 namespace {
@@ -41,11 +44,14 @@ void runDialog(QWidget* dialog, DialogShow how)
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->show();
         break;
-    case DialogShow::Exec:
+    case DialogShow::Exec: {
+        // exec() itself deletes a dialog that deletes itself on close; the guard sees that.
+        QPointer<QWidget> alive(dialog);
         if (auto* box = qobject_cast<QDialog*>(dialog))
-            box->exec();
-        delete dialog;
+            ModalRunner::run(*box);
+        delete alive.data();
         break;
+    }
     }
 }
 

@@ -14,7 +14,7 @@ class QWidget;
 enum class DialogShow {
     Modeless,     // show(); the dialog deletes itself when closed
     Modal,        // setModal + show(); the dialog deletes itself when closed
-    Exec,         // exec(), then the runner deletes the dialog
+    Exec,         // exec() through ModalRunner, then the runner deletes the dialog unless it deleted itself
 };
 
 using DialogRunner = std::function<void(QWidget* dialog, DialogShow how)>;

@@ -64,6 +64,13 @@ void ActorStreamSink::actorGone()
     m_vmc.setStateSource({});
 }
 
+void ActorStreamSink::setActorName(const QString& name)
+{
+    ActorStreamInfo info = m_buffer->streamInfo();
+    info.actorName = name;
+    m_buffer->setStreamInfo(info);
+}
+
 void ActorStreamSink::setColorIndex(int index)
 {
     ActorStreamInfo info = m_buffer->streamInfo();

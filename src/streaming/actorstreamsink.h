@@ -6,7 +6,7 @@
 //
 // Threads: sendPoseFrame runs in the actor's pose thread (the buffer's single producer; the
 // replay's stream thread for a replayed actor);
-// setColorIndex may run in the GUI thread (the buffer copies the identity under a mutex).
+// setColorIndex and setActorName may run in the GUI thread (the buffer copies the identity under a mutex).
 // The VMC state source is set before the first frame and called in the producer thread.
 
 #include "actor/PoseFrameSink.h"
@@ -36,6 +36,7 @@ public:
                        const std::vector<osg::Vec3f>& leftPositions, const std::vector<osg::Vec3f>& rightPositions,
                        float legLength, const std::uint8_t colour[3]) override;
     void setColorIndex(int index) override;
+    void setActorName(const QString& name) override;
     void actorGone() override;
     // A frame with the instant of its pose (monotonic clock): VMC samples it at that instant,
     // whenever it is handed over. sendPoseFrame, without one, takes the VMC sender's present.

@@ -398,6 +398,9 @@ void AnimationReplay::finishLoad(bool IsAddList, const QString& filePath, std::s
     if (m_scene.lock(scene))
         if (osg::ref_ptr<osgAnimation::BasicAnimationManager> m = loaded->actor->getAnimationManager())
             scene->registerAnimationManager(m.get());
+    // Shown at once with its pose at the play head (at the start: its first recorded pose, where
+    // its actor stood), not in the model's rest pose at the origin until the play head moves.
+    poseAtTime(scene.valid() ? scene->currentTime() : 0.0);
     emit sigReplayActorAdded(loaded->actor.get());
     if (m_takes.size() == 1) {
         emit currentAnimationTotalTime(loaded->duration);

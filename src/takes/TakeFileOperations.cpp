@@ -27,6 +27,11 @@ bool TakeFileLayer::remove(const QString& path)
     return QFile::remove(path);
 }
 
+bool TakeFileLayer::trash(const QString& path)
+{
+    return QFile::moveToTrash(path);
+}
+
 TakeFileLayer& TakeFileLayer::system()
 {
     static TakeFileLayer layer;
@@ -181,18 +186,18 @@ bool deleteTake(const QString& takePath, QString* error, bool* takeRemoved, Take
 {
     if (takeRemoved)
         *takeRemoved = false;
-    if (QFileInfo::exists(takePath) && !files.remove(takePath)) {
-        setError(error, QObject::tr("无法删除文件：%1").arg(takePath));
+    if (QFileInfo::exists(takePath) && !files.trash(takePath)) {
+        setError(error, QObject::tr("无法将文件移到回收站：%1").arg(takePath));
         return false;
     }
     if (takeRemoved)
         *takeRemoved = true;
     QStringList failed;
     for (const QString& companion : existingCompanions(takePath))
-        if (!files.remove(companion))
+        if (!files.trash(companion))
             failed << fileNameOf(companion);
     if (!failed.isEmpty()) {
-        setError(error, QObject::tr("无法删除关联文件：%1").arg(failed.join(", ")));
+        setError(error, QObject::tr("无法将关联文件移到回收站：%1").arg(failed.join(", ")));
         return false;
     }
     return true;

@@ -24,6 +24,9 @@ public:
     /// Renames a file; never replaces an existing target.
     virtual bool rename(const QString& from, const QString& to);
     virtual bool remove(const QString& path);
+    /// Moves a file to the desktop's trash (the user's home trash, or the trash of the file's
+    /// volume), where it can be restored from.
+    virtual bool trash(const QString& path);
 
     static TakeFileLayer& system();
 };
@@ -50,9 +53,9 @@ bool sameFile(const QString& a, const QString& b);
 bool renameTake(const QString& takePath, const QString& newName, QString* newPath, QString* error,
                 TakeFileLayer& files = TakeFileLayer::system());
 
-/// Removes the take file, then its companions. When the take file cannot be removed nothing else
-/// is touched (`takeRemoved` false). A companion that cannot be removed is reported, the take
-/// being gone all the same (`takeRemoved` true).
+/// Moves the take file, then its companions, to the desktop's trash. When the take file cannot be
+/// moved nothing else is touched (`takeRemoved` false). A companion that cannot be moved is
+/// reported, the take being gone all the same (`takeRemoved` true). Nothing is removed for good.
 bool deleteTake(const QString& takePath, QString* error, bool* takeRemoved = nullptr,
                 TakeFileLayer& files = TakeFileLayer::system());
 

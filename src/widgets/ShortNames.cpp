@@ -73,19 +73,23 @@ int fittingHead(const QString& name, int most, const QString& rest, const QFontM
     return head;
 }
 
+// The length of the beginning two names share.
+int sharedLength(const QString& a, const QString& b)
+{
+    int i = 0;
+    while (i < a.size() && i < b.size() && a.at(i) == b.at(i))
+        ++i;
+    return i;
+}
+
 // The first character of `name` that none of the other names sharing its beginning holds there;
 // the name's length when it begins another name.
 int telling(const QString& name, const QStringList& names)
 {
     int shared = 0;
-    for (const QString& other : names) {
-        if (other == name)
-            continue;
-        int i = 0;
-        while (i < name.size() && i < other.size() && name.at(i) == other.at(i))
-            ++i;
-        shared = std::max(shared, i);
-    }
+    for (const QString& other : names)
+        if (other != name)
+            shared = std::max(shared, sharedLength(name, other));
     return shared;
 }
 
@@ -166,6 +170,48 @@ QString withMiddle(const QString& name, const QStringList& names, const QFontMet
     return QString();
 }
 
+// The length of the beginning `name` shares with every other of `names`; -1 without others.
+int sharedByAll(const QString& name, const QStringList& names)
+{
+    int shared = -1;
+    for (const QString& other : names)
+        if (other != name)
+            shared = shared < 0 ? sharedLength(name, other) : std::min(shared, sharedLength(name, other));
+    return shared;
+}
+
+// "…", the word where the names of the list begin to differ (for takes: the time) whole, "…" and
+// as much of the end as tells the name apart, or fits (for takes: the actor): for a room too
+// narrow to keep the beginning up to that word (a take's date and time). Empty when the names
+// differ in their first word or the word does not fit.
+QString fromDifferingWord(const QString& name, const QStringList& names, const QFontMetricsF& fm, int width)
+{
+    int from = sharedByAll(name, names);
+    if (from <= 0 || from >= name.size())
+        return QString();
+    const QString separators = QStringLiteral("_ -.");
+    while (from > 0 && !separators.contains(name.at(from - 1)))
+        --from;
+    int to = from;
+    while (to < name.size() && !separators.contains(name.at(to)))
+        ++to;
+    // Where the beginning up to that word fits, the beginning is kept (shorten's last resort).
+    if (from == 0 || to >= name.size() - 1 || fm.horizontalAdvance(name.left(to)) <= width)
+        return QString();
+    const QString word = name.mid(from, to - from);
+    QString shown;
+    for (int count = 1; to + count < name.size(); ++count) {
+        const QString tail = endOf(name, count);
+        const QStringList pieces = {QString(), word, tail};
+        if (fm.horizontalAdvance(joined(pieces)) > width)
+            break;
+        shown = joined(pieces);
+        if (!readsAlike(name, names, pieces))
+            break;
+    }
+    return shown;
+}
+
 }  // namespace
 
 QChar ellipsis()
@@ -183,6 +229,8 @@ QString shorten(const QString& name, const QStringList& names, const QFontMetric
     QString shown = withEnd(name, names, fm, width, &first);
     if (shown.isEmpty())
         shown = withMiddle(name, names, fm, width);
+    if (shown.isEmpty())
+        shown = fromDifferingWord(name, names, fm, width);
     if (shown.isEmpty())
         shown = first;
     return shown.isEmpty() ? metrics.elidedText(name, Qt::ElideRight, width) : shown;

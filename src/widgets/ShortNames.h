@@ -19,7 +19,9 @@ QChar ellipsis();
 
 /// `name` as shown `width` pixels wide in `fm`: whole when it fits; otherwise a beginning, "…"
 /// and as short an end as tells it from every other of `names` (the list it is shown among; it
-/// may hold `name` itself).
+/// may hold `name` itself). Where the beginning leaves no room to tell the names apart (takes in a
+/// narrow column): "…", the word where the names begin to differ whole (a take's time), "…" and as
+/// much of the end as tells it apart or fits (its actor).
 QString shorten(const QString& name, const QStringList& names, const QFontMetrics& fm, int width);
 
 /// Shows `text` on `label` shortened to the label's width (shorten), again whenever the label is

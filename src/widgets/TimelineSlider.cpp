@@ -3,7 +3,10 @@
 #include "core/PaintedText.h"
 #include "widgets/TimelineMath.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionSlider>
 
 #include <algorithm>
 #include <cmath>
@@ -169,4 +172,25 @@ void Slider::paintEvent(QPaintEvent* event)
         p.drawLine(t.x, -10, t.x, t.major ? 20 : 10);
     for (const TickLabel& l : tickLabels())
         p.drawText(QPoint(l.rect.x(), kLabelBaseline), l.text);
+}
+
+void Slider::mousePressEvent(QMouseEvent* event)
+{
+    // A click beside the handle puts the play head where it was clicked (QSlider would step).
+    QStyleOptionSlider option;
+    initStyleOption(&option);
+    const QRect handle = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, this);
+    if (event->button() != Qt::LeftButton || (m_handleShown && handle.contains(event->pos()))) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    const QRect groove = style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, this);
+    const int handleWidth = m_handleShown ? handle.width() : 0;
+    const int span = std::max(1, groove.width() - handleWidth);
+    const int x = event->pos().x() - groove.x() - handleWidth / 2;
+    const int position = QStyle::sliderValueFromPosition(minimum(), maximum(), std::clamp(x, 0, span), span);
+    showHandle();
+    setValue(position);
+    emit sliderMoved(position);
+    event->accept();
 }

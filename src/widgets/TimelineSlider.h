@@ -1,7 +1,8 @@
 #pragma once
 // The position slider of the timeline's range bar: 2000 steps that always span the window
 // [lower bound, upper bound] of key frames, with its own tick marks and numbers. The handle is
-// hidden (0 px wide) while the current value lies outside the window. GUI thread only.
+// hidden (0 px wide) while the current value lies outside the window. A click beside the handle
+// moves it there, as a drag would. GUI thread only.
 
 #include <QSlider>
 #include <QVariantList>
@@ -45,6 +46,7 @@ public:
     Q_INVOKABLE QVariantList paintedTexts() const;
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
 

@@ -16,6 +16,7 @@
 #include <QSize>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 // Group order of the top-level rows: routers, live suits, takes, the USB sensor.
@@ -440,6 +441,26 @@ QVariant deviceTreeModel::childData(const deviceTreeItem* item, int column, int 
     default:
         return {};
     }
+}
+
+void deviceTreeModel::renameDevice(deviceTreeItem* row, const QString& name)
+{
+    if (!row || !row->isTopLevel())
+        return;
+    {
+        // The status list is kept by suit name: it moves to the new one.
+        QMutexLocker lock(&m_statusMutex);
+        if (m_deviceStatus.contains(row->name))
+            m_deviceStatus.insert(name, m_deviceStatus.take(row->name));
+    }
+    std::function<void(deviceTreeItem*)> rename = [&](deviceTreeItem* item) {
+        item->name = name;
+        for (int i = 0; i < item->childCount(); ++i)
+            rename(item->child(i));
+    };
+    rename(row);
+    const QModelIndex index = indexOf(row, 0);
+    emit dataChanged(index, index);
 }
 
 bool deviceTreeModel::setData(const QModelIndex& index, const QVariant& value, int role)

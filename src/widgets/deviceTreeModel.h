@@ -95,6 +95,8 @@ public:
     // announced); invalid index for a kind outside 1..4.
     QModelIndex addDevice(std::uint32_t deviceId, const QString& name, SuitCreatePolity kind);
     deviceTreeItem* getItem(const QModelIndex& index) const;
+    /// Gives a top-level row (and the sensor rows below it, which carry their suit's name) a new name.
+    void renameDevice(deviceTreeItem* row, const QString& name);
     deviceTreeItem* rootItem() const { return m_root.get(); }
 
     unsigned short countLiveSuits() const { return countTopLevel(SuitPolicyLiveSuit); }

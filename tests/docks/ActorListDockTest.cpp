@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QInputDialog>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -367,7 +368,7 @@ TEST(ActorList, MenuEntriesDependOnTheRow)
     } cases[] = {
         {"nothing current", QModelIndex(), {}},
         {"router", rig.topLevel(0), {"连接"}},
-        {"live suit", suit, {"复制", "关机", "滴", "选择颜色"}},
+        {"live suit", suit, {"复制", "重命名…", "关机", "滴", "选择颜色"}},
         {"sensor 6", m->index(6, 0, suit), QStringList{"关机", "弯曲值"} + livePlots + QStringList{"显示气压"}},
         {"sensor 5", m->index(5, 0, suit), QStringList{"关机"} + livePlots + QStringList{"显示气压"}},
         {"finger under 10", m->index(3, 0, m->index(10, 0, suit)), livePlots},
@@ -386,7 +387,7 @@ TEST(ActorList, MenuEntriesDependOnTheRow)
     }
     // The menu runs through the runner and the chosen entry's slot acts on the row.
     rig.select(suit);
-    ModalRunner::setMenuRunner([](QMenu& menu, const QPoint&) { return menu.actions().value(2); });
+    ModalRunner::setMenuRunner([](QMenu& menu, const QPoint&) { return menu.actions().value(3); });
     rig.dock.onSensorOperatorMenu(QPoint());
     ModalRunner::setMenuRunner({});
     ASSERT_EQ(rig.sent.size(), 1u);
@@ -398,6 +399,13 @@ TEST(ActorList, PowerOffIsSentFourTimesAQuarterSecondApart)
     ListRig rig;
     rig.dock.onNewSuitCreated(FullSuit, 0x1403);
     rig.select(rig.topLevel(0));
+    // Asked first: Cancel sends nothing.
+    rig.answer = QMessageBox::Cancel;
+    rig.dock.onCloseAllSensors();
+    ASSERT_EQ(rig.questions.size(), 1);
+    EXPECT_TRUE(rig.questions[0].contains(rig.dock.model()->getItem(rig.topLevel(0))->getName()));
+    EXPECT_TRUE(rig.sent.empty());
+    rig.answer = QMessageBox::Yes;
     rig.dock.onCloseAllSensors();
     ASSERT_EQ(rig.sent.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -755,4 +763,107 @@ TEST(ActorList, EveryLiveActorIsStreamedAtItsPlaceFromItsFirstFrame)
     }
     for (const auto& entry : sinks)
         entry.first->setPoseFrameSink(nullptr);
+}
+
+// An actor named from the device list (its menu entry, or a double click on its row): the row,
+// the actor (whose name the takes and the 3D label take), its stream and the per-suit settings
+// take the name; a refused name changes nothing; the next start lists the suit by that name.
+TEST(ActorList, AnActorNamedInTheListKeepsItsNameEverywhereAndAfterARestart)
+{
+    struct NameSink : PoseFrameSink
+    {
+        QString name;
+        void sendPoseFrame(int, std::uint32_t, const std::vector<boneOutput>&, const std::vector<osg::Quat>&,
+                           const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                           const std::vector<osg::Quat>&, const std::vector<osg::Vec3f>&,
+                           const std::vector<osg::Vec3f>&, float, const std::uint8_t[3]) override
+        {
+        }
+        void setActorName(const QString& n) override { name = n; }
+    };
+    auto sink = std::make_shared<NameSink>();
+    const QTemporaryDir kept;
+    const QString suitFile = kept.filePath(QStringLiteral("w9suitmgr.json"));
+    {
+        ListRig rig;
+        ASSERT_TRUE(rig.suits.loadSuitFile());  // none yet
+        rig.dock.setLiveActorWiring([&](ActorModel* actor, QSharedPointer<ModelConnection>) {
+            if (actor->getSuitNumber() == 0x1403)
+                actor->setPoseFrameSink(sink);
+        });
+        rig.dock.onNewSuitCreated(FullSuit, 0x1403);
+        rig.dock.onNewSuitCreated(FullSuit, 0x1404);
+        const QString other = rig.dock.model()->getItem(rig.topLevel(1))->getName();
+        QStringList typed;  // the names typed in turn; none left: cancelled
+        rig.onDialog = [&](QDialog& d) {
+            auto* ask = qobject_cast<QInputDialog*>(&d);
+            if (!ask)
+                return int(QMessageBox::Ok);  // a refusal's reason
+            if (typed.isEmpty())
+                return int(QDialog::Rejected);
+            ask->setTextValue(typed.takeFirst());
+            return int(QDialog::Accepted);
+        };
+        // Refused: nothing changes, the reason is shown and the name asked for again.
+        for (const QString& bad : {QStringLiteral("Bob/1"), QStringLiteral("   "), other, QStringLiteral("a\tb")}) {
+            SCOPED_TRACE(bad.toStdString());
+            rig.questions.clear();
+            rig.select(rig.topLevel(0));
+            typed = QStringList{bad};
+            rig.dock.onRenameActor();
+            EXPECT_EQ(rig.questions.size(), 3);  // asked, refused, asked again (cancelled)
+            EXPECT_NE(rig.dock.model()->getItem(rig.topLevel(0))->getName(), bad.trimmed());
+        }
+        // The field takes at most 40 characters; a longer name is refused all the same.
+        EXPECT_FALSE(ActorListDock::checkActorName(QString(41, QLatin1Char('x'))).isEmpty());
+        EXPECT_TRUE(ActorListDock::checkActorName(QString(40, QLatin1Char('x'))).isEmpty());
+        QString error;
+        EXPECT_FALSE(rig.dock.renameLiveActor(0x9999, QStringLiteral("Nobody"), &error));
+        EXPECT_FALSE(error.isEmpty());
+
+        // Named by a double click on its row, its name's spaces at the ends dropped.
+        QSignalSpy live(&rig.dock, &ActorListDock::suitSelectedLive);
+        rig.select(rig.topLevel(0));
+        live.clear();
+        typed = QStringList{QStringLiteral("  Anna K ")};
+        emit rig.dock.view()->doubleClicked(rig.topLevel(0));
+        const QString anna = QStringLiteral("Anna K");
+        EXPECT_EQ(rig.dock.model()->getItem(rig.topLevel(0))->getName(), anna);
+        EXPECT_EQ(rig.dock.model()->index(0, 0).data().toString(), anna);
+        EXPECT_EQ(rig.dock.model()->getItem(rig.dock.model()->index(3, 0, rig.topLevel(0)))->getName(), anna);
+        EXPECT_EQ(rig.dock.liveActor(0x1403)->getActorName(), anna);
+        EXPECT_EQ(rig.dock.getActorItems(0x1403).toStrongRef()->getActorName(), anna);
+        EXPECT_EQ(sink->name, anna);
+        EXPECT_TRUE(rig.dock.hasLiveActorNamed(anna));
+        ASSERT_EQ(live.size(), 1);
+        EXPECT_EQ(live[0][1].toString(), anna);
+        EXPECT_EQ(rig.dock.model()->getItem(rig.topLevel(1))->getName(), other);  // the other actor keeps its name
+
+        // Named again from the menu.
+        typed = QStringList{QStringLiteral("Ben")};
+        ModalRunner::setMenuRunner([](QMenu& menu, const QPoint&) {
+            for (QAction* a : menu.actions())
+                if (a->text() == QStringLiteral("重命名…"))
+                    return a;
+            return static_cast<QAction*>(nullptr);
+        });
+        rig.dock.onSensorOperatorMenu(QPoint());
+        ModalRunner::setMenuRunner({});
+        EXPECT_EQ(rig.dock.liveActor(0x1403)->getActorName(), QStringLiteral("Ben"));
+        SuitConfigRecord record;
+        ASSERT_TRUE(rig.suits.getSuitConfig(0x1403, record));
+        EXPECT_EQ(record.actorName, QStringLiteral("Ben"));
+        ASSERT_TRUE(rig.suits.serializeSuitFile());
+        ASSERT_TRUE(QFile::copy(rig.suits.filePath(), suitFile));
+    }
+    // The next start: the suit's actor has its name from the start.
+    ListRig next;
+    next.suits.setFilePath(suitFile);
+    ASSERT_TRUE(next.suits.loadSuitFile());
+    SuitConfigRecord stored;
+    ASSERT_TRUE(next.suits.getSuitConfig(0x1403, stored));
+    EXPECT_EQ(stored.actorName, QStringLiteral("Ben"));
+    next.dock.onNewSuitCreated(FullSuit, 0x1403);
+    EXPECT_EQ(next.dock.model()->getItem(next.topLevel(0))->getName(), QStringLiteral("Ben"));
+    EXPECT_EQ(next.dock.liveActor(0x1403)->getActorName(), QStringLiteral("Ben"));
 }

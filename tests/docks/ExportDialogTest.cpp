@@ -6,6 +6,7 @@
 
 #include "core/ConfigReadWrite.h"
 #include "export/ExportJoints.h"
+#include "platform/DesktopOpen.h"
 #include "docks/ExportFileDialog.h"
 #include "takes/AnimationReplay.h"
 #include "takes/PlaybackControl.h"
@@ -15,9 +16,12 @@
 
 #include "ui_ExportFileDialog.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 #include <QDir>
 #include <QRegularExpression>
 #include <QSemaphore>
@@ -359,6 +363,107 @@ TEST_F(ExportDialogTest, RangesGiveOneFramePerStepUpToTheirEnd)
         EXPECT_TRUE(finished.last().at(0).toBool()) << finished.last().at(1).toString().toStdString();
         EXPECT_EQ(bvhFrames(outside + name + ".bvh"), c.frames);
     }
+}
+
+// A range typed in the frame fields is the range exported, frame for frame: a start and an end,
+// a start and a total, an end past the take (its last frame), an end before the start (the start).
+TEST_F(ExportDialogTest, ATypedRangeIsExportedWithExactlyItsFrames)
+{
+    const QString take = folder + "typed.RAW";
+    ASSERT_TRUE(writeSampleTake(take, 351));  // 3.5 s
+    replay.setSelectAnimation(true, take);
+    ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
+    const struct
+    {
+        const char *start, *end, *total;  // typed (null: left as shown)
+        int rateIndex, firstFrame, frames;
+    } cases[] = {
+        {"10", "40", nullptr, 12, 10, 31},   // 100 fps
+        {"24", nullptr, "25", 1, 24, 25},    // 24 fps, a start and a total
+        {"3", "9999", nullptr, 5, 3, 103},   // 30 fps, the end past the take: up to 3.5 s
+        {"50", "20", nullptr, 7, 50, 1},     // 50 fps, an end before the start
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(n);
+        timeline.rate = 100.0;
+        timeline.start = 0;
+        timeline.end = 350;
+        dialog.form()->rateBox->setCurrentIndex(c.rateIndex);
+        dialog.setTakePath(take);
+        dialog.setTakeDuration(3.5);
+        const QString name = QStringLiteral("typed%1").arg(n++);
+        dialog.setTakeName(name);
+        dialog.show();
+        const std::pair<QLineEdit*, const char*> typed[] = {{dialog.form()->LE_StartFrame, c.start},
+                                                            {dialog.form()->LE_EndFrame, c.end},
+                                                            {dialog.form()->LE_TotalFrame, c.total}};
+        for (const auto& [field, text] : typed) {
+            if (!text)
+                continue;
+            // Typed over the shown number, then finished by leaving the field.
+            QApplication::setActiveWindow(&dialog);
+            field->setFocus();
+            field->selectAll();
+            QTest::keyClicks(field, QString::fromLatin1(text));
+            dialog.form()->newNameEdit->setFocus();
+        }
+        EXPECT_EQ(dialog.form()->LE_StartFrame->text().toInt(), c.firstFrame);
+        EXPECT_EQ(dialog.form()->LE_TotalFrame->text().toInt(), c.frames);
+        EXPECT_EQ(dialog.form()->LE_EndFrame->text().toInt(), c.firstFrame + c.frames - 1);
+        ASSERT_TRUE(exportAndWait(finished)) << boxes.join("|").toStdString();
+        EXPECT_TRUE(finished.last().at(0).toBool()) << finished.last().at(1).toString().toStdString();
+        EXPECT_EQ(bvhFrames(outside + name + ".bvh"), c.frames);
+    }
+    // Typed and Export clicked at once, without finishing the field: the typed end holds.
+    dialog.setTakeDuration(3.5);
+    dialog.setTakeName(QStringLiteral("typedAtOnce"));
+    dialog.form()->rateBox->setCurrentIndex(12);
+    dialog.show();
+    dialog.form()->LE_EndFrame->selectAll();
+    QTest::keyClicks(dialog.form()->LE_EndFrame, QStringLiteral("19"));
+    ASSERT_TRUE(exportAndWait(finished));
+    EXPECT_EQ(bvhFrames(outside + "typedAtOnce.bvh"), 20);
+}
+
+// A finished export names its folder absolutely, even when the folder was given relative to the
+// working folder, and its notice opens that folder on request.
+TEST_F(ExportDialogTest, TheExportNoticeGivesTheAbsoluteFolderAndOpensIt)
+{
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(root));
+    QList<QUrl> opened;
+    setDesktopOpenHook([&](const QUrl& url) {
+        opened << url;
+        return true;
+    });
+    ThreadSignalLog finished(h.driver, &exportData::sigExportFinished);
+    dialog.setFolder(QStringLiteral("outside/"));
+    dialog.setWholeTake(1);
+    dialog.setTakePath(walk);
+    dialog.setTakeDuration(0.49);
+    dialog.setTakeName(QStringLiteral("noticed"));
+    dialog.show();
+    const bool exported = exportAndWait(finished);
+    QDir::setCurrent(before);
+    ASSERT_TRUE(exported) << boxes.join("|").toStdString();
+    ASSERT_TRUE(finished.last().at(0).toBool());
+    QMessageBox* notice = dialog.exportedNotice();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    const QString folder = QFileInfo(outside + "noticed.bvh").absolutePath();
+    EXPECT_TRUE(notice->text().contains("noticed.bvh")) << notice->text().toStdString();
+    EXPECT_TRUE(notice->informativeText().contains(QDir::toNativeSeparators(folder)))
+        << notice->informativeText().toStdString();
+    QPushButton* open = nullptr;
+    for (QAbstractButton* b : notice->buttons())
+        if (notice->buttonRole(b) == QMessageBox::ActionRole)
+            open = qobject_cast<QPushButton*>(b);
+    ASSERT_NE(open, nullptr);
+    open->click();
+    setDesktopOpenHook({});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(QFileInfo(opened[0].toLocalFile()).canonicalFilePath(), QFileInfo(folder).canonicalFilePath());
 }
 
 TEST_F(ExportDialogTest, CancelLeavesNoNewFileAndTheOlderOneIntact)

@@ -1,15 +1,19 @@
 #pragma once
 // An actor list dock with scripted routers, recorded router commands, a fake clock, per-suit
-// settings in a temporary folder and recorded plot requests.
+// settings in a temporary folder, recorded plot requests and answered questions.
 
 #include "docks/ActorListDock.h"
 
 #include "devices/net/w9SuitMgr.h"
+#include "widgets/ModalRunner.h"
 #include "widgets/deviceTreeModel.h"
 
+#include <QDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <QTreeView>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -59,7 +63,16 @@ struct ListRig
         };
         access.sendJson = [this](const QString& json, std::uint32_t suit) { sent.push_back({json, suit, nowMs}); };
         dock.setRouterAccess(access);
+        // Questions are answered with `answer` (or by onDialog) instead of shown.
+        ModalRunner::setDialogRunner([this](QDialog& d) {
+            auto* box = qobject_cast<QMessageBox*>(&d);
+            questions << (box ? box->text() : d.windowTitle());
+            return onDialog ? onDialog(d) : int(answer);
+        });
     }
+    ~ListRig() { ModalRunner::setDialogRunner({}); }
+    ListRig(const ListRig&) = delete;
+    ListRig& operator=(const ListRig&) = delete;
 
     void addRouter(std::uint32_t suit)
     {
@@ -108,4 +121,7 @@ struct ListRig
     std::vector<Sent> sent;
     std::vector<KineTMMime> plots;
     std::vector<ActorModel*> wired;
+    QMessageBox::StandardButton answer = QMessageBox::Yes;
+    std::function<int(QDialog&)> onDialog;
+    QStringList questions;
 };

@@ -333,11 +333,30 @@ TEST_F(TakeManagerDockTest, RenameAndDeleteKeepTakesWithTheirCompanions)
     EXPECT_TRUE(QFile::exists(folder + "stroll.CSV"));
     EXPECT_FALSE(QFile::exists(folder + "walk.RAW"));
 
-    onDialog = nullptr;
+    // Delete asks first: No keeps the take; Yes moves it with its companions to the trash, and
+    // no other row becomes current, so a second click deletes nothing.
+    const TrashInFolder trash(tmp.path());
+    onDialog = nullptr;  // the question answered No
     select("stroll");
+    boxes.clear();
+    dock->form()->deleteFileBtn->click();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].contains("stroll")) << boxes[0].toStdString();
+    EXPECT_EQ(rowNames(), (QStringList{"run", "stroll"}));
+    EXPECT_TRUE(QFile::exists(folder + "stroll.RAW"));
+    onDialog = [](QDialog&) { return int(QMessageBox::Yes); };
     dock->form()->deleteFileBtn->click();
     EXPECT_EQ(rowNames(), QStringList{"run"});
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"run.RAW"});
+    EXPECT_TRUE(QFile::exists(trash.files() + "stroll.RAW"));
+    EXPECT_TRUE(QFile::exists(trash.files() + "stroll.tre"));
+    EXPECT_TRUE(QFile::exists(trash.files() + "stroll.CSV"));
+    EXPECT_EQ(dock->form()->treeWidget->currentItem(), nullptr);
+    boxes.clear();
+    dock->form()->deleteFileBtn->click();
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(rowNames(), QStringList{"run"});
+    EXPECT_TRUE(QFile::exists(folder + "run.RAW"));
 }
 
 TEST_F(TakeManagerDockTest, FolderChangesAreGatheredIntoOneRescan)

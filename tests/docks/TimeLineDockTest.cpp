@@ -25,6 +25,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLCDNumber>
+#include <QLineEdit>
 #include <QLabel>
 #include <QSlider>
 #include <QDialog>
@@ -377,4 +379,18 @@ TEST(TimeLineCombos, RatesSpeedsAndTheCustomEntries)
         speed->setCurrentIndex(s.index);
         EXPECT_FLOAT_EQ(float(timeline.getPlaySpeed()), float(s.speed)) << s.index;
     }
+}
+
+// The play head's two number boxes and the range bar's end boxes say what they hold.
+TEST(TimeLineLabels, TheNumberBoxesSayWhatTheyHold)
+{
+    TimeLineDock timeline;
+    LCDNumber* head = timeline.form()->lcdNumber;
+    SliderWidget* bar = timeline.form()->horizontalSlider;
+    for (QWidget* box : {static_cast<QWidget*>(head->wholePart()), static_cast<QWidget*>(head->hundredthsPart()),
+                         static_cast<QWidget*>(bar->minimumEditor()), static_cast<QWidget*>(bar->maximumEditor())}) {
+        EXPECT_FALSE(box->toolTip().isEmpty());
+        EXPECT_EQ(box->accessibleName(), box->toolTip());
+    }
+    EXPECT_NE(head->wholePart()->toolTip(), head->hundredthsPart()->toolTip());
 }

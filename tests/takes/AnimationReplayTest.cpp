@@ -239,6 +239,31 @@ TEST_F(ReplayTest, PlayingPosesTheActorAtTimePlusOffset)
     EXPECT_TRUE(replay.loadedTakes().isEmpty());
 }
 
+// A take opened shows its pose at the play head at once, before any frame is stepped: at the
+// start its first recorded pose; a take added to the play list later, its pose at the play head.
+TEST_F(ReplayTest, AnOpenedTakeShowsItsPoseAtOnce)
+{
+    osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager([] { return 0.0; });
+    replay.setSceneAnimationManager(scene.get());
+    replay.setSelectAnimation(false, walk);
+    osg::ref_ptr<ActorModel> actor = replay.getAnimationActor(walk);
+    ASSERT_TRUE(actor.valid());
+    ActorModelCallback::Outputs out = actor->getCallback()->getOutputs();
+    ASSERT_EQ(out.bones.size(), 23u);
+    const KeyFrameData first = makeSampleFrame(0, 1);
+    EXPECT_EQ(out.bones[0].globalRotation[0], first.member2[0]);
+    EXPECT_EQ(out.bones[0].position[0], first.member4[0]);  // in its place, not at the origin
+
+    scene->playAnimationAtTime(0.05);
+    replay.setSelectAnimation(true, jump);
+    osg::ref_ptr<ActorModel> added = replay.getAnimationActor(jump);
+    ASSERT_TRUE(added.valid());
+    out = added->getCallback()->getOutputs();
+    ASSERT_EQ(out.bones.size(), 23u);
+    EXPECT_EQ(out.bones[0].globalRotation[0], makeSampleFrame(0.05, 6).member2[0]);
+    scene = nullptr;
+}
+
 TEST(AnimationReplayFrames, FrameIndexAt)
 {
     std::vector<KeyFrameData> frames(4);

@@ -22,6 +22,7 @@ public:
         return step() && TakeFileLayer::rename(from, to);
     }
     bool remove(const QString& path) override { return step() && TakeFileLayer::remove(path); }
+    bool trash(const QString& path) override { return step() && TakeFileLayer::trash(path); }
     int calls() const { return m_calls; }
 
 private:
@@ -41,6 +42,8 @@ std::set<QString> names(const std::map<QString, QByteArray>& files)
 class TakeFileOperationsTest : public TakeFolderTest
 {
 public:
+    TrashInFolder trash{tmp.path()};  // deleted takes go to a trash of the test's own
+
     // walk.RAW in the take folder with companions in mixed suffix case, plus an unrelated take.
     void makeWalk()
     {
@@ -182,6 +185,20 @@ TEST_F(TakeFileOperationsTest, DeleteStopsWhenTheTakeFileCannotBeRemoved)
     EXPECT_TRUE(error.contains("walk.CSV")) << error.toStdString();
     EXPECT_FALSE(QFile::exists(folder + "walk.RAW"));
     EXPECT_TRUE(QFile::exists(folder + "walk.CSV"));
+}
+
+// A deleted take and its companions are in the desktop's trash, whole, and can be restored.
+TEST_F(TakeFileOperationsTest, DeleteMovesTheTakeAndItsCompanionsToTheTrash)
+{
+    makeWalk();
+    const QByteArray take = fileBytes(folder + "walk.RAW");
+    QString error;
+    ASSERT_TRUE(deleteTake(folder + "walk.RAW", &error)) << error.toStdString();
+    EXPECT_FALSE(QFile::exists(folder + "walk.RAW"));
+    EXPECT_EQ(fileBytes(trash.files() + "walk.RAW"), take);
+    for (const char* companion : {"walk.tre", "walk.CSV", "walk.avi"})
+        EXPECT_TRUE(QFile::exists(trash.files() + companion)) << companion;
+    EXPECT_TRUE(QFile::exists(folder + "other.RAW"));
 }
 
 // Every step of rename, copy-in and drop made to fail in turn: the operation reports the failure

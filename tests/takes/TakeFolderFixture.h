@@ -14,6 +14,44 @@
 #include <cstring>
 #include <map>
 
+/// While it lives the desktop's trash is a folder of the test's own: home and data folder point
+/// into `base` (one volume with the test's files, so QFile::moveToTrash uses the home trash).
+class TrashInFolder
+{
+public:
+    explicit TrashInFolder(const QString& base)
+        : m_home(qgetenv("HOME")), m_data(qgetenv("XDG_DATA_HOME")), m_hadHome(qEnvironmentVariableIsSet("HOME")),
+          m_hadData(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+    {
+        const QString home = base + QStringLiteral("/home");
+        QDir().mkpath(home + QStringLiteral("/.local/share"));
+        qputenv("HOME", home.toUtf8());
+        qputenv("XDG_DATA_HOME", (home + QStringLiteral("/.local/share")).toUtf8());
+        m_files = home + QStringLiteral("/.local/share/Trash/files/");
+    }
+    ~TrashInFolder()
+    {
+        restore("HOME", m_home, m_hadHome);
+        restore("XDG_DATA_HOME", m_data, m_hadData);
+    }
+    TrashInFolder(const TrashInFolder&) = delete;
+    TrashInFolder& operator=(const TrashInFolder&) = delete;
+    /// The trash's file folder, ending with "/".
+    const QString& files() const { return m_files; }
+
+private:
+    static void restore(const char* name, const QByteArray& value, bool had)
+    {
+        if (had)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    QByteArray m_home, m_data;
+    bool m_hadHome, m_hadData;
+    QString m_files;
+};
+
 /// Every file below `root` (hidden ones too), by path relative to `root`, with its bytes.
 inline std::map<QString, QByteArray> snapshotFiles(const QString& root)
 {

@@ -144,6 +144,27 @@ TEST(RangeBar, HandleHiddenOutsideTheWindow)
     EXPECT_FLOAT_EQ(play.last().at(1).toFloat(), 150.0f);
 }
 
+// A click on the ruler beside the handle moves the play head there, at once.
+TEST(RangeBar, AClickOnTheRulerMovesThePlayHead)
+{
+    SliderWidget w;
+    w.resize(700, 80);
+    w.show();
+    w.setRangeMaximum(100);
+    w.onSetSliderRange(0, 100);
+    w.setCurrentValue(0);
+    QSignalSpy lcd(&w, &SliderWidget::setLCDnum);
+    Slider* ruler = w.slider();
+    for (const double share : {0.75, 0.25}) {
+        sendMouse(ruler, QEvent::MouseButtonPress, QPoint(int(ruler->width() * share), ruler->height() / 2));
+        sendMouse(ruler, QEvent::MouseButtonRelease, QPoint(int(ruler->width() * share), ruler->height() / 2),
+                  Qt::NoButton);
+        ASSERT_FALSE(lcd.isEmpty());
+        EXPECT_NEAR(lcd.last().at(0).toFloat(), 100 * share, 3.0) << share;
+        EXPECT_NEAR(ruler->value(), ruler->maximum() * share, ruler->maximum() * 0.03);
+    }
+}
+
 TEST(RangeBar, WholeFrameDragSnaps)
 {
     SliderWidget w;

@@ -54,6 +54,35 @@ TEST(ShortNames, TheEndShowsOnlyWhereTheBeginningIsShared)
     EXPECT_TRUE(text.startsWith(QStringLiteral("20261216_130316"))) << text.toStdString();
 }
 
+// Six takes (three recordings of two actors) in a column too narrow for their date and time:
+// each row keeps its time whole and the end of its actor, so that the recordings read apart
+// (before, every row read "20261217_020…").
+TEST(ShortNames, InANarrowColumnTheTimeAndActorStay)
+{
+    const QFontMetrics fm(QApplication::font());
+    QStringList names;
+    for (const char* time : {"020512", "020547", "020633"})
+        for (const char* actor : {"1403013E", "1503013E"})
+            names << QStringLiteral("20261217_%1_Actor SN-%2").arg(QLatin1String(time), QLatin1String(actor));
+    const struct
+    {
+        const char* room;
+        int distinct;  // rows that read differently
+    } rooms[] = {{"20261217_020", 3}, {"20261217_02", 3}, {"20261217_", 3}};
+    for (const auto& r : rooms) {
+        const int width = int(fm.horizontalAdvance(QString::fromLatin1(r.room) + shortnames::ellipsis()));
+        QSet<QString> shown;
+        for (const QString& name : names) {
+            const QString text = shortnames::shorten(name, names, fm, width);
+            EXPECT_LE(fm.horizontalAdvance(text), width) << text.toStdString();
+            EXPECT_TRUE(text.contains(name.mid(9, 6))) << r.room << ": " << text.toStdString();
+            EXPECT_TRUE(text.endsWith(name.right(1))) << r.room << ": " << text.toStdString();
+            shown.insert(text);
+        }
+        EXPECT_GE(shown.size(), r.distinct) << "rows read alike at " << r.room;
+    }
+}
+
 TEST(ShortNames, EdgeCases)
 {
     const QFontMetrics fm(QApplication::font());

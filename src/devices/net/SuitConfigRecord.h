@@ -22,6 +22,7 @@ struct SuitConfigRecord
     float bodyFowardAngle = 6.0f;                 // degrees
     int trackerLocRotDegree = 0;                  // degrees
     QString hipBindHTCTrackerSN;
+    QString actorName;                            // the name the user gave the actor; empty: the naming rule's
     // Stored finger calibration of each hand, a flat list of five finger blocks; empty = none.
     std::vector<float> gloveLeftCaliParam;
     std::vector<float> gloveRightCaliParam;

@@ -171,6 +171,11 @@ QString readScalars(const Value& o, SuitConfigRecord& r, QStringList& problems)
     }
     if (!readInt("trackerLocRotDegree", r.trackerLocRotDegree))
         return QStringLiteral("\"trackerLocRotDegree\" is not an integer");
+    if (const Value* v = member("actorName")) {
+        if (!v->IsString())
+            return QStringLiteral("\"actorName\" is not a text");
+        r.actorName = QString::fromUtf8(v->GetString(), static_cast<int>(v->GetStringLength()));
+    }
     if (const Value* v = member("hipBindHTCTrackerSN")) {
         if (!v->IsString())
             return QStringLiteral("\"hipBindHTCTrackerSN\" is not a text");
@@ -411,6 +416,11 @@ QByteArray serialize(const RecordMap& records, QStringList* problems)
         writeKey(w, "hipBindHTCTrackerSN");
         const QByteArray serial = r.hipBindHTCTrackerSN.toUtf8();
         w.String(serial.constData(), static_cast<rapidjson::SizeType>(serial.size()));
+        if (!r.actorName.isEmpty()) {  // files without a given name stay as they were
+            writeKey(w, "actorName");
+            const QByteArray name = r.actorName.toUtf8();
+            w.String(name.constData(), static_cast<rapidjson::SizeType>(name.size()));
+        }
         for (const auto* glove : {&r.gloveLeftCaliParam, &r.gloveRightCaliParam}) {
             const bool left = glove == &r.gloveLeftCaliParam;
             writeKey(w, left ? "gloveLeftCaliParam" : "gloveRightCaliParam");
