@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QMetaType>
 
+#include <algorithm>
+
 namespace {
 
 // Grid cells (row, column) of the areas shown by each layout choice.
@@ -88,7 +90,21 @@ void PlotShowerDock::setPlotSources(const PlotSources& sources)
 
 void PlotShowerDock::setPlotSource(const KineTMMime& request)
 {
-    plotAreas.first()->setPlotSource(request);
+    // A further quantity joins those shown: it takes the first free area, and the grid grows to
+    // show it (one chart, two, then four stacked). With every area in use the first is replaced.
+    // A quantity already shown is not shown twice.
+    int target = -1;
+    for (int i = 0; i < plotAreas.size() && target < 0; ++i) {
+        const KineTMMime& shown = plotAreas[i]->plotSource();
+        if (shown.plotType == 0 || (shown.plotType == request.plotType && shown.deviceId == request.deviceId &&
+                                    shown.sensorIndex == request.sensorIndex && shown.nameText() == request.nameText()))
+            target = i;
+    }
+    target = std::max(target, 0);
+    plotAreas[target]->setPlotSource(request);
+    const int shown = int(splitCells()[std::size_t(std::max(0, ui->CBX_SplitWin->currentIndex()))].size());
+    if (target >= shown)
+        ui->CBX_SplitWin->setCurrentIndex(target == 1 ? 2 : 4);
 }
 
 const KineTMMime& PlotShowerDock::plotSource() const

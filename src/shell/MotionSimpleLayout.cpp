@@ -16,6 +16,7 @@
 #include "core/DebugOutputLog.h"
 #include "core/ShortCutKeyMap.h"
 #include "shell/ShellSettings.h"
+#include "widgets/MenuMnemonics.h"
 #include "widgets/MenuShortcuts.h"
 #include "widgets/WindowPlacement.h"
 
@@ -62,6 +63,33 @@ void MotionSimple::onDefaultLayout()
     ui->menu_5->menuAction()->setVisible(false);
     for (QAction* action : {ui->actionSysInfo, ui->action_Update, ui->actionCheckUpdate, ui->action_FaceTrack})
         action->setVisible(false);
+}
+
+namespace {
+// The version of the dock layout this program stores; a layout of another version is not used.
+constexpr int kDockLayoutVersion = 1;
+}  // namespace
+
+QString MotionSimple::dockLayoutKey() const
+{
+    // Kept per screen size: a layout made on a large screen would not fit a laptop's.
+    const QSize room = placement::availableArea(screen()).size();
+    return QStringLiteral("WindowLayout/Docks%1x%2").arg(room.width()).arg(room.height());
+}
+
+void MotionSimple::saveDockLayout()
+{
+    if (!m_shownOnce)
+        return;
+    if (!writeShellSetting(dockLayoutKey(), saveState(kDockLayoutVersion)) && m_runLog)
+        m_runLog->appendLine(QStringLiteral("dock layout not written"));
+}
+
+bool MotionSimple::restoreDockLayout()
+{
+    const QByteArray state = openShellSettings()->value(dockLayoutKey()).toByteArray();
+    // The entries the window hides stay hidden whatever the layout says.
+    return !state.isEmpty() && restoreState(state, kDockLayoutVersion);
 }
 
 void MotionSimple::scheduleDockRoom()
@@ -136,4 +164,8 @@ void MotionSimple::applyMenuShortcuts()
     if (!session.commit(&error) && m_runLog)
         m_runLog->appendLine(QStringLiteral("shortcut keys not written: %1").arg(error));
     ::applyMenuShortcuts(ui->menuBar, *openShellSettings());
+    // A key kept from a file of earlier versions may be a menu's letter: the menu keeps it.
+    for (const QString& dropped : dropMnemonicClashes(this, ui->menuBar))
+        if (m_runLog)
+            m_runLog->appendLine(QStringLiteral("shortcut key left out, it opens a menu: %1").arg(dropped));
 }

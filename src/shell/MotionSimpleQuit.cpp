@@ -34,6 +34,7 @@ void MotionSimple::buildQuitSequence()
         if (m_runLog)
             m_runLog->appendLine(line);
     });
+    m_quit->add(QStringLiteral("dock layout"), [this] { saveDockLayout(); });
     m_quit->add(QStringLiteral("gui timers"), [this] {
         m_firstShowTimer.stop();
         m_statusWidget->stopTimers();
