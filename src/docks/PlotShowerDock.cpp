@@ -91,7 +91,8 @@ void PlotShowerDock::setPlotSources(const PlotSources& sources)
 void PlotShowerDock::setPlotSource(const KineTMMime& request)
 {
     // A further quantity joins those shown: it takes the first free area, and the grid grows to
-    // show it (one chart, two, then four stacked). With every area in use the first is replaced.
+    // show it (one chart, two side by side, then a grid of four: the dock is wide and low). With
+    // every area in use the first is replaced.
     // A quantity already shown is not shown twice.
     int target = -1;
     for (int i = 0; i < plotAreas.size() && target < 0; ++i) {
@@ -104,7 +105,7 @@ void PlotShowerDock::setPlotSource(const KineTMMime& request)
     plotAreas[target]->setPlotSource(request);
     const int shown = int(splitCells()[std::size_t(std::max(0, ui->CBX_SplitWin->currentIndex()))].size());
     if (target >= shown)
-        ui->CBX_SplitWin->setCurrentIndex(target == 1 ? 2 : 4);
+        ui->CBX_SplitWin->setCurrentIndex(target == 1 ? 1 : 3);
 }
 
 const KineTMMime& PlotShowerDock::plotSource() const

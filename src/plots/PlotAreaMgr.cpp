@@ -125,6 +125,8 @@ void PlotAreaMgr::initPlot()
     title = plotText(kNoSourceTitle);
     plot = new PlotChart;
     plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Charts share a low dock: squeezed, not pushing the window off a small screen.
+    plot->setMinimumSize(120, 60);
     connect(plot.data(), &PlotChart::acceptDropInput, this, &PlotAreaMgr::onAcceptDropInput);
     connect(plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot->xAxis2,
             qOverload<const QCPRange&>(&QCPAxis::setRange));
@@ -203,6 +205,7 @@ void PlotAreaMgr::setupGraphs(int layout)
         end->setTypeY(QCPItemPosition::ptAxisRectRatio);
     cursorLine->start->setCoords(0, 1);
     cursorLine->end->setCoords(0, 0);
+    cursorLine->setVisible(false);  // a replayed take's cursor only
 }
 
 void PlotAreaMgr::setScaleToData(bool scale)
@@ -507,8 +510,9 @@ void PlotAreaMgr::moveReplayCursor(double t)
     if (running || !isReplayPlotType(request.plotType))
         return;
     plot->xAxis->setRange(replayTime, plot->xAxis->range().size(), Qt::AlignCenter);
-    cursorLine->start->setCoords(t, -2000);
-    cursorLine->end->setCoords(t, 2000);
+    cursorLine->start->setCoords(t, 1);
+    cursorLine->end->setCoords(t, 0);
+    cursorLine->setVisible(true);
     const QStringList captions = replayCaptions(request.plotType);
     for (int g = 0; g < plot->graphCount(); ++g) {
         QCPGraph* graph = plot->graph(g);

@@ -112,6 +112,10 @@ void MotionSimple::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        // The stored sizes once more, now that the window has its own: before the first show they
+        // were measured against the size the window was built with.
+        if (m_keepPlotHeight)
+            QMetaObject::invokeMethod(this, &MotionSimple::restoreDockLayout, Qt::QueuedConnection);
         scheduleDockRoom();
         emit firstShown(QDateTime::currentMSecsSinceEpoch() - m_constructionStartMs);
     }

@@ -246,6 +246,7 @@ private:
     std::unique_ptr<ShellCalibrationHost> m_calibrationHost;  // installed while the window lives
     bool m_quitting = false;
     bool m_shownOnce = false;
+    bool m_keepPlotHeight = false;  // the Plots dock's height came from a stored layout
     bool m_dockRoomPending = false;
     qint64 m_constructionStartMs = 0;
 };

@@ -24,6 +24,7 @@
 
 void MotionSimple::onDefaultLayout()
 {
+    m_keepPlotHeight = false;
     QDockWidget* const docks[] = {m_actorList, m_operations, m_takeManager, m_faceTrack, m_camera,
                                   m_kinematics,  m_timeLine,   m_plot,        m_gloveDock};
     for (QDockWidget* dock : docks)
@@ -88,8 +89,8 @@ void MotionSimple::saveDockLayout()
 bool MotionSimple::restoreDockLayout()
 {
     const QByteArray state = openShellSettings()->value(dockLayoutKey()).toByteArray();
-    // The entries the window hides stay hidden whatever the layout says.
-    return !state.isEmpty() && restoreState(state, kDockLayoutVersion);
+    m_keepPlotHeight = !state.isEmpty() && restoreState(state, kDockLayoutVersion);
+    return m_keepPlotHeight;
 }
 
 void MotionSimple::scheduleDockRoom()
@@ -141,14 +142,17 @@ void MotionSimple::giveDocksTheirRoom()
     if (shownRight && shownRight->width() < wanted && spare.width() > 0)
         resizeDocks({shownRight}, {std::min(wanted, shownRight->width() + spare.width())}, Qt::Horizontal);
 
-    if (m_plot && m_plot->isVisible() && !m_plot->isFloating() && m_plot->height() < m_plot->sizeHint().height() &&
-        spare.height() > 0)
+    if (m_plot && m_plot->isVisible() && !m_plot->isFloating() && !m_keepPlotHeight &&
+        m_plot->height() < m_plot->sizeHint().height() && spare.height() > 0)
         resizeDocks({m_plot}, {std::min(m_plot->sizeHint().height(), m_plot->height() + spare.height())},
                     Qt::Vertical);
 }
 
 void MotionSimple::onPlotVisibility(bool visible)
 {
+    // Opened by the user after the start, the dock gets its room again.
+    if (!visible && m_shownOnce && m_plot->isHidden())
+        m_keepPlotHeight = false;
     if (visible)
         scheduleDockRoom();
 }

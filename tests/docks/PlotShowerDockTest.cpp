@@ -172,12 +172,12 @@ TEST_F(PlotDock, MenuRequestsJoinTheChartsShown)
     dock.setPlotSource(makePlotRequest(12, 1, 6, kSuit, QStringLiteral("Act")));
     EXPECT_EQ(+dock.areas().at(0)->plotSource().plotType, 10);
     EXPECT_EQ(+dock.areas().at(1)->plotSource().plotType, 12);
-    EXPECT_EQ(split->currentIndex(), 2);  // two charts, one above the other
+    EXPECT_EQ(split->currentIndex(), 1);  // two charts side by side
     dock.setPlotSource(makePlotRequest(12, 1, 6, kSuit, QStringLiteral("Act")));
     EXPECT_EQ(+dock.areas().at(2)->plotSource().plotType, 0);
     dock.setPlotSource(makePlotRequest(13, 1, 6, kSuit, QStringLiteral("Act")));
     dock.setPlotSource(makePlotRequest(14, 1, 6, kSuit, QStringLiteral("Act")));
-    EXPECT_EQ(split->currentIndex(), 4);  // four stacked
+    EXPECT_EQ(split->currentIndex(), 3);  // a grid of four
     EXPECT_EQ(+dock.areas().at(3)->plotSource().plotType, 14);
     dock.setPlotSource(makePlotRequest(15, 1, 6, kSuit, QStringLiteral("Act")));
     EXPECT_EQ(+dock.areas().at(0)->plotSource().plotType, 15);

@@ -309,6 +309,11 @@ TEST_F(Fixture, LiveChartsCountTheirOwnTimeAndScaleToTheData)
     area->setScaleToData(true);
     EXPECT_LT(chart()->yAxis->range().size(), 10.0);
 
+    for (int i = 0; i < chart()->itemCount(); ++i) {  // no replay cursor on a live chart
+        if (qobject_cast<QCPItemLine*>(chart()->item(i))) {
+            EXPECT_FALSE(chart()->item(i)->visible());
+        }
+    }
     const Qt::Alignment legend = chart()->axisRect()->insetLayout()->insetAlignment(0);
     EXPECT_EQ(legend, Qt::AlignTop | Qt::AlignLeft);
 
