@@ -2050,6 +2050,61 @@ QPushButton:pressed{
     </message>
 </context>
 <context>
+    <name>HelpTextDialog</name>
+    <message>
+        <source>打开菜单“%1”</source>
+        <translation>Open the menu “%1”</translation>
+    </message>
+    <message>
+        <source>菜单</source>
+        <translation>Menus</translation>
+    </message>
+    <message>
+        <source>列表与视图</source>
+        <translation>Lists and view</translation>
+    </message>
+    <message>
+        <source>打开数据文件中选中的录制</source>
+        <translation>Open the take selected in Takes</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>三维视图回到起始位置并显示所有演员</source>
+        <translation>Bring the 3D view home and frame every actor</translation>
+    </message>
+    <message>
+        <source>空格</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>快捷键可在 设置 → 选项 → 快捷键 中更改。</source>
+        <translation>The keys can be changed under Settings → Options → Shortcuts.</translation>
+    </message>
+    <message>
+        <source>设备列表列出每套动捕服的演员。以 --simulate 启动时，两个模拟演员代替真实设备：它们在原地不停地运动，无需硬件即可试用录制、回放和导出。</source>
+        <translation>The device list shows an actor for every suit. Started with --simulate, two simulated actors stand in for real suits: they keep moving on the spot, so recording, replay and export can be tried without any hardware.</translation>
+    </message>
+    <message>
+        <source>使用真实设备时，先在“%1”面板中校准演员：按提示依次摆出每个姿势并保持不动。</source>
+        <translation>With real suits, first calibrate each actor in the “%1” panel: take each pose it names and hold still.</translation>
+    </message>
+    <message>
+        <source>录制：选择“%1”（或时间轴上的录制按钮），结束时选择“%2”。每个演员的录制各成一个文件。</source>
+        <translation>To record, choose “%1” (or the record button of the timeline); to end, choose “%2”. Every actor&apos;s recording is a file of its own.</translation>
+    </message>
+    <message>
+        <source>录制保存在数据文件夹中：%1。它们列在“%2”面板中；双击或按 Enter 打开一个录制以回放，用“%3”导出。</source>
+        <translation>Takes are kept in the take folder: %1. They are listed in the “%2” panel; double-click a take or press Enter to replay it, and use “%3” to export.</translation>
+    </message>
+    <message>
+        <source>“%1”列出所有快捷键。</source>
+        <translation>“%1” lists every key.</translation>
+    </message>
+</context>
+<context>
     <name>KD3410SensorConfig</name>
     <message>
         <source>设置</source>
@@ -2717,6 +2772,10 @@ border-radius:2px;</translation>
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>（无）</source>
+        <translation>(none)</translation>
+    </message>
 </context>
 <context>
     <name>MotionSimpleClass</name>
@@ -3092,6 +3151,18 @@ border-radius:2px;</translation>
         <source>数据文件</source>
         <translation>Takes</translation>
     </message>
+    <message>
+        <source>最近的录制(&amp;T)</source>
+        <translation>Recent &amp;Takes</translation>
+    </message>
+    <message>
+        <source>快捷键(&amp;K)</source>
+        <translation>&amp;Keyboard Keys</translation>
+    </message>
+    <message>
+        <source>入门(&amp;S)</source>
+        <translation>&amp;Getting Started</translation>
+    </message>
 </context>
 <context>
     <name>MovieForOpenCV</name>
@@ -3324,6 +3395,10 @@ border-radius:2px;</translation>
     <message>
         <source>从运动学面板或设备列表把一项拖到这里，即可绘制它的曲线</source>
         <translation>Drag an item from the kinematics panel or the device list here to plot it</translation>
+    </message>
+    <message>
+        <source>纵轴随数据缩放</source>
+        <translation>Scale to the Data</translation>
     </message>
 </context>
 <context>
@@ -4029,6 +4104,33 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>StandPosSequence</name>
+    <message>
+        <source>Z姿势：站直，双手叉腰</source>
+        <translation>Z-Pose: stand upright, hands on your hips</translation>
+    </message>
+    <message>
+        <source>I姿势：站直，双臂伸直贴在身体两侧</source>
+        <translation>I-Pose: stand upright, arms straight down at your sides</translation>
+    </message>
+    <message>
+        <source>T姿势：双臂向两侧平举，与肩同高</source>
+        <translation>T-Pose: arms out to the sides at shoulder height</translation>
+    </message>
+    <message>
+        <source>S姿势：双臂向上斜举</source>
+        <translation>S-Pose: arms raised up and outwards</translation>
+    </message>
+    <message>
+        <source>手部姿势 %1/3：双手保持不动</source>
+        <translation>Hand pose %1/3: hold both hands still</translation>
+    </message>
+    <message>
+        <source>%1 秒后 · %2</source>
+        <translation>In %1 s · %2</translation>
+    </message>
+</context>
+<context>
     <name>StandPosWidget</name>
     <message>
         <source>StandPosWidget</source>
@@ -4181,6 +4283,10 @@ border-radius:2px;</translation>
     <message>
         <source>：</source>
         <translation>: </translation>
+    </message>
+    <message>
+        <source>手势%1</source>
+        <translation>Hand %1</translation>
     </message>
 </context>
 <context>

@@ -2050,6 +2050,61 @@ QPushButton:pressed{
     </message>
 </context>
 <context>
+    <name>HelpTextDialog</name>
+    <message>
+        <source>打开菜单“%1”</source>
+        <translation>メニュー「%1」を開く</translation>
+    </message>
+    <message>
+        <source>菜单</source>
+        <translation>メニュー</translation>
+    </message>
+    <message>
+        <source>列表与视图</source>
+        <translation>リストとビュー</translation>
+    </message>
+    <message>
+        <source>打开数据文件中选中的录制</source>
+        <translation>テイクで選んだテイクを開く</translation>
+    </message>
+    <message>
+        <source>Enter</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>三维视图回到起始位置并显示所有演员</source>
+        <translation>3D ビューを初期位置に戻し、すべてのアクターを映す</translation>
+    </message>
+    <message>
+        <source>空格</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>快捷键可在 设置 → 选项 → 快捷键 中更改。</source>
+        <translation>キーは 設定 → オプション → ショートカットキー で変更できます。</translation>
+    </message>
+    <message>
+        <source>设备列表列出每套动捕服的演员。以 --simulate 启动时，两个模拟演员代替真实设备：它们在原地不停地运动，无需硬件即可试用录制、回放和导出。</source>
+        <translation>デバイスリストにはスーツごとにアクターが表示されます。--simulate で起動すると、2 人の模擬アクターが実機の代わりになります。その場で動き続けるので、ハードウェアなしで収録・再生・エクスポートを試せます。</translation>
+    </message>
+    <message>
+        <source>使用真实设备时，先在“%1”面板中校准演员：按提示依次摆出每个姿势并保持不动。</source>
+        <translation>実機では、まず「%1」パネルで各アクターをキャリブレーションします。表示されるポーズを順にとり、静止してください。</translation>
+    </message>
+    <message>
+        <source>录制：选择“%1”（或时间轴上的录制按钮），结束时选择“%2”。每个演员的录制各成一个文件。</source>
+        <translation>収録するには「%1」（またはタイムラインの収録ボタン）を選び、終えるときは「%2」を選びます。アクターごとに 1 つのファイルになります。</translation>
+    </message>
+    <message>
+        <source>录制保存在数据文件夹中：%1。它们列在“%2”面板中；双击或按 Enter 打开一个录制以回放，用“%3”导出。</source>
+        <translation>テイクはテイクフォルダー %1 に保存され、「%2」パネルに一覧表示されます。ダブルクリックまたは Enter で再生し、「%3」でエクスポートします。</translation>
+    </message>
+    <message>
+        <source>“%1”列出所有快捷键。</source>
+        <translation>「%1」ですべてのキーを確認できます。</translation>
+    </message>
+</context>
+<context>
     <name>KD3410SensorConfig</name>
     <message>
         <source>设置</source>
@@ -2717,6 +2772,10 @@ border-radius:2px;</translation>
         <source>确定</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>（无）</source>
+        <translation>（なし）</translation>
+    </message>
 </context>
 <context>
     <name>MotionSimpleClass</name>
@@ -3092,6 +3151,18 @@ border-radius:2px;</translation>
         <source>数据文件</source>
         <translation>テイク</translation>
     </message>
+    <message>
+        <source>最近的录制(&amp;T)</source>
+        <translation>最近のテイク(&amp;T)</translation>
+    </message>
+    <message>
+        <source>快捷键(&amp;K)</source>
+        <translation>キー一覧(&amp;K)</translation>
+    </message>
+    <message>
+        <source>入门(&amp;S)</source>
+        <translation>はじめに(&amp;S)</translation>
+    </message>
 </context>
 <context>
     <name>MovieForOpenCV</name>
@@ -3324,6 +3395,10 @@ border-radius:2px;</translation>
     <message>
         <source>从运动学面板或设备列表把一项拖到这里，即可绘制它的曲线</source>
         <translation>キネマティクスパネルまたはデバイスリストから項目をここにドラッグすると、グラフが描かれます</translation>
+    </message>
+    <message>
+        <source>纵轴随数据缩放</source>
+        <translation>データに合わせて縦軸を調整</translation>
     </message>
 </context>
 <context>
@@ -4029,6 +4104,33 @@ border-radius:2px;</translation>
     </message>
 </context>
 <context>
+    <name>StandPosSequence</name>
+    <message>
+        <source>Z姿势：站直，双手叉腰</source>
+        <translation>Z ポーズ：まっすぐ立ち、両手を腰に当てる</translation>
+    </message>
+    <message>
+        <source>I姿势：站直，双臂伸直贴在身体两侧</source>
+        <translation>I ポーズ：まっすぐ立ち、両腕を体の横に下ろす</translation>
+    </message>
+    <message>
+        <source>T姿势：双臂向两侧平举，与肩同高</source>
+        <translation>T ポーズ：両腕を肩の高さで横に伸ばす</translation>
+    </message>
+    <message>
+        <source>S姿势：双臂向上斜举</source>
+        <translation>S ポーズ：両腕を斜め上に上げる</translation>
+    </message>
+    <message>
+        <source>手部姿势 %1/3：双手保持不动</source>
+        <translation>手のポーズ %1/3：両手を動かさない</translation>
+    </message>
+    <message>
+        <source>%1 秒后 · %2</source>
+        <translation>%1 秒後 · %2</translation>
+    </message>
+</context>
+<context>
     <name>StandPosWidget</name>
     <message>
         <source>StandPosWidget</source>
@@ -4181,6 +4283,10 @@ border-radius:2px;</translation>
     <message>
         <source>：</source>
         <translation>：</translation>
+    </message>
+    <message>
+        <source>手势%1</source>
+        <translation>手 %1</translation>
     </message>
 </context>
 <context>

@@ -137,7 +137,12 @@ void StandPosSequence::removeCheckTimer()
     m_checkTimerId = -1;
 }
 
-void StandPosSequence::setStatusText(const QString& text, int fontPx) { view().setStatusText(text, fontPx); }
+void StandPosSequence::setStatusText(const QString& text, int fontPx)
+{
+    // A pose is told by what the user does in it, not by its name alone.
+    const QString pose = poseInstruction(text);
+    view().setStatusText(pose.isEmpty() ? text : pose, pose.isEmpty() ? fontPx : 13);
+}
 
 void StandPosSequence::onSetStandardStatus(const QString& text) { view().setTipsText(text); }
 
@@ -252,7 +257,7 @@ void StandPosSequence::onAutoStartCalibration()
     }
     m_isCalibrating = 1;
     onSetStandardStatus(QObject::tr("校准中..."));
-    setStatusText(QString::number(m_preparePeriodMs / 1000), 38);
+    countdown(0, 0, m_preparePeriodMs / 1000, firstPose(steps));
     removePoseTimer();
     m_poseTimerId = m_timerThread->addTimer(10.0, 1, 0);
     view().showStatusBarMessage(QObject::tr("校准中..."), m_preparePeriodMs + 5000);

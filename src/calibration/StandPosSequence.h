@@ -68,6 +68,9 @@ class StandPosSequence : public QObject
 {
     Q_OBJECT
 public:
+    /// What the user does in a pose, as a short sentence ("Z-Pose" ... "S-Pose", "Pos-1" ...
+    /// "Pos-3"), in the user's language; empty for any other text.
+    static QString poseInstruction(const QString& pose);
     using TickCountMs = std::function<std::uint32_t()>;
 
     static constexpr int FrameBufferSize = 60;
@@ -173,7 +176,10 @@ private:
     void removeCheckTimer();
 
     // Timeline pieces.
-    bool countdown(int t, int from, int seconds);
+    /// Counts the seconds down and says which pose comes next (`next`: its name, "Z-Pose"...).
+    bool countdown(int t, int from, int seconds, const char* next);
+    /// The name of the first pose of the steps chosen.
+    static const char* firstPose(int steps);
     void hold(int t, int start, CalibrationView::Indicator indicator, Hold kind);
     void sample(Hold kind);
     void forgetStoredFrames();

@@ -40,11 +40,39 @@ void StandPosSequence::onTimerAutoStandard(int id)
     }
 }
 
-bool StandPosSequence::countdown(int t, int from, int seconds)
+QString StandPosSequence::poseInstruction(const QString& pose)
+{
+    static const char* const poses[][2] = {
+        {"Z-Pose", QT_TRANSLATE_NOOP("StandPosSequence", "Z姿势：站直，双手叉腰")},
+        {"I-Pose", QT_TRANSLATE_NOOP("StandPosSequence", "I姿势：站直，双臂伸直贴在身体两侧")},
+        {"T-Pose", QT_TRANSLATE_NOOP("StandPosSequence", "T姿势：双臂向两侧平举，与肩同高")},
+        {"S-Pose", QT_TRANSLATE_NOOP("StandPosSequence", "S姿势：双臂向上斜举")},
+    };
+    for (const auto& p : poses)
+        if (pose == QLatin1String(p[0]))
+            return QCoreApplication::translate("StandPosSequence", p[1]);
+    // The glove's three hand poses.
+    for (int n = 1; n <= 3; ++n)
+        if (pose == QStringLiteral("Pos-%1").arg(n))
+            return QCoreApplication::translate("StandPosSequence", "手部姿势 %1/3：双手保持不动").arg(n);
+    return {};
+}
+
+const char* StandPosSequence::firstPose(int steps)
+{
+    return (steps & kStepBody) ? "Z-Pose" : (steps & kStepArm) ? "T-Pose" : "Pos-1";
+}
+
+bool StandPosSequence::countdown(int t, int from, int seconds, const char* next)
 {
     if (t < from || t >= from + seconds * 1000)
         return false;
-    setStatusText(QString::number(seconds - (t - from) / 1000), 38);
+    const int left = seconds - (t - from) / 1000;
+    const QString pose = poseInstruction(QString::fromLatin1(next));
+    if (pose.isEmpty())
+        setStatusText(QString::number(left), 38);
+    else
+        setStatusText(QCoreApplication::translate("StandPosSequence", "%1 秒后 · %2").arg(left).arg(pose), 13);
     return true;
 }
 
@@ -126,7 +154,7 @@ void StandPosSequence::onTimerAutoStandard()
     const int t = 10 * m_tickCount;
     if (m_caliSteps == 0)
         return;
-    if (countdown(t, 0, m_preparePeriodMs / 1000))
+    if (countdown(t, 0, m_preparePeriodMs / 1000, firstPose(m_caliSteps)))
         return;
     if (m_caliSteps & kStepBody)
         bodyStepTick(t);
@@ -146,7 +174,7 @@ void StandPosSequence::bodyStepTick(int t)
         hold(t, P, CalibrationView::ZPose, Hold::ZPose);
     } else if (t == P + H) {
         endZPose();
-    } else if (countdown(t, P + H, W / 1000)) {
+    } else if (countdown(t, P + H, W / 1000, "I-Pose")) {
     } else if (t == P + H + W) {
         setStatusText(QStringLiteral("I-Pose"), 18);
         forgetStoredFrames();
@@ -206,7 +234,7 @@ void StandPosSequence::armStepTick(int t)
         hold(t, P, CalibrationView::TPose, Hold::TPose);
     } else if (t == P + H) {
         endTPose();
-    } else if (countdown(t, P + H, W / 1000)) {
+    } else if (countdown(t, P + H, W / 1000, "S-Pose")) {
     } else if (t == P + H + W) {
         setStatusText(QStringLiteral("S-Pose"), 18);
         // The S-Pose record takes S-Pose samples only.
@@ -267,7 +295,7 @@ void StandPosSequence::fingerStepTick(int t)
         showPicture("/Resources/Images/number-2.png");
     } else if (t < P + H + W) {
         mode(3);
-        countdown(t, P + H, W / 1000);
+        countdown(t, P + H, W / 1000, "Pos-2");
     } else if (t == P + H + W) {
         mode(3);
         setStatusText(QStringLiteral("Pos-2"), 18);
@@ -280,7 +308,7 @@ void StandPosSequence::fingerStepTick(int t)
         showPicture("/Resources/Images/number-3.png");
     } else if (t < P + 2 * H + 2 * W) {
         mode(5);
-        countdown(t, P + 2 * H + W, W / 1000);
+        countdown(t, P + 2 * H + W, W / 1000, "Pos-3");
     } else if (t == P + 2 * H + 2 * W) {
         mode(5);
         setStatusText(QStringLiteral("Pos-3"), 18);
@@ -323,7 +351,7 @@ void StandPosSequence::onTimerAutoStandard_newCalibration()
     ++m_tickCount;
     const int t = 10 * m_tickCount;
     const int P = m_preparePeriodMs, W = m_waitPeriodMs, H = HoldMs;
-    if (countdown(t, 0, P / 1000))
+    if (countdown(t, 0, P / 1000, (m_caliSteps & kStepBody) ? "Z-Pose" : "T-Pose"))
         return;
     if (t == P) {
         setStatusText(QString::fromLatin1((m_caliSteps & kStepBody) ? "Z-Pose" : "T-Pose"), 18);
@@ -390,7 +418,7 @@ void StandPosSequence::onTimerAutoStandard_newCalibration()
             playSound();
             return;
         }
-        if (k < 3 && countdown(t, start + H, W / 1000))
+        if (k < 3 && countdown(t, start + H, W / 1000, poses[k + 1].name))
             return;
     }
     // The first tick after the S-Pose hold.

@@ -12,13 +12,30 @@ const std::array<const char*, ShortCutKeyMap::kMenuCount> kUserGroups = {"File",
                                                                           "Help"};
 const std::array<const char*, ShortCutKeyMap::kMenuCount> kDefaultGroups = {
     "DefaultFile", "DefaultMotion", "DefaultConfig", "DefaultWindows", "DefaultHelp"};
+// No default key is a letter of a menu bar title in any language (File F, Capture A or C,
+// Settings S, Window W, Help H): such a key would mean two things and do neither.
 const std::array<std::vector<const char*>, ShortCutKeyMap::kMenuCount> kDefaultKeys = {{
     {"Alt+O", "F11", "F10", "Alt+E"},
-    {"Alt+S", "F1", "F2", "F3", "F4"},
+    {"Alt+M", "F1", "F2", "F3", "F4"},
     {"Alt+N"},
     {"Alt+D"},
-    {"Alt+G", "Alt+U", "Alt+A"},
+    {"Alt+G", "Alt+U", "Alt+I"},
 }};
+// The default keys earlier versions gave where the table now differs: (menu, position, key).
+struct EarlierDefault
+{
+    int menu, position;
+    const char* key;
+};
+const EarlierDefault kEarlierDefaults[] = {{1, 0, "Alt+S"}, {4, 2, "Alt+A"}};
+
+bool isEarlierDefault(int menu, int position, const QString& key)
+{
+    for (const EarlierDefault& e : kEarlierDefaults)
+        if (e.menu == menu && e.position == position && key == QLatin1String(e.key))
+            return true;
+    return false;
+}
 
 const char* const kPositionsKey = "IndexMenuMap/Positions";
 const char* const kAllEntries = "AllEntries";
@@ -49,7 +66,7 @@ QList<QList<int>> storedPositions(const QSettings& settings, const QList<QList<b
 
 // Earlier versions listed the default table by the shown entries and stored that list as it was
 // shown when OK was pressed: such a file holds, for every shown place k of every menu, the
-// table's key k. Its user meant no key of their own.
+// table's key k (or the key those versions' table had there). Its user meant no key of their own.
 bool isUntouchedEarlierList(const ShortCutKeyMap& map, const QSettings& settings, const QList<QList<bool>>& shown)
 {
     if (ConfigReadWrite::valueText(settings, QLatin1String(kPositionsKey), QString()) == QLatin1String(kAllEntries))
@@ -57,7 +74,7 @@ bool isUntouchedEarlierList(const ShortCutKeyMap& map, const QSettings& settings
     for (int m = 0; m < shown.size() && m < ShortCutKeyMap::kMenuCount; ++m) {
         const int shownCount = int(shown[m].count(true));
         for (int k = 0; k < shownCount; ++k)
-            if (map.getKey(settings, m, k) != map.getDefaultKey(m, k))
+            if (map.getKey(settings, m, k) != map.getDefaultKey(m, k) && !isEarlierDefault(m, k, map.getKey(settings, m, k)))
                 return false;
     }
     return true;

@@ -137,6 +137,12 @@ void ActorListDock::fitColumns()
     const int width = std::max({m_formMinWidth, need, info});
     if (minimumWidth() != width)
         setMinimumWidth(width);
+    // However low the docks below leave it, the list shows its header and more than one row.
+    const int row = treeModel->rowCount() > 0 ? treeView->sizeHintForRow(0) : treeView->fontMetrics().height() + 8;
+    const int header = treeView->isHeaderHidden() ? 0 : treeView->header()->sizeHint().height();
+    const int least = header + row * 3 / 2 + 2 * treeView->frameWidth();
+    if (treeView->minimumHeight() != least)
+        treeView->setMinimumHeight(least);
 }
 
 QTreeView* ActorListDock::view() const

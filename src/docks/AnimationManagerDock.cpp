@@ -81,6 +81,7 @@ AnimationManagerDock::AnimationManagerDock(QWidget* parent)
     connect(tree, &QTreeWidget::customContextMenuRequested, this, &AnimationManagerDock::onConnectionListMenu);
     connect(tree, &QTreeWidget::itemClicked, this, &AnimationManagerDock::onItemClicked);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &AnimationManagerDock::onItemDoubleClicked);
+    connect(tree, &AnimationTree::openRequested, this, [this](QTreeWidgetItem* item) { onItemDoubleClicked(item, 1); });
     connect(tree, &QTreeWidget::currentItemChanged, this, &AnimationManagerDock::onCurrentItemChanged);
     connect(&m_folderWatcher, &QFileSystemWatcher::directoryChanged, this, &AnimationManagerDock::onDirectoryChanged);
     connect(&m_folderWatcher, &QFileSystemWatcher::fileChanged, this, &AnimationManagerDock::onFileChanged);

@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QToolTip>
@@ -44,6 +45,17 @@ void AnimationTree::dropEvent(QDropEvent* event)
         qWarning() << "take drop:" << error;
     event->acceptProposedAction();
     emit listUpdate();
+}
+
+void AnimationTree::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && currentItem() && state() != QAbstractItemView::EditingState) {
+        emit openRequested(currentItem());
+        event->accept();
+        return;
+    }
+    QTreeWidget::keyPressEvent(event);
 }
 
 void AnimationTree::layOutColumns(int nameColumn)

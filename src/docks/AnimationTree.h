@@ -28,12 +28,15 @@ public:
 
 signals:
     void listUpdate();
+    /// Enter or Return on the current take: opened as a double click opens it.
+    void openRequested(QTreeWidgetItem* item);
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     int m_nameColumn = -1;

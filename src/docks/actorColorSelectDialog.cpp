@@ -14,9 +14,13 @@ QString actorColorSelectDialog::buttonStyle(int index)
 {
     const ActorColorEntry& bg = actorColorTable[std::size_t(index)];
     const ActorColorEntry& fg = actorTextColorTable[std::size_t(index)];
+    // The round mark in the text's colour, so that it shows on every colour: a ring, filled when chosen.
     return QStringLiteral("QRadioButton{ background-color:rgb(%1,%2,%3); color:rgb(%4,%5,%6);border - radius:10px; "
                           "border:2px groove gray; border - style: outset;}QRadioButton:hover{background-color:white; "
-                          "color: black;}QRadioButton:pressed{background-color:rgb(85, 170, 255); border-style: inset;}")
+                          "color: black;}QRadioButton:pressed{background-color:rgb(85, 170, 255); border-style: inset;}"
+                          "QRadioButton::indicator{width:10px;height:10px;border-radius:7px;"
+                          "border:2px solid rgb(%4,%5,%6);background-color:rgb(%1,%2,%3);}"
+                          "QRadioButton::indicator:checked{background-color:rgb(%4,%5,%6);}")
         .arg(bg[0])
         .arg(bg[1])
         .arg(bg[2])

@@ -126,6 +126,8 @@ void PlotAreaMgr::initPlot()
     title = plotText(kNoSourceTitle);
     plot = new PlotChart;
     plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // Charts share a low dock: squeezed, not pushing the window off a small screen.
+    plot->setMinimumSize(120, 60);
     connect(plot.data(), &PlotChart::acceptDropInput, this, &PlotAreaMgr::onAcceptDropInput);
     connect(plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot->xAxis2,
             qOverload<const QCPRange&>(&QCPAxis::setRange));
@@ -144,6 +146,8 @@ void PlotAreaMgr::initPlot()
     plot->yAxis->setTickLabelFont(f);
     plot->legend->setFont(f);
     plot->legend->setVisible(true);
+    // The newest samples enter at the right: the legend stands at the left, where they leave.
+    plot->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     plot->legend->setBrush(QBrush(QColor(0, 64, 115)));
     plot->legend->setTextColor(Qt::white);
     plot->legend->setBorderPen(Qt::NoPen);
@@ -162,6 +166,7 @@ void PlotAreaMgr::initPlot()
     plot->axisRect()->setupFullAxesBox(false);
     plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom | QCP::iSelectPlottables);
     connect(plot.data(), &QCustomPlot::mouseMove, this, &PlotAreaMgr::showTracer);
+    connect(plot.data(), &QCustomPlot::beforeReplot, this, &PlotAreaMgr::wrapEmptyNote);
     showEmptyNote(-1, false);
     plot->replot(QCustomPlot::rpQueuedReplot);
 }
@@ -184,6 +189,7 @@ void PlotAreaMgr::setupGraphs(int layout)
         plot->yAxis->setLabel(plotText(spec->label));
         plot->yAxis->setRange(spec->lower, spec->upper);
     }
+    fixValueAxis();
     if (tracer)
         plot->removeItem(tracer);
     tracer = new QCPItemTracer(plot);
@@ -195,8 +201,52 @@ void PlotAreaMgr::setupGraphs(int layout)
         plot->removeItem(cursorLine);
     cursorLine = new QCPItemLine(plot);
     cursorLine->setPen(QPen(Qt::red));
-    cursorLine->start->setCoords(0, -2000);
-    cursorLine->end->setCoords(0, 2000);
+    // From the bottom of the chart to its top, whatever the value axis shows.
+    for (QCPItemPosition* end : {cursorLine->start, cursorLine->end})
+        end->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    cursorLine->start->setCoords(0, 1);
+    cursorLine->end->setCoords(0, 0);
+    cursorLine->setVisible(false);  // a replayed take's cursor only
+}
+
+void PlotAreaMgr::setScaleToData(bool scale)
+{
+    scaleToData = scale;
+    if (scale)
+        fitValueAxis();
+    else
+        fixValueAxis();
+    plot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void PlotAreaMgr::fixValueAxis()
+{
+    if (scaleToData)
+        return;
+    if (const PlotLayoutSpec* spec = plotLayoutSpec(graphLayout))
+        plot->yAxis->setRange(spec->lower, spec->upper);
+}
+
+void PlotAreaMgr::fitValueAxis()
+{
+    // Live charts fit what their window shows; a replayed take is fitted whole, so that its axis
+    // stays put while it plays.
+    if (!scaleToData)
+        return;
+    bool found = false;
+    QCPRange range;
+    for (int g = 0; g < plot->graphCount(); ++g) {
+        bool has = false;
+        const QCPRange r = plot->graph(g)->getValueRange(has, QCP::sdBoth, running ? plot->xAxis->range() : QCPRange());
+        if (has)
+            range = found ? QCPRange(std::min(range.lower, r.lower), std::max(range.upper, r.upper)) : r;
+        found = found || has;
+    }
+    if (!found)
+        return;
+    // A little room above and below; a flat signal gets a band of its own size around it.
+    const double margin = range.size() > 1e-9 ? range.size() * 0.08 : std::max(1.0, std::abs(range.center()) * 0.1);
+    plot->yAxis->setRange(range.lower - margin, range.upper + margin);
 }
 
 void PlotAreaMgr::setPlotSource(const KineTMMime& r)
@@ -205,6 +255,7 @@ void PlotAreaMgr::setPlotSource(const KineTMMime& r)
         return;
     detachSource();
     removeGraphs();
+    liveOrigin = -1.0;
     request = r;
     const int type = request.plotType;
     const int layout = plotLayoutForType(type);
@@ -231,6 +282,7 @@ void PlotAreaMgr::setPlotSource(const KineTMMime& r)
         } else if (isReplayPlotType(type) && request.deviceId == kReplayTakeDeviceId) {
             fillReplay(take);
             moveReplayCursor(replayTime);
+            fitValueAxis();
         }
     }
     setTitle(plotTitle(request, ownerDock->titleLanguage()));
@@ -264,13 +316,39 @@ void PlotAreaMgr::showEmptyNote(int plotType, bool sourced)
         note->setColor(kAxisColour);
         note->setClipToAxisRect(true);
     }
+    noteText = text;
     note->setText(text);
     note->setVisible(true);
+    wrapEmptyNote();
+}
+
+void PlotAreaMgr::wrapEmptyNote()
+{
+    if (!note || !note->visible() || noteText.isEmpty())
+        return;
+    // Broken into lines the chart's width holds, at spaces where the language has them.
+    const QFontMetrics metrics(note->font());
+    const int room = std::max(80, plot->axisRect()->width() - 24);
+    QStringList lines;
+    QString line;
+    const bool spaced = noteText.contains(QLatin1Char(' '));
+    const QStringList pieces = spaced ? noteText.split(QLatin1Char(' ')) : noteText.split(QString(), Qt::SkipEmptyParts);
+    for (const QString& piece : pieces) {
+        const QString longer = line.isEmpty() ? piece : line + (spaced ? QStringLiteral(" ") : QString()) + piece;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > room) {
+            lines << line;
+            line = piece;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    note->setText(lines.join(QLatin1Char('\n')));
 }
 
 QString PlotAreaMgr::emptyNote() const
 {
-    return note && note->visible() ? note->text() : QString();
+    return note && note->visible() ? noteText : QString();
 }
 
 void PlotAreaMgr::removeGraphs()
@@ -352,6 +430,9 @@ bool PlotAreaMgr::updatePlot(double now)
         return false;
     drained.clear();
     ring->drain(drained);
+    // The time axis counts from the source's first sample, not from the computer's start.
+    if (liveOrigin < 0.0)
+        liveOrigin = drained.empty() ? now : std::min(now, drained.front().time);
     const int graphs = plot->graphCount();
     const int order = ownerDock->getAxisOrder();
     double v[kMaxLiveGraphs];
@@ -359,7 +440,7 @@ bool PlotAreaMgr::updatePlot(double now)
     for (const PlotSample& s : drained) {
         fed = std::min(graphs, liveGraphValues(request.plotType, s.values.data(), s.count, order, v));
         for (int g = 0; g < fed; ++g)
-            plot->graph(g)->addData(s.time, v[g]);
+            plot->graph(g)->addData(s.time - liveOrigin, v[g]);
         if (graphLayout == 0 && fed >= 3) {
             const QByteArray line = accelDebugLine(v);
             if (!line.isEmpty())
@@ -380,7 +461,8 @@ bool PlotAreaMgr::updatePlot(double now)
         if (count > kMaxPointCount)
             graph->data()->removeBefore(graph->dataMainKey(count - kMaxPointCount));
     }
-    plot->xAxis->setRange(now, kLiveWindowSeconds, Qt::AlignRight);
+    plot->xAxis->setRange(now - liveOrigin, kLiveWindowSeconds, Qt::AlignRight);
+    fitValueAxis();
     return true;
 }
 
@@ -429,8 +511,9 @@ void PlotAreaMgr::moveReplayCursor(double t)
     if (running || !isReplayPlotType(request.plotType))
         return;
     plot->xAxis->setRange(replayTime, plot->xAxis->range().size(), Qt::AlignCenter);
-    cursorLine->start->setCoords(t, -2000);
-    cursorLine->end->setCoords(t, 2000);
+    cursorLine->start->setCoords(t, 1);
+    cursorLine->end->setCoords(t, 0);
+    cursorLine->setVisible(true);
     const QStringList captions = replayCaptions(request.plotType);
     for (int g = 0; g < plot->graphCount(); ++g) {
         QCPGraph* graph = plot->graph(g);
@@ -503,6 +586,10 @@ void PlotAreaMgr::onShowPlotShowerMenu(QMouseEvent* event)
     QMenu menu;
     QAction* reset = menu.addAction(tr("重置"));
     connect(reset, &QAction::triggered, this, &PlotAreaMgr::onResetPlotScale);
+    QAction* fit = menu.addAction(tr("纵轴随数据缩放"));
+    fit->setCheckable(true);
+    fit->setChecked(scaleToData);
+    connect(fit, &QAction::triggered, this, &PlotAreaMgr::setScaleToData);
     QAction* picked = menuRunner() ? menuRunner()(menu) : menu.exec(QCursor::pos());
     if (picked && menuRunner())
         picked->trigger();

@@ -114,6 +114,13 @@ public:
     /// give it one); empty when none is shown.
     QString emptyNote() const;
     void setTracerInterpolating(bool interpolating);
+    /// Whether the value axis follows the data shown (the default) or keeps the quantity's fixed
+    /// range. Switched from the chart's menu.
+    void setScaleToData(bool scale);
+    bool scalesToData() const { return scaleToData; }
+    /// The monotonic time the live time axis counts from (the first sample of the current source),
+    /// or a negative number before it.
+    double liveTimeOrigin() const { return liveOrigin; }
 
 public slots:
     void onAcceptDropInput(const QMimeData* data);
@@ -131,6 +138,9 @@ private:
     void setTitle(const QString& text);
     void removeGraphs();
     void showEmptyNote(int plotType, bool sourced);
+    void fitValueAxis();
+    void fixValueAxis();
+    void wrapEmptyNote();
 
     QPointer<PlotChart> plot;  // in the dock's grid while shown, else detached; deleted with the area
     KineTMMime request;
@@ -142,7 +152,10 @@ private:
     QCPItemTracer* tracer = nullptr;
     QCPItemLine* cursorLine = nullptr;
     QCPItemText* note = nullptr;  // why a running live chart stays empty, or how to start one
+    QString noteText;  // the note unwrapped; wrapped to the chart's width before each paint
     bool running = false;
+    bool scaleToData = true;
+    double liveOrigin = -1.0;
     double replayTime = 0.0;
 
     std::shared_ptr<SampleRing> ring;

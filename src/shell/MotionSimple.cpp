@@ -119,6 +119,10 @@ void MotionSimple::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!m_shownOnce) {
         m_shownOnce = true;
+        // The stored sizes once more, now that the window has its own: before the first show they
+        // were measured against the size the window was built with.
+        if (m_keepPlotHeight)
+            QMetaObject::invokeMethod(this, &MotionSimple::restoreDockLayout, Qt::QueuedConnection);
         scheduleDockRoom();
         emit firstShown(QDateTime::currentMSecsSinceEpoch() - m_constructionStartMs);
     }
@@ -393,12 +397,27 @@ QList<QPair<QAction*, QDockWidget*>> MotionSimple::dockActions() const
 
 void MotionSimple::toggleDock(QDockWidget* dock, QAction* action)
 {
-    if (dock->isHidden()) {
-        action->setChecked(true);
+    // A dock open behind another tab of its group comes forward; only one in front is closed.
+    // (Docks behind a tab stay visible, moved out of the window.)
+    const bool inFront = isVisible() ? dock->isVisible() && !dock->visibleRegion().isEmpty() : !dock->isHidden();
+    if (!inFront) {
         dock->show();
+        dock->raise();
     } else {
         dock->hide();
-        action->setChecked(false);
+    }
+    action->setChecked(!dock->isHidden());
+}
+
+void MotionSimple::tickDockEntries()
+{
+    // The Window menu ticks every dock that is open, however it was opened or closed.
+    for (const auto& [action, dock] : dockActions()) {
+        QAction* entry = action;
+        QDockWidget* shown = dock;
+        entry->setChecked(!dock->isHidden());
+        connect(dock, &QDockWidget::visibilityChanged, entry,
+                [entry, shown] { entry->setChecked(!shown->isHidden()); });
     }
 }
 

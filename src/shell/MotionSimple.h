@@ -18,8 +18,11 @@
 
 #include <QMainWindow>
 #include <QSharedPointer>
+#include <QStringList>
 #include <QThread>
 #include <QTimer>
+
+#include <vector>
 
 #include <functional>
 #include <memory>
@@ -146,6 +149,12 @@ public slots:
     void onRuntimeInspection();
     void onSetOperations();
     void onAboutKinovara();
+    void onKeysPage();
+    void onFirstStartPage();
+    /// The takes opened last, newest first (at most kRecentTakeCount paths).
+    QStringList recentTakes() const;
+    /// Fills File → recent takes with the takes that are still there.
+    void fillRecentTakes();
     void onSystemInfo();
     void onActionCheckUpdate();
     void onUpdateNodes();
@@ -181,6 +190,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int kRecentTakeCount = 8;
+    void rememberOpenedTakes(const std::vector<QString>& names);
     void createComponents();
     // The steps of createComponents, in their order.
     void createRunLogAndGloves();
@@ -191,6 +202,12 @@ private:
     void createStreaming();
     void createTakeManager();
     void settleWindow();
+    /// The settings key of the dock layout for the window's screen size.
+    QString dockLayoutKey() const;
+    /// Stores the docks, their sizes and front tabs for this screen size (once the window was shown).
+    void saveDockLayout();
+    /// The docks as stored for this screen size; false (the default layout stays) when none is.
+    bool restoreDockLayout();
     void connectComponents();
     void startComponents();
     void applyStartLanguage();
@@ -198,6 +215,7 @@ private:
     void switchLanguage(int language);
     void switchCaptureMode(int mode);
     void toggleDock(QDockWidget* dock, QAction* action);
+    void tickDockEntries();
     void buildQuitSequence();
     void writeSuitSettingsBeforeExit();
     // The plot dock's sources (suits, live actors) and its frame and replay-time feeds.
@@ -236,6 +254,7 @@ private:
     std::unique_ptr<ShellCalibrationHost> m_calibrationHost;  // installed while the window lives
     bool m_quitting = false;
     bool m_shownOnce = false;
+    bool m_keepPlotHeight = false;  // the Plots dock's height came from a stored layout
     bool m_dockRoomPending = false;
     qint64 m_constructionStartMs = 0;
 };

@@ -12,6 +12,7 @@
 #include "core/FaultLog.h"
 #include "core/StartupSettings.h"
 #include "core/GlobalContext.h"
+#include "widgets/MenuMnemonics.h"
 #include "widgets/FaultIndicator.h"
 #include "widgets/MessageBoxes.h"
 #include "core/tables/ResourcePaths.h"
@@ -277,6 +278,7 @@ void MotionSimple::settleWindow()
     hideDisplayOptions();
     setCentralWidget(m_centralView);
     onDefaultLayout();
+    restoreDockLayout();
     setWindowTitle(QString::fromStdString(getSoftwareTitle()));
     setWindowState(Qt::WindowMaximized);
     applyStartLanguage();
@@ -326,6 +328,8 @@ void MotionSimple::connectComponents()
     // Every entry the window hides is hidden now (here and by the default layout): hidden entries
     // answer no key.
     applyMenuShortcuts();
+    labelToolBarPlainly(ui->toolBar);
+    tickDockEntries();
 
     connect(ui->actionDlgDebug, &QAction::triggered, this, &MotionSimple::onShowDebugConfDlg);
     connect(m_timeLine, &TimeLineDock::timeLineDockClose, this, &MotionSimple::onTimeLineControl);
@@ -350,6 +354,8 @@ void MotionSimple::connectComponents()
         {ui->action_kinematics, &MotionSimple::onKinematicsControl},
         {ui->action_recordManager, &MotionSimple::onRecordManagerAction},
         {ui->action_About, &MotionSimple::onAboutKinovara},
+        {ui->actionKeys, &MotionSimple::onKeysPage},
+        {ui->actionFirstStart, &MotionSimple::onFirstStartPage},
         {ui->actionSysInfo, &MotionSimple::onSystemInfo},
         {ui->actionCheckUpdate, &MotionSimple::onActionCheckUpdate},
         {ui->actionYouKuVideo, &MotionSimple::onYoukuVideo},
@@ -382,6 +388,9 @@ void MotionSimple::connectComponents()
     connect(ui->action_ExportTime, &QAction::triggered, m_takeManager, &AnimationManagerDock::onExportTimeFile);
     connect(ui->Gravity, &QAction::triggered, this, &MotionSimple::onGravity);
     connect(ui->menu_H, &QMenu::aboutToShow, this, &MotionSimple::updateHelpEntries);
+    connect(ui->menu_recent, &QMenu::aboutToShow, this, &MotionSimple::fillRecentTakes);
+    connect(m_takeManager, &AnimationManagerDock::sigOpenedRawFile, this, &MotionSimple::rememberOpenedTakes);
+    fillRecentTakes();
     updateHelpEntries();
 
     connect(ui->statusBar, &QStatusBar::messageChanged, m_statusWidget, &StatusBarWidget::onStatusMsgChanged);

@@ -16,6 +16,7 @@
 #include "core/DebugOutputLog.h"
 #include "core/ShortCutKeyMap.h"
 #include "shell/ShellSettings.h"
+#include "widgets/MenuMnemonics.h"
 #include "widgets/MenuShortcuts.h"
 #include "widgets/WindowPlacement.h"
 
@@ -23,6 +24,7 @@
 
 void MotionSimple::onDefaultLayout()
 {
+    m_keepPlotHeight = false;
     QDockWidget* const docks[] = {m_actorList, m_operations, m_takeManager, m_faceTrack, m_camera,
                                   m_kinematics,  m_timeLine,   m_plot,        m_gloveDock};
     for (QDockWidget* dock : docks)
@@ -62,6 +64,33 @@ void MotionSimple::onDefaultLayout()
     ui->menu_5->menuAction()->setVisible(false);
     for (QAction* action : {ui->actionSysInfo, ui->action_Update, ui->actionCheckUpdate, ui->action_FaceTrack})
         action->setVisible(false);
+}
+
+namespace {
+// The version of the dock layout this program stores; a layout of another version is not used.
+constexpr int kDockLayoutVersion = 1;
+}  // namespace
+
+QString MotionSimple::dockLayoutKey() const
+{
+    // Kept per screen size: a layout made on a large screen would not fit a laptop's.
+    const QSize room = placement::availableArea(screen()).size();
+    return QStringLiteral("WindowLayout/Docks%1x%2").arg(room.width()).arg(room.height());
+}
+
+void MotionSimple::saveDockLayout()
+{
+    if (!m_shownOnce)
+        return;
+    if (!writeShellSetting(dockLayoutKey(), saveState(kDockLayoutVersion)) && m_runLog)
+        m_runLog->appendLine(QStringLiteral("dock layout not written"));
+}
+
+bool MotionSimple::restoreDockLayout()
+{
+    const QByteArray state = openShellSettings()->value(dockLayoutKey()).toByteArray();
+    m_keepPlotHeight = !state.isEmpty() && restoreState(state, kDockLayoutVersion);
+    return m_keepPlotHeight;
 }
 
 void MotionSimple::scheduleDockRoom()
@@ -113,14 +142,17 @@ void MotionSimple::giveDocksTheirRoom()
     if (shownRight && shownRight->width() < wanted && spare.width() > 0)
         resizeDocks({shownRight}, {std::min(wanted, shownRight->width() + spare.width())}, Qt::Horizontal);
 
-    if (m_plot && m_plot->isVisible() && !m_plot->isFloating() && m_plot->height() < m_plot->sizeHint().height() &&
-        spare.height() > 0)
+    if (m_plot && m_plot->isVisible() && !m_plot->isFloating() && !m_keepPlotHeight &&
+        m_plot->height() < m_plot->sizeHint().height() && spare.height() > 0)
         resizeDocks({m_plot}, {std::min(m_plot->sizeHint().height(), m_plot->height() + spare.height())},
                     Qt::Vertical);
 }
 
 void MotionSimple::onPlotVisibility(bool visible)
 {
+    // Opened by the user after the start, the dock gets its room again.
+    if (!visible && m_shownOnce && m_plot->isHidden())
+        m_keepPlotHeight = false;
     if (visible)
         scheduleDockRoom();
 }
@@ -146,4 +178,8 @@ void MotionSimple::applyMenuShortcuts()
     if (!session.commit(&error) && m_runLog)
         m_runLog->appendLine(QStringLiteral("shortcut keys not written: %1").arg(error));
     ::applyMenuShortcuts(ui->menuBar, *openShellSettings());
+    // A key kept from a file of earlier versions may be a menu's letter: the menu keeps it.
+    for (const QString& dropped : dropMnemonicClashes(this, ui->menuBar))
+        if (m_runLog)
+            m_runLog->appendLine(QStringLiteral("shortcut key left out, it opens a menu: %1").arg(dropped));
 }

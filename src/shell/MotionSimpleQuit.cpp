@@ -38,6 +38,7 @@ void MotionSimple::buildQuitSequence()
         if (m_runLog)
             m_runLog->appendLine(line);
     });
+    m_quit->add(QStringLiteral("dock layout"), [this] { saveDockLayout(); });
     m_quit->add(QStringLiteral("gui timers"), [this] {
         // No request nor count-down starts a recording from now on.
         if (m_timeLine)

@@ -301,3 +301,15 @@ struct SequenceRig
 };
 
 }  // namespace cali_test
+
+// What the status shows for a row of the tables: a pose ("Z-Pose") as its sentence, a countdown
+// ("3>I-Pose") as its seconds and the pose that follows, anything else as it is.
+inline QString shownStatus(const char* row)
+{
+    const QString text = QString::fromUtf8(row);
+    const int next = text.indexOf(QLatin1Char('>'));
+    if (next > 0)
+        return QStringLiteral("%1 秒后 · %2").arg(text.left(next), StandPosSequence::poseInstruction(text.mid(next + 1)));
+    const QString pose = StandPosSequence::poseInstruction(text);
+    return pose.isEmpty() ? text : pose;
+}

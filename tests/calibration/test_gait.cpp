@@ -182,10 +182,9 @@ TEST(FourPoseTimeline, HoldsFourPosesInARowAndEnds)
         r.seq->onTimerAutoStandard_newCalibration();
         shown[t] = r.view.status;
     }
-    EXPECT_EQ(shown[P], QStringLiteral("Z-Pose"));
-    EXPECT_EQ(shown[P + H + W], QStringLiteral("I-Pose"));
-    EXPECT_EQ(shown[P + 2 * (H + W)], QStringLiteral("T-Pose"));
-    EXPECT_EQ(shown[P + 3 * (H + W)], QStringLiteral("S-Pose"));
+    for (const auto& [at, pose] : {std::pair<int, const char*>{P, "Z-Pose"}, {P + H + W, "I-Pose"},
+                                   {P + 2 * (H + W), "T-Pose"}, {P + 3 * (H + W), "S-Pose"}})
+        EXPECT_EQ(shown[at], StandPosSequence::poseInstruction(QString::fromLatin1(pose))) << pose;
     EXPECT_EQ(t, P + 4 * H + 3 * W + 10);  // the tick after the S-Pose hold ends it
     EXPECT_EQ(r.view.sounds, 4);
     EXPECT_EQ(r.view.status, QStringLiteral("已校准"));

@@ -28,15 +28,31 @@ std::size_t samplesOf(const CaliPoseSamples::Lists<CaliPoseSamples::QuatSample>&
     return it == lists.end() ? 0 : it->second.size();
 }
 
+
 }  // namespace
+
+// Every pose is told by a sentence of its own; other texts are none.
+TEST(Timeline, EveryPoseHasItsSentence)
+{
+    QStringList sentences;
+    for (const char* pose : {"Z-Pose", "I-Pose", "T-Pose", "S-Pose", "Pos-1", "Pos-2", "Pos-3"}) {
+        const QString sentence = StandPosSequence::poseInstruction(QString::fromLatin1(pose));
+        EXPECT_FALSE(sentence.isEmpty()) << pose;
+        EXPECT_FALSE(sentences.contains(sentence)) << pose;
+        sentences << sentence;
+    }
+    EXPECT_TRUE(sentences.last().contains(QStringLiteral("3/3")));
+    for (const char* other : {"", "Pos-4", "3", "已校准"})
+        EXPECT_TRUE(StandPosSequence::poseInstruction(QString::fromUtf8(other)).isEmpty()) << other;
+}
 
 TEST(Timeline, BodyOnlyCountsDownHoldsAndEndsOnTime)
 {
     SequenceRig r(5);
     Wearer w(1u, 0.0);
     r.seq->onAutoStartCalibration();
-    EXPECT_EQ(r.view.status, QStringLiteral("3"));
-    EXPECT_EQ(r.view.statusPx, 38);
+    EXPECT_EQ(r.view.status, shownStatus("3>Z-Pose"));
+    EXPECT_EQ(r.view.statusPx, 13);
     EXPECT_EQ(r.view.pictures.value(0), QStringLiteral("./Resources/Images/actor2.png"));
     EXPECT_EQ(r.view.statusBarMs, 8000);
     EXPECT_EQ(r.view.tips, QStringLiteral("校准中..."));
@@ -54,18 +70,18 @@ TEST(Timeline, BodyOnlyCountsDownHoldsAndEndsOnTime)
         else
             line.record(r);
     }
-    // Countdown 3, 2, 1 at 38 px, Z-Pose from the tick after 3000 to 3990, then 3, 2, 1 again,
-    // "I-Pose" at 7000.
+    // Countdown 3, 2, 1 to the Z-Pose, the Z-Pose from the tick after 3000 to 3990, then 3, 2, 1
+    // again to the I-Pose at 7000; each pose told by what the wearer does.
     const struct {
         int t;
         const char* text;
         int px;
-    } rows[] = {{10, "3", 38},        {990, "3", 38},       {1000, "2", 38},      {2000, "1", 38},
-                {2990, "1", 38},      {3000, "1", 38},      {3010, "Z-Pose", 18}, {3990, "Z-Pose", 18},
-                {4010, "3", 38},      {5000, "2", 38},      {6990, "1", 38},      {7000, "I-Pose", 18},
-                {7990, "I-Pose", 18}};
+    } rows[] = {{10, "3>Z-Pose", 13},   {990, "3>Z-Pose", 13},   {1000, "2>Z-Pose", 13}, {2000, "1>Z-Pose", 13},
+                {2990, "1>Z-Pose", 13}, {3000, "1>Z-Pose", 13},  {3010, "Z-Pose", 13},   {3990, "Z-Pose", 13},
+                {4010, "3>I-Pose", 13}, {5000, "2>I-Pose", 13},  {6990, "1>I-Pose", 13}, {7000, "I-Pose", 13},
+                {7990, "I-Pose", 13}};
     for (const auto& row : rows) {
-        EXPECT_EQ(line.status[row.t], QString::fromUtf8(row.text)) << row.t;
+        EXPECT_EQ(line.status[row.t], shownStatus(row.text)) << row.t;
         EXPECT_EQ(line.px[row.t], row.px) << row.t;
     }
     EXPECT_EQ(endTime, 8000);
@@ -96,7 +112,7 @@ TEST(Timeline, BodyAndArmFinishOnceAtTheEndOfTheArmStep)
         r.pass([&] { r.rig.item->onNewNetDataVec(w.framesFor(*r.seq, r.rig.suit)); });
         if (r.seq->caliSteps() == 2) {
             armStarted = true;
-            if (r.view.status == QStringLiteral("T-Pose") && tPoseShownAt < 0)
+            if (r.view.status == shownStatus("T-Pose") && tPoseShownAt < 0)
                 tPoseShownAt = 10 * r.seq->tickCount();
             const auto it = r.seq->samples().poseQuatSamples.find(8);
             if (it != r.seq->samples().poseQuatSamples.end())

@@ -85,12 +85,13 @@ TEST(PanelForm, WidgetsCarryTheirKindsAndTexts)
     }
     const char* indicators[] = {"progressBar_ZPos", "rProgressBar_IPos", "progressBar_TPos", "progressBar_SPos",
                                 "progressBar_figurePos1", "progressBar_figurePos2", "progressBar_figurePos3"};
-    const char* indicatorTexts[] = {"Z-\r\nPose", "I-\r\nPose", "T-\r\nPose", "S-\r\nPose", "Pose1", "Pose2", "Pose3"};
+    const char* indicatorTexts[] = {"Z-\r\nPose", "I-\r\nPose", "T-\r\nPose", "S-\r\nPose", "手势1", "手势2", "手势3"};
     for (int i = 0; i < 7; ++i) {
         auto* bar = r.find<QRoundProgressBar>(indicators[i]);
         ASSERT_NE(bar, nullptr) << indicators[i];
         EXPECT_EQ(bar->size(), QSize(40, 40));
-        EXPECT_EQ(bar->text(), QString::fromLatin1(indicatorTexts[i]));
+        EXPECT_EQ(bar->text(), QString::fromUtf8(indicatorTexts[i]));
+        EXPECT_FALSE(bar->toolTip().isEmpty()) << "an indicator tells its pose";
         EXPECT_EQ(bar->decimalCount(), 0);
     }
     auto* tabs = r.find<QTabWidget>("TW_settings");

@@ -33,8 +33,8 @@ TEST(PanelCalibration, BodyAndArmShowCountdownsHoldsPicturesAndSoundPerTick)
     r.find<QCheckBox>("CBX_armCalibration")->setChecked(true);
     click(r, "PB_autoStartCalibration");
     ASSERT_TRUE(r.panel->isCalibrating());
-    EXPECT_EQ(r.text("label_standardStatusTime"), QStringLiteral("3"));
-    EXPECT_EQ(statusStyle(r), QStringLiteral("font-size: 38px;border-radius: 3px;color:#000;"));
+    EXPECT_EQ(r.text("label_standardStatusTime"), shownStatus("3>Z-Pose"));
+    EXPECT_EQ(statusStyle(r), QStringLiteral("font-size: 13px;border-radius: 3px;color:#000;"));
     EXPECT_EQ(r.panel->picturePath(), QStringLiteral("./Resources/Images/actor2.png"));
     EXPECT_EQ(r.text("StandardingTips"), QStringLiteral("校准中..."));
 
@@ -48,14 +48,14 @@ TEST(PanelCalibration, BodyAndArmShowCountdownsHoldsPicturesAndSoundPerTick)
         const char* picture;
         int sounds;
     } rows[] = {
-        {1000, "2", 38, "progressBar_ZPos", 0, "actor2", 0},
-        {2990, "1", 38, "progressBar_ZPos", 0, "actor2", 0},
-        {3010, "Z-Pose", 18, "progressBar_ZPos", 1, "actor2", 0},
-        {3500, "Z-Pose", 18, "progressBar_ZPos", 50, "actor2", 0},
-        {4000, "Z-Pose", 18, "progressBar_ZPos", 100, "actor3", 1},
-        {4010, "3", 38, "rProgressBar_IPos", 0, "actor3", 1},
-        {7000, "I-Pose", 18, "rProgressBar_IPos", 0, "actor3", 1},
-        {7600, "I-Pose", 18, "rProgressBar_IPos", 60, "actor3", 1},
+        {1000, "2>Z-Pose", 13, "progressBar_ZPos", 0, "actor2", 0},
+        {2990, "1>Z-Pose", 13, "progressBar_ZPos", 0, "actor2", 0},
+        {3010, "Z-Pose", 13, "progressBar_ZPos", 1, "actor2", 0},
+        {3500, "Z-Pose", 13, "progressBar_ZPos", 50, "actor2", 0},
+        {4000, "Z-Pose", 13, "progressBar_ZPos", 100, "actor3", 1},
+        {4010, "3>I-Pose", 13, "rProgressBar_IPos", 0, "actor3", 1},
+        {7000, "I-Pose", 13, "rProgressBar_IPos", 0, "actor3", 1},
+        {7600, "I-Pose", 13, "rProgressBar_IPos", 60, "actor3", 1},
     };
     // The step time counts the sequence's own ticks; the body step's time restarts with the arm step.
     for (const auto& row : rows) {
@@ -64,7 +64,7 @@ TEST(PanelCalibration, BodyAndArmShowCountdownsHoldsPicturesAndSoundPerTick)
             r.pass();
         }
         SCOPED_TRACE(row.t);
-        EXPECT_EQ(r.text("label_standardStatusTime"), QString::fromLatin1(row.status));
+        EXPECT_EQ(r.text("label_standardStatusTime"), shownStatus(row.status));
         EXPECT_TRUE(statusStyle(r).startsWith(QStringLiteral("font-size: %1px;").arg(row.px)));
         EXPECT_EQ(progress(r, row.bar), row.value);
         EXPECT_EQ(r.panel->picturePath(), QStringLiteral("./Resources/Images/%1.png").arg(row.picture));

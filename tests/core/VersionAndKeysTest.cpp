@@ -92,7 +92,7 @@ TEST_F(ShortCutKeys, UserAndDefaultKeys)
     };
     const Case cases[] = {
         {0, 0, "Ctrl+O", "Alt+O"}, {0, 3, "", "Alt+E"}, {0, 4, "", ""},   {1, 2, "Ctrl+R", "F2"},
-        {1, 4, "", "F4"},          {2, 0, "", "Alt+N"}, {3, 0, "", "Alt+D"}, {4, 2, "", "Alt+A"},
+        {1, 4, "", "F4"},          {2, 0, "", "Alt+N"}, {3, 0, "", "Alt+D"}, {4, 2, "", "Alt+I"},
         {5, 0, "", ""},            {-1, 0, "", ""},     {0, -1, "", ""},
     };
     for (const Case& c : cases) {
@@ -135,7 +135,7 @@ TEST_F(ShortCutKeys, FilesOfEveryVersionReadAsMeantAndRoundTrip)
     const QStringList none11 = keyList({"", "", "", "", "", "", "", "", "", "", ""});
     // The window's default keys: recording starts with F2 and stops with F3; About has none.
     const QList<QStringList> defaults = {keyList({"Alt+O", "F11", "F10", "Alt+E"}),
-                                         keyList({"Alt+S", "", "F2", "F3", "F4", "", "", "", "", "", ""}),
+                                         keyList({"Alt+M", "", "F2", "F3", "F4", "", "", "", "", "", ""}),
                                          keyList({"Alt+N", "", "", ""}),
                                          keyList({"Alt+D", "", "", "", "", "", "", "", "", "", ""}),
                                          none4,

@@ -155,10 +155,32 @@ TEST_F(PlotDock, LayoutsPlaceTheirAreasAndKeepTheOthersData)
     EXPECT_FALSE(inGrid(3));
     EXPECT_EQ(dock.areas().at(3)->chart()->graphCount(), 4);
     EXPECT_TRUE(dock.areas().at(3)->isRunning());
-    // Menu requests go to the first area whatever was shown or pressed.
+    // Menu requests take the first free area; the grid grows to show them.
     dock.setPlotSource(makePlotRequest(12, 1, 2, kSuit, QStringLiteral("Act")));
     EXPECT_EQ(+dock.areas().at(0)->plotSource().plotType, 12);
     EXPECT_EQ(+dock.areas().at(3)->plotSource().plotType, 10);
+}
+
+// A second quantity asked for from a menu joins the first in a chart of its own; asked for again,
+// a quantity is not shown twice; with every area in use the first is replaced.
+TEST_F(PlotDock, MenuRequestsJoinTheChartsShown)
+{
+    auto* split = find<QComboBox>("CBX_SplitWin");
+    split->setCurrentIndex(0);
+    dock.setPlotSource(makePlotRequest(10, 1, 6, kSuit, QStringLiteral("Act")));
+    EXPECT_EQ(split->currentIndex(), 0);
+    dock.setPlotSource(makePlotRequest(12, 1, 6, kSuit, QStringLiteral("Act")));
+    EXPECT_EQ(+dock.areas().at(0)->plotSource().plotType, 10);
+    EXPECT_EQ(+dock.areas().at(1)->plotSource().plotType, 12);
+    EXPECT_EQ(split->currentIndex(), 1);  // two charts side by side
+    dock.setPlotSource(makePlotRequest(12, 1, 6, kSuit, QStringLiteral("Act")));
+    EXPECT_EQ(+dock.areas().at(2)->plotSource().plotType, 0);
+    dock.setPlotSource(makePlotRequest(13, 1, 6, kSuit, QStringLiteral("Act")));
+    dock.setPlotSource(makePlotRequest(14, 1, 6, kSuit, QStringLiteral("Act")));
+    EXPECT_EQ(split->currentIndex(), 3);  // a grid of four
+    EXPECT_EQ(+dock.areas().at(3)->plotSource().plotType, 14);
+    dock.setPlotSource(makePlotRequest(15, 1, 6, kSuit, QStringLiteral("Act")));
+    EXPECT_EQ(+dock.areas().at(0)->plotSource().plotType, 15);
 }
 
 TEST_F(PlotDock, RotationOrderHaltStartAndReplayTime)

@@ -11,6 +11,7 @@
 
 #include <QImage>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QMimeData>
 
 #include <gtest/gtest.h>
@@ -149,7 +150,7 @@ TEST_F(Fixture, LiveSensorSamplesComeFromTheSuitsStoredFrames)
     EXPECT_EQ(chart()->graph(0)->name(), QStringLiteral("  X -0.500"));
     EXPECT_EQ(chart()->graph(1)->name(), QStringLiteral("  Y  0.500"));
     EXPECT_NEAR(chart()->graph(3)->data()->at(0)->value, std::sqrt(0.5), 1e-6);
-    EXPECT_EQ(chart()->xAxis->range(), QCPRange(92.0, 100.0));
+    EXPECT_EQ(chart()->xAxis->range(), QCPRange(92.0 - area->liveTimeOrigin(), 100.0 - area->liveTimeOrigin()));
 
     // A new request leaves the suit: its frames no longer reach the area.
     apply(38, 6, 1, "Walk");
@@ -278,6 +279,75 @@ TEST_F(Fixture, TheLiveWindowKeepsTheNewestThousandPointsAndHalts)
     apply(38, 6, 1, "Walk");  // replay areas do not start
     area->startLive();
     EXPECT_FALSE(area->isRunning());
+}
+
+// The live time axis counts from the source's first sample, the value axis follows the data (and
+// goes back to the quantity's fixed range on request), the legend stands where old samples leave.
+TEST_F(Fixture, LiveChartsCountTheirOwnTimeAndScaleToTheData)
+{
+    apply(12, 6);  // angular velocity: fixed at thousands of degrees a second
+    ASSERT_EQ(chart()->graphCount(), 3);
+    const QCPRange fixed = chart()->yAxis->range();
+    const double boot = 86400.0;  // the monotonic clock a day after the computer started
+    for (int n = 0; n < 200; ++n) {
+        const float raw[3] = {float(std::sin(n * 0.1)), 2.0f, -1.0f};
+        area->sampleRing().push(boot + n * 0.01, raw, 3);
+    }
+    ASSERT_TRUE(area->updatePlot(boot + 2.0));
+    EXPECT_DOUBLE_EQ(area->liveTimeOrigin(), boot);
+    EXPECT_DOUBLE_EQ(chart()->graph(0)->data()->at(0)->key, 0.0);
+    EXPECT_EQ(chart()->xAxis->range(), QCPRange(2.0 - PlotAreaMgr::kLiveWindowSeconds, 2.0));
+    const QCPRange fitted = chart()->yAxis->range();
+    EXPECT_TRUE(area->scalesToData());
+    EXPECT_LT(fitted.size(), 10.0) << fitted.lower << ".." << fitted.upper;
+    EXPECT_TRUE(fitted.contains(-1.0) && fitted.contains(2.0) && fitted.contains(0.99));
+
+    area->setScaleToData(false);
+    EXPECT_EQ(chart()->yAxis->range(), fixed);
+    area->updatePlot(boot + 2.1);
+    EXPECT_EQ(chart()->yAxis->range(), fixed);
+    area->setScaleToData(true);
+    EXPECT_LT(chart()->yAxis->range().size(), 10.0);
+
+    for (int i = 0; i < chart()->itemCount(); ++i) {  // no replay cursor on a live chart
+        if (qobject_cast<QCPItemLine*>(chart()->item(i))) {
+            EXPECT_FALSE(chart()->item(i)->visible());
+        }
+    }
+    const Qt::Alignment legend = chart()->axisRect()->insetLayout()->insetAlignment(0);
+    EXPECT_EQ(legend, Qt::AlignTop | Qt::AlignLeft);
+
+    // The chart's menu offers the way back to the fixed range.
+    QStringList entries;
+    PlotAreaMgr::setMenuRunner([&entries](QMenu& menu) -> QAction* {
+        for (QAction* a : menu.actions())
+            entries << a->text();
+        return menu.actions().value(1);
+    });
+    QMouseEvent right(QEvent::MouseButtonPress, QPointF(10, 10), Qt::RightButton, Qt::RightButton, Qt::NoModifier);
+    area->onShowPlotShowerMenu(&right);
+    EXPECT_EQ(entries.size(), 2);
+    EXPECT_FALSE(area->scalesToData());
+    EXPECT_EQ(chart()->yAxis->range(), fixed);
+}
+
+// The note of an empty chart is broken into lines that the chart's width holds, never cut.
+TEST_F(Fixture, TheEmptyChartsNoteIsWrappedToTheChart)
+{
+    for (const int width : {640, 260}) {
+        chart()->resize(width, 200);
+        chart()->replot();
+        QCPItemText* note = nullptr;
+        for (int i = 0; i < chart()->itemCount(); ++i)
+            if (auto* text = qobject_cast<QCPItemText*>(chart()->item(i)))
+                note = text;
+        ASSERT_NE(note, nullptr);
+        EXPECT_FALSE(area->emptyNote().contains(QLatin1Char('\n')));
+        const QFontMetrics metrics(note->font());
+        for (const QString& line : note->text().split(QLatin1Char('\n')))
+            EXPECT_LE(metrics.horizontalAdvance(line), chart()->axisRect()->width()) << width << ": " << line.toStdString();
+        EXPECT_EQ(note->text().remove(QLatin1Char('\n')), area->emptyNote());
+    }
 }
 
 TEST_F(Fixture, ReplayedTakesAreDrawnWholeWithTheirCursor)

@@ -185,7 +185,7 @@ TEST_F(SettingsDialogTest, KeysPressedOnThePageReachTheWindowAndSurviveARestart)
     u.shortcutKeyTableWidget->setCurrentCell(0, 0);
     QTest::keyClick(d, Qt::Key_K, Qt::ControlModifier);  // taken by another command
     EXPECT_EQ(u.LE_ShortKey->text(), QString::fromUtf8("该快捷键已经存在！"));
-    EXPECT_EQ(d->shortcutLists()[1][0].key, QString("Alt+S"));
+    EXPECT_EQ(d->shortcutLists()[1][0].key, QString("Alt+M"));
     u.clearBtn->click();
     EXPECT_TRUE(d->shortcutLists()[1][0].key.isEmpty());
     ASSERT_TRUE(d->apply()) << messages.join('\n').toStdString();

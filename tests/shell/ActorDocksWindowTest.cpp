@@ -377,6 +377,7 @@ TEST_F(ActorDocksWindow, ASimulatedUsbSuitIsListedWithItsSensorsAndBatteryAndMov
     // chart with values inside the chart's range.
     window->actorListDock()->view()->setCurrentIndex(model->index(3, 0, model->index(0, 0)));
     window->actorListDock()->onPlotLiveSensorRawBaro();
+    area = dock->areas().at(1);  // beside the acceleration
     ASSERT_EQ(area->plotSource().plotType, LiveAHRSSensorBaro);
     ASSERT_TRUE(area->isRunning());
     EXPECT_TRUE(area->emptyNote().isEmpty()) << area->emptyNote().toStdString();

@@ -275,6 +275,13 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
         ASSERT_NE(dock, nullptr) << className;
         EXPECT_EQ(QLatin1String(dock->metaObject()->className()), QLatin1String(className));
         EXPECT_NE(dock->findChild<QObject*>(QLatin1String(child)), nullptr) << className << " has no " << child;
+        // A dock open behind another tab comes forward first.
+        if (w.isVisible() && !dock->isHidden() && dock->visibleRegion().isEmpty()) {
+            action->trigger();
+            EXPECT_FALSE(dock->isHidden()) << className;
+            EXPECT_FALSE(dock->visibleRegion().isEmpty()) << className;
+            EXPECT_TRUE(action->isChecked()) << className;
+        }
         const bool wasHidden = dock->isHidden();
         action->trigger();
         EXPECT_EQ(dock->isHidden(), !wasHidden) << className;
@@ -411,6 +418,17 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
              a->trigger();
              expectDialog("AboutKinovara", "label_8", DialogShow::Modeless);
          }},
+        {"actionKeys",
+         [&](QAction* a) {
+             a->trigger();
+             expectDialog("HelpTextDialog", "textBrowser", DialogShow::Modeless);
+         }},
+        {"actionFirstStart",
+         [&](QAction* a) {
+             a->trigger();
+             expectDialog("HelpTextDialog", "textBrowser", DialogShow::Modeless);
+         }},
+        {"recentTakesNone", [&](QAction* a) { EXPECT_FALSE(a->isEnabled()); }},
         {"exitAction",
          [&](QAction* a) {
              a->trigger();
@@ -446,7 +464,7 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
     for (const auto& entry : entries)
         listed.insert(QString::fromLatin1(entry.first));
     EXPECT_EQ(shown, listed);
-    EXPECT_EQ(shown.size(), 25);  // no offline manual is installed: its entry is hidden
+    EXPECT_EQ(shown.size(), 28);  // no offline manual is installed: its entry is hidden
 
     for (const auto& [name, use] : entries) {
         SCOPED_TRACE(name);
@@ -814,7 +832,7 @@ TEST_F(MainWindow, ShortcutsFollowTheShownEntries)
         // capture mode) answer no key.
         {"",
          {{"action_open", "Alt+O"}, {"action_Export", "F11"}, {"action_ExportTime", "F10"}, {"exitAction", "Alt+E"},
-          {"nodeCalibrationAction", "Alt+S"}, {"actionDataGloveConfig", ""}, {"RecordMotionAct", "F2"},
+          {"nodeCalibrationAction", "Alt+M"}, {"actionDataGloveConfig", ""}, {"RecordMotionAct", "F2"},
           {"EndRecordAct", "F3"}, {"Gravity", ""}, {"action_netCard", "Alt+N"}, {"action_runtimeInspection", ""},
           {"resetWindowAction", "Alt+D"}, {"actionListAction", ""}, {"action_Update", ""},
           {"actionCheckUpdate", ""}, {"actionSysInfo", ""}, {"action_About", ""}, {"actionDlgDebug", ""}},
@@ -840,7 +858,7 @@ TEST_F(MainWindow, ShortcutsFollowTheShownEntries)
         EXPECT_EQ(settings->value(QStringLiteral("IndexMenuMap/0")).toString(), QStringLiteral("File"));
         EXPECT_EQ(settings->value(QStringLiteral("DefaultIndexMenuMap/4")).toString(), QStringLiteral("DefaultHelp"));
         EXPECT_EQ(settings->value(QStringLiteral("DefaultMotion/1")).toString(), QStringLiteral("F1"));
-        EXPECT_EQ(settings->value(QStringLiteral("DefaultHelp/2")).toString(), QStringLiteral("Alt+A"));
+        EXPECT_EQ(settings->value(QStringLiteral("DefaultHelp/2")).toString(), QStringLiteral("Alt+I"));
         if (!c.ini.isEmpty()) {
             EXPECT_EQ(settings->value(QStringLiteral("File/0")).toString(), QStringLiteral("Ctrl+O"));
         }

@@ -109,7 +109,7 @@ TEST(MenuShortcuts, NumberingCountsHiddenEntriesAndSkipsSeparatorsAndSubmenus)
     EXPECT_EQ(open->shortcut().toString(), QStringLiteral("Alt+O"));
     EXPECT_EQ(exportAction->shortcut().toString(), QStringLiteral("F10"));  // the third entry
     EXPECT_TRUE(hidden->shortcut().isEmpty());  // a hidden entry answers no key
-    EXPECT_EQ(calibrate->shortcut().toString(), QStringLiteral("Alt+S"));
+    EXPECT_EQ(calibrate->shortcut().toString(), QStringLiteral("Alt+M"));
 
     QSettings user(dir.filePath("b.ini"), QSettings::IniFormat);
     user.setValue(QStringLiteral("Motion/0"), QStringLiteral("Ctrl+K"));

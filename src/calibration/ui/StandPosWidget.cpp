@@ -29,6 +29,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include <chrono>
 
 static void initCalibrationUiResources() { Q_INIT_RESOURCE(calibui); }
@@ -215,14 +217,22 @@ void StandPosWidget::applyApplicationCaptureMode()
 
 void StandPosWidget::styleIndicators()
 {
-    const std::pair<QRoundProgressBar*, const char*> indicators[] = {
-        {ui->progressBar_ZPos, "Z-\r\nPose"},     {ui->rProgressBar_IPos, "I-\r\nPose"},
-        {ui->progressBar_TPos, "T-\r\nPose"},     {ui->progressBar_SPos, "S-\r\nPose"},
-        {ui->progressBar_figurePos1, "Pose1"},    {ui->progressBar_figurePos2, "Pose2"},
-        {ui->progressBar_figurePos3, "Pose3"},
+    // Indicators, not buttons: each tells what its pose is in its tooltip.
+    const QString hand = tr("手势%1");
+    const std::tuple<QRoundProgressBar*, QString, const char*> indicators[] = {
+        {ui->progressBar_ZPos, QStringLiteral("Z-\r\nPose"), "Z-Pose"},
+        {ui->rProgressBar_IPos, QStringLiteral("I-\r\nPose"), "I-Pose"},
+        {ui->progressBar_TPos, QStringLiteral("T-\r\nPose"), "T-Pose"},
+        {ui->progressBar_SPos, QStringLiteral("S-\r\nPose"), "S-Pose"},
+        {ui->progressBar_figurePos1, hand.arg(1), "Pos-1"},
+        {ui->progressBar_figurePos2, hand.arg(2), "Pos-2"},
+        {ui->progressBar_figurePos3, hand.arg(3), "Pos-3"},
     };
-    for (const auto& [bar, text] : indicators) {
-        bar->setText(QString::fromLatin1(text));
+    for (const auto& [bar, text, pose] : indicators) {
+        bar->setText(text);
+        bar->setToolTip(StandPosSequence::poseInstruction(QString::fromLatin1(pose)));
+        bar->setFocusPolicy(Qt::NoFocus);
+        bar->setCursor(Qt::ArrowCursor);
         QPalette palette = bar->palette();
         palette.setBrush(QPalette::AlternateBase, QColor(64, 64, 64));
         palette.setColor(QPalette::Text, Qt::white);
