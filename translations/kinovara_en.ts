@@ -614,10 +614,6 @@ QPushButton:pressed{
         <translation>partial</translation>
     </message>
     <message>
-        <source>开始时间码</source>
-        <translation>Start Timecode</translation>
-    </message>
-    <message>
         <source>损坏</source>
         <translation>Damaged</translation>
     </message>
@@ -626,12 +622,8 @@ QPushButton:pressed{
         <translation>Data outage</translation>
     </message>
     <message>
-        <source>此录制文件没有记录开始时间</source>
-        <translation>This take has no start time</translation>
-    </message>
-    <message>
-        <source>第一帧的时间（UTC），每秒 %1 帧</source>
-        <translation>Time of the first frame (UTC), %1 frames a second</translation>
+        <source>开始时间码 %1（UTC，每秒 %2 帧）</source>
+        <translation>Start timecode %1 (UTC, %2 frames a second)</translation>
     </message>
     <message>
         <source>将录制“%1”及其关联文件移到回收站？</source>

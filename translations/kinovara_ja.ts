@@ -614,10 +614,6 @@ QPushButton:pressed{
         <translation>不完全</translation>
     </message>
     <message>
-        <source>开始时间码</source>
-        <translation>開始タイムコード</translation>
-    </message>
-    <message>
         <source>损坏</source>
         <translation>破損</translation>
     </message>
@@ -626,12 +622,8 @@ QPushButton:pressed{
         <translation>データ途絶</translation>
     </message>
     <message>
-        <source>此录制文件没有记录开始时间</source>
-        <translation>このテイクには開始時刻がありません</translation>
-    </message>
-    <message>
-        <source>第一帧的时间（UTC），每秒 %1 帧</source>
-        <translation>最初のフレームの時刻（UTC）、毎秒 %1 フレーム</translation>
+        <source>开始时间码 %1（UTC，每秒 %2 帧）</source>
+        <translation>開始タイムコード %1（UTC、毎秒 %2 フレーム）</translation>
     </message>
     <message>
         <source>将录制“%1”及其关联文件移到回收站？</source>

@@ -24,21 +24,28 @@ void showMarks(QTreeWidgetItem* row, const TakeListEntry& e)
 {
     const TakeMarks& marks = e.detail.marks;
     const QString outages = takemarks::outageLines(marks);
+    const QString start = takemarks::startTimecode(marks);
+    const QString startLine =
+        start.isEmpty() ? QString()
+                        : QCoreApplication::translate("AnimationManagerDock", "开始时间码 %1（UTC，每秒 %2 帧）")
+                              .arg(start)
+                              .arg(takemarks::takeFrameRate());
+    auto withStart = [&](const QString& text) { return startLine.isEmpty() ? text : text + QLatin1Char('\n') + startLine; };
     if (!e.detail.damage.isEmpty()) {
-        showState(row, QCoreApplication::translate("AnimationManagerDock", "损坏"), e.detail.damage, QColor(192, 57, 43));
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "损坏"), e.detail.damage,
+                  QColor(192, 57, 43));
     } else if (e.recovered) {
         QString why = QCoreApplication::translate("AnimationManagerDock", "录制中断，已恢复至最后一个完整帧");
         if (!outages.isEmpty())
             why += QLatin1Char('\n') + outages;
-        showState(row, QCoreApplication::translate("AnimationManagerDock", "不完整"), why, QColor(230, 126, 34));
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "不完整"), withStart(why),
+                  QColor(230, 126, 34));
     } else if (!outages.isEmpty()) {
-        showState(row, QCoreApplication::translate("AnimationManagerDock", "数据中断"), outages, QColor(230, 126, 34));
+        showState(row, QCoreApplication::translate("AnimationManagerDock", "数据中断"), withStart(outages),
+                  QColor(230, 126, 34));
+    } else if (!startLine.isEmpty()) {
+        row->setToolTip(1, withStart(e.detail.name));
     }
-    const QString start = takemarks::startTimecode(marks);
-    row->setText(kTimecodeColumn, start);
-    row->setToolTip(kTimecodeColumn, start.isEmpty() ? QCoreApplication::translate("AnimationManagerDock", "此录制文件没有记录开始时间")
-                                                     : QCoreApplication::translate("AnimationManagerDock", "第一帧的时间（UTC），每秒 %1 帧")
-                                                           .arg(takemarks::takeFrameRate()));
 }
 
 }  // namespace takelistrow

@@ -1,8 +1,8 @@
 #pragma once
 // What a row of the take list shows beyond the take's name, duration, size and date: its state in
 // the first column (cut short and recovered, damaged, or with outages, each with its reason or
-// times in the tooltip) and its start timecode (UTC, at the take's rate) in the last.
-// GUI thread only.
+// times in the tooltip) and its start timecode (UTC, at the take's rate) in the tooltip of its
+// state and name. GUI thread only.
 
 #include "takes/TakeFolderScan.h"
 
@@ -10,10 +10,7 @@ class QTreeWidgetItem;
 
 namespace takelistrow {
 
-/// Column of the start timecode.
-constexpr int kTimecodeColumn = 5;
-
-/// Sets the row's state column, its colours and tooltips, and its timecode column from `e`.
+/// Sets the row's state column, its colours and its tooltips from `e`.
 void showMarks(QTreeWidgetItem* row, const TakeListEntry& e);
 
 }  // namespace takelistrow

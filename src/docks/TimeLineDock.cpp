@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLCDNumber>
 #include <QLayout>
 #include <QLineEdit>
@@ -93,6 +94,7 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
     connect(ui->pushButton_offset, &QPushButton::clicked, this, &TimeLineDock::onClickedOffset);
 
     setFocusPolicy(Qt::NoFocus);
+    ui->startTimecodeLabel->installEventFilter(this);
     ui->pushButton_offset->hide();
     onClickedOffset();
     ui->TB_record->setEnabled(false);  // enabled when a calibration starts
@@ -517,8 +519,22 @@ void TimeLineDock::showTakeMarks()
     QString text;
     if (!starts.isEmpty())
         text = tr("起始时间码 %1").arg(starts.front()) + (starts.size() > 1 ? QStringLiteral(" …") : QString());
-    ui->startTimecodeLabel->setText(text);
+    m_startTimecodeText = text;
     ui->startTimecodeLabel->setToolTip(tips.join(QLatin1Char('\n')));
+    fitStartTimecode();
+}
+
+void TimeLineDock::fitStartTimecode()
+{
+    QLabel* label = ui->startTimecodeLabel;
+    label->setText(label->fontMetrics().elidedText(m_startTimecodeText, Qt::ElideRight, label->width()));
+}
+
+bool TimeLineDock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ui->startTimecodeLabel && event->type() == QEvent::Resize)
+        fitStartTimecode();
+    return QDockWidgetHelp::eventFilter(watched, event);
 }
 
 void TimeLineDock::slotChangeOffsetTime(const QString& path, double offsetS)

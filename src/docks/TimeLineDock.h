@@ -125,6 +125,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// Fits the start timecode to the room its label has (the label takes the row's spare room).
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onClickHelp() override;
 
 private:
@@ -133,6 +135,9 @@ private:
     void removeOffsetControl(const QString& path);
     /// The played takes' start timecodes beside the transport and their outages on the slider.
     void showTakeMarks();
+    /// The start timecode's text, shortened with "…" where the label has less room (whole in its
+    /// tooltip).
+    void fitStartTimecode();
 
     std::unique_ptr<Ui::TimeLineDock> ui;
     double m_keyFrameRates[16];
@@ -143,6 +148,7 @@ private:
     std::map<QString, OffsetSettingControl*> m_offsetControls;
     std::map<QString, TakeMarks> m_takeMarks;  // of the takes replayed
     QString m_lastRead;                        // the take read last
+    QString m_startTimecodeText;               // the label's whole text
     QPointer<AnimationReplay> m_replay;
     QPointer<AnimationRecordManage> m_recorder;
     StartGate m_startGate;

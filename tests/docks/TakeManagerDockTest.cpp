@@ -157,7 +157,7 @@ TEST_F(TakeManagerDockTest, ListsTakesOfListedDurationsOncePerNameWithTheirFullP
     EXPECT_EQ(row("hour")->text(2), QString("3600.00"));
 }
 
-// A row shows the take's start timecode and, in its state column, outages with their times; a file
+// A row shows the take's start timecode in its tooltip and, in its state column, outages with their times; a file
 // that cannot be read as a take is listed as damaged with the reader's reason.
 TEST_F(TakeManagerDockTest, RowsShowStartTimecodeOutagesAndDamage)
 {
@@ -168,8 +168,8 @@ TEST_F(TakeManagerDockTest, RowsShowStartTimecodeOutagesAndDamage)
     EXPECT_EQ(rowNames(), (QStringList{"garbage", "marked"}));
     QTreeWidgetItem* marked = row("marked");
     ASSERT_NE(marked, nullptr);
-    EXPECT_EQ(marked->text(5), QString("10:15:00:00"));
     EXPECT_FALSE(marked->text(0).isEmpty());
+    EXPECT_TRUE(marked->toolTip(1).contains("10:15:00:00")) << marked->toolTip(1).toStdString();
     EXPECT_TRUE(marked->toolTip(0).contains("0.50") && marked->toolTip(0).contains("1.25"))
         << marked->toolTip(0).toStdString();
     QTreeWidgetItem* garbage = row("garbage");
@@ -177,7 +177,13 @@ TEST_F(TakeManagerDockTest, RowsShowStartTimecodeOutagesAndDamage)
     EXPECT_FALSE(garbage->text(0).isEmpty());
     EXPECT_NE(garbage->text(0), marked->text(0));
     EXPECT_TRUE(garbage->toolTip(0).contains("garbage.RAW")) << garbage->toolTip(0).toStdString();
-    EXPECT_TRUE(garbage->text(5).isEmpty());
+    EXPECT_FALSE(garbage->toolTip(1).contains("10:15"));
+    ASSERT_TRUE(writeSampleTake(folder + "plain.RAW", 50));  // no outage: the name's tooltip has the start
+    dock->form()->refreshTreeBtn->click();
+    ASSERT_NE(row("plain"), nullptr);
+    EXPECT_TRUE(row("plain")->text(0).isEmpty());
+    const QString start = QCoreApplication::translate("AnimationManagerDock", "开始时间码 %1（UTC，每秒 %2 帧）");
+    EXPECT_EQ(row("plain")->toolTip(1), "plain\n" + start.arg("10:15:00:00").arg(100));
 }
 
 // Opening a folder whose name ends in .RAW says that it is a folder, not that it does not exist.

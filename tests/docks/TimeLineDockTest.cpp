@@ -23,6 +23,7 @@
 #include "ui_AnimationManagerDock.h"
 #include "ui_TimeLineDock.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLCDNumber>
@@ -255,8 +256,14 @@ TEST_F(TransportTest, TheTimelineShowsTheStartTimecodeAndMarksOutages)
     ASSERT_EQ(tree->topLevelItemCount(), 1);
     tree->setCurrentItem(tree->topLevelItem(0));
     dock.form()->openFileBtn->click();
-    EXPECT_TRUE(t().startTimecodeLabel->text().contains("10:15:00:00")) << t().startTimecodeLabel->text().toStdString();
+    // Whole in the tooltip; on the row where it has room.
+    EXPECT_TRUE(t().startTimecodeLabel->toolTip().contains("10:15:00:00"));
     EXPECT_TRUE(t().startTimecodeLabel->toolTip().contains("1.25"));
+    timeline.resize(1600, timeline.height());
+    timeline.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(t().startTimecodeLabel->text().contains("10:15:00:00")) << t().startTimecodeLabel->text().toStdString();
+    timeline.hide();
     const double rate = timeline.getKeyFrameRate();
     const auto& spans = timeline.getSliderWidget()->slider()->markedSpans();
     ASSERT_EQ(spans.size(), 1u);
