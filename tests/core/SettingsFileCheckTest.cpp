@@ -47,7 +47,8 @@ TEST(SettingsFileCheck, GarbageBytesAreDroppedAndTheOldFileKept)
 {
     QTemporaryDir tmp;
     const QString path = tmp.filePath("config.ini");
-    QByteArray garbage("\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe", 20);
+    static const char header[] = "\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe";
+    QByteArray garbage(header, int(sizeof header) - 1);
     garbage += "\n[NetUDP]\nCalibrateCMDPort=5010\n\xc3\x28 broken=1\n";
     writeAll(path, garbage);
     const SettingsFileCheck check = checkSettingsFile(path);

@@ -224,7 +224,8 @@ TEST_F(FaultWindow, TheLogOfARunWithAHeldPortOutlivesTheNextStart)
 // the old file; the file read by the run holds no garbage.
 TEST_F(FaultWindow, AGarbageSettingsFileIsNamed)
 {
-    writeIni(QByteArray("\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\n\x01\x02garbage\n", 20));
+    static const char garbage[] = "\x7f" "ELF\x02\x01\x01\x00\x00\x00\xff\xfe\n\x01\x02garbage\n";
+    writeIni(QByteArray(garbage, int(sizeof garbage) - 1));
     setSettingsCheckAtStart(checkSettingsFile(iniPath));  // as main() does before the window
     MotionSimple& w = build(1);
     ASSERT_TRUE(waitFor([&] { return !w.faultLog()->faults().empty(); })) << "the window says nothing";
