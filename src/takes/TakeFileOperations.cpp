@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <utility>
 #include <vector>
@@ -29,7 +30,24 @@ bool TakeFileLayer::remove(const QString& path)
 
 bool TakeFileLayer::trash(const QString& path)
 {
-    return QFile::moveToTrash(path);
+    // Qt 5.15 moves a file into "files" under the working folder, and reports success, when the
+    // home trash's folder is missing and cannot be made by it: the folders are made first, and a
+    // file that lands anywhere but at an absolute path is put back and reported as not moved.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) {
+        QDir().mkpath(data + QStringLiteral("/Trash/files"));
+        QDir().mkpath(data + QStringLiteral("/Trash/info"));
+    }
+    const QString source = QFileInfo(path).absoluteFilePath();
+    QString inTrash;
+    if (!QFile::moveToTrash(source, &inTrash))
+        return false;
+    if (QDir::isAbsolutePath(inTrash))
+        return true;
+    const QFileInfo moved(inTrash);
+    QFile::rename(inTrash, source);
+    QFile::remove(moved.dir().filePath(QStringLiteral("../info/") + moved.fileName() + QStringLiteral(".trashinfo")));
+    return false;
 }
 
 TakeFileLayer& TakeFileLayer::system()

@@ -285,3 +285,16 @@ TEST(PanelBinding, CalibratedItemRestoresIndicatorsAndTexts)
     EXPECT_EQ(r.text("StandardingTips"), QStringLiteral("已校准"));
     EXPECT_EQ(r.text("label_standardStatusTime"), QStringLiteral("已校准"));
 }
+
+// The bound actor renamed in the device list: the panel's name bar takes the new name, and the
+// actor stays bound.
+TEST(PanelCalibration, TheBoundActorRenamedShowsItsNewName)
+{
+    PanelRig r(7, 0);
+    r.bind();
+    EXPECT_EQ(r.text("labelSelActor"), QStringLiteral("Actor 7"));
+    r.panel->setCurrentActor(7, QStringLiteral("Anna"), SuitPolicyLiveSuit, 0, 0);
+    EXPECT_EQ(r.text("labelSelActor"), QStringLiteral("Anna"));
+    EXPECT_EQ(r.panel->suitNumber(), 7u);
+    EXPECT_EQ(r.panel->actorModel().get(), r.rig.actor.get());
+}

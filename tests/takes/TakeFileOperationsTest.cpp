@@ -201,6 +201,23 @@ TEST_F(TakeFileOperationsTest, DeleteMovesTheTakeAndItsCompanionsToTheTrash)
     EXPECT_TRUE(QFile::exists(folder + "other.RAW"));
 }
 
+// The home trash's folders missing (a fresh account) and the take named relative to the working
+// folder: the take still goes to the home trash, nothing lands under the working folder.
+TEST_F(TakeFileOperationsTest, ATakeGoesToTheTrashWhenItsFoldersAreMissing)
+{
+    makeWalk();
+    ASSERT_TRUE(QDir(tmp.path() + "/home/.local").removeRecursively());
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    QString error;
+    const bool deleted = deleteTake(QStringLiteral("walk.RAW"), &error);
+    const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    QDir::setCurrent(before);
+    ASSERT_TRUE(deleted) << error.toStdString();
+    EXPECT_TRUE(QFile::exists(trash.files() + "walk.RAW"));
+    EXPECT_EQ(QSet<QString>(left.begin(), left.end()), (QSet<QString>{"other.RAW", "other.csv"}));
+}
+
 // Every step of rename, copy-in and drop made to fail in turn: the operation reports the failure
 // and every take file and companion is exactly as before (no temporary file left either).
 TEST_F(TakeFileOperationsTest, AFailureAtAnyStepLeavesEveryFileInPlace)

@@ -308,6 +308,10 @@ void StandPosWidget::setCurrentActor(std::uint32_t suitNumber, const QString& na
             ui->labelSelActor->setStyleSheet(nameBarStyle(colorIndex, ui->labelSelActor->height(), true));
             m_colorIndex = colorIndex;
         }
+        if (item && name != m_actorName) {  // the bound actor renamed in the device list
+            ui->labelSelActor->setText(name);
+            m_actorName = name;
+        }
         return;
     }
     // A running calibration keeps its actor, its name bar and everything else it was bound with.
