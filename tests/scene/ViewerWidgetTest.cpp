@@ -285,8 +285,13 @@ TEST(ViewerWidget, MissingAxesModelLeavesTheHudEmptyAndLogsOneLine)
     osgDB::Registry::instance()->getDataFilePathList().clear();
     QFile runLog(log.path());
     ASSERT_TRUE(runLog.open(QIODevice::ReadOnly));
-    const QList<QByteArray> lines = runLog.readAll().split('\n');
-    ASSERT_EQ(lines.size(), 2);  // one line and the final line end
+    // The log's own first line says when the run started; the view adds one line of its own.
+    QList<QByteArray> lines = runLog.readAll().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.takeLast().isEmpty());  // the final line end
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.takeFirst().startsWith("run started"));
+    ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains("axes.osgt"));
 }
 
