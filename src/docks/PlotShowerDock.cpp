@@ -91,22 +91,22 @@ void PlotShowerDock::setPlotSources(const PlotSources& sources)
 
 void PlotShowerDock::setPlotSource(const KineTMMime& request)
 {
-    // A further quantity joins those shown: it takes the first free area, and the grid grows to
-    // show it (one chart, two side by side, then a grid of four: the dock is wide and low). With
-    // every area in use the first is replaced.
+    // A second quantity joins the first: the two charts stand side by side (the dock is wide and
+    // low; stacked charts would not show their axes). A further one replaces the older of the two.
     // A quantity already shown is not shown twice.
     int target = -1;
-    for (int i = 0; i < plotAreas.size() && target < 0; ++i) {
+    for (int i = 0; i < 2 && target < 0; ++i) {
         const KineTMMime& shown = plotAreas[i]->plotSource();
         if (shown.plotType == 0 || (shown.plotType == request.plotType && shown.deviceId == request.deviceId &&
                                     shown.sensorIndex == request.sensorIndex && shown.nameText() == request.nameText()))
             target = i;
     }
-    target = std::max(target, 0);
+    if (target < 0)
+        target = 1 - m_lastMenuArea;
+    m_lastMenuArea = target;
     plotAreas[target]->setPlotSource(request);
-    const int shown = int(splitCells()[std::size_t(std::max(0, ui->CBX_SplitWin->currentIndex()))].size());
-    if (target >= shown)
-        ui->CBX_SplitWin->setCurrentIndex(target == 1 ? 1 : 3);
+    if (target == 1 && ui->CBX_SplitWin->currentIndex() == 0)
+        ui->CBX_SplitWin->setCurrentIndex(1);
 }
 
 const KineTMMime& PlotShowerDock::plotSource() const

@@ -84,4 +84,5 @@ private:
     std::function<double()> m_clock;
     double m_lastRepaint = -1.0;
     int m_repaints = 0;
+    int m_lastMenuArea = 0;  // the area the last menu request went to
 };

@@ -126,8 +126,6 @@ void PlotAreaMgr::initPlot()
     title = plotText(kNoSourceTitle);
     plot = new PlotChart;
     plot->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    // Charts share a low dock: squeezed, not pushing the window off a small screen.
-    plot->setMinimumSize(120, 60);
     connect(plot.data(), &PlotChart::acceptDropInput, this, &PlotAreaMgr::onAcceptDropInput);
     connect(plot->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), plot->xAxis2,
             qOverload<const QCPRange&>(&QCPAxis::setRange));

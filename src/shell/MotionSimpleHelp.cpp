@@ -37,7 +37,7 @@ void MotionSimple::onFirstStartPage()
     names.stop = withoutMnemonic(ui->EndRecordAct->text());
     names.takeManager = m_takeManager->windowTitle();
     names.exportTakes = entryName(ui->menu_f, ui->action_Export);
-    names.keys = entryName(ui->menu_H, ui->actionKeys);
+    names.keys = withoutMnemonic(ui->menu_H->title()) + QStringLiteral(" → ") + entryName(ui->menu_3, ui->actionKeys);
     runDialog(new HelpTextDialog(withoutMnemonic(ui->actionFirstStart->text()),
                                  HelpTextDialog::firstStartPage(TakeFolder(), names), this),
               DialogShow::Modeless);

@@ -161,8 +161,8 @@ TEST_F(PlotDock, LayoutsPlaceTheirAreasAndKeepTheOthersData)
     EXPECT_EQ(+dock.areas().at(3)->plotSource().plotType, 10);
 }
 
-// A second quantity asked for from a menu joins the first in a chart of its own; asked for again,
-// a quantity is not shown twice; with every area in use the first is replaced.
+// A second quantity asked for from a menu joins the first in a chart beside it; asked for again,
+// a quantity is not shown twice; a third replaces the older of the two.
 TEST_F(PlotDock, MenuRequestsJoinTheChartsShown)
 {
     auto* split = find<QComboBox>("CBX_SplitWin");
@@ -176,11 +176,12 @@ TEST_F(PlotDock, MenuRequestsJoinTheChartsShown)
     dock.setPlotSource(makePlotRequest(12, 1, 6, kSuit, QStringLiteral("Act")));
     EXPECT_EQ(+dock.areas().at(2)->plotSource().plotType, 0);
     dock.setPlotSource(makePlotRequest(13, 1, 6, kSuit, QStringLiteral("Act")));
+    EXPECT_EQ(+dock.areas().at(0)->plotSource().plotType, 13);  // the older one
+    EXPECT_EQ(+dock.areas().at(1)->plotSource().plotType, 12);
     dock.setPlotSource(makePlotRequest(14, 1, 6, kSuit, QStringLiteral("Act")));
-    EXPECT_EQ(split->currentIndex(), 3);  // a grid of four
-    EXPECT_EQ(+dock.areas().at(3)->plotSource().plotType, 14);
-    dock.setPlotSource(makePlotRequest(15, 1, 6, kSuit, QStringLiteral("Act")));
-    EXPECT_EQ(+dock.areas().at(0)->plotSource().plotType, 15);
+    EXPECT_EQ(+dock.areas().at(1)->plotSource().plotType, 14);
+    EXPECT_EQ(split->currentIndex(), 1);
+    EXPECT_EQ(+dock.areas().at(2)->plotSource().plotType, 0);
 }
 
 TEST_F(PlotDock, RotationOrderHaltStartAndReplayTime)

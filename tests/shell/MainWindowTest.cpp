@@ -481,7 +481,8 @@ TEST_F(MainWindow, EveryShownEntryReachesTheRealOne)
 }
 
 // The Help menu shows only what leads somewhere: a video channel whose address is set, the offline
-// manual when its folder is installed (none is here); a submenu left empty is hidden with it.
+// manual when its folder is installed (none is here); a submenu left empty is hidden with it. The
+// help documents always hold the keys and first-start pages.
 TEST_F(MainWindow, HelpShowsOnlyEntriesThatLeadSomewhere)
 {
     const struct { const char* ini; bool youku, youTube; } rows[] = {
@@ -500,7 +501,9 @@ TEST_F(MainWindow, HelpShowsOnlyEntriesThatLeadSomewhere)
         EXPECT_EQ(ui->actionYouTubeVideo->isVisible(), row.youTube);
         EXPECT_EQ(ui->menu_4->menuAction()->isVisible(), row.youku || row.youTube);
         EXPECT_FALSE(ui->action_guideLinesAction->isVisible());
-        EXPECT_FALSE(ui->menu_3->menuAction()->isVisible());
+        EXPECT_TRUE(ui->menu_3->menuAction()->isVisible());
+        EXPECT_TRUE(ui->actionKeys->isVisible());
+        EXPECT_TRUE(ui->actionFirstStart->isVisible());
         EXPECT_TRUE(ui->action_About->isVisible());
     }
 }

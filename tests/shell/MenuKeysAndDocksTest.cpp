@@ -215,7 +215,7 @@ TEST_F(WindowDocks, PlotsOnASmallScreenLeaveTheDeviceRows)
     ASSERT_GT(row, 0);
     EXPECT_GT(devices->viewport()->height(), row + row / 4)
         << "the device list shows " << devices->viewport()->height() << " px, a row is " << row << " px";
-    // Four quantities joined in the dock still leave the window on the screen.
+    // Quantities joined in the dock still leave the window on the screen.
     for (const int type : {10, 11, 12, 13})
         w.showPlot(makePlotRequest(type, 1, 6, 1, QStringLiteral("Act")));
     for (int i = 0; i < 5; ++i)
