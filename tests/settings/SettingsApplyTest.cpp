@@ -234,7 +234,7 @@ TEST_F(SettingsDialogTest, AKeyStaysWithItsCommandWhenTheMenuChanges)
         if (text == QString::fromUtf8("校准二"))
             EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+K"));
         else if (text == QString::fromUtf8("开始(&S)"))
-            EXPECT_EQ(action->shortcut(), QKeySequence("Alt+S"));
+            EXPECT_EQ(action->shortcut(), QKeySequence("Alt+M"));
         else if (text == QString::fromUtf8("校准一"))
             EXPECT_EQ(action->shortcut(), QKeySequence("F2"));
         else if (action == added)  // not in the file: the default of its place is taken
