@@ -415,14 +415,19 @@ int VmcSender::runClockPass()
     return sent;
 }
 
+double VmcSender::passSleepS()
+{
+    std::lock_guard<std::mutex> pass(m_passMutex);
+    return m_passSleepS;
+}
+
 void VmcSender::startClock()
 {
     m_clockThread.start([this] {
         double sleepS = -1.0;
         do {
             runClockPass();
-            std::lock_guard<std::mutex> pass(m_passMutex);
-            sleepS = m_passSleepS;
+            sleepS = passSleepS();
         } while (m_clockThread.sleepFor(sleepS));
     });
 }

@@ -145,6 +145,8 @@ public:
     // for late ones up to kCatchUpS) and the keep-alives that are due; returns the actor frames
     // sent.
     int runClockPass();
+    // How long the clock thread sleeps after the last pass, in seconds (< 0: until woken).
+    double passSleepS();
 
     // Reads [VMC] from config.ini; refused entries and rates are written to the log.
     void loadSettings(const VmcResolver& resolver = vmcResolveHost);

@@ -554,6 +554,27 @@ TEST_F(VmcSendTest, AfterAStallTheNewestInstantGoesOutNotABurst)
     EXPECT_NEAR(double(after[0].first - afterStall[0].first), 1.0 / 60.0, 1e-3);
 }
 
+// The clock sleeps until woken while VMC is off, and a short while at a time while it sends.
+TEST_F(VmcSendTest, TheClockSleepsWhileOff)
+{
+    start({{"VMC/Enabled", "0"}, {"VMC/Rate", "60"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    sendFrame(*a, 0, 0, posedActor(1, 10.0));
+    step();
+    EXPECT_LT(socket->vmcSender().passSleepS(), 0.0);
+    VmcSettings s = socket->vmcSender().settings();
+    s.enabled = true;
+    s.targets = parseVmcTargets(QStringLiteral("127.0.0.1:40001"));
+    socket->vmcSender().apply(s);
+    for (uint32_t f = 1; f < 5; ++f) {
+        sendFrame(*a, 0, f, posedActor(1, 10.0));
+        step();
+    }
+    // Until the next instant, or while its frame is awaited until a frame comes or it is given up.
+    EXPECT_GE(socket->vmcSender().passSleepS(), 0.0);
+    EXPECT_LE(socket->vmcSender().passSleepS(), VmcSender::kCatchUpS + 1e-9);
+}
+
 // A refused entry sends nothing; the actor after it and the pose stream carry on.
 TEST_F(VmcSendTest, MalformedEntryLeavesTheOthersWorking)
 {
