@@ -231,14 +231,15 @@ TEST_F(SettingsDialogTest, AKeyStaysWithItsCommandWhenTheMenuChanges)
     applyStored(changed.get());
     for (QAction* action : shortcutActions(motion)) {
         const QString text = action->text();
-        if (text == QString::fromUtf8("校准二"))
+        if (text == QString::fromUtf8("校准二")) {
             EXPECT_EQ(action->shortcut(), QKeySequence("Ctrl+K"));
-        else if (text == QString::fromUtf8("开始(&S)"))
+        } else if (text == QString::fromUtf8("开始(&S)")) {
             EXPECT_EQ(action->shortcut(), QKeySequence("Alt+M"));
-        else if (text == QString::fromUtf8("校准一"))
+        } else if (text == QString::fromUtf8("校准一")) {
             EXPECT_EQ(action->shortcut(), QKeySequence("F2"));
-        else if (action == added)  // not in the file: the default of its place is taken
+        } else if (action == added) {  // not in the file: the default of its place is taken
             EXPECT_TRUE(action->shortcut().isEmpty());
+        }
     }
 }
 
