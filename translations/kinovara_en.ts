@@ -4742,6 +4742,22 @@ border-radius:2px;</translation>
         <source>时间轴终点（帧）</source>
         <translation>Timeline end (frame)</translation>
     </message>
+    <message>
+        <source>将播放范围起点设在播放头</source>
+        <translation>Set play range start at the play head</translation>
+    </message>
+    <message>
+        <source>将播放范围终点设在播放头</source>
+        <translation>Set play range end at the play head</translation>
+    </message>
+    <message>
+        <source>播放范围恢复为整个标尺</source>
+        <translation>Play range: the whole ruler again</translation>
+    </message>
+    <message>
+        <source>右键：在播放头处设置播放范围的起点或终点</source>
+        <translation>Right-click: set the play range start or end at the play head</translation>
+    </message>
 </context>
 <context>
     <name>USBManager</name>

@@ -4742,6 +4742,22 @@ border-radius:2px;</translation>
         <source>时间轴终点（帧）</source>
         <translation>タイムラインの終了（フレーム）</translation>
     </message>
+    <message>
+        <source>将播放范围起点设在播放头</source>
+        <translation>再生範囲の開始を再生ヘッドに設定</translation>
+    </message>
+    <message>
+        <source>将播放范围终点设在播放头</source>
+        <translation>再生範囲の終了を再生ヘッドに設定</translation>
+    </message>
+    <message>
+        <source>播放范围恢复为整个标尺</source>
+        <translation>再生範囲をルーラー全体に戻す</translation>
+    </message>
+    <message>
+        <source>右键：在播放头处设置播放范围的起点或终点</source>
+        <translation>右クリック：再生ヘッドの位置に再生範囲の開始または終了を設定</translation>
+    </message>
 </context>
 <context>
     <name>USBManager</name>
