@@ -4280,6 +4280,14 @@ border-radius:2px;</translation>
         <source>手势%1</source>
         <translation>Hand %1</translation>
     </message>
+    <message>
+        <source>只校准手指：需要在线的数据手套，按提示依次做三个手势</source>
+        <translation>Calibrate the fingers only: needs a data glove online; make the three hand poses as shown</translation>
+    </message>
+    <message>
+        <source>手指校准</source>
+        <translation>Calibrate Fingers</translation>
+    </message>
 </context>
 <context>
     <name>StatusBarWidget</name>

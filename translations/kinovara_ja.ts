@@ -4280,6 +4280,14 @@ border-radius:2px;</translation>
         <source>手势%1</source>
         <translation>手 %1</translation>
     </message>
+    <message>
+        <source>只校准手指：需要在线的数据手套，按提示依次做三个手势</source>
+        <translation>指のみをキャリブレーション：オンラインのデータグローブが必要です。表示に従って3つの手のポーズを順に取ってください</translation>
+    </message>
+    <message>
+        <source>手指校准</source>
+        <translation>指の校正</translation>
+    </message>
 </context>
 <context>
     <name>StatusBarWidget</name>
