@@ -4280,6 +4280,14 @@ border-radius:2px;</translation>
         <source>手势%1</source>
         <translation>Hand %1</translation>
     </message>
+    <message>
+        <source>只校准手指：需要在线的数据手套，按提示依次做三个手势</source>
+        <translation>Calibrate the fingers only: needs a data glove online; make the three hand poses as shown</translation>
+    </message>
+    <message>
+        <source>手指校准</source>
+        <translation>Calibrate Fingers</translation>
+    </message>
 </context>
 <context>
     <name>StatusBarWidget</name>
@@ -4741,6 +4749,22 @@ border-radius:2px;</translation>
     <message>
         <source>时间轴终点（帧）</source>
         <translation>Timeline end (frame)</translation>
+    </message>
+    <message>
+        <source>将播放范围起点设在播放头</source>
+        <translation>Set play range start at the play head</translation>
+    </message>
+    <message>
+        <source>将播放范围终点设在播放头</source>
+        <translation>Set play range end at the play head</translation>
+    </message>
+    <message>
+        <source>播放范围恢复为整个标尺</source>
+        <translation>Play range: the whole ruler again</translation>
+    </message>
+    <message>
+        <source>右键：在播放头处设置播放范围的起点或终点</source>
+        <translation>Right-click: set the play range start or end at the play head</translation>
     </message>
 </context>
 <context>

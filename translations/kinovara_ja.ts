@@ -4280,6 +4280,14 @@ border-radius:2px;</translation>
         <source>手势%1</source>
         <translation>手 %1</translation>
     </message>
+    <message>
+        <source>只校准手指：需要在线的数据手套，按提示依次做三个手势</source>
+        <translation>指のみをキャリブレーション：オンラインのデータグローブが必要です。表示に従って3つの手のポーズを順に取ってください</translation>
+    </message>
+    <message>
+        <source>手指校准</source>
+        <translation>指の校正</translation>
+    </message>
 </context>
 <context>
     <name>StatusBarWidget</name>
@@ -4741,6 +4749,22 @@ border-radius:2px;</translation>
     <message>
         <source>时间轴终点（帧）</source>
         <translation>タイムラインの終了（フレーム）</translation>
+    </message>
+    <message>
+        <source>将播放范围起点设在播放头</source>
+        <translation>再生範囲の開始を再生ヘッドに設定</translation>
+    </message>
+    <message>
+        <source>将播放范围终点设在播放头</source>
+        <translation>再生範囲の終了を再生ヘッドに設定</translation>
+    </message>
+    <message>
+        <source>播放范围恢复为整个标尺</source>
+        <translation>再生範囲をルーラー全体に戻す</translation>
+    </message>
+    <message>
+        <source>右键：在播放头处设置播放范围的起点或终点</source>
+        <translation>右クリック：再生ヘッドの位置に再生範囲の開始または終了を設定</translation>
     </message>
 </context>
 <context>

@@ -21,6 +21,7 @@
 #include "widgets/customFrame.h"
 #include "widgets/ImageResources.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDebug>
 #include <QFileInfo>
@@ -93,6 +94,7 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
     connect(ui->TB_loopPlay, &QToolButton::clicked, this, &TimeLineDock::onLoopPlay);
     connect(ui->pushButton_offset, &QPushButton::clicked, this, &TimeLineDock::onClickedOffset);
 
+    setUpRangeActions();
     setFocusPolicy(Qt::NoFocus);
     ui->startTimecodeLabel->installEventFilter(this);
     ui->pushButton_offset->hide();
@@ -104,6 +106,20 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
 }
 
 TimeLineDock::~TimeLineDock() = default;
+
+void TimeLineDock::setUpRangeActions()
+{
+    SliderWidget* bar = ui->horizontalSlider;
+    m_rangeStart = new QAction(tr("将播放范围起点设在播放头"), this);
+    m_rangeEnd = new QAction(tr("将播放范围终点设在播放头"), this);
+    m_rangeClear = new QAction(tr("播放范围恢复为整个标尺"), this);
+    connect(m_rangeStart, &QAction::triggered, this, [this, bar] { bar->markRangeStart(ui->lcdNumber->value()); });
+    connect(m_rangeEnd, &QAction::triggered, this, [this, bar] { bar->markRangeEnd(ui->lcdNumber->value()); });
+    connect(m_rangeClear, &QAction::triggered, bar, &SliderWidget::clearMarkedRange);
+    bar->slider()->addActions({m_rangeStart, m_rangeEnd, m_rangeClear});
+    bar->slider()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    bar->slider()->setToolTip(tr("右键：在播放头处设置播放范围的起点或终点"));
+}
 
 void TimeLineDock::connectSceneAnimationManager(SceneAnimationManager* manager)
 {
@@ -327,6 +343,7 @@ void TimeLineDock::onSetCurAnimationRange(double durationS)
     showTakeMarks();  // the rate may have changed
     const double F = durationS * getKeyFrameRate();
     SliderWidget* bar = ui->horizontalSlider;
+    bar->clearMarkedRange();
     bar->setRangeMinimum(0);
     bar->setRangeMaximum(float(F));
     bar->setWindowStart(0);

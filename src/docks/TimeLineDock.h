@@ -24,6 +24,7 @@
 namespace Ui {
 class TimeLineDock;
 }
+class QAction;
 class AnimationRecordManage;
 class AnimationReplay;
 class LCDNumber;
@@ -60,6 +61,11 @@ public:
     bool isStepByFrame() const { return m_stepByFrame; }
     const std::map<QString, OffsetSettingControl*>& offsetControls() const { return m_offsetControls; }
     Ui::TimeLineDock* form() const { return ui.get(); }
+    /// The ruler's context menu: the play range's start (end) at the play head, or the whole
+    /// window again. The ruler keeps its zoom.
+    QAction* rangeStartAction() const { return m_rangeStart; }
+    QAction* rangeEndAction() const { return m_rangeEnd; }
+    QAction* rangeClearAction() const { return m_rangeClear; }
 
     /// Connects the transport both ways with the scene animation manager (commands out, play time
     /// in) and makes this dock its playback control.
@@ -130,6 +136,7 @@ protected:
     void onClickHelp() override;
 
 private:
+    void setUpRangeActions();
     void seekTo(double position);
     void showPosition(float position);
     void removeOffsetControl(const QString& path);
@@ -152,4 +159,7 @@ private:
     QPointer<AnimationReplay> m_replay;
     QPointer<AnimationRecordManage> m_recorder;
     StartGate m_startGate;
+    QAction* m_rangeStart = nullptr;
+    QAction* m_rangeEnd = nullptr;
+    QAction* m_rangeClear = nullptr;
 };

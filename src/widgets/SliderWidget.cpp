@@ -15,7 +15,9 @@ SliderWidget::SliderWidget(QWidget* parent)
       m_slider(new Slider(this)),
       m_minEdit(new QLineEdit(QStringLiteral("0"), this)),
       m_maxEdit(new QLineEdit(QStringLiteral("60"), this)),
-      m_scrollBar(new ScrollBar(this))
+      m_scrollBar(new ScrollBar(this)),
+      m_markStart(std::nanf("")),
+      m_markEnd(std::nanf(""))
 {
     for (QLineEdit* e : {m_minEdit, m_maxEdit}) {
         e->setFixedWidth(50);
@@ -69,12 +71,50 @@ void SliderWidget::setCurrentValue(float x)
 
 float SliderWidget::getPlayRangeStart() const
 {
-    return m_slider->getMinimum();
+    return std::isnan(m_markStart) ? m_slider->getMinimum() : m_markStart;
 }
 
 float SliderWidget::getPlayRangeEnd() const
 {
-    return m_slider->getMaximum();
+    return std::isnan(m_markEnd) ? m_slider->getMaximum() : m_markEnd;
+}
+
+bool SliderWidget::markRangeStart(float v)
+{
+    if (!std::isfinite(v) || !(v < getPlayRangeEnd()))
+        return false;
+    m_markStart = v;
+    showMarkedRange();
+    return true;
+}
+
+bool SliderWidget::markRangeEnd(float v)
+{
+    if (!std::isfinite(v) || !(v > getPlayRangeStart()))
+        return false;
+    m_markEnd = v;
+    showMarkedRange();
+    return true;
+}
+
+void SliderWidget::clearMarkedRange()
+{
+    m_markStart = m_markEnd = std::nanf("");
+    showMarkedRange();
+}
+
+bool SliderWidget::hasMarkedRange() const
+{
+    return !std::isnan(m_markStart) || !std::isnan(m_markEnd);
+}
+
+void SliderWidget::showMarkedRange()
+{
+    if (hasMarkedRange())
+        m_slider->setRangeBand({getPlayRangeStart(), getPlayRangeEnd()});
+    else
+        m_slider->clearRangeBand();
+    emit setPlayRange(getPlayRangeStart(), getPlayRangeEnd());
 }
 
 void SliderWidget::onSetMinValue()
@@ -110,5 +150,5 @@ void SliderWidget::onSetSliderPos(int position)
 void SliderWidget::onSetSliderRange(float lo, float hi)
 {
     m_slider->setBounds(lo, hi);
-    emit setPlayRange(lo, hi);
+    showMarkedRange();
 }

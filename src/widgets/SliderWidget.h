@@ -26,8 +26,16 @@ public:
     void setCurrentValue(float x);
     void setWholeFrames(bool whole) { m_wholeFrames = whole; }
     bool wholeFrames() const { return m_wholeFrames; }
+    /// The play range: the window, or the ends marked on the scale (each end separately).
     float getPlayRangeStart() const;
     float getPlayRangeEnd() const;
+    /// Marks a play range end at v without zooming the scale (the window stays). False, and
+    /// nothing changes, when v would not lie before (after) the other end.
+    bool markRangeStart(float v);
+    bool markRangeEnd(float v);
+    /// The play range is the window again.
+    void clearMarkedRange();
+    bool hasMarkedRange() const;
 
     Slider* slider() const { return m_slider; }
     ScrollBar* scrollBar() const { return m_scrollBar; }
@@ -49,5 +57,9 @@ private:
     QLineEdit* m_minEdit;
     QLineEdit* m_maxEdit;
     ScrollBar* m_scrollBar;
+    void showMarkedRange();
+
     bool m_wholeFrames = false;
+    float m_markStart;  // NaN: the window's end holds
+    float m_markEnd;
 };

@@ -137,6 +137,19 @@ void Slider::setMarkedSpans(std::vector<std::pair<float, float>> spans)
     update();
 }
 
+void Slider::setRangeBand(std::pair<float, float> band)
+{
+    m_band = band;
+    m_hasBand = true;
+    update();
+}
+
+void Slider::clearRangeBand()
+{
+    m_hasBand = false;
+    update();
+}
+
 QRect Slider::spanRect(const std::pair<float, float>& span) const
 {
     if (!(m_hi > m_lo))
@@ -155,6 +168,13 @@ QRect Slider::spanRect(const std::pair<float, float>& span) const
 void Slider::paintEvent(QPaintEvent* event)
 {
     QSlider::paintEvent(event);
+    if (m_hasBand && orientation() == Qt::Horizontal) {
+        QRect r = spanRect(m_band);
+        if (!r.isEmpty()) {
+            r.moveTop(0);
+            QPainter(this).fillRect(r, QColor(52, 152, 219));
+        }
+    }
     if (!m_spans.empty() && orientation() == Qt::Horizontal) {
         QPainter p(this);
         for (const auto& span : m_spans) {

@@ -42,6 +42,12 @@ public:
     /// The pixels a span covers on the scale now (empty when it lies outside the window).
     QRect spanRect(const std::pair<float, float>& span) const;
 
+    /// The play range marked on the scale [from, to] (key frames), drawn as a band over the groove.
+    void setRangeBand(std::pair<float, float> band);
+    void clearRangeBand();
+    bool hasRangeBand() const { return m_hasBand; }
+    const std::pair<float, float>& rangeBand() const { return m_band; }
+
     /// The numbers as painted (text and rectangle), for the text checks.
     Q_INVOKABLE QVariantList paintedTexts() const;
 
@@ -61,4 +67,6 @@ private:
     float m_current = 0.0f;
     bool m_handleShown = true;
     std::vector<std::pair<float, float>> m_spans;
+    std::pair<float, float> m_band{0.0f, 0.0f};
+    bool m_hasBand = false;
 };

@@ -148,7 +148,7 @@ TEST(PanelForm, FocusMovesInBuildOrder)
     PanelRig r(7);
     const QStringList expected = {
         "CBX_bodyCali", "CBX_armCalibration", "CBX_figureCalibration", "PB_autoStartCalibration",
-        "pushButton_actionStandard", "pushButton_fingerStandard", "TW_settings", "HS_locationAdjust_Z",
+        "PB_fingerCalibration", "pushButton_actionStandard", "pushButton_fingerStandard", "TW_settings", "HS_locationAdjust_Z",
         "LE_bindedTrackerSN", "PB_rebindTracker", "TB_viveMonitor", "CBX_lockHipsLoc", "PB_backToOrigin",
         "PB_skeletonLength", "CBX_captureMode", "HSlider_bodyInclineAngle", "CBX_wirelessChannel",
         "HS_figureAngleStretch", "HS_figureAngleStretch_R", "HS_thumbFigureAngleX", "HS_figureAngleFist",

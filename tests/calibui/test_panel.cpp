@@ -5,8 +5,10 @@
 #include "wearer.h"
 
 #include "NetRig.h"
+#include "actor/ActorModelCallback.h"
 #include "devices/net/sim/SimulatedSource.h"
 
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
 
@@ -297,4 +299,32 @@ TEST(PanelCalibration, TheBoundActorRenamedShowsItsNewName)
     EXPECT_EQ(r.text("labelSelActor"), QStringLiteral("Anna"));
     EXPECT_EQ(r.panel->suitNumber(), 7u);
     EXPECT_EQ(r.panel->actorModel().get(), r.rig.actor.get());
+}
+
+// The finger button starts a calibration of the fingers alone, as the finger box alone and the
+// start button do; it waits for a glove to come online.
+TEST(PanelCalibration, TheFingerButtonStartsAFingerCalibrationOnceAGloveIsOnline)
+{
+    PanelRig r(7);
+    MotionCaptureSuit suit;
+    r.rig.actor->setSuitObject(&suit);
+    r.panel->show();
+    r.bind();
+    auto* fingers = r.find<QPushButton>("PB_fingerCalibration");
+    EXPECT_FALSE(fingers->isEnabled());
+    EXPECT_FALSE(fingers->toolTip().isEmpty());
+    suit.setGloveOnline(false, true);
+    r.panel->onChannelMonitorTimer();
+    ASSERT_TRUE(fingers->isEnabled());
+    r.find<QCheckBox>("CBX_armCalibration")->setChecked(true);
+
+    click(r, "PB_fingerCalibration");
+    EXPECT_TRUE(r.panel->isCalibrating());
+    EXPECT_FALSE(r.find<QCheckBox>("CBX_bodyCali")->isChecked());
+    EXPECT_FALSE(r.find<QCheckBox>("CBX_armCalibration")->isChecked());
+    EXPECT_TRUE(r.find<QCheckBox>("CBX_figureCalibration")->isChecked());
+    EXPECT_FALSE(r.panel->sequence().bodyCaliChecked());
+    EXPECT_FALSE(r.panel->sequence().armCaliChecked());
+    EXPECT_TRUE(r.panel->sequence().fingerCaliChecked());
+    r.rig.actor->setSuitObject(nullptr);
 }

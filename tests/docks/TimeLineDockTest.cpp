@@ -23,6 +23,7 @@
 #include "ui_AnimationManagerDock.h"
 #include "ui_TimeLineDock.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -400,4 +401,63 @@ TEST(TimeLineLabels, TheNumberBoxesSayWhatTheyHold)
         EXPECT_EQ(box->accessibleName(), box->toolTip());
     }
     EXPECT_NE(head->wholePart()->toolTip(), head->hundredthsPart()->toolTip());
+}
+
+// The ruler's context menu sets the play range's ends at the play head; the ruler keeps its zoom,
+// an end that would not lie inside the range is refused, and the whole ruler comes back on demand.
+TEST(TimeLineRange, TheRulerSetsThePlayRangeAtThePlayHeadWithoutZooming)
+{
+    TimeLineDock timeline;
+    timeline.form()->CBX_frameRate->setCurrentIndex(12);  // 100 key frames a second
+    timeline.onSetCurAnimationRange(2.0);                 // 0..200
+    SliderWidget* bar = timeline.form()->horizontalSlider;
+    Slider* ruler = bar->slider();
+    ASSERT_EQ(ruler->contextMenuPolicy(), Qt::ActionsContextMenu);
+    const QList<QAction*> menu = ruler->actions();
+    for (QAction* a : {timeline.rangeStartAction(), timeline.rangeEndAction(), timeline.rangeClearAction()}) {
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(menu.contains(a));
+        EXPECT_FALSE(a->text().isEmpty());
+    }
+
+    timeline.onSetLCKnum(50.0f);  // the play head as a drag leaves it
+    timeline.rangeStartAction()->trigger();
+    timeline.onSetLCKnum(120.0f);
+    timeline.rangeEndAction()->trigger();
+    EXPECT_FLOAT_EQ(float(timeline.getRangeStart()), 50.0f);
+    EXPECT_FLOAT_EQ(float(timeline.getRangeEnd()), 120.0f);
+    EXPECT_FLOAT_EQ(ruler->getMinimum(), 0.0f);  // not zoomed
+    EXPECT_FLOAT_EQ(ruler->getMaximum(), 200.0f);
+    ASSERT_TRUE(ruler->hasRangeBand());
+    EXPECT_FLOAT_EQ(ruler->rangeBand().first, 50.0f);
+    EXPECT_FLOAT_EQ(ruler->rangeBand().second, 120.0f);
+
+    // Going to the start or end goes to the marked ends.
+    timeline.onPlayForwardToEnd();
+    EXPECT_FLOAT_EQ(timeline.form()->lcdNumber->value(), 120.0f);
+    timeline.onPlayBackwardToStart();
+    EXPECT_FLOAT_EQ(timeline.form()->lcdNumber->value(), 50.0f);
+
+    // An end past the other end changes nothing.
+    const struct { QAction* action; float head; } refused[] = {
+        {timeline.rangeStartAction(), 150.0f}, {timeline.rangeEndAction(), 30.0f}, {timeline.rangeEndAction(), 50.0f}};
+    for (const auto& r : refused) {
+        timeline.onSetLCKnum(r.head);
+        r.action->trigger();
+        EXPECT_FLOAT_EQ(float(timeline.getRangeStart()), 50.0f) << r.head;
+        EXPECT_FLOAT_EQ(float(timeline.getRangeEnd()), 120.0f) << r.head;
+    }
+
+    timeline.rangeClearAction()->trigger();
+    EXPECT_FALSE(ruler->hasRangeBand());
+    EXPECT_FLOAT_EQ(float(timeline.getRangeStart()), 0.0f);
+    EXPECT_FLOAT_EQ(float(timeline.getRangeEnd()), 200.0f);
+
+    // A new take clears marked ends.
+    timeline.onSetLCKnum(20.0f);
+    timeline.rangeStartAction()->trigger();
+    timeline.onSetCurAnimationRange(1.0);
+    EXPECT_FALSE(bar->hasMarkedRange());
+    EXPECT_FLOAT_EQ(float(timeline.getRangeStart()), 0.0f);
+    EXPECT_FLOAT_EQ(float(timeline.getRangeEnd()), 100.0f);
 }

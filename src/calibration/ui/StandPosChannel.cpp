@@ -47,6 +47,7 @@ void StandPosWidget::onWirelessChannelSetChanged(int index)
 void StandPosWidget::enableGloveControls()
 {
     for (QWidget* w : {static_cast<QWidget*>(ui->GBX_figureConfig), static_cast<QWidget*>(ui->CBX_figureCalibration),
+                       static_cast<QWidget*>(ui->PB_fingerCalibration),
                        static_cast<QWidget*>(ui->progressBar_figurePos1), static_cast<QWidget*>(ui->progressBar_figurePos2),
                        static_cast<QWidget*>(ui->progressBar_figurePos3)})
         if (!w->isEnabled())

@@ -94,6 +94,7 @@ void StandPosWidget::build()
                        static_cast<QWidget*>(ui->HS_thumbFigureAngleZ_R), static_cast<QWidget*>(ui->LBL_thumbFigureAngleZ_R)})
         w->hide();
     for (QWidget* w : {static_cast<QWidget*>(ui->GBX_figureConfig), static_cast<QWidget*>(ui->CBX_figureCalibration),
+                       static_cast<QWidget*>(ui->PB_fingerCalibration),
                        static_cast<QWidget*>(ui->progressBar_figurePos1), static_cast<QWidget*>(ui->progressBar_figurePos2),
                        static_cast<QWidget*>(ui->progressBar_figurePos3)})
         w->setEnabled(false);
@@ -115,7 +116,7 @@ void StandPosWidget::build()
     styleIndicators();
 
     CalibrationConsole::write(PushButtonStyleRadius5.toUtf8() + "\r\n");
-    for (QPushButton* b : {ui->PB_autoStartCalibration, ui->PB_backToOrigin, ui->PB_skeletonLength, ui->PB_rebindTracker})
+    for (QPushButton* b : {ui->PB_autoStartCalibration, ui->PB_fingerCalibration, ui->PB_backToOrigin, ui->PB_skeletonLength, ui->PB_rebindTracker})
         b->setStyleSheet(PushButtonStyleRadius5);
     ui->TB_viveMonitor->setStyleSheet(ToolButtonStyleRadius5);
     fitTextRoom();
@@ -145,6 +146,7 @@ void StandPosWidget::retranslatePanel()
 void StandPosWidget::connectControls()
 {
     connect(ui->PB_autoStartCalibration, &QPushButton::clicked, this, &StandPosWidget::onAutoStartCalibration);
+    connect(ui->PB_fingerCalibration, &QPushButton::clicked, this, &StandPosWidget::onFingerCalibration);
     connect(ui->PB_backToOrigin, &QPushButton::clicked, this, &StandPosWidget::onBackToOrigin);
     connect(ui->CBX_bodyCali, &QCheckBox::toggled, this, &StandPosWidget::onCheckBodyCali);
     connect(ui->CBX_armCalibration, &QCheckBox::toggled, this, &StandPosWidget::onCheckArmCalibration);
@@ -445,4 +447,13 @@ void StandPosWidget::showStatusBarMessage(const QString& text, int timeoutMs)
 QWidget* StandPosWidget::calibrateButton() const
 {
     return ui->PB_autoStartCalibration;
+}
+
+void StandPosWidget::onFingerCalibration()
+{
+    // Finger calibration alone: the boxes show the choice and pass it on to the sequence.
+    ui->CBX_bodyCali->setChecked(false);
+    ui->CBX_armCalibration->setChecked(false);
+    ui->CBX_figureCalibration->setChecked(true);
+    onAutoStartCalibration();
 }

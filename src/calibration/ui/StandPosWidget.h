@@ -145,6 +145,8 @@ public slots:
     void onFakeCali() { m_seq->onFakeCali(); }
     void onSaveToCSV() {}
     void onAutoStartCalibration() override { m_seq->onAutoStartCalibration(); }
+    /// Starts a calibration of the fingers alone (the finger button, enabled once a glove is online).
+    void onFingerCalibration();
     void onAppleCalTypeToCalibration(int type) override { m_seq->onAppleCalTypeToCalibration(type); }
     QWidget* calibrateButton() const override;
     void onClickedActionCalibration() { m_seq->onClickedActionCalibration(); }
