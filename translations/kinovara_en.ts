@@ -1703,10 +1703,6 @@ QPushButton:pressed{
         <translation>Example: for the file name actor.bvh the output file is actor_biped.bvh</translation>
     </message>
     <message>
-        <source>自动添加biped后缀</source>
-        <translation>Add the biped suffix automatically</translation>
-    </message>
-    <message>
         <source>文件</source>
         <translation>File</translation>
     </message>
@@ -1737,18 +1733,6 @@ QPushButton:pressed{
     <message>
         <source>24 fps</source>
         <translation>24 fps</translation>
-    </message>
-    <message>
-        <source>PAL</source>
-        <translation>PAL</translation>
-    </message>
-    <message>
-        <source>NTSC Full</source>
-        <translation>NTSC Full</translation>
-    </message>
-    <message>
-        <source>NTSC Drop</source>
-        <translation>NTSC Drop</translation>
     </message>
     <message>
         <source>30 fps</source>
@@ -1893,6 +1877,22 @@ QPushButton:pressed{
     <message>
         <source>打开文件夹</source>
         <translation>Open Folder</translation>
+    </message>
+    <message>
+        <source>自动添加“_biped”后缀</source>
+        <translation>Add the &quot;_biped&quot; suffix automatically</translation>
+    </message>
+    <message>
+        <source>PAL (25 fps)</source>
+        <translation>PAL (25 fps)</translation>
+    </message>
+    <message>
+        <source>NTSC 非丢帧 (29.97 fps)</source>
+        <translation>NTSC non-drop (29.97 fps)</translation>
+    </message>
+    <message>
+        <source>NTSC 丢帧 (29.97 fps)</source>
+        <translation>NTSC drop-frame (29.97 fps)</translation>
     </message>
 </context>
 <context>
