@@ -5464,12 +5464,36 @@ Sensors with a low battery:<byte value="xd"/>
 <context>
     <name>fbxWriter</name>
     <message>
-        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
-        <translation>Cannot export &quot;%1&quot;: encrypted FBX is not supported; nothing was written. Choose &quot;FBX binary&quot; or &quot;FBX ascii&quot;.</translation>
+        <source>FBX 二进制 (*.fbx)</source>
+        <translation>FBX binary (*.fbx)</translation>
     </message>
     <message>
-        <source>无法导出“%1”，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
-        <translation>Cannot export &quot;%1&quot;; nothing was written. Choose &quot;FBX binary&quot; or &quot;FBX ascii&quot;.</translation>
+        <source>FBX 文本 (*.fbx)</source>
+        <translation>FBX ascii (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 加密 (*.fbx)</source>
+        <translation>FBX encrypted (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 二进制 (*.fbx)</source>
+        <translation>FBX 6.0 binary (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 文本 (*.fbx)</source>
+        <translation>FBX 6.0 ascii (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 加密 (*.fbx)</source>
+        <translation>FBX 6.0 encrypted (*.fbx)</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“%2”或“%3”。</source>
+        <translation>Cannot export &quot;%1&quot;: encrypted FBX is not supported; nothing was written. Choose &quot;%2&quot; or &quot;%3&quot;.</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”，未写入任何文件。请选择“%2”或“%3”。</source>
+        <translation>Cannot export &quot;%1&quot;; nothing was written. Choose &quot;%2&quot; or &quot;%3&quot;.</translation>
     </message>
 </context>
 <context>

@@ -5464,12 +5464,36 @@ border-radius:2px;</translation>
 <context>
     <name>fbxWriter</name>
     <message>
-        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
-        <translation>「%1」をエクスポートできません：暗号化FBXには対応していません。ファイルは書き込まれていません。「FBX binary」または「FBX ascii」を選択してください。</translation>
+        <source>FBX 二进制 (*.fbx)</source>
+        <translation>FBX バイナリ (*.fbx)</translation>
     </message>
     <message>
-        <source>无法导出“%1”，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
-        <translation>「%1」をエクスポートできません。ファイルは書き込まれていません。「FBX binary」または「FBX ascii」を選択してください。</translation>
+        <source>FBX 文本 (*.fbx)</source>
+        <translation>FBX テキスト (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 加密 (*.fbx)</source>
+        <translation>FBX 暗号化 (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 二进制 (*.fbx)</source>
+        <translation>FBX 6.0 バイナリ (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 文本 (*.fbx)</source>
+        <translation>FBX 6.0 テキスト (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 加密 (*.fbx)</source>
+        <translation>FBX 6.0 暗号化 (*.fbx)</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“%2”或“%3”。</source>
+        <translation>「%1」をエクスポートできません：暗号化FBXには対応していません。ファイルは書き込まれていません。「%2」または「%3」を選択してください。</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”，未写入任何文件。请选择“%2”或“%3”。</source>
+        <translation>「%1」をエクスポートできません。ファイルは書き込まれていません。「%2」または「%3」を選択してください。</translation>
     </message>
 </context>
 <context>
