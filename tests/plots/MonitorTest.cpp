@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -48,4 +49,9 @@ TEST(AlgMonitorDialog, ShowsItsTextInTheNormalColourAndReadOnly)
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->isEnabled());
     EXPECT_TRUE(text->isReadOnly());
+    // Escape typed in the text still closes the dialog.
+    dialog.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
