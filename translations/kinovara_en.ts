@@ -1703,10 +1703,6 @@ QPushButton:pressed{
         <translation>Example: for the file name actor.bvh the output file is actor_biped.bvh</translation>
     </message>
     <message>
-        <source>自动添加biped后缀</source>
-        <translation>Add the biped suffix automatically</translation>
-    </message>
-    <message>
         <source>文件</source>
         <translation>File</translation>
     </message>
@@ -1737,18 +1733,6 @@ QPushButton:pressed{
     <message>
         <source>24 fps</source>
         <translation>24 fps</translation>
-    </message>
-    <message>
-        <source>PAL</source>
-        <translation>PAL</translation>
-    </message>
-    <message>
-        <source>NTSC Full</source>
-        <translation>NTSC Full</translation>
-    </message>
-    <message>
-        <source>NTSC Drop</source>
-        <translation>NTSC Drop</translation>
     </message>
     <message>
         <source>30 fps</source>
@@ -1893,6 +1877,22 @@ QPushButton:pressed{
     <message>
         <source>打开文件夹</source>
         <translation>Open Folder</translation>
+    </message>
+    <message>
+        <source>自动添加“_biped”后缀</source>
+        <translation>Add the &quot;_biped&quot; suffix automatically</translation>
+    </message>
+    <message>
+        <source>PAL (25 fps)</source>
+        <translation>PAL (25 fps)</translation>
+    </message>
+    <message>
+        <source>NTSC 非丢帧 (29.97 fps)</source>
+        <translation>NTSC non-drop (29.97 fps)</translation>
+    </message>
+    <message>
+        <source>NTSC 丢帧 (29.97 fps)</source>
+        <translation>NTSC drop-frame (29.97 fps)</translation>
     </message>
 </context>
 <context>
@@ -5488,12 +5488,36 @@ Sensors with a low battery:<byte value="xd"/>
 <context>
     <name>fbxWriter</name>
     <message>
-        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
-        <translation>Cannot export &quot;%1&quot;: encrypted FBX is not supported; nothing was written. Choose &quot;FBX binary&quot; or &quot;FBX ascii&quot;.</translation>
+        <source>FBX 二进制 (*.fbx)</source>
+        <translation>FBX binary (*.fbx)</translation>
     </message>
     <message>
-        <source>无法导出“%1”，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
-        <translation>Cannot export &quot;%1&quot;; nothing was written. Choose &quot;FBX binary&quot; or &quot;FBX ascii&quot;.</translation>
+        <source>FBX 文本 (*.fbx)</source>
+        <translation>FBX ascii (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 加密 (*.fbx)</source>
+        <translation>FBX encrypted (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 二进制 (*.fbx)</source>
+        <translation>FBX 6.0 binary (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 文本 (*.fbx)</source>
+        <translation>FBX 6.0 ascii (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 加密 (*.fbx)</source>
+        <translation>FBX 6.0 encrypted (*.fbx)</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“%2”或“%3”。</source>
+        <translation>Cannot export &quot;%1&quot;: encrypted FBX is not supported; nothing was written. Choose &quot;%2&quot; or &quot;%3&quot;.</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”，未写入任何文件。请选择“%2”或“%3”。</source>
+        <translation>Cannot export &quot;%1&quot;; nothing was written. Choose &quot;%2&quot; or &quot;%3&quot;.</translation>
     </message>
 </context>
 <context>

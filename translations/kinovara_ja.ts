@@ -1703,10 +1703,6 @@ QPushButton:pressed{
         <translation>例：ファイル名が actor.bvh の場合、出力ファイル名は actor_biped.bvh になります</translation>
     </message>
     <message>
-        <source>自动添加biped后缀</source>
-        <translation>biped サフィックスを自動で付ける</translation>
-    </message>
-    <message>
         <source>文件</source>
         <translation>ファイル</translation>
     </message>
@@ -1737,18 +1733,6 @@ QPushButton:pressed{
     <message>
         <source>24 fps</source>
         <translation>24 fps</translation>
-    </message>
-    <message>
-        <source>PAL</source>
-        <translation>PAL</translation>
-    </message>
-    <message>
-        <source>NTSC Full</source>
-        <translation>NTSC Full</translation>
-    </message>
-    <message>
-        <source>NTSC Drop</source>
-        <translation>NTSC Drop</translation>
     </message>
     <message>
         <source>30 fps</source>
@@ -1893,6 +1877,22 @@ QPushButton:pressed{
     <message>
         <source>打开文件夹</source>
         <translation>フォルダーを開く</translation>
+    </message>
+    <message>
+        <source>自动添加“_biped”后缀</source>
+        <translation>「_biped」サフィックスを自動で付ける</translation>
+    </message>
+    <message>
+        <source>PAL (25 fps)</source>
+        <translation>PAL (25 fps)</translation>
+    </message>
+    <message>
+        <source>NTSC 非丢帧 (29.97 fps)</source>
+        <translation>NTSC ノンドロップ (29.97 fps)</translation>
+    </message>
+    <message>
+        <source>NTSC 丢帧 (29.97 fps)</source>
+        <translation>NTSC ドロップフレーム (29.97 fps)</translation>
     </message>
 </context>
 <context>
@@ -5488,12 +5488,36 @@ border-radius:2px;</translation>
 <context>
     <name>fbxWriter</name>
     <message>
-        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
-        <translation>「%1」をエクスポートできません：暗号化FBXには対応していません。ファイルは書き込まれていません。「FBX binary」または「FBX ascii」を選択してください。</translation>
+        <source>FBX 二进制 (*.fbx)</source>
+        <translation>FBX バイナリ (*.fbx)</translation>
     </message>
     <message>
-        <source>无法导出“%1”，未写入任何文件。请选择“FBX binary”或“FBX ascii”。</source>
-        <translation>「%1」をエクスポートできません。ファイルは書き込まれていません。「FBX binary」または「FBX ascii」を選択してください。</translation>
+        <source>FBX 文本 (*.fbx)</source>
+        <translation>FBX テキスト (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 加密 (*.fbx)</source>
+        <translation>FBX 暗号化 (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 二进制 (*.fbx)</source>
+        <translation>FBX 6.0 バイナリ (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 文本 (*.fbx)</source>
+        <translation>FBX 6.0 テキスト (*.fbx)</translation>
+    </message>
+    <message>
+        <source>FBX 6.0 加密 (*.fbx)</source>
+        <translation>FBX 6.0 暗号化 (*.fbx)</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“%2”或“%3”。</source>
+        <translation>「%1」をエクスポートできません：暗号化FBXには対応していません。ファイルは書き込まれていません。「%2」または「%3」を選択してください。</translation>
+    </message>
+    <message>
+        <source>无法导出“%1”，未写入任何文件。请选择“%2”或“%3”。</source>
+        <translation>「%1」をエクスポートできません。ファイルは書き込まれていません。「%2」または「%3」を選択してください。</translation>
     </message>
 </context>
 <context>

@@ -60,6 +60,9 @@ osg::ref_ptr<osg::AutoTransform> ActorModel::createNameLabel(const osg::Vec3f& p
     label->setCharacterSize(characterSize);
     label->setText(text.c_str());
     label->setColor(osg::Vec4(1, 1, 1, 1));
+    // A dark outline keeps the name readable over the light floor and the actors' colours.
+    label->setBackdropType(osgText::Text::OUTLINE);
+    label->setBackdropColor(osg::Vec4(0.0f, 0.0f, 0.0f, 0.85f));
     label->setAlignment(osgText::Text::CENTER_CENTER);
     label->setDrawMode(osgText::Text::TEXT);
     geode->addDrawable(label);

@@ -8,6 +8,7 @@
 #include "core/tables/ResourcePaths.h"
 #include "export/ExportData.h"
 #include "export/ExportJoints.h"
+#include "export/FbxWriter.h"
 #include "takes/HFileBufferInputStream.h"
 #include "takes/TakeMarksText.h"
 #include "platform/DesktopOpen.h"
@@ -56,7 +57,7 @@ ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::m
     // Every type is offered; those without a writer (encrypted FBX) are refused with the
     // exporter's reason when Export is clicked, and nothing is written.
     for (int type = 0; type < kTypeCount; ++type)
-        ui->typeBox->addItem(QString::fromLatin1(kTypeTexts[type]), type);
+        ui->typeBox->addItem(fbxWriter::formatName(kTypeTexts[type]), type);
     ui->newNameEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[A-Za-z0-9_]*$")), ui->newNameEdit));
     ui->newNameEdit->installEventFilter(this);

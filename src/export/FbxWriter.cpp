@@ -53,17 +53,36 @@ std::array<float, 3> eulerXyzDeg(const osg::Quat& q)
 
 }  // namespace
 
+QString fbxWriter::formatName(const std::string& description)
+{
+    static const char* const names[][2] = {
+        {"FBX binary (*.fbx)", QT_TRANSLATE_NOOP("fbxWriter", "FBX 二进制 (*.fbx)")},
+        {"FBX ascii (*.fbx)", QT_TRANSLATE_NOOP("fbxWriter", "FBX 文本 (*.fbx)")},
+        {"FBX encrypted (*.fbx)", QT_TRANSLATE_NOOP("fbxWriter", "FBX 加密 (*.fbx)")},
+        {"FBX 6.0 binary (*.fbx)", QT_TRANSLATE_NOOP("fbxWriter", "FBX 6.0 二进制 (*.fbx)")},
+        {"FBX 6.0 ascii (*.fbx)", QT_TRANSLATE_NOOP("fbxWriter", "FBX 6.0 文本 (*.fbx)")},
+        {"FBX 6.0 encrypted (*.fbx)", QT_TRANSLATE_NOOP("fbxWriter", "FBX 6.0 加密 (*.fbx)")},
+    };
+    for (const auto& name : names) {
+        if (description == name[0])
+            return tr(name[1]);
+    }
+    return QString::fromStdString(description);
+}
+
 bool fbxWriter::canWriteFormat(QString* error) const
 {
     const fbx::WriterFormat& format = fbx::writerFormat(fbx::findWriterFormat(m_writerFormat));
     if (format.canWrite)
         return true;
     if (error) {
-        const QString name = QString::fromStdString(format.description);
+        const QString name = formatName(format.description);
+        const QString binary = formatName("FBX binary (*.fbx)");
+        const QString ascii = formatName("FBX ascii (*.fbx)");
         if (format.kind == fbx::WriterKind::Encrypted || format.kind == fbx::WriterKind::Fbx6Encrypted)
-            *error = tr("无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“FBX binary”或“FBX ascii”。").arg(name);
+            *error = tr("无法导出“%1”：不支持加密的FBX，未写入任何文件。请选择“%2”或“%3”。").arg(name, binary, ascii);
         else
-            *error = tr("无法导出“%1”，未写入任何文件。请选择“FBX binary”或“FBX ascii”。").arg(name);
+            *error = tr("无法导出“%1”，未写入任何文件。请选择“%2”或“%3”。").arg(name, binary, ascii);
     }
     return false;
 }

@@ -37,6 +37,9 @@ public:
     /// True when the chosen format can be written here; otherwise error gets the reason (in the
     /// user's language).
     bool canWriteFormat(QString* error) const;
+    /// The name a user reads for a writer format description ("FBX binary (*.fbx)"), in the
+    /// user's language; an unknown description is returned as it is.
+    static QString formatName(const std::string& description);
 
     /// The export's frame rate, declared in the file (time mode, or a custom rate where no
     /// standard mode fits). 0: the template's.

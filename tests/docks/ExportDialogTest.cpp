@@ -271,12 +271,12 @@ TEST_F(ExportDialogTest, EveryTypeIsOfferedAndThoseWithoutAWriterAreRefused)
     const struct { const char* text; const char* file; QByteArray head; bool written; } types[] = {
         {"Biovision BVH (*.bvh)", "t0.bvh", "HIERARCHY", true},
         {"3Ds Max Biped BVH (*.bvh)", "t1_biped.bvh", "HIERARCHY", true},
-        {"FBX binary (*.fbx)", "t2.fbx", "Kaydara FBX Binary", true},
-        {"FBX ascii (*.fbx)", "t3.fbx", "; FBX 7.4", true},
-        {"FBX encrypted (*.fbx)", "t4.fbx", "", false},
-        {"FBX 6.0 binary (*.fbx)", "t5.fbx", "Kaydara FBX Binary", true},
-        {"FBX 6.0 ascii (*.fbx)", "t6.fbx", "; FBX 6.1", true},
-        {"FBX 6.0 encrypted (*.fbx)", "t7.fbx", "", false},
+        {"FBX 二进制 (*.fbx)", "t2.fbx", "Kaydara FBX Binary", true},
+        {"FBX 文本 (*.fbx)", "t3.fbx", "; FBX 7.4", true},
+        {"FBX 加密 (*.fbx)", "t4.fbx", "", false},
+        {"FBX 6.0 二进制 (*.fbx)", "t5.fbx", "Kaydara FBX Binary", true},
+        {"FBX 6.0 文本 (*.fbx)", "t6.fbx", "; FBX 6.1", true},
+        {"FBX 6.0 加密 (*.fbx)", "t7.fbx", "", false},
         {"C3D(*.c3d)", "t8.c3d", QByteArray("\x02\x50\x35\x00", 4), true},
         {"glTF 2.0 binary (*.glb)", "t9.glb", "glTF", true},
         {"glTF 2.0 (*.gltf)", "t10.gltf", "{", true},
@@ -285,7 +285,7 @@ TEST_F(ExportDialogTest, EveryTypeIsOfferedAndThoseWithoutAWriterAreRefused)
     dialog.form()->CBX_existFilePolicy->setCurrentIndex(1);  // overwrite
     for (int i = 0; i < 11; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(dialog.form()->typeBox->itemText(i), QString(types[i].text));
+        EXPECT_EQ(dialog.form()->typeBox->itemText(i), QString::fromUtf8(types[i].text));
         dialog.form()->typeBox->setCurrentIndex(i);
         EXPECT_EQ(dialog.exportType(), i);
         dialog.setTakePath(walk);
@@ -501,9 +501,9 @@ TEST_F(ExportDialogTest, RefusalsSpeakTheWindowsLanguage)
 {
     QTranslator english;
     ASSERT_TRUE(english.load(QStringLiteral("kinovara_en.qm"))) << "kinovara_en.qm missing: build 'translations'";
-    const struct { int type; const char* chinese; const char* english; } rows[] = {
-        {4, "不支持加密的FBX", "encrypted FBX is not supported"},
-        {7, "不支持加密的FBX", "encrypted FBX is not supported"},
+    const struct { int type; const char* chinese; const char* english; const char* englishType; } rows[] = {
+        {4, "不支持加密的FBX", "encrypted FBX is not supported", "FBX encrypted (*.fbx)"},
+        {7, "不支持加密的FBX", "encrypted FBX is not supported", "FBX 6.0 encrypted (*.fbx)"},
     };
     for (const bool translated : {false, true}) {
         if (translated)
@@ -521,8 +521,10 @@ TEST_F(ExportDialogTest, RefusalsSpeakTheWindowsLanguage)
             const QString text = boxes[0];
             EXPECT_TRUE(text.contains(QString::fromUtf8(translated ? row.english : row.chinese)))
                 << text.toStdString();
-            EXPECT_TRUE(text.contains(dialog.form()->typeBox->itemText(row.type).section(QLatin1Char('('), 0, 0)))
-                << text.toStdString();
+            // The type is named as the list names it (the list was filled before the translator came).
+            const QString type = translated ? QString::fromLatin1(row.englishType)
+                                            : dialog.form()->typeBox->itemText(row.type);
+            EXPECT_TRUE(text.contains(type)) << text.toStdString();
             if (translated) {
                 EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]"))))
                     << text.toStdString();

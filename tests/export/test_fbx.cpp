@@ -56,12 +56,16 @@ TEST(FbxWriterFormat, TypeTextsPickTheirWriter)
         EXPECT_TRUE(w.canWriteFormat(&error)) << text;
     }
     EXPECT_EQ(fbx::writerFormat(fbx::findWriterFormat("FBX 6.0 ascii")).description, "FBX 6.0 ascii (*.fbx)");
-    for (const char* text : {"FBX encrypted", "FBX 6.0 encrypted"}) {
-        w.setWriterFormat(text);
+    // The refusal names the format and the ones to choose as the user reads them.
+    const char* const refused[][2] = {{"FBX encrypted", "FBX 加密 (*.fbx)"}, {"FBX 6.0 encrypted", "FBX 6.0 加密 (*.fbx)"}};
+    for (const auto& row : refused) {
+        w.setWriterFormat(row[0]);
         error.clear();
-        EXPECT_FALSE(w.canWriteFormat(&error)) << text;
-        EXPECT_TRUE(error.contains(QString::fromLatin1(text))) << text << ": " << error.toStdString();
+        EXPECT_FALSE(w.canWriteFormat(&error)) << row[0];
+        for (const QString& name : {QString::fromUtf8(row[1]), QStringLiteral("FBX 二进制 (*.fbx)"), QStringLiteral("FBX 文本 (*.fbx)")})
+            EXPECT_TRUE(error.contains(name)) << row[0] << ": " << error.toStdString();
     }
+    EXPECT_EQ(fbxWriter::formatName("C3D(*.c3d)"), QStringLiteral("C3D(*.c3d)"));
 }
 
 TEST_F(FbxExportTest, WriterKeysHipsTranslationAndSkipsJointsWithoutNodes)

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -37,4 +39,19 @@ TEST(AlgMonitorDialog, OneLinePerSolvingActorWithItsRate)
               QStringLiteral("SN:14033E 帧计算：0.1毫秒|总帧数:0|超时帧数：0|实际帧率：0\r\n"));
     delete dialog;
     GlobalContext::release();
+}
+
+TEST(AlgMonitorDialog, ShowsItsTextInTheNormalColourAndReadOnly)
+{
+    // A disabled text box would grey the figures out; read-only keeps them dark and selectable.
+    algMonitorDialog dialog;
+    auto* text = dialog.findChild<QTextEdit*>(QStringLiteral("TE_main"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isEnabled());
+    EXPECT_TRUE(text->isReadOnly());
+    // Escape typed in the text still closes the dialog.
+    dialog.show();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(text, &escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
