@@ -114,8 +114,9 @@ TEST(RemoteRequests, OscRequestsAndTheirArguments)
         RemoteRequest request;
         QString reason;
         EXPECT_EQ(parseOscRequest(c.datagram, &request, &reason), c.result) << c.what;
-        if (c.result == RemoteParseResult::BadArguments)
+        if (c.result == RemoteParseResult::BadArguments) {
             EXPECT_FALSE(reason.isEmpty()) << c.what;
+        }
         if (c.result != RemoteParseResult::Ok)
             continue;
         EXPECT_EQ(request.kind, c.kind) << c.what;

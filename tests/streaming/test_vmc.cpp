@@ -520,8 +520,9 @@ TEST_F(VmcSendTest, LateFramesAreSentLateWithThePoseOfTheirInstant)
     ASSERT_GE(sent.size(), 70u);
     const double hipsAt100 = -double(movingPose(100.0).frame.position[0].x);
     for (std::size_t i = 0; i < sent.size(); ++i) {
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR(double(sent[i].first - sent[i - 1].first), 0.01, 1e-4) << i;
+        }
         EXPECT_NEAR(double(sent[i].second), hipsAt100 - (double(sent[i].first) - 100.0), 2e-3) << "T " << sent[i].first;
     }
 }
