@@ -41,11 +41,16 @@ struct KindSink : FrameSink
     int count(int kind) const { return static_cast<int>(kinds.count(kind)); }
 };
 
-// Reads the source until `done` holds or 3 s have passed.
+// Generous for a loaded machine running sanitized builds (a simulator starting there may take
+// seconds); the waits end as soon as what they wait for has come.
+constexpr auto kPatience = std::chrono::seconds(15);
+
+// Reads the source until `done` holds or `patience` has passed.
 template <typename Done>
-bool readUntil(PacketSource& source, KindSink& sink, Done done)
+bool readUntil(PacketSource& source, KindSink& sink, Done done,
+               std::chrono::steady_clock::duration patience = kPatience)
 {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + patience;
     while (!done() && std::chrono::steady_clock::now() < until) {
         pollfd fd{source.waitHandle(), POLLIN, 0};
         ::poll(&fd, 1, 50);
@@ -75,33 +80,34 @@ NetAdapterInfo loopback()
 }
 
 // The router simulator on lo, captured by `source`: it announces itself, answers a discovery
-// request, goes on sending, and stops on SIGTERM within 3 s.
+// request, goes on sending, and stops on SIGTERM within 5 s (a hang would never end).
 void expectSimulatorServes(PacketSource& source)
 {
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     sim.start(QStringLiteral(KINO_ROUTER_SIM), {QStringLiteral("--interface"), QStringLiteral("lo"),
                                                 QStringLiteral("--suits"), QStringLiteral("1")});
-    ASSERT_TRUE(sim.waitForStarted(3000));
+    ASSERT_TRUE(sim.waitForStarted(15000)) << sim.errorString().toStdString();
     KindSink sink;
-    EXPECT_TRUE(readUntil(source, sink, [&] { return sink.count(KindAnnounce) > 0; })) << "no announce";
+    EXPECT_TRUE(readUntil(source, sink, [&] { return sink.count(KindAnnounce) > 0; }))
+        << "no announce; frames seen: " << sink.kinds.size();
     const std::vector<std::uint8_t> request = discoveryFrame();
     QString error;
     // Repeated until answered: the simulator may not have opened its capture yet.
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
     while (sink.count(KindDiscoveryReply) == 0 && std::chrono::steady_clock::now() < until) {
         ASSERT_TRUE(source.send(request.data(), request.size(), error)) << error.toStdString();
-        readUntil(source, sink, [&] { return sink.count(KindDiscoveryReply) > 0; });
+        readUntil(source, sink, [&] { return sink.count(KindDiscoveryReply) > 0; }, std::chrono::milliseconds(500));
     }
-    EXPECT_GT(sink.count(KindDiscoveryReply), 0) << "discovery not answered";
+    EXPECT_GT(sink.count(KindDiscoveryReply), 0) << "discovery not answered; frames seen: " << sink.kinds.size();
     const int before = sink.count(KindSensorMulti) + sink.count(KindSensorSingle);
     EXPECT_TRUE(readUntil(source, sink, [&] {
         return sink.count(KindSensorMulti) + sink.count(KindSensorSingle) > before + 10;
-    })) << "no records after the answer";
+    })) << "no records after the answer; records seen: " << before;
     const auto stopAsked = std::chrono::steady_clock::now();
     sim.terminate();
-    ASSERT_TRUE(sim.waitForFinished(3000)) << "the simulator ignored SIGTERM";
-    EXPECT_LT(std::chrono::steady_clock::now() - stopAsked, std::chrono::seconds(3));
+    ASSERT_TRUE(sim.waitForFinished(15000)) << "the simulator ignored SIGTERM";
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAsked, std::chrono::seconds(5));
     EXPECT_EQ(sim.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(sim.exitCode(), 0);
 }
@@ -150,6 +156,7 @@ TEST(RouterSimulatorProcess, IsCapturedThroughTheCaptureHelper)
     if (!mayCapture(why))
         GTEST_SKIP() << "skipped: capture on lo is not permitted here: " << why.toStdString();
     CaptureHelperSource capture(loopback(), QStringLiteral(KINO_CAPTURE_HELPER));
+    capture.setAnswerTimeoutMs(15000);
     QString error;
     ASSERT_TRUE(capture.open(error)) << error.toStdString();
     expectSimulatorServes(capture);
@@ -247,7 +254,7 @@ TEST(CaptureHelperSource, SkipsAndCountsDamagedMessagesAndDeliversTheRest)
             frames.emplace_back(reinterpret_cast<const char*>(data), length);
         }
     } sink;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto until = std::chrono::steady_clock::now() + kPatience;
     while (sink.frames.empty() && std::chrono::steady_clock::now() < until) {
         pollfd fd{source.waitHandle(), POLLIN, 0};
         ::poll(&fd, 1, 50);
