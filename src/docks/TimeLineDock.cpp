@@ -107,7 +107,13 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
         b->setStyleSheet(ToolButtonStyleRadius1);
 }
 
-TimeLineDock::~TimeLineDock() = default;
+TimeLineDock::~TimeLineDock()
+{
+    // A shown box closes its list as the dock's widgets go, which would call back into a dock
+    // already half destroyed.
+    for (CustomComboBox* box : {ui->CBX_frameRate, ui->CBX_playSpeed})
+        disconnect(box, nullptr, this, nullptr);
+}
 
 void TimeLineDock::setUpRangeActions()
 {
