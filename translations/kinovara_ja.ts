@@ -1727,54 +1727,6 @@ QPushButton:pressed{
         <translation>フレームレート：</translation>
     </message>
     <message>
-        <source>23.976 fps</source>
-        <translation>23.976 fps</translation>
-    </message>
-    <message>
-        <source>24 fps</source>
-        <translation>24 fps</translation>
-    </message>
-    <message>
-        <source>30 fps</source>
-        <translation>30 fps</translation>
-    </message>
-    <message>
-        <source>48 fps</source>
-        <translation>48 fps</translation>
-    </message>
-    <message>
-        <source>50 fps</source>
-        <translation>50 fps</translation>
-    </message>
-    <message>
-        <source>59.94 fps</source>
-        <translation>59.94 fps</translation>
-    </message>
-    <message>
-        <source>60 fps</source>
-        <translation>60 fps</translation>
-    </message>
-    <message>
-        <source>72 fps</source>
-        <translation>72 fps</translation>
-    </message>
-    <message>
-        <source>96 fps</source>
-        <translation>96 fps</translation>
-    </message>
-    <message>
-        <source>100 fps</source>
-        <translation>100 fps</translation>
-    </message>
-    <message>
-        <source>120 fps</source>
-        <translation>120 fps</translation>
-    </message>
-    <message>
-        <source>200 fps</source>
-        <translation>200 fps</translation>
-    </message>
-    <message>
         <source>类型：</source>
         <translation>種類：</translation>
     </message>
@@ -1881,18 +1833,6 @@ QPushButton:pressed{
     <message>
         <source>自动添加“_biped”后缀</source>
         <translation>「_biped」サフィックスを自動で付ける</translation>
-    </message>
-    <message>
-        <source>PAL (25 fps)</source>
-        <translation>PAL (25 fps)</translation>
-    </message>
-    <message>
-        <source>NTSC 非丢帧 (29.97 fps)</source>
-        <translation>NTSC ノンドロップ (29.97 fps)</translation>
-    </message>
-    <message>
-        <source>NTSC 丢帧 (29.97 fps)</source>
-        <translation>NTSC ドロップフレーム (29.97 fps)</translation>
     </message>
 </context>
 <context>
@@ -2039,6 +1979,33 @@ QPushButton:pressed{
     <message>
         <source>默认</source>
         <translation>デフォルト</translation>
+    </message>
+</context>
+<context>
+    <name>FrameRates</name>
+    <message>
+        <source>PAL</source>
+        <translation>PAL</translation>
+    </message>
+    <message>
+        <source>PAL (25 fps)</source>
+        <translation>PAL (25 fps)</translation>
+    </message>
+    <message>
+        <source>NTSC 非丢帧</source>
+        <translation>NTSC ノンドロップ</translation>
+    </message>
+    <message>
+        <source>NTSC 非丢帧 (29.97 fps)</source>
+        <translation>NTSC ノンドロップ (29.97 fps)</translation>
+    </message>
+    <message>
+        <source>NTSC 丢帧</source>
+        <translation>NTSC ドロップ</translation>
+    </message>
+    <message>
+        <source>NTSC 丢帧 (29.97 fps)</source>
+        <translation>NTSC ドロップフレーム (29.97 fps)</translation>
     </message>
 </context>
 <context>
@@ -4595,70 +4562,6 @@ border-radius:2px;</translation>
         <translation>ループ再生</translation>
     </message>
     <message>
-        <source>23.976 fps</source>
-        <translation>23.976 fps</translation>
-    </message>
-    <message>
-        <source>24 fps</source>
-        <translation>24 fps</translation>
-    </message>
-    <message>
-        <source>PAL</source>
-        <translation>PAL</translation>
-    </message>
-    <message>
-        <source>NTSC Full</source>
-        <translation>NTSC Full</translation>
-    </message>
-    <message>
-        <source>NTSC Drop</source>
-        <translation>NTSC Drop</translation>
-    </message>
-    <message>
-        <source>30 fps</source>
-        <translation>30 fps</translation>
-    </message>
-    <message>
-        <source>48 fps</source>
-        <translation>48 fps</translation>
-    </message>
-    <message>
-        <source>50 fps</source>
-        <translation>50 fps</translation>
-    </message>
-    <message>
-        <source>59.94 fps</source>
-        <translation>59.94 fps</translation>
-    </message>
-    <message>
-        <source>60 fps</source>
-        <translation>60 fps</translation>
-    </message>
-    <message>
-        <source>72 fps</source>
-        <translation>72 fps</translation>
-    </message>
-    <message>
-        <source>96 fps</source>
-        <translation>96 fps</translation>
-    </message>
-    <message>
-        <source>100 fps</source>
-        <translation>100 fps</translation>
-    </message>
-    <message>
-        <source>120 fps</source>
-        <translation>120 fps</translation>
-    </message>
-    <message>
-        <source>200 fps</source>
-        <translation>200 fps</translation>
-    </message>
-    <message>
-        <source>Custom</source>
-        <translation>カスタム</translation>
-    </message>
-    <message>
         <source>0.1X</source>
         <translation>0.1X</translation>
     </message>
@@ -4765,6 +4668,14 @@ border-radius:2px;</translation>
     <message>
         <source>右键：在播放头处设置播放范围的起点或终点</source>
         <translation>右クリック：再生ヘッドの位置に再生範囲の開始または終了を設定</translation>
+    </message>
+    <message>
+        <source>自定义</source>
+        <translation>カスタム</translation>
+    </message>
+    <message>
+        <source>播放头</source>
+        <translation>再生位置</translation>
     </message>
 </context>
 <context>

@@ -161,6 +161,9 @@ int main(int argc, char** argv)
         return refused;
 
     prepareOpenGLForViews();
+    // Icons are drawn at the screen's pixel density (sharp at 150 % and 200 %), not enlarged from
+    // their 100 % pixels.
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     const QtMessageHandler previousHandler = qInstallMessageHandler(endOnPlatformFailure);
     QApplication app(argc, argv);
     qInstallMessageHandler(previousHandler);

@@ -168,7 +168,8 @@ void ActorOperationsDock::manageMapStandPosWidget(uint32_t suitNumber)
             m_panelSuits.insert(suitNumber);
         }
         const int n = int(m_panels.size());
-        ui->GL_standPos->addWidget(p, (n - 1) / 2, (n - 1) % 2, 1, 1);
+        ui->GL_standPos->addWidget(p, (n - 1) / m_panelColumns, (n - 1) % m_panelColumns, 1, 1);
+        layOutPanels();
         const QString name = suitNumber == m_suit ? m_name : QString::number(suitNumber, 16).toUpper();
         QSignalBlocker quiet(ui->TB_panels);
         const int tab = ui->TB_panels->addTab(name);
@@ -366,6 +367,7 @@ bool ActorOperationsDock::eventFilter(QObject* watched, QEvent* event)
     if (watched == ui->TB_panels && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
         fitPanelTabs();
     if (watched == ui->scrollArea->viewport() && event->type() == QEvent::Resize) {
+        layOutPanels();
         fitCalibrateButton();
         // The panels follow the view's new size first.
         QMetaObject::invokeMethod(this, &ActorOperationsDock::keepCalibrateButtonsInView, Qt::QueuedConnection);
@@ -378,6 +380,30 @@ void ActorOperationsDock::fitCalibrateButton()
     const QMargins margins = ui->verticalLayout->contentsMargins();
     const int visible = ui->scrollArea->viewport()->width() - margins.left() - margins.right();
     ui->PB_calibrate->setMaximumWidth(std::max(ui->PB_calibrate->minimumWidth(), visible));
+}
+
+void ActorOperationsDock::layOutPanels()
+{
+    int widest = 0;
+    for (const auto& entry : m_panels)
+        widest = std::max({widest, entry.second->minimumWidth(), entry.second->minimumSizeHint().width()});
+    int columns = 2;
+    if (ui->scrollArea->viewport()->isVisible()) {
+        const QMargins margins = ui->verticalLayout->contentsMargins();
+        const int room = ui->scrollArea->viewport()->width() - margins.left() - margins.right();
+        if (2 * widest + ui->GL_standPos->spacing() > room)
+            columns = 1;
+    }
+    if (columns == m_panelColumns)
+        return;
+    m_panelColumns = columns;
+    for (uint32_t suit : m_panelOrder)
+        ui->GL_standPos->removeWidget(panel(suit));
+    int at = 0;
+    for (uint32_t suit : m_panelOrder) {
+        ui->GL_standPos->addWidget(panel(suit), at / columns, at % columns, 1, 1);
+        ++at;
+    }
 }
 
 QSize ActorOperationsDock::sizeHint() const

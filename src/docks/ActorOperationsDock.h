@@ -102,6 +102,10 @@ private:
     // Keeps "全部校准" as wide as the visible part of the scroll area, so that its centred text
     // stays in view when the panels side by side are wider than the dock.
     void fitCalibrateButton();
+    // Places the panels in order, two to a row where the view shows two side by side whole, else
+    // one to a row (a narrow dock scrolls down, never sideways, to the next actor). A dock not
+    // shown yet keeps two to a row.
+    void layOutPanels();
     void keepCalibrateButtonsInView();
     // Scrolls the panel of tab `index` into view, its left and top edges first.
     void showPanelOfTab(int index);
@@ -127,6 +131,7 @@ private:
     CalibrationPanelFactory m_factory;
     std::map<uint32_t, CalibrationPanel*> m_panels;
     std::vector<uint32_t> m_panelOrder;
+    int m_panelColumns = 2;
     CalibrationPanel* m_latestPanel = nullptr;
     mutable std::mutex m_panelSuitsMutex;
     std::set<uint32_t> m_panelSuits;  // suits with a panel, read by the pose thread

@@ -1,4 +1,5 @@
 #include "docks/ExportFileDialog.h"
+#include "docks/FrameRates.h"
 
 #include "ui_ExportFileDialog.h"
 
@@ -37,9 +38,6 @@
 #include <cmath>
 #include <limits>
 
-const double ExportFileDialog::exportFrameRates[15] = {23.976, 24, 25, 29.97, 29.97, 30, 48, 50,
-                                                        59.94, 60, 72, 96, 100, 120, 200};
-
 namespace {
 constexpr int kTypeCount = 11;
 const char* const kTypeTexts[kTypeCount] = {
@@ -58,6 +56,8 @@ ExportFileDialog::ExportFileDialog(QWidget* parent) : QDialog(parent), ui(std::m
     // exporter's reason when Export is clicked, and nothing is written.
     for (int type = 0; type < kTypeCount; ++type)
         ui->typeBox->addItem(fbxWriter::formatName(kTypeTexts[type]), type);
+    framerates::addEntries(ui->rateBox, true);
+    ui->rateBox->setCurrentIndex(1);
     ui->newNameEdit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("^[A-Za-z0-9_]*$")), ui->newNameEdit));
     ui->newNameEdit->installEventFilter(this);
@@ -130,7 +130,7 @@ void ExportFileDialog::setTakeName(const QString& name)
 double ExportFileDialog::rate() const
 {
     const int i = ui->rateBox->currentIndex();
-    return i >= 0 && i < 15 ? exportFrameRates[i] : 24.0;
+    return i >= 0 && i < framerates::kCount ? framerates::rate(i) : 24.0;
 }
 
 void ExportFileDialog::setTakeDuration(const double& seconds)

@@ -38,9 +38,6 @@ class ExportFileDialog : public QDialog
 {
     Q_OBJECT
 public:
-    /// The 15 export frame rates, by rate combo index (the timeline's fixed rates).
-    static const double exportFrameRates[15];
-
     explicit ExportFileDialog(QWidget* parent = nullptr);
     ~ExportFileDialog() override;
     // On a screen too narrow for the options beside the file's fields they stand above them.

@@ -1,4 +1,5 @@
 #include "docks/TimeLineDock.h"
+#include "docks/FrameRates.h"
 
 #include "ui_TimeLineDock.h"
 
@@ -34,12 +35,12 @@
 #include <algorithm>
 #include <cmath>
 
-const double TimeLineDock::kFixedKeyFrameRates[15] = {23.976, 24, 25, 29.97, 29.97, 30, 48, 50,
-                                                       59.94, 60, 72, 96, 100, 120, 200};
+static_assert(TimeLineDock::kCustomRateIndex == framerates::kCount, "the custom rate follows the fixed ones");
 
 TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui(std::make_unique<Ui::TimeLineDock>())
 {
-    std::copy(std::begin(kFixedKeyFrameRates), std::end(kFixedKeyFrameRates), m_keyFrameRates);
+    for (int i = 0; i < framerates::kCount; ++i)
+        m_keyFrameRates[i] = framerates::rate(i);
     m_keyFrameRates[kCustomRateIndex] = 100.0;  // a custom rate before any was confirmed
     loadImageResources();
     ui->setupUi(this);
@@ -62,6 +63,7 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
         box->setToolTip(text);
         box->setAccessibleName(text);
     }
+    framerates::addEntries(ui->CBX_frameRate, false);
     ui->CBX_frameRate->setCurrentIndex(12);
     ui->CBX_frameRate->setLastIndex(12);
     ui->CBX_playSpeed->setCurrentIndex(5);
@@ -105,7 +107,13 @@ TimeLineDock::TimeLineDock(QWidget* parent) : QDockWidgetHelp(false, parent), ui
         b->setStyleSheet(ToolButtonStyleRadius1);
 }
 
-TimeLineDock::~TimeLineDock() = default;
+TimeLineDock::~TimeLineDock()
+{
+    // A shown box closes its list as the dock's widgets go, which would call back into a dock
+    // already half destroyed.
+    for (CustomComboBox* box : {ui->CBX_frameRate, ui->CBX_playSpeed})
+        disconnect(box, nullptr, this, nullptr);
+}
 
 void TimeLineDock::setUpRangeActions()
 {

@@ -36,12 +36,8 @@ class TimeLineDock : public QDockWidgetHelp, public PlaybackControl
 {
     Q_OBJECT
 public:
-    static constexpr int kCustomRateIndex = 15;
+    static constexpr int kCustomRateIndex = 15;  // after the fixed rates (docks/FrameRates.h)
     static constexpr int kCustomSpeedIndex = 11;
-    /// The key-frame rates of the rate entries; the last one is the custom rate (100 until one is
-    /// confirmed).
-    static const double kFixedKeyFrameRates[15];
-
     explicit TimeLineDock(QWidget* parent = nullptr);
     ~TimeLineDock() override;
 

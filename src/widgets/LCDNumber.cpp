@@ -5,6 +5,7 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLCDNumber>
 #include <QMouseEvent>
 #include <QSignalBlocker>
@@ -72,13 +73,23 @@ LCDNumber::LCDNumber(QWidget* parent)
       m_wholeEditor(new CLDLineEdit(this)),
       m_hundredthsEditor(new CLDLineEdit(this))
 {
-    setFixedWidth(150);
+    // A decimal point between the parts shows them as one number: whole frames and hundredths.
+    auto* point = new QLabel(QStringLiteral("."), this);
+    point->setObjectName(QStringLiteral("pointLabel"));
+    point->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    QFont bold = point->font();
+    bold.setBold(true);
+    point->setFont(bold);
+    const int pointWidth = QFontMetrics(bold).horizontalAdvance(QLatin1Char('.')) + 4;
+    point->setFixedWidth(pointWidth);
+    setFixedWidth(150 + pointWidth);
     m_whole->setFixedWidth(110);
     m_hundredths->setFixedWidth(40);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_whole);
+    layout->addWidget(point);
     layout->addWidget(m_hundredths);
     frameDigits(m_whole);
     frameDigits(m_hundredths);
@@ -102,9 +113,8 @@ float LCDNumber::value() const
 
 void LCDNumber::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The whole part's share of the two parts decides which part was clicked.
-    const double share = double(m_whole->width()) / double(m_whole->width() + m_hundredths->width());
-    if (event->x() <= width() * share)
+    // Left of the hundredths' box (its frame, the number's parent) is the whole part.
+    if (event->x() < m_hundredths->parentWidget()->x())
         openEditor(m_wholeEditor, m_whole->value(), m_hundredthsEditor);
     else
         openEditor(m_hundredthsEditor, m_hundredths->value(), m_wholeEditor);

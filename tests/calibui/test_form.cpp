@@ -101,7 +101,7 @@ TEST(PanelForm, WidgetsCarryTheirKindsAndTexts)
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("数据手套"));
     EXPECT_TRUE(r.find<QLineEdit>("LE_bindedTrackerSN")->isReadOnly());
     EXPECT_TRUE(r.find<QToolButton>("TB_viveMonitor")->isCheckable());
-    EXPECT_EQ(r.find<QLabel>("pictureLabel")->size(), QSize(200, 200));
+    EXPECT_EQ(r.find<QLabel>("pictureLabel")->size(), QSize(150, 150));
 }
 
 TEST(PanelForm, SliderRangesComboItemsAndChecks)

@@ -120,6 +120,41 @@ TEST(ActorOperationsDock, PanelsFillTheGridTwoPerRowInOrderOfFirstSelection)
     EXPECT_FALSE(rig.dock.calibrateAllButton()->isHidden());
 }
 
+// A dock too narrow for two panels side by side stacks them one to a row, so that the view
+// scrolls down to the next actor and never sideways; a wide dock puts two to a row again.
+TEST(ActorOperationsDock, ANarrowDockStacksThePanels)
+{
+    Rig rig;
+    for (std::uint32_t s : {0x10u, 0x20u, 0x30u}) {
+        rig.select(s);
+        rig.panelOf(s)->setMinimumSize(300, 400);
+    }
+    auto* area = rig.dock.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    ASSERT_NE(area, nullptr);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+    };
+    const struct { int width; int columns; } cases[] = {{360, 1}, {900, 2}, {500, 1}};
+    rig.dock.resize(cases[0].width, 600);
+    rig.dock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.dock));
+    for (const auto& c : cases) {
+        rig.dock.resize(c.width, 600);
+        settle();
+        const std::uint32_t suits[] = {0x10, 0x20, 0x30};
+        for (int i = 0; i < 3; ++i) {
+            int row = -1, column = -1;
+            ASSERT_TRUE(rig.dock.panelPosition(suits[i], row, column));
+            EXPECT_EQ(row, i / c.columns) << c.width << " " << i;
+            EXPECT_EQ(column, i % c.columns) << c.width << " " << i;
+        }
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0) << c.width;
+    }
+}
+
 // The part of `panel` its scroll area shows.
 static QRect shownPart(QWidget* panel, QScrollArea* area)
 {
@@ -164,6 +199,7 @@ TEST(ActorOperationsDock, TabsNameEachPanelAndBringItIntoView)
     EXPECT_LT(shownPart(first, area).width(), shown.width());
 
     area->horizontalScrollBar()->setValue(0);
+    area->verticalScrollBar()->setValue(0);
     EXPECT_EQ(tabs->currentIndex(), 0);
 
     // A third panel stands in the second row: its tab scrolls down to it.

@@ -8,6 +8,8 @@
 #include "actor/ModelConnection.h"
 #include "core/tables/ResourcePaths.h"
 #include "docks/AnimationManagerDock.h"
+#include "docks/ExportFileDialog.h"
+#include "docks/FrameRates.h"
 #include "docks/TimeLineDock.h"
 #include "takes/AnimationRecordManage.h"
 #include "takes/AnimationRecordToRaw.h"
@@ -21,6 +23,7 @@
 #include "widgets/TimelineSlider.h"
 
 #include "ui_AnimationManagerDock.h"
+#include "ui_ExportFileDialog.h"
 #include "ui_TimeLineDock.h"
 
 #include <QAction>
@@ -34,6 +37,7 @@
 #include <QDialog>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QTranslator>
 
 namespace {
 
@@ -389,6 +393,52 @@ TEST(TimeLineCombos, RatesSpeedsAndTheCustomEntries)
     }
 }
 
+// The time line and the export dialog name their rates alike in the user's language: the time
+// line shortly (the rate is the long name's tooltip), the export dialog with the rate; both
+// offer the same rates in the same order.
+TEST(TimeLineCombos, RateNamesAreTranslatedAlikeInTheTimeLineAndTheExportDialog)
+{
+    const struct
+    {
+        const char* catalogue;  // empty: the source language
+        const char* ntscDrop;
+        const char* ntscDropWithRate;
+        const char* custom;
+    } languages[] = {
+        {"", "NTSC 丢帧", "NTSC 丢帧 (29.97 fps)", "自定义"},
+        {"kinovara_en.qm", "NTSC drop-frame", "NTSC drop-frame (29.97 fps)", "Custom"},
+        {"kinovara_ja.qm", "NTSC ドロップ", "NTSC ドロップフレーム (29.97 fps)", "カスタム"},
+    };
+    for (const auto& l : languages) {
+        SCOPED_TRACE(l.catalogue);
+        QTranslator translator;
+        if (*l.catalogue) {
+            ASSERT_TRUE(translator.load(QString::fromLatin1(l.catalogue))) << "build 'translations'";
+            QCoreApplication::installTranslator(&translator);
+        }
+        {
+            TimeLineDock timeline;
+            ExportFileDialog dialog;
+            QComboBox* shortBox = timeline.form()->CBX_frameRate;
+            QComboBox* longBox = dialog.form()->rateBox;
+            ASSERT_EQ(shortBox->count(), framerates::kCount + 1);
+            ASSERT_EQ(longBox->count(), framerates::kCount);
+            EXPECT_EQ(shortBox->itemText(4), QString::fromUtf8(l.ntscDrop));
+            EXPECT_EQ(longBox->itemText(4), QString::fromUtf8(l.ntscDropWithRate));
+            EXPECT_EQ(shortBox->itemData(4, Qt::ToolTipRole).toString(), longBox->itemText(4));
+            EXPECT_EQ(shortBox->itemText(TimeLineDock::kCustomRateIndex), QString::fromUtf8(l.custom));
+            for (int i = 0; i < framerates::kCount; ++i) {
+                EXPECT_TRUE(longBox->itemText(i).startsWith(shortBox->itemText(i))) << i;
+                EXPECT_FALSE(shortBox->itemText(i).contains(QLatin1String("Full"))) << i;
+                shortBox->setCurrentIndex(i);
+                EXPECT_DOUBLE_EQ(timeline.getKeyFrameRate(), framerates::rate(i)) << i;
+            }
+            EXPECT_NE(longBox->itemText(3), longBox->itemText(4));
+        }
+        QCoreApplication::removeTranslator(&translator);
+    }
+}
+
 // The play head's two number boxes and the range bar's end boxes say what they hold.
 TEST(TimeLineLabels, TheNumberBoxesSayWhatTheyHold)
 {
@@ -401,6 +451,17 @@ TEST(TimeLineLabels, TheNumberBoxesSayWhatTheyHold)
         EXPECT_EQ(box->accessibleName(), box->toolTip());
     }
     EXPECT_NE(head->wholePart()->toolTip(), head->hundredthsPart()->toolTip());
+    // On screen a label names the play head, and a decimal point stands between its parts.
+    EXPECT_FALSE(timeline.form()->positionLabel->text().isEmpty());
+    auto* point = head->findChild<QLabel*>(QStringLiteral("pointLabel"));
+    ASSERT_NE(point, nullptr);
+    EXPECT_EQ(point->text(), QStringLiteral("."));
+    timeline.show();
+    QCoreApplication::processEvents();
+    const int wholeEnd = head->wholePart()->mapTo(head, QPoint(head->wholePart()->width(), 0)).x();
+    const int hundredthsStart = head->hundredthsPart()->mapTo(head, QPoint(0, 0)).x();
+    EXPECT_LE(wholeEnd, point->x());
+    EXPECT_LE(point->geometry().right(), hundredthsStart);
 }
 
 // The ruler's context menu sets the play range's ends at the play head; the ruler keeps its zoom,

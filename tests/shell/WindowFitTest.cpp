@@ -25,6 +25,7 @@
 #include <QMenu>
 #include <QHeaderView>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTranslator>
 #include <QTreeView>
@@ -236,6 +237,49 @@ TEST_P(WindowFit, MainWindowWithATakeLoadedFitsTheLaptopScreens)
     }
     EXPECT_TRUE(problems.isEmpty()) << problems.size() << " misfits on " << qApp->devicePixelRatio() << "x scale:\n  "
                                     << problems.join(QStringLiteral("\n  ")).toStdString();
+}
+
+// On the small screen the pose calibration dock shows its panels whole across: no sideways
+// scrolling, every control of a panel inside the view's width, for a new user and for a returning
+// one whose suits use the tracker capture mode (the tracker group shown).
+TEST_P(WindowFit, CalibrationPanelsNeedNoSidewaysScrollOnTheSmallScreen)
+{
+    for (const bool returning : {false, true}) {
+        ShellOptions options;
+        options.simulatedSuits = 2;
+        if (returning) {
+            options.suitSettingsFile = dir.filePath(QStringLiteral("returning-w9suitmgr.json"));
+            ASSERT_NO_FATAL_FAILURE(storeSuitSettings(options.suitSettingsFile));
+        }
+        main = &build(options);
+        windowfit::showOnScreen(main, windowfit::smallScreen(), true);
+        ASSERT_TRUE(waitFor([&] { return main->findChildren<CalibrationPanel*>().size() >= 2; }));
+        main->operationsDock()->raise();
+        settle();
+        settle();
+        const QString state = returning ? QStringLiteral("returning user") : QStringLiteral("new user");
+        auto* area = main->operationsDock()->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        ASSERT_NE(area, nullptr);
+        ASSERT_TRUE(area->isVisible()) << state.toStdString();
+        EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0)
+            << state.toStdString() << ": view " << area->viewport()->width() << " px wide, panels "
+            << area->widget()->minimumSizeHint().width() << " px";
+        for (CalibrationPanel* panel : main->findChildren<CalibrationPanel*>()) {
+            for (QWidget* w : panel->findChildren<QWidget*>()) {
+                if (!w->isVisible() || !qobject_cast<QAbstractButton*>(w))
+                    continue;
+                const QRect shown(w->mapTo(area->viewport(), QPoint(0, 0)), w->size());
+                if (shown.left() < 0 || shown.right() >= area->viewport()->width())
+                    problems << state + QStringLiteral(": %1 at %2 is outside the view's width %3")
+                                            .arg(w->objectName(), windowfit::rectText(shown))
+                                            .arg(area->viewport()->width());
+            }
+        }
+        window.reset();
+        main = nullptr;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(problems.isEmpty()) << problems.join(QStringLiteral("\n  ")).toStdString();
 }
 
 // Where no window manager maximises the window, it opens inside the screen: the least size its
