@@ -293,7 +293,7 @@ class Program:
                     "userDef=true\n")
             f.write("[TransUDP]\nBonePos=true\nSkeletonQuat=true\nSkeletonEuler=false\nQuatRelative=true\n"
                     "TypeBinary=false\nTypeString=true\n")
-            f.write("[VMC]\nEnabled=true\nTargets=%s\nRate=%d\n"
+            f.write("[VMC]\nEnabled=true\nTargets=\"%s\"\nRate=%d\n"
                     % (";".join("127.0.0.1:%d" % p for p in vmc_ports), rate))
             f.write("[Remote]\nEnabled=true\nPort=%d\n" % remote_port)
         with open(os.path.join(resources, "netcardconfig.json"), "w") as f:
@@ -426,7 +426,7 @@ def vmc_turns(datagrams):
     return out
 
 
-def step_latencies(samples, turns):
+def step_latencies(samples, turns, trace=None):
     """For each turn, ms from its send to the first sample turned more than half way (45 degrees
     from the rotation seen before the first turn) into the new state."""
     if not samples or not turns:
@@ -453,6 +453,8 @@ def step_latencies(samples, turns):
             missed += 1
         else:
             latencies.append((found - sent) * 1000.0)
+            if trace is not None:
+                trace.append((sent, (found - sent) * 1000.0))
     return latencies, missed
 
 
@@ -487,8 +489,15 @@ def mode_latency(options, scratch):
         router.wait()
         program.stop()
     turns = [t for t in turns if json_data and t[0] > json_data[0][0] + 1.0]
-    json_lat, json_missed = step_latencies(json_turns(json_data, options.first_suit), turns)
-    vmc_lat, vmc_missed = step_latencies(vmc_turns(vmc_data), turns)
+    json_trace, vmc_trace = [], []
+    json_lat, json_missed = step_latencies(json_turns(json_data, options.first_suit), turns, json_trace)
+    vmc_lat, vmc_missed = step_latencies(vmc_turns(vmc_data), turns, vmc_trace)
+    if options.trace:
+        with open(options.trace, "w") as f:
+            f.write("stream,sent_s,latency_ms\n")
+            for name, rows in (("json", json_trace), ("vmc", vmc_trace)):
+                for sent, latency in rows:
+                    f.write("%s,%.6f,%.3f\n" % (name, sent - turns[0][0], latency))
     print("load average %.1f .. %.1f, %d busy loops, VMC rate %d" % (load_before, load_after, options.busy,
                                                                      options.rate))
     print(summary("JSON", json_lat, json_missed))
@@ -631,6 +640,15 @@ def mode_vmcpose(options, scratch):
         load_before, load_after, options.busy, options.rate, options.seconds))
     json_data = received[0]
     ok = True
+    for suit_index in range(options.suits):
+        # The arms never rest: a frame whose wrists stand exactly where the previous frame's did
+        # repeats a pose.
+        json_frames = json_positions(json_data, options.first_suit + suit_index)
+        numbers = sorted(json_frames)
+        held = sum(1 for a, b in zip(numbers, numbers[1:]) if json_frames[a] == json_frames[b])
+        print("pose stream, suit %x: %d frames, %d skipped numbers, %d poses repeated (%.2f %%)" % (
+            options.first_suit + suit_index, len(numbers), numbers[-1] - numbers[0] + 1 - len(numbers) if numbers else 0,
+            held, 100.0 * held / max(1, len(numbers))))
     for place, datagrams in enumerate(received[1:]):
         frames = vmc_frames(datagrams)
         if len(frames) < 10:
@@ -799,6 +817,7 @@ def parse_arguments(argv):
     parser.add_argument("--take-seconds", type=float, default=25.0, help="replay: length of the take recorded")
     parser.add_argument("--busy", type=int, default=0, help="busy loops running while measuring")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    parser.add_argument("--trace", metavar="CSV", help="latency: write every step's latency (stream, sent, ms)")
     parser.add_argument("--no-netns", action="store_true", help="use the machine's own lo")
     parser.add_argument("--router-child", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--in-netns", action="store_true", help=argparse.SUPPRESS)
