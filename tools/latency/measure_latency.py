@@ -745,15 +745,18 @@ def record_take(options, scratch):
     return max(takes, key=os.path.getmtime) if takes else None
 
 
-def press_play(display):
-    """Presses the time line's play button of the window shown: found by its place, under the view."""
+def press_play(display, scratch):
+    """Clicks the time line's play button (the window as it first opens on a 1366 x 768 screen:
+    the button stands 575, 631 from the window's top left corner) and keeps a screenshot."""
     env = dict(os.environ, DISPLAY=display)
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Kinovara"], env=env,
-                         capture_output=True, text=True).stdout.split()
-    if not out:
+    windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Kinovara"], env=env,
+                             capture_output=True, text=True).stdout.split()
+    if not windows:
         return False
-    subprocess.run(["xdotool", "windowactivate", "--sync", out[-1]], env=env)
-    subprocess.run(["xdotool", "key", "--window", out[-1], "space"], env=env)
+    window = windows[-1]
+    subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env)
+    subprocess.run(["xdotool", "mousemove", "--window", window, "575", "631", "click", "1"], env=env)
+    subprocess.run(["import", "-window", "root", os.path.join(scratch, "replay.png")], env=env)
     return True
 
 
@@ -772,7 +775,7 @@ def mode_replay(options, scratch):
         time.sleep(8.0)
         busy = start_busy_loops(options.busy)
         load_before = load_average()
-        if not press_play(options.display):
+        if not press_play(options.display, scratch):
             print("no window to press play in")
             return 1
         datagrams = collect([json_sock], options.seconds)[0]
