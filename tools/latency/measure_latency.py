@@ -26,6 +26,7 @@ capturing the machine's `lo` neither see the fake router nor disturb it.
 """
 
 import argparse
+import bisect
 import json
 import math
 import os
@@ -134,17 +135,18 @@ class Motion:
                 return axis_angle((0.0, 0.0, 1.0), math.pi / 2.0)
             return (1.0, 0.0, 0.0, 0.0)
         # Waving: the arms swing up and down (about y), the forearms bend forward (about z), each
-        # suit in its own phase; the hips turn slowly to and fro.
+        # suit in its own phase, while the wearer turns on the spot (about the vertical, 0.5 rad/s),
+        # so that the wrists never rest.
         phase = 1.3 * suit_index
         swing = 0.6 * math.sin(2.0 * math.pi * 0.5 * t + phase)
         bend = 0.5 * (1.0 - math.cos(2.0 * math.pi * 0.35 * t + phase))
+        q = (1.0, 0.0, 0.0, 0.0)
         if position in (LEFT_UPPER_ARM, RIGHT_UPPER_ARM, LEFT_FOREARM, RIGHT_FOREARM):
             side = 1.0 if position in (LEFT_UPPER_ARM, LEFT_FOREARM) else -1.0
             q = axis_angle((0.0, 1.0, 0.0), side * swing)
             if position in (LEFT_FOREARM, RIGHT_FOREARM):
                 q = qmul(q, axis_angle((0.0, 0.0, 1.0), side * bend))
-            return q
-        return (1.0, 0.0, 0.0, 0.0)
+        return qmul(axis_angle((0.0, 0.0, 1.0), 0.5 * t + phase), q)
 
 
 def run_router(options):
@@ -542,8 +544,9 @@ def vmc_frames(datagrams):
     return frames
 
 
-def json_positions(datagrams, suit):
-    """frame number -> {joint: position} of one suit's JSON frames, and the receive instants."""
+def json_positions(datagrams, suit, received=None):
+    """frame number -> {joint: position} of one suit's JSON frames; (receive instant, frame number)
+    of each appended to received when given."""
     out = {}
     for stamp, data in datagrams:
         try:
@@ -558,6 +561,8 @@ def json_positions(datagrams, suit):
                                    "RightHand": bones["RightHand"]["position"]}
         except KeyError:
             continue
+        if received is not None:
+            received.append((stamp, frame["frame"]))
     return out
 
 
@@ -576,26 +581,33 @@ def pose_error(vmc_pose, json_frames, position):
     return worst
 
 
-def fit_offset(frames, json_frames, rate):
-    """The JSON frame number of T = 0 (the stream's frames are 10 ms apart): the offset that fits
-    most VMC frames best, searched over the frames around each one."""
-    numbers = sorted(json_frames)
-    if not numbers or not frames:
+def fit_offset(frames, json_frames, received):
+    """The JSON frame number of T = 0 (the stream's frames are 10 ms apart): first guessed from the
+    receive instants (a VMC frame leaves about when the stream's frame of its instant does), then
+    the offset within 30 frames of that guess that fits the middle frames best."""
+    if not json_frames or not frames:
         return None
+    arrivals = sorted(received)
+    instants = [r for r, _ in arrivals]
+    guesses = []
+    for stamp, t, _ in frames[::10]:
+        at = bisect.bisect_right(instants, stamp)
+        if at > 0:
+            guesses.append(arrivals[at - 1][1] - t * 100.0)
+    if not guesses:
+        return None
+    guess = statistics.median(guesses)
+    middle = frames[len(frames) // 2:len(frames) // 2 + 100]
     best = None
-    middle = frames[len(frames) // 2:len(frames) // 2 + 200]
-    for start in range(numbers[0], numbers[-1]):
-        for fraction in range(0, 10):
-            offset = start - middle[0][1] * 100.0 + fraction / 10.0
-            errors = [pose_error(pose, json_frames, t * 100.0 + offset) for _, t, pose in middle]
-            errors = [e for e in errors if e is not None]
-            if len(errors) < len(middle) // 2:
-                continue
-            score = statistics.median(errors)
-            if best is None or score < best[0]:
-                best = (score, offset)
-        if best is not None and best[0] < 0.0005:
-            break
+    for tenth in range(-300, 301):
+        offset = guess + tenth / 10.0
+        errors = [pose_error(pose, json_frames, t * 100.0 + offset) for _, t, pose in middle]
+        errors = [e for e in errors if e is not None]
+        if len(errors) < len(middle) // 2:
+            continue
+        score = statistics.median(errors)
+        if best is None or score < best[0]:
+            best = (score, offset)
     return best[1] if best else None
 
 
@@ -666,8 +678,9 @@ def mode_vmcpose(options, scratch):
         # Which suit is at this place: the one whose JSON poses fit best.
         verdicts = []
         for suit_index in range(options.suits):
-            json_frames = json_positions(json_data, options.first_suit + suit_index)
-            coarse = fit_offset(frames, json_frames, options.rate)
+            arrivals = []
+            json_frames = json_positions(json_data, options.first_suit + suit_index, arrivals)
+            coarse = fit_offset(frames, json_frames, arrivals)
             if coarse is None:
                 continue
             offset = refine_offset(frames, json_frames, coarse)
