@@ -177,8 +177,16 @@ def run_router(options):
                           payload(kind, options.first_suit + index, body))
         sock.send(frame)
 
+    late_ticks, worst_late = 0, 0.0
     while True:
         t = tick * period
+        late = time.monotonic() - (start + t)
+        worst_late = max(worst_late, late)
+        if late > 0.001:
+            late_ticks += 1
+        if tick % 100 == 0 and tick > 0:
+            out.write("late %d %.6f\n" % (late_ticks, worst_late))
+            out.flush()
         if tick % 100 == 0:
             for i in range(options.suits):
                 send(i, KIND_ANNOUNCE, routers[i][2])
@@ -366,6 +374,9 @@ def quat_angle_deg(a, b):
     return math.degrees(2.0 * math.acos(max(-1.0, min(1.0, dot / na)))) if na > 0 else 0.0
 
 
+router_late = [0, 0.0]  # the fake router's ticks sent more than 1 ms late, and the latest one
+
+
 def collect(sockets, seconds, router=None, turns=None):
     """Reads every socket (and the router's turn lines) for `seconds`; returns the datagrams per socket."""
     received = [[] for _ in sockets]
@@ -379,6 +390,8 @@ def collect(sockets, seconds, router=None, turns=None):
                 words = line.split()
                 if len(words) == 3 and words[0] == "turn":
                     turns.append((float(words[1]), int(words[2])))
+                elif len(words) == 3 and words[0] == "late":
+                    router_late[:] = [int(words[1]), float(words[2])]
                 continue
             read_datagrams(r, received[sockets.index(r)])
     return received
@@ -502,6 +515,8 @@ def mode_latency(options, scratch):
                     f.write("%s,%.6f,%.3f\n" % (name, sent - turns[0][0], latency))
     print("load average %.1f .. %.1f, %d busy loops, VMC rate %d" % (load_before, load_after, options.busy,
                                                                      options.rate))
+    print("fake router: %d ticks sent more than 1 ms late, the latest %.1f ms late" % (
+        router_late[0], router_late[1] * 1000.0))
     print(summary("JSON", json_lat, json_missed))
     print(summary("VMC ", vmc_lat, vmc_missed))
     if json_lat and vmc_lat:
