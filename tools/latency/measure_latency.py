@@ -12,10 +12,13 @@ Modes:
             VMC bundle whose left forearm shows it (turned more than half way). Median and p99.
   vmcpose   --suits suits waving their arms; VMC at --rate. Per actor's target: frames a second,
             /VMC/Ext/T instants missing from the 1/rate grid, and whether each VMC frame's pose is
-            the pose stream's pose of its instant (hips and both wrists, within --tolerance metres).
+            the pose stream's pose of its instant (hips and both wrists, within --tolerance metres;
+            the stream's frames are taken to be 10 ms apart, one offset fitted for the whole run,
+            which holds while the pose clock keeps its steps on one grid). Also the pose stream's
+            skipped frame numbers and repeated poses.
   replay    records a take of one waving suit (remote control), starts the program again with the
-            take, plays it (the play button, pressed with xdotool) and checks the pose stream's
-            frame numbers: repeated, skipped, stepping back.
+            take, plays it (the play button, clicked with xdotool; ImageMagick's import keeps a
+            screenshot) and checks the pose stream's frame numbers: repeated, skipped, stepping back.
 
 Every mode can run under load: --busy N starts N busy loops for the measurement and ends them.
 By default everything runs in a private network namespace (its own `lo`), so that other programs
@@ -59,6 +62,7 @@ RECORDS_PER_FRAME = 9
 LEFT_UPPER_ARM, LEFT_FOREARM, RIGHT_UPPER_ARM, RIGHT_FOREARM = 4, 5, 8, 9
 FIELD = (0.25, 0.0, -0.4)  # the magnetic field of the simulated room, world axes (z up)
 PACKET_OUTGOING = 4
+HUMANOID_BONES_SENT = 52  # docs/vmc.md, "The humanoid bones"
 
 
 def payload(kind, suit, body):
@@ -535,26 +539,21 @@ def unity_to_ours(v):
 
 
 def vmc_frames(datagrams):
-    """The actor frames of one target: (receive instant, T, {joint: position in our axes})."""
+    """The whole actor frames of one target (a frame's four bundles all received): (receive
+    instant of its last bundle, T, {joint: position in our axes})."""
     frames = []
     avatar = vmc_receiver.Avatar()
-    current = None
+    current = None  # (receive instant, T) of the frame being read
     for stamp, data in datagrams:
         for address, args in vmc_messages(data):
-            if address == "/VMC/Ext/T":
-                if current is not None and current[2]:
-                    frames.append(current)
-                current = [stamp, args[0], False]
+            if address == "/VMC/Ext/T" and args:
+                current = (stamp, args[0])
                 avatar.bones.clear()
             avatar.apply(address, args)
-            if address == "/VMC/Ext/Bone/Pos" and current is not None:
-                current[2] = True
-                current.append(None)
-        if current is not None and current[2] and {"Hips", "LeftHand", "RightHand"} <= set(avatar.bones) and \
-                len(avatar.bones) >= 52:
+        if current is not None and len(avatar.bones) >= HUMANOID_BONES_SENT:
             joints, _ = avatar.humanoid()
-            frames.append((current[0], current[1], {name: unity_to_ours(joints[name])
-                                                    for name in ("Hips", "LeftHand", "RightHand")}))
+            frames.append((stamp, current[1], {name: unity_to_ours(joints[name])
+                                               for name in ("Hips", "LeftHand", "RightHand")}))
             current = None
     return frames
 
@@ -673,9 +672,9 @@ def mode_vmcpose(options, scratch):
         json_frames = json_positions(json_data, options.first_suit + suit_index)
         numbers = sorted(json_frames)
         held = sum(1 for a, b in zip(numbers, numbers[1:]) if json_frames[a] == json_frames[b])
+        skipped = numbers[-1] - numbers[0] + 1 - len(numbers) if numbers else 0
         print("pose stream, suit %x: %d frames, %d skipped numbers, %d poses repeated (%.2f %%)" % (
-            options.first_suit + suit_index, len(numbers), numbers[-1] - numbers[0] + 1 - len(numbers) if numbers else 0,
-            held, 100.0 * held / max(1, len(numbers))))
+            options.first_suit + suit_index, len(numbers), skipped, held, 100.0 * held / max(1, len(numbers))))
     for place, datagrams in enumerate(received[1:]):
         frames = vmc_frames(datagrams)
         if len(frames) < 10:
@@ -777,6 +776,9 @@ def press_play(display, scratch):
     """Clicks the time line's play button (the window as it first opens on a 1366 x 768 screen:
     the button stands 575, 631 from the window's top left corner) and keeps a screenshot."""
     env = dict(os.environ, DISPLAY=display)
+    if not shutil.which("xdotool"):
+        print("the replay mode needs xdotool (Debian package xdotool) to press play")
+        return False
     windows = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Kinovara"], env=env,
                              capture_output=True, text=True).stdout.split()
     if not windows:
@@ -784,7 +786,8 @@ def press_play(display, scratch):
     window = windows[-1]
     subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env)
     subprocess.run(["xdotool", "mousemove", "--window", window, "575", "631", "click", "1"], env=env)
-    subprocess.run(["import", "-window", "root", os.path.join(scratch, "replay.png")], env=env)
+    if shutil.which("import"):
+        subprocess.run(["import", "-window", "root", os.path.join(scratch, "replay.png")], env=env)
     return True
 
 
