@@ -217,7 +217,8 @@ def run_router(options):
             wait = due - time.monotonic()
             if wait <= 0.0:
                 break
-            readable, _, _ = select.select([sock], [], [], wait)
+            # The last 2 ms are waited for awake: a sleeping process may wake late on a busy machine.
+            readable, _, _ = select.select([sock], [], [], max(0.0, wait - 0.002))
             if not readable:
                 continue
             while True:
