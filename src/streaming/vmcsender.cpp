@@ -243,10 +243,10 @@ void VmcSender::setClock(Clock clock)
     m_clock = std::move(clock);
 }
 
-double VmcSender::fromMonotonic(double instantS)
+double VmcSender::fromMonotonic(double instantS, bool stepInstant)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_gridAligned && !m_clock) {
+    if (stepInstant && !m_gridAligned && !m_clock) {
         m_gridAligned = true;
         double phase = std::fmod(instantS - m_originS, kGridS);
         if (phase < 0.0)

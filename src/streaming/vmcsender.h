@@ -145,12 +145,12 @@ public:
     // clock is the monotonic clock for the frames' instants.
     void setClock(Clock clock);
     double nowS() const;
-    // An instant of the monotonic clock (monotonicSeconds) on the sender's clock. The first one
-    // moves the sender's origin back by less than kGridS (the clock jumps ahead once, before any
-    // frame went out) so that this instant lies on the grid of kGridS: the pose steps' instants
-    // then coincide with the grid's, and each is sent as soon as its own frame is made instead of
+    // An instant of the monotonic clock (monotonicSeconds) on the sender's clock. The first live
+    // pose step's (stepInstant) moves the sender's origin back by less than kGridS (the clock jumps
+    // ahead once) so that this instant lies on the grid of kGridS: the pose steps' instants then
+    // coincide with the grid's, and each is sent as soon as its own frame is made instead of
     // waiting for the next one. Not with an injected clock.
-    double fromMonotonic(double instantS);
+    double fromMonotonic(double instantS, bool stepInstant = false);
     // A frame was kept: the clock thread looks whether an instant can go out now.
     void frameArrived() { m_clockThread.wake(); }
     // Whether the replayed actors are the ones shown (empty: the view's mode).
@@ -204,7 +204,7 @@ private:
 
     DatagramOut m_out;
     double m_originS = 0.0;  // the monotonic clock at construction; 0 with an injected clock
-    bool m_gridAligned = false;  // the origin was put on the first frame's grid (under m_mutex)
+    bool m_gridAligned = false;  // the origin was put on the first step's grid (under m_mutex)
     Clock m_clock;
     std::function<bool()> m_replayShown;
     mutable std::mutex m_mutex;

@@ -546,18 +546,22 @@ TEST_F(VmcSendTest, FrameOnTheGridInstantGoesOutWhenMade)
     }
 }
 
-// The first frame's instant puts the sender's grid on the pose steps' grid: that instant and every
-// step after it (10 ms apart) are instants of the grid; the clock only ever jumps ahead.
-TEST(VmcSender, FirstFrameInstantLiesOnTheGrid)
+// The first pose step's instant puts the sender's grid on the steps' grid: that instant and every
+// step after it (10 ms apart) are instants of the grid; the clock only ever jumps ahead. A replayed
+// frame's instant before it moves nothing.
+TEST(VmcSender, FirstStepInstantLiesOnTheGrid)
 {
     for (double phase : {0.0, 0.0013, 0.0047, 0.0099}) {
         VmcSender sender;
         const double before = sender.nowS();
+        sender.fromMonotonic(monotonicSeconds() + 0.3037);  // a replayed frame: on no grid
         const double first = monotonicSeconds() + 0.5 + phase;
-        const double t = sender.fromMonotonic(first);
+        const double t = sender.fromMonotonic(first, true);
         for (int k = 0; k < 5; ++k) {
-            const double tk = sender.fromMonotonic(first + 0.01 * k) * 100.0;
-            EXPECT_NEAR(tk, std::round(tk), 1e-6) << phase << " step " << k;
+            const double tk = sender.fromMonotonic(first + 0.01 * k + 0.0031 * (k % 2), k % 2 == 0) * 100.0;
+            if (k % 2 == 0) {
+                EXPECT_NEAR(tk, std::round(tk), 1e-6) << phase << " step " << k;
+            }
         }
         EXPECT_GE(sender.nowS(), before) << phase;
         EXPECT_GE(t, 0.5) << phase;
