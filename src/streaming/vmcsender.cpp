@@ -239,12 +239,21 @@ void VmcSender::setClock(Clock clock)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_originS = clock ? 0.0 : monotonicSeconds();
+    m_gridAligned = false;
     m_clock = std::move(clock);
 }
 
-double VmcSender::fromMonotonic(double instantS) const
+double VmcSender::fromMonotonic(double instantS, bool stepInstant)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (stepInstant && !m_gridAligned && !m_clock) {
+        m_gridAligned = true;
+        double phase = std::fmod(instantS - m_originS, kGridS);
+        if (phase < 0.0)
+            phase += kGridS;
+        if (phase > 0.0)
+            m_originS -= kGridS - phase;
+    }
     return instantS - m_originS;
 }
 
@@ -504,7 +513,7 @@ VmcActorChannel::Cover VmcActorChannel::coverage(double slotS)
     std::lock_guard<std::mutex> lock(m_frameMutex);
     if (m_frameCount == 0 || slotS < m_frames[0].timeS)
         return Cover::None;
-    return m_frames[std::size_t(m_frameCount - 1)].timeS < slotS ? Cover::Wait : Cover::Sent;
+    return m_frames[std::size_t(m_frameCount - 1)].timeS < slotS - VmcSender::kCoverSlackS ? Cover::Wait : Cover::Sent;
 }
 
 int VmcActorChannel::sendDue(VmcSender& sender, double nowS, int rate, const UdpTarget& target, double* sleepS)

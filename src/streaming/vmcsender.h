@@ -127,6 +127,12 @@ public:
     // An instant waits for its frame (and a late pass sends the instants it missed) up to this
     // long; later than that the actor goes on from the newest instant.
     static constexpr double kCatchUpS = 0.1;
+    // The pose steps' period, on whose grid the sender's instants are put (every rate's grid
+    // holds the instants of a whole number of these, at 100 frames a second every one).
+    static constexpr double kGridS = 0.01;
+    // A frame this little before an instant covers it (two clocks' rounding): it is sent with
+    // that frame's pose rather than waiting a period for the next.
+    static constexpr double kCoverSlackS = 0.0002;
 
     explicit VmcSender(DatagramOut out = {});
     // Stops the clock thread.
@@ -139,8 +145,12 @@ public:
     // clock is the monotonic clock for the frames' instants.
     void setClock(Clock clock);
     double nowS() const;
-    // An instant of the monotonic clock (monotonicSeconds) on the sender's clock.
-    double fromMonotonic(double instantS) const;
+    // An instant of the monotonic clock (monotonicSeconds) on the sender's clock. The first live
+    // pose step's (stepInstant) moves the sender's origin back by less than kGridS (the clock jumps
+    // ahead once) so that this instant lies on the grid of kGridS: the pose steps' instants then
+    // coincide with the grid's, and each is sent as soon as its own frame is made instead of
+    // waiting for the next one. Not with an injected clock.
+    double fromMonotonic(double instantS, bool stepInstant = false);
     // A frame was kept: the clock thread looks whether an instant can go out now.
     void frameArrived() { m_clockThread.wake(); }
     // Whether the replayed actors are the ones shown (empty: the view's mode).
@@ -194,6 +204,7 @@ private:
 
     DatagramOut m_out;
     double m_originS = 0.0;  // the monotonic clock at construction; 0 with an injected clock
+    bool m_gridAligned = false;  // the origin was put on the first step's grid (under m_mutex)
     Clock m_clock;
     std::function<bool()> m_replayShown;
     mutable std::mutex m_mutex;

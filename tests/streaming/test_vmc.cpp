@@ -527,6 +527,48 @@ TEST_F(VmcSendTest, LateFramesAreSentLateWithThePoseOfTheirInstant)
     }
 }
 
+// A frame whose instant is its grid instant but for the clocks' rounding goes out as soon as it is
+// made, with its own pose, instead of waiting a period for the next frame.
+TEST_F(VmcSendTest, FrameOnTheGridInstantGoesOutWhenMade)
+{
+    start({{"VMC/Enabled", "1"}, {"VMC/Rate", "100"}});
+    auto a = sink(QStringLiteral("A"), 1);
+    for (int k = 1; k <= 5; ++k) {
+        const double instant = 100.0 + 0.01 * k - 1e-7;  // the step's instant, a hair before the grid's
+        step(0.0);
+        nowS = instant + 0.003;                         // the frame is made 3 ms after its instant
+        sendTimedFrame(*a, uint32_t(k), instant, movingPose(instant));
+        step(0.0);
+        const auto got = sentHips(*socket);
+        ASSERT_EQ(got.size(), 1u) << k;
+        EXPECT_NEAR(double(got[0].first), 100.0 + 0.01 * k, 1e-4) << k;
+        EXPECT_NEAR(double(got[0].second), -double(movingPose(instant).frame.position[0].x), 1e-3) << k;
+    }
+}
+
+// The first pose step's instant puts the sender's grid on the steps' grid: that instant and every
+// step after it (10 ms apart) are instants of the grid; the clock only ever jumps ahead. A replayed
+// frame's instant before it moves nothing.
+TEST(VmcSender, FirstStepInstantLiesOnTheGrid)
+{
+    for (double phase : {0.0, 0.0013, 0.0047, 0.0099}) {
+        VmcSender sender;
+        const double before = sender.nowS();
+        sender.fromMonotonic(monotonicSeconds() + 0.3037);  // a replayed frame: on no grid
+        const double first = monotonicSeconds() + 0.5 + phase;
+        const double t = sender.fromMonotonic(first, true);
+        for (int k = 0; k < 5; ++k) {
+            const double tk = sender.fromMonotonic(first + 0.01 * k + 0.0031 * (k % 2), k % 2 == 0) * 100.0;
+            if (k % 2 == 0) {
+                EXPECT_NEAR(tk, std::round(tk), 1e-6) << phase << " step " << k;
+            }
+        }
+        EXPECT_GE(sender.nowS(), before) << phase;
+        EXPECT_GE(t, 0.5) << phase;
+        EXPECT_LT(t, 0.5 + VmcSender::kGridS + 0.005) << phase;
+    }
+}
+
 // After a stall of the sender longer than its catch-up bound it goes on from the newest instant: one
 // frame, not a burst of the old ones.
 TEST_F(VmcSendTest, AfterAStallTheNewestInstantGoesOutNotABurst)
