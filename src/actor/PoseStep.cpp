@@ -110,6 +110,13 @@ void ActorModelCallback::takeDueInstant(ActorModel* actor, const timerMainThread
 {
     m_stepInstantS = pass.dueS;
     m_stepTimeS = pass.dueS - channelClockOffset(actor, *pass.timer);
+    // A due instant lies never ahead of now: a step that would is on a channel clock started again
+    // and not read cleanly yet; it runs at now, and the next step reads the clocks again.
+    const double now = actor->channelTimeNow();
+    if (m_stepTimeS > now + kOffsetReadS) {
+        m_stepTimeS = now;
+        m_channelOffsetKnown = false;
+    }
 }
 
 double ActorModelCallback::channelClockOffset(ActorModel* actor, const timerMainThread& timer)

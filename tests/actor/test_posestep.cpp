@@ -798,8 +798,10 @@ struct InstantSink : PoseFrameSink
 struct TimedStepActor : StepActor
 {
     std::shared_ptr<InstantSink> instants = std::make_shared<InstantSink>();
-    timerMainThread timer{[this] { return double(ms); }};
+    timerMainThread timer{[this] { return double(ms) + double(reads++ % 2) * readJitterMs; }};
     long long ms = 10000;  // the clock in whole milliseconds (TestClock starts at 10 s)
+    double readJitterMs = 0.0;  // every other read of the timer's clock is that much ahead
+    long long reads = 0;
 
     explicit TimedStepActor(std::uint32_t suit) : StepActor(suit)
     {
@@ -898,4 +900,13 @@ TEST(PoseStep, ATimerRunStepFollowsARestartedChannelClock)
     const std::vector<double>& t = a.instants->instants;
     for (std::size_t i = 1; i < t.size(); ++i)
         EXPECT_NEAR(t[i] - t[i - 1], ActorModelCallback::PosePeriodS, 1e-6) << i;
+
+    // Restarted again while no reading of the two clocks comes out clean (the timer's clock
+    // reads apart by 5 ms, as on a busy machine): the steps still follow the new clock.
+    a.run(100);
+    a.readJitterMs = 5.0;
+    a.actor->setupSensorChannels(a.connection);
+    a.run(50);
+    EXPECT_LE(a.callback()->lastUnrecordedPoseTime(), a.actor->channelTimeNow() + 0.003);
+    EXPECT_GE(a.callback()->lastUnrecordedPoseTime(), a.actor->channelTimeNow() - 0.035);
 }
