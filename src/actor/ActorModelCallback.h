@@ -26,6 +26,7 @@
 #include "solver/CenterOfMass.h"
 #include "solver/SegmentRecords.h"
 #include "actor/KeyFrameData.h"
+#include "core/timerMainThread.h"
 
 #include <osg/NodeCallback>
 #include <osgAnimation/Target>
@@ -59,9 +60,13 @@ class ActorModelCallback : public QObject, public osg::NodeCallback
 {
     Q_OBJECT
 public:
-    // The pose clock: one step every PosePeriodS. A step whose timer ran late keeps its own
-    // instant (the previous one plus a period) unless it is more than MaxStepLagS behind, and a
-    // step never lies ahead of now. It samples the channels a sampling delay before its instant:
+    // The pose clock: one step every PosePeriodS, run by the multi-timer's 10 ms entry. A step
+    // stands for the instant its period was due (timerMainThread::currentEmission), however late
+    // the pass ran it: the timer catches missed periods up one by one, each with its own instant,
+    // and after a stall goes on from the newest (its catch-up rule is the only one). A step run
+    // outside the timer (a first step as an actor is wired) works its instant out from the
+    // channel clock: the previous one plus a period unless that is more than MaxStepLagS behind,
+    // never ahead of now. It samples the channels a sampling delay before its instant:
     // a sample that arrives up to that much late (a busy machine, a router sending in bursts)
     // still belongs to the step of its time, and the pose of every step is its own. The delay
     // adapts: MinSampleDelayS while samples arrive at most that late (the step takes the newest
@@ -210,7 +215,8 @@ public:
     // Output step (pose thread, same rule as solveFingers): records one solved frame into the
     // actor's recording ring, found through FrameBufferSource::current(); no source or no ring
     // for this actor: nothing happens. The first call of a recording stores the solver state
-    // into the ring and records nothing, so a re-run of the take starts from that state.
+    // into the ring and records nothing, so a re-run of the take starts from that state. t is the
+    // frame's time: the pose step gives its step's instant on the channel clock.
     void outputFrame(double& t, const std::vector<SegmentDefinition>& inputs, const std::vector<boneOutput>& outputs,
                      const std::vector<float>& extraValues, const osg::Quat& leftHandLocal,
                      const osg::Quat& rightHandLocal, const osg::Quat& leftHand, const osg::Quat& rightHand,
@@ -276,10 +282,16 @@ private:
         bool active = false;
         bool hipsLocked = false;
     };
-    // The step's sampling time: its own instant on the pose clock (one period after the previous
-    // step's, however late the timer ran it) less the sampling delay, so that a sample arriving
-    // late still lands in the step of its own time.
+    // The step's sampling time: its own instant on the channel clock (the period the timer ran it
+    // for, however late) less the sampling delay, so that a sample arriving late still lands in
+    // the step of its own time.
     double samplingTime(ActorModel* actor);
+    // The step's instant: the timer's due instant, or (outside the timer) one worked out from
+    // the channel clock. Both set m_stepTimeS and m_stepInstantS.
+    void takeDueInstant(ActorModel* actor, const timerMainThread::Emission& pass);
+    void workOutInstant(ActorModel* actor);
+    // The timer's clock less the actor's channel clock (kept while it holds; see PoseStep.cpp).
+    double channelClockOffset(ActorModel* actor, const timerMainThread& timer);
     void applyNewBoneLengths(ActorModel* actor, BodyPoseSolver* solver);
     void ensureSegmentDefinitions(ActorModel* actor, const QSharedPointer<ModelConnection>& connection);
     void rebuildSegments(ActorModel* actor);
@@ -299,7 +311,7 @@ private:
     void placeFingerJoints(ActorModel* actor, const osg::Quat& leftHand, const osg::Quat& rightHand);
     void streamPose(ActorModel* actor, BodyPoseSolver* solver);
     void publishPose();
-    void recordOrKeepTime(ActorModel* actor, double& t, const osg::Quat& leftHand, const osg::Quat& rightHand);
+    void recordOrKeepTime(ActorModel* actor, double t, const osg::Quat& leftHand, const osg::Quat& rightHand);
     void reportStepTiming(ActorModel* actor, osg::Timer_t stepStart, float rightForearmFrame);
     void solveHand(ActorModel* actor, bool left, const osg::Quat& handSensor, osg::Quat& hand,
                    const osg::Vec3f& handGyro, const osg::Vec3f& handAccel, const std::vector<osg::Quat>& raw,
@@ -360,7 +372,11 @@ private:
     // Pose-thread state.
     double m_lastUnrecordedTime = 0.0;
     double m_stepTimeS = -1.0;  // the previous step's instant on the channel clock; < 0: none yet
-    double m_stepInstantS = 0.0;  // the same on the monotonic clock (monotonicSeconds)
+    double m_stepInstantS = 0.0;  // the same on the timer's clock (monotonicSeconds)
+    // The timer's clock less the channel clock, and whether a clean reading gave it.
+    static constexpr double kOffsetReadS = 0.0002;
+    double m_channelOffsetS = 0.0;
+    bool m_channelOffsetKnown = false;
     double m_sampleDelayS = MinSampleDelayS;  // pose thread
     // Capture mode 2 (pose thread): the last known tracker of this actor and what the last step
     // used for its root.

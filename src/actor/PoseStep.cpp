@@ -12,6 +12,7 @@
 #include "core/Clocks.h"
 #include "core/GlobalContext.h"
 #include "core/PeriodicClock.h"
+#include "core/timerMainThread.h"
 #include "platform/MotionCaptureSuit.h"
 #include "solver/BodyPoseSolver.h"
 #include "solver/OsgRecords.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 
@@ -86,6 +88,62 @@ void ActorModelCallback::runPoseStep(ActorModel* actor)
 
 double ActorModelCallback::samplingTime(ActorModel* actor)
 {
+    // Run by the timer's pose entry, the step stands for the instant its period was due, however
+    // late the pass ran it; run otherwise (a first step as an actor is wired, a test), it works
+    // its instant out from the channel clock.
+    const timerMainThread::Emission* pass = timerMainThread::currentEmission();
+    if (pass && pass->timer && pass->id == m_defaultTimerId)
+        takeDueInstant(actor, *pass);
+    else
+        workOutInstant(actor);
+    // On time, the step takes the newest sample; late ones are waited for, with the sample after
+    // them, so that the step's instant lies between two samples that have come.
+    const double late = actor->takeSampleLateness();
+    const double wanted =
+        late > MinSampleDelayS ? std::min(late + PosePeriodS + SampleDelayMarginS, SampleDelayS) : MinSampleDelayS;
+    m_sampleDelayS = std::max({wanted, m_sampleDelayS - SampleDelayShrinkS, MinSampleDelayS});
+    const double t = m_stepTimeS - m_sampleDelayS;
+    return t > 0.0 ? t : 0.0;
+}
+
+void ActorModelCallback::takeDueInstant(ActorModel* actor, const timerMainThread::Emission& pass)
+{
+    m_stepInstantS = pass.dueS;
+    m_stepTimeS = pass.dueS - channelClockOffset(actor, *pass.timer);
+    // A due instant lies never ahead of now: a step that would is on a channel clock started again
+    // and not read cleanly yet; it runs at now, and the next step reads the clocks again.
+    const double now = actor->channelTimeNow();
+    if (m_stepTimeS > now + kOffsetReadS) {
+        m_stepTimeS = now;
+        m_channelOffsetKnown = false;
+    }
+}
+
+double ActorModelCallback::channelClockOffset(ActorModel* actor, const timerMainThread& timer)
+{
+    // The timer's clock less the channel clock. Both run at the same pace, so the difference holds
+    // until the channel clock is started again (a calibration); it is kept while a fresh reading
+    // agrees within the reading's own width, so the steps' channel instants keep the timer's grid
+    // exactly. A reading interrupted between its clock reads (a busy machine) is not trusted.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const double before = timer.nowS();
+        const double channel = actor->channelTimeNow();
+        const double after = timer.nowS();
+        const double width = after - before;
+        const double offset = 0.5 * (before + after) - channel;
+        const bool tight = width <= kOffsetReadS;
+        if (!m_channelOffsetKnown || (tight && std::fabs(offset - m_channelOffsetS) > kOffsetReadS)) {
+            m_channelOffsetS = offset;
+            m_channelOffsetKnown = tight;
+        }
+        if (tight)
+            break;
+    }
+    return m_channelOffsetS;
+}
+
+void ActorModelCallback::workOutInstant(ActorModel* actor)
+{
     // The intake stamps every sample on the same clock (by its frame number); a time before the
     // clock's start samples at 0. A restarted clock (a calibration) puts now behind the previous
     // step: the steps start again from now.
@@ -97,14 +155,6 @@ double ActorModelCallback::samplingTime(ActorModel* actor)
     m_stepTimeS = step;
     // The step's instant on the program's clock: what every receiver of its frame is told.
     m_stepInstantS = monotonicNow - (now - step);
-    // On time, the step takes the newest sample; late ones are waited for, with the sample after
-    // them, so that the step's instant lies between two samples that have come.
-    const double late = actor->takeSampleLateness();
-    const double wanted =
-        late > MinSampleDelayS ? std::min(late + PosePeriodS + SampleDelayMarginS, SampleDelayS) : MinSampleDelayS;
-    m_sampleDelayS = std::max({wanted, m_sampleDelayS - SampleDelayShrinkS, MinSampleDelayS});
-    const double t = step - m_sampleDelayS;
-    return t > 0.0 ? t : 0.0;
 }
 
 void ActorModelCallback::applyNewBoneLengths(ActorModel* actor, BodyPoseSolver* solver)
@@ -278,11 +328,14 @@ void ActorModelCallback::publishPose()
         observer.second(pose);
 }
 
-void ActorModelCallback::recordOrKeepTime(ActorModel* actor, double& t, const osg::Quat& leftHand,
+void ActorModelCallback::recordOrKeepTime(ActorModel* actor, double t, const osg::Quat& leftHand,
                                           const osg::Quat& rightHand)
 {
     if (m_recording.load() != 0) {
-        outputFrame(t, m_workInputs, m_workOutputs, m_noExtraValues, osg::Quat(), osg::Quat(), leftHand, rightHand,
+        // The frame is stored at its step's instant (on the channel clock, the recording's time
+        // base): the recorded frames keep the pose clock's grid, whatever the sampling delay.
+        double frameTime = m_stepTimeS;
+        outputFrame(frameTime, m_workInputs, m_workOutputs, m_noExtraValues, osg::Quat(), osg::Quat(), leftHand, rightHand,
                     m_jointLeft, m_jointRight, m_skelLeft, m_skelRight, m_posLeft, m_posRight);
         return;
     }

@@ -28,9 +28,16 @@ void PeriodicClock::restart()
     m_started = false;
 }
 
+void PeriodicClock::startAfter(double originS)
+{
+    m_originS = originS;
+    m_next = 1;
+    m_started = true;
+}
+
 void PeriodicClock::startAt(double nowS)
 {
-    m_next = std::int64_t(std::ceil(nowS / m_periodS - 1e-9));
+    m_next = std::int64_t(std::ceil((nowS - m_originS) / m_periodS - 1e-9));
     m_started = true;
 }
 
@@ -38,15 +45,15 @@ bool PeriodicClock::peek(double nowS, Tick& tick)
 {
     if (!m_started)
         startAt(nowS);
-    double due = double(m_next) * m_periodS;
+    double due = m_originS + double(m_next) * m_periodS;
     if (due > nowS + 1e-9)
         return false;
     if (nowS - due > m_catchUpS) {
         // A stall: the newest instant due comes next, the ones before it are given up.
-        const auto newest = std::int64_t(std::floor(nowS / m_periodS + 1e-9));
+        const auto newest = std::int64_t(std::floor((nowS - m_originS) / m_periodS + 1e-9));
         m_skipped += std::max<std::int64_t>(0, newest - m_next);
         m_next = std::max(m_next, newest);
-        due = double(m_next) * m_periodS;
+        due = m_originS + double(m_next) * m_periodS;
     }
     tick.index = m_next;
     tick.dueS = due;
@@ -66,5 +73,5 @@ double PeriodicClock::secondsUntilDue(double nowS)
 {
     if (!m_started)
         startAt(nowS);
-    return std::max(0.0, double(m_next) * m_periodS - nowS);
+    return std::max(0.0, m_originS + double(m_next) * m_periodS - nowS);
 }

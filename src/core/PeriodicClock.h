@@ -5,7 +5,8 @@
 // start). Every instant a frame carries from where it is made (a solved step, a replayed frame) to
 // where it is sent or stored is on this clock, so instants made on different threads compare.
 //
-// PeriodicClock: ticks on a fixed grid of instants k * period of an injectable monotonic clock. It
+// PeriodicClock: ticks on a fixed grid of instants k * period of an injectable monotonic clock (or
+// origin + k * period once startAfter has set an origin). It
 // says when the next tick is due and, once it is, the tick's instant and how late it is. A clock
 // that falls behind (a busy machine) delivers the ticks it missed one by one, each with its own
 // instant, as long as they are at most catchUpS late; a tick later than that (a stall) is given up
@@ -24,7 +25,7 @@ public:
 
     struct Tick
     {
-        std::int64_t index = 0;  // the instant is index * period
+        std::int64_t index = 0;  // the instant is origin + index * period
         double dueS = 0.0;
         double lateS = 0.0;      // how long after its instant the tick was taken
     };
@@ -38,6 +39,8 @@ public:
     void setPeriod(double periodS);
     // Forgets the ticks so far: the next is the first instant of the grid not before nowS().
     void restart();
+    // The grid becomes originS + k * period; its first tick is the one a period after originS.
+    void startAfter(double originS);
 
     // The tick due at nowS (the oldest not yet taken; after a stall the newest), without taking
     // it; false while none is due.
@@ -56,6 +59,7 @@ private:
 
     double m_periodS;
     double m_catchUpS;
+    double m_originS = 0.0;
     Source m_source;
     bool m_started = false;
     std::int64_t m_next = 0;

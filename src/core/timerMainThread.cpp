@@ -1,13 +1,34 @@
 #include "core/timerMainThread.h"
 
-#include "platform/PerformanceCounter.h"
 #include "platform/ThreadPriority.h"
 
 #include <mutex>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
+
+namespace {
+
+// The emission under way on this thread (null outside one); emissions do not nest across timers
+// in practice, but a scope restores what it found.
+thread_local const timerMainThread::Emission* t_emission = nullptr;
+
+class EmissionScope
+{
+public:
+    explicit EmissionScope(const timerMainThread::Emission* emission) : m_previous(t_emission)
+    {
+        t_emission = emission;
+    }
+    ~EmissionScope() { t_emission = m_previous; }
+    EmissionScope(const EmissionScope&) = delete;
+    EmissionScope& operator=(const EmissionScope&) = delete;
+
+private:
+    const timerMainThread::Emission* m_previous;
+};
+
+}  // namespace
 
 timerMainThread::timerMainThread(ClockMs clockMs)
     : QThread(nullptr), m_clockMs(std::move(clockMs))
@@ -17,8 +38,10 @@ timerMainThread::timerMainThread(ClockMs clockMs)
     m_pendingRemovals.reserve(16);
     m_merge.reserve(16);
     m_removals.reserve(16);
-    m_frequency = perfCounterFrequency();
-    m_defaultId = addTimer(10.0, 1, 0);
+    // The default entry ticks on the clock's own 10 ms grid (its clock starts at its first pass).
+    TimerEntry entry = makeEntry(10.0, 1, 0);
+    entry.clock = PeriodicClock(0.010, kCatchUpMs / 1000.0);
+    m_defaultId = addEntry(entry);
 }
 
 timerMainThread::~timerMainThread()
@@ -28,28 +51,36 @@ timerMainThread::~timerMainThread()
         stopThread();
 }
 
-int64_t timerMainThread::readCounter() const
+const timerMainThread::Emission* timerMainThread::currentEmission()
 {
-    if (m_clockMs)
-        return int64_t(std::llround(m_clockMs() * (m_frequency / 1000.0)));
-    return perfCounterTicks();
+    return t_emission;
+}
+
+timerMainThread::TimerEntry timerMainThread::makeEntry(double periodMs, int enabled, int lifetimeMs) const
+{
+    TimerEntry entry;
+    entry.creationS = nowS();
+    entry.clock = PeriodicClock(periodMs / 1000.0, kCatchUpMs / 1000.0);
+    entry.clock.startAfter(entry.creationS);
+    entry.lifetimeMs = lifetimeMs;
+    entry.enabled = enabled;
+    return entry;
 }
 
 int timerMainThread::addTimer(double periodMs, int enabled, int lifetimeMs)
 {
     if (!(periodMs > 0.0))
         return -1;
-    TimerEntry entry;
-    entry.periodMs = periodMs;
-    entry.creationTick = readCounter();
-    entry.lastTick = entry.creationTick;
-    entry.lifetimeMs = lifetimeMs;
-    entry.enabled = enabled;
+    return addEntry(makeEntry(periodMs, enabled, lifetimeMs));
+}
+
+int timerMainThread::addEntry(TimerEntry entry)
+{
     int id = -1;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         id = entry.id = m_nextId++;
-        m_pending.push_back(entry);
+        m_pending.push_back(std::move(entry));
     }
     m_wake.notify_all();  // a sleeping loop merges it now and sleeps again with it counted
     return id;
@@ -97,9 +128,8 @@ void timerMainThread::disconnectReceiver(const QObject* receiver)
 void timerMainThread::runPass()
 {
     m_passes.fetch_add(1, std::memory_order_relaxed);
-    m_currentTick = readCounter();
-    const int64_t now = m_currentTick;
-    const double ticksPerMs = m_frequency / 1000.0;
+    m_passS = nowS();
+    const double now = m_passS;
 
     // Removals requested before this pass take effect now, so a removed entry fires no more.
     {
@@ -119,24 +149,16 @@ void timerMainThread::runPass()
             ++i;
             continue;
         }
-        if (e.lifetimeMs > 0 && double(now - e.creationTick) / ticksPerMs >= double(e.lifetimeMs)) {
+        if (e.lifetimeMs > 0 && (now - e.creationS) * 1000.0 >= double(e.lifetimeMs)) {
             m_active.erase(m_active.begin() + std::ptrdiff_t(i));
             continue;
         }
-        const double elapsedMs = double(now - e.lastTick) / ticksPerMs;
-        if (elapsedMs >= e.periodMs) {
-            // Advance by exactly one period: late periods are caught up one per pass, as long as
-            // they are at most kCatchUpMs late. After a longer stall the entry goes on from its
-            // newest period due instead of running through the old ones.
-            const double periods = std::floor(elapsedMs / e.periodMs);
-            const double step = elapsedMs - e.periodMs > kCatchUpMs ? periods : 1.0;
-            e.lastTick = int64_t(step * e.periodMs * ticksPerMs + double(e.lastTick));
-            const int id = e.id;
-            {
-                std::lock_guard<std::recursive_mutex> emitting(m_emitMutex);
-                emit arrival(id);  // e may be invalid after this (a handler can add entries)
-            }
-        }
+        // One period per pass: late periods are caught up one by one, each with its own instant, as
+        // long as they are at most kCatchUpMs late; after a longer stall the entry goes on from
+        // its newest period due instead of running through the old ones.
+        PeriodicClock::Tick tick;
+        if (e.clock.next(now, tick))
+            emitArrival(e.id, tick);  // e may be invalid after this (a handler can add entries)
         ++i;
     }
 
@@ -150,6 +172,14 @@ void timerMainThread::runPass()
     }
 }
 
+void timerMainThread::emitArrival(int id, const PeriodicClock::Tick& tick)
+{
+    const Emission emission{this, id, tick.dueS, tick.lateS};
+    std::lock_guard<std::recursive_mutex> emitting(m_emitMutex);
+    const EmissionScope scope(&emission);
+    emit arrival(id);
+}
+
 std::vector<int> timerMainThread::activeTimerIds() const
 {
     std::vector<int> ids;
@@ -159,17 +189,16 @@ std::vector<int> timerMainThread::activeTimerIds() const
     return ids;
 }
 
-double timerMainThread::sleepMsAfterPass(int64_t passTick) const
+double timerMainThread::sleepMsAfterPass(double passS)
 {
-    const double ticksPerMs = m_frequency / 1000.0;
     bool any = false;
-    int64_t wake = 0;
-    for (const TimerEntry& e : m_active) {
+    double wake = 0.0;
+    for (TimerEntry& e : m_active) {
         if (!e.enabled)
             continue;
-        int64_t due = e.lastTick + int64_t(e.periodMs * ticksPerMs);
+        double due = passS + e.clock.secondsUntilDue(passS);
         if (e.lifetimeMs > 0)
-            due = std::min(due, e.creationTick + int64_t(double(e.lifetimeMs) * ticksPerMs));
+            due = std::min(due, e.creationS + double(e.lifetimeMs) / 1000.0);
         wake = any ? std::min(wake, due) : due;
         any = true;
     }
@@ -177,8 +206,8 @@ double timerMainThread::sleepMsAfterPass(int64_t passTick) const
         return -1.0;
     if (m_clockMs)
         return 1.0;
-    wake = std::max(wake, passTick + int64_t(ticksPerMs));
-    return std::max(0.0, double(wake - readCounter()) / ticksPerMs);
+    wake = std::max(wake, passS + 0.001);
+    return std::max(0.0, (wake - nowS()) * 1000.0);
 }
 
 void timerMainThread::run()
@@ -187,7 +216,7 @@ void timerMainThread::run()
     m_stopped.store(0);
     while (m_running.load()) {
         runPass();
-        const double sleepMs = sleepMsAfterPass(m_currentTick);
+        const double sleepMs = sleepMsAfterPass(m_passS);
         std::unique_lock<std::mutex> lock(m_mutex);
         const auto woken = [this] { return !m_running.load() || !m_pending.empty(); };
         if (sleepMs < 0.0)

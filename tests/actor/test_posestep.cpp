@@ -7,6 +7,7 @@
 #include "actor/ModelConnection.h"
 #include "actor/PoseFrameSink.h"
 #include "core/GlobalContext.h"
+#include "core/timerMainThread.h"
 #include "devices/net/SuitConfigRecord.h"
 #include "devices/net/w9SuitMgr.h"
 #include "platform/MotionCaptureSuit.h"
@@ -309,7 +310,8 @@ TEST(PoseStep, RecordingStoresTheSolverStateFirstThenRecordsFrames)
     EXPECT_NE(source.ring.isDerivationStored(), 0);
     KeyFrameData k;
     ASSERT_TRUE(source.ring.pop(k));
-    EXPECT_NEAR(k.time, a.actor->channelTimeNow(), 1e-9);
+    // Recorded at the step's instant, which the step sampled the sampling delay before.
+    EXPECT_NEAR(k.time, a.actor->channelTimeNow() + ActorModelCallback::MinSampleDelayS, 1e-9);
     EXPECT_TRUE(k.extraValues.empty());
     const struct {
         int member;
@@ -766,4 +768,145 @@ TEST(PoseStep, LateAndBunchedSamplesStillGiveEveryStepItsOwnPose)
         }
         EXPECT_EQ(repeated, 0) << c.what;
     }
+}
+
+namespace {
+
+// Keeps the instant every streamed frame carries.
+struct InstantSink : PoseFrameSink
+{
+    std::vector<double> instants;
+    void sendPoseFrame(int, std::uint32_t, const std::vector<boneOutput>&, const std::vector<osg::Quat>&,
+                       const std::vector<osg::Quat>&, const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                       const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float,
+                       const std::uint8_t[3]) override
+    {
+    }
+    void sendTimedPoseFrame(int, std::uint32_t, double instantS, const std::vector<boneOutput>&,
+                            const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                            const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                            const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float,
+                            const std::uint8_t[3]) override
+    {
+        instants.push_back(instantS);
+    }
+};
+
+// A recorded actor whose pose steps the multi-timer runs (direct connection, as in the program),
+// timer and channels on one hand-driven clock: a pass every millisecond, a sensor frame 3 ms
+// after every 10 ms instant, and stalls in which neither passes nor frames get through.
+struct TimedStepActor : StepActor
+{
+    std::shared_ptr<InstantSink> instants = std::make_shared<InstantSink>();
+    timerMainThread timer{[this] { return double(ms) + double(reads++ % 2) * readJitterMs; }};
+    long long ms = 10000;  // the clock in whole milliseconds (TestClock starts at 10 s)
+    double readJitterMs = 0.0;  // every other read of the timer's clock is that much ahead
+    long long reads = 0;
+
+    explicit TimedStepActor(std::uint32_t suit) : StepActor(suit)
+    {
+        actor->setPoseFrameSink(instants);
+        QObject::connect(&timer, &timerMainThread::arrival, callback(), &ActorModelCallback::slotThreadCalculatePose,
+                         Qt::DirectConnection);
+    }
+    void setMs(long long to)
+    {
+        ms = to;
+        clock.nowS = double(ms) / 1000.0;
+    }
+    // Runs the clock on by forMs, a pass each millisecond. A stall (the whole program held up)
+    // runs no pass and takes in the frames only at its end, all at once.
+    void run(long long forMs, bool passes = true)
+    {
+        std::vector<SensorFrame> held;
+        for (long long end = ms + forMs; ms < end;) {
+            setMs(ms + 1);
+            if (ms % 10 == 3) {
+                const std::vector<SensorFrame> frames = bodyFrames(osg::Quat());
+                held.insert(held.end(), frames.begin(), frames.end());
+                ++frame;
+            }
+            if (passes) {
+                if (!held.empty())
+                    item->onNewNetDataVec(held);
+                held.clear();
+                timer.runPass();
+            }
+        }
+        if (!held.empty())
+            item->onNewNetDataVec(held);
+    }
+};
+
+}  // namespace
+
+// The program stalls, once within the timer's catch-up bound and once past it; the frames of the
+// stall arrive late and bunched at its end, so the sampling delay grows. Every step stands for the
+// instant its period was due: the frames streamed and recorded during the catch-up keep their own
+// instants on the 10 ms grid (none bunched, none skipped, whatever the sampling delay); past the
+// bound the periods given up leave a hole of whole periods, and the steps go on from the newest
+// on the same grid.
+TEST(PoseStep, AStalledTimerLeavesEveryStepOnItsInstantOfTheGrid)
+{
+    TimedStepActor a(8);
+    TestRingSource source(a.actor.get());
+    a.actor->setRecording(true);
+    a.run(300);
+    const std::size_t beforeStall = a.instants->instants.size();
+    a.run(85, false);  // stalled 85 ms: caught up period by period
+    a.run(215);
+    EXPECT_GT(a.callback()->sampleDelayS(), 2.0 * ActorModelCallback::MinSampleDelayS) << "late samples were seen";
+    const std::size_t beforeLongStall = a.instants->instants.size();
+    a.run(160, false);  // stalled past the bound
+    a.run(140);
+
+    const std::vector<double>& t = a.instants->instants;
+    ASSERT_GT(beforeStall, 20u);
+    EXPECT_EQ(beforeLongStall - beforeStall, 30u) << "no period given up in a short stall";
+    for (std::size_t i = 1; i < t.size(); ++i) {
+        const double periods = (t[i] - t[i - 1]) / ActorModelCallback::PosePeriodS;
+        EXPECT_NEAR(periods, std::round(periods), 1e-6) << i;
+        if (i != beforeLongStall)
+            EXPECT_NEAR(periods, 1.0, 1e-6) << i;
+        else
+            EXPECT_GT(periods, 10.0) << "the periods of the long stall are given up";
+        EXPECT_NEAR(std::fmod(t[i] + 1e-7, ActorModelCallback::PosePeriodS), 0.0, 1e-6) << "on the clock's grid";
+    }
+
+    // Recorded frames: the steps' instants on the channel clock, one per step after the first.
+    std::vector<double> recorded;
+    KeyFrameData k;
+    while (source.ring.pop(k))
+        recorded.push_back(k.time);
+    ASSERT_EQ(recorded.size() + 1, t.size());
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        EXPECT_NEAR(recorded[i] - t[i + 1], recorded[0] - t[1], 1e-9) << i;
+}
+
+// A calibration starts the channel clock again while the timer runs the steps: the next step
+// samples on the new clock (its channel time follows the clock, never lies ahead of it).
+TEST(PoseStep, ATimerRunStepFollowsARestartedChannelClock)
+{
+    TimedStepActor a(6);
+    a.run(200);
+    EXPECT_NEAR(a.callback()->lastUnrecordedPoseTime(), a.actor->channelTimeNow() - a.callback()->sampleDelayS(),
+                1.5e-3);
+    a.actor->setupSensorChannels(a.connection);
+    EXPECT_NEAR(a.actor->channelTimeNow(), 0.0, 1e-9);
+    a.run(50);
+    EXPECT_LE(a.callback()->lastUnrecordedPoseTime(), a.actor->channelTimeNow());
+    EXPECT_NEAR(a.callback()->lastUnrecordedPoseTime(), a.actor->channelTimeNow() - a.callback()->sampleDelayS(),
+                1.5e-3);
+    const std::vector<double>& t = a.instants->instants;
+    for (std::size_t i = 1; i < t.size(); ++i)
+        EXPECT_NEAR(t[i] - t[i - 1], ActorModelCallback::PosePeriodS, 1e-6) << i;
+
+    // Restarted again while no reading of the two clocks comes out clean (the timer's clock
+    // reads apart by 5 ms, as on a busy machine): the steps still follow the new clock.
+    a.run(100);
+    a.readJitterMs = 5.0;
+    a.actor->setupSensorChannels(a.connection);
+    a.run(50);
+    EXPECT_LE(a.callback()->lastUnrecordedPoseTime(), a.actor->channelTimeNow() + 0.003);
+    EXPECT_GE(a.callback()->lastUnrecordedPoseTime(), a.actor->channelTimeNow() - 0.035);
 }

@@ -107,6 +107,23 @@ TEST(PeriodicClock, ANewPeriodStartsTheGridAgainAtNow)
     EXPECT_EQ(t.ticks[0].index, 96);
 }
 
+// A grid started after an origin: its first tick a period after it, stalls jumping on that grid.
+TEST(PeriodicClock, AGridStartedAfterAnOriginKeepsItsPhase)
+{
+    PeriodicClock clock(0.004, 0.1);
+    clock.startAfter(2.0013);
+    EXPECT_NEAR(clock.secondsUntilDue(2.003), 0.0023, 1e-9);
+    PeriodicClock::Tick tick;
+    EXPECT_FALSE(clock.next(2.005, tick));
+    ASSERT_TRUE(clock.next(2.0053, tick));
+    EXPECT_EQ(tick.index, 1);
+    EXPECT_NEAR(tick.dueS, 2.0053, 1e-12);
+    ASSERT_TRUE(clock.next(2.5, tick));  // a stall: the newest instant on the same grid
+    EXPECT_NEAR(tick.dueS, 2.0013 + 0.004 * 124, 1e-12);
+    EXPECT_NEAR(tick.lateS, 2.5 - tick.dueS, 1e-12);
+    EXPECT_EQ(clock.skipped(), 122);
+}
+
 TEST(PeriodicClock, MonotonicSecondsNeverGoBack)
 {
     double previous = monotonicSeconds();

@@ -177,6 +177,36 @@ TEST_F(FakeClockTimer, NewEntryFirstFiresOnePeriodAfterItsAdd)
     EXPECT_EQ(timesOf(id), (std::vector<double>{7, 11}));
 }
 
+// A handler connected directly reads the instant its period was due, also for periods caught up
+// late and after a stall; outside an emission there is none.
+TEST_F(FakeClockTimer, HandlersReadTheDueInstantOfTheirPeriod)
+{
+    std::vector<std::pair<double, double>> due;  // (due instant ms, lateness ms) of the default entry
+    QObject::connect(&timer, &timerMainThread::arrival, [&](int id) {
+        const timerMainThread::Emission* e = timerMainThread::currentEmission();
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->timer, &timer);
+        EXPECT_EQ(e->id, id);
+        EXPECT_DOUBLE_EQ(timer.nowS(), nowMs / 1000.0);
+        if (id == 1100)
+            due.emplace_back(e->dueS * 1000.0, e->lateS * 1000.0);
+    });
+    EXPECT_EQ(timerMainThread::currentEmission(), nullptr);
+    runUntil(20.0);
+    nowMs = 64.0;  // stalled 44 ms: caught up one period a pass, each with its own instant
+    runUntil(70.0);
+    nowMs = 300.0;  // stalled past the bound: the newest instant, then on the grid
+    runUntil(311.0);
+    EXPECT_EQ(timerMainThread::currentEmission(), nullptr);
+    const std::vector<std::pair<double, double>> expected = {
+        {10, 0}, {20, 0}, {30, 35}, {40, 26}, {50, 17}, {60, 8}, {70, 0}, {300, 1}, {310, 0}};
+    ASSERT_EQ(due.size(), expected.size());
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        EXPECT_NEAR(due[i].first, expected[i].first, 1e-9) << i;
+        EXPECT_NEAR(due[i].second, expected[i].second, 1e-9) << i;
+    }
+}
+
 TEST(TimerMainThread, RealThreadStartsAndStopsCleanly)
 {
     timerMainThread timer;

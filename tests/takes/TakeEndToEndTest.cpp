@@ -115,7 +115,9 @@ public:
                 a.tick();
                 if (firstTickDone[k]) {
                     Shown s;
-                    s.time = a.actor->channelTimeNow() - startStamp[k];
+                    // The frame is recorded at its step's instant: the tick ran the sampling
+                    // delay after the time the clock reads again now.
+                    s.time = a.actor->channelTimeNow() + ActorModelCallback::MinSampleDelayS - startStamp[k];
                     s.out = a.callback()->getOutputs();
                     shown[k].push_back(std::move(s));
                 }
