@@ -12,6 +12,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 cmake --build "$build" -j "${TSAN_JOBS:-4}"
 
+# The test programs read the suppressions by themselves; the programs that tests start from scripts
+# (the installed program, kinovara-export) read them from here.
+export TSAN_OPTIONS="${TSAN_OPTIONS:-suppressions=$PWD/scripts/tsan.supp second_deadlock_stack=1}"
+
 log="$PWD/$build/tsan-ctest.log"
 rc=0
 (cd "$build" && QT_QPA_PLATFORM=offscreen xvfb-run -a -s "-screen 0 1280x1024x24" \

@@ -93,6 +93,10 @@ TEST(Application, OneCopyAtATime)
     // keep a hang from stalling the run.)
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     ASSERT_TRUE(first.waitForFinished(30000));
+    // Killed, its exit code says nothing: what it reported while it ran is on its error stream.
+    const QByteArray firstErrors = first.readAllStandardError();
+    EXPECT_FALSE(firstErrors.contains("Sanitizer:") || firstErrors.contains("runtime error:"))
+        << firstErrors.right(4000).toStdString();
     QProcess third;
     run.start(third, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("0")});
     ASSERT_TRUE(third.waitForFinished(30000));

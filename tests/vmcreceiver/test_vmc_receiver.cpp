@@ -27,7 +27,8 @@ struct AppCase {
 };
 
 // Starts the receiver on two ports (each also receives the JSON stream), then the program with
-// two simulated actors; returns the checks' exit code, their report in *log.
+// two simulated actors; returns the checks' exit code (or -4 if they passed but the program did not
+// end cleanly), their report in *log.
 int runOnce(const AppCase& r, QString* log)
 {
     const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
@@ -63,7 +64,11 @@ int runOnce(const AppCase& r, QString* log)
         *log += QStringLiteral("\nprogram: ") + QString::fromUtf8(app.readAllStandardError().right(3000));
     if (!appDone)
         app.kill();
-    return checks.exitStatus() == QProcess::NormalExit ? checks.exitCode() : -3;
+    if (checks.exitStatus() != QProcess::NormalExit)
+        return -3;
+    // A program that ended badly (a sanitizer's report ends it with its own exit code) fails the run
+    // even when the receiver saw everything it expected.
+    return checks.exitCode() != 0 ? checks.exitCode() : (appDone && app.exitCode() == 0 ? 0 : -4);
 }
 
 }  // namespace
