@@ -55,8 +55,7 @@ void ActorStreamSink::send(int mode, std::uint32_t frameNumber, double instantS,
                                rightSkeletonQuats, leftPositions, rightPositions, legLength, colour);
     if (UdpSocket* socket = m_buffer->socket()) {
         VmcSender& sender = socket->vmcSender();
-        // A live actor's instants are its pose steps': the sender's grid is put on them.
-        const double timeS = timed ? sender.fromMonotonic(instantS, !m_vmc.replayed()) : sender.nowS();
+        const double timeS = timed ? sender.fromMonotonic(instantS) : sender.nowS();
         m_vmc.pushFrame(sender, m_buffer->tables(), timeS);
     }
 }

@@ -225,8 +225,20 @@ void vmcBlendPose(const VmcHumanoidPose& a, const VmcHumanoidPose& b, double t, 
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+
+// The sender's clock starts on the monotonic clock's grid of kGridS, which is the pose timer's:
+// live pose steps' instants then coincide with the sender's instants at rate 100, and each goes
+// out as soon as its own frame is made instead of waiting for the next one.
+double gridOrigin()
+{
+    return std::floor(monotonicSeconds() / VmcSender::kGridS) * VmcSender::kGridS;
+}
+
+}  // namespace
+
 VmcSender::VmcSender(DatagramOut out)
-    : m_out(std::move(out)), m_originS(monotonicSeconds()), m_settings(std::make_shared<const VmcSettings>())
+    : m_out(std::move(out)), m_originS(gridOrigin()), m_settings(std::make_shared<const VmcSettings>())
 {
 }
 
@@ -238,22 +250,13 @@ VmcSender::~VmcSender()
 void VmcSender::setClock(Clock clock)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_originS = clock ? 0.0 : monotonicSeconds();
-    m_gridAligned = false;
+    m_originS = clock ? 0.0 : gridOrigin();
     m_clock = std::move(clock);
 }
 
-double VmcSender::fromMonotonic(double instantS, bool stepInstant)
+double VmcSender::fromMonotonic(double instantS) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (stepInstant && !m_gridAligned && !m_clock) {
-        m_gridAligned = true;
-        double phase = std::fmod(instantS - m_originS, kGridS);
-        if (phase < 0.0)
-            phase += kGridS;
-        if (phase > 0.0)
-            m_originS -= kGridS - phase;
-    }
     return instantS - m_originS;
 }
 

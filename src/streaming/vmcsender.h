@@ -145,12 +145,11 @@ public:
     // clock is the monotonic clock for the frames' instants.
     void setClock(Clock clock);
     double nowS() const;
-    // An instant of the monotonic clock (monotonicSeconds) on the sender's clock. The first live
-    // pose step's (stepInstant) moves the sender's origin back by less than kGridS (the clock jumps
-    // ahead once) so that this instant lies on the grid of kGridS: the pose steps' instants then
-    // coincide with the grid's, and each is sent as soon as its own frame is made instead of
-    // waiting for the next one. Not with an injected clock.
-    double fromMonotonic(double instantS, bool stepInstant = false);
+    // An instant of the monotonic clock (monotonicSeconds) on the sender's clock. Without an
+    // injected clock the sender's origin lies on the monotonic clock's grid of kGridS, the pose
+    // timer's: the pose steps' instants coincide with the sender's grid, and each is sent as soon
+    // as its own frame is made instead of waiting for the next one.
+    double fromMonotonic(double instantS) const;
     // A frame was kept: the clock thread looks whether an instant can go out now.
     void frameArrived() { m_clockThread.wake(); }
     // Whether the replayed actors are the ones shown (empty: the view's mode).
@@ -203,8 +202,7 @@ private:
     int placeOf(const VmcActorChannel* channel, bool replayShownNow) const;
 
     DatagramOut m_out;
-    double m_originS = 0.0;  // the monotonic clock at construction; 0 with an injected clock
-    bool m_gridAligned = false;  // the origin was put on the first step's grid (under m_mutex)
+    double m_originS = 0.0;  // the monotonic clock at construction, down to kGridS; 0 with an injected clock
     Clock m_clock;
     std::function<bool()> m_replayShown;
     mutable std::mutex m_mutex;

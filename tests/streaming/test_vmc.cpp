@@ -546,26 +546,19 @@ TEST_F(VmcSendTest, FrameOnTheGridInstantGoesOutWhenMade)
     }
 }
 
-// The first pose step's instant puts the sender's grid on the steps' grid: that instant and every
-// step after it (10 ms apart) are instants of the grid; the clock only ever jumps ahead. A replayed
-// frame's instant before it moves nothing.
-TEST(VmcSender, FirstStepInstantLiesOnTheGrid)
+// The sender's clock starts on the pose timer's grid: every pose step's instant is one of its own.
+TEST(VmcSender, PoseTimerInstantsLieOnTheGrid)
 {
-    for (double phase : {0.0, 0.0013, 0.0047, 0.0099}) {
+    for (double ahead : {0.0, 0.3037, 12.5}) {
         VmcSender sender;
         const double before = sender.nowS();
-        sender.fromMonotonic(monotonicSeconds() + 0.3037);  // a replayed frame: on no grid
-        const double first = monotonicSeconds() + 0.5 + phase;
-        const double t = sender.fromMonotonic(first, true);
+        const double first = (std::floor((monotonicSeconds() + ahead) / 0.01) + 1.0) * 0.01;
         for (int k = 0; k < 5; ++k) {
-            const double tk = sender.fromMonotonic(first + 0.01 * k + 0.0031 * (k % 2), k % 2 == 0) * 100.0;
-            if (k % 2 == 0) {
-                EXPECT_NEAR(tk, std::round(tk), 1e-6) << phase << " step " << k;
-            }
+            const double tk = sender.fromMonotonic(first + 0.01 * k) * 100.0;
+            EXPECT_NEAR(tk, std::round(tk), 1e-6) << ahead << " step " << k;
         }
-        EXPECT_GE(sender.nowS(), before) << phase;
-        EXPECT_GE(t, 0.5) << phase;
-        EXPECT_LT(t, 0.5 + VmcSender::kGridS + 0.005) << phase;
+        EXPECT_GE(sender.nowS(), before);
+        EXPECT_LT(before, VmcSender::kGridS + 0.1) << "the clock starts at most a grid step before now";
     }
 }
 
