@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 SimulatedSource::SimulatedSource(SimConfig config, bool threaded, Clock clock)
@@ -64,7 +65,11 @@ void SimulatedSource::tickLoop()
     // sending the frames of its sensors while the host is slow to take them: every frame stays the
     // motion of its own time. More than a second behind (a stalled machine), those frames are lost
     // and the pace goes on from the newest tick.
+    // A router keeps its own phase: the simulated one sends half a period off the program's pose
+    // steps (the 10 ms grid of the monotonic clock), so a step does not contend with the frame
+    // arriving at its own instant.
     PeriodicClock clock(0.010, 1.0);
+    clock.startAfter(std::floor(clock.nowS() / 0.010) * 0.010 + 0.005);
     PeriodicClock::Tick tick;
     while (!m_stop.load()) {
         while (!m_stop.load() && clock.next(clock.nowS(), tick))
