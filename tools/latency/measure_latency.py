@@ -311,6 +311,8 @@ class Program:
             f.write("[VMC]\nEnabled=true\nTargets=\"%s\"\nRate=%d\n"
                     % (";".join("127.0.0.1:%d" % p for p in vmc_ports), rate))
             f.write("[Remote]\nEnabled=true\nPort=%d\n" % remote_port)
+            # One language, so the replay mode finds the play button where it expects it.
+            f.write("[Setting]\nLanguage=0\n")
         with open(os.path.join(resources, "netcardconfig.json"), "w") as f:
             json.dump({"adapters": [{"name": "lo"}]}, f)
         with open(os.path.join(resources, "w9suitmgr.json"), "w") as f:
@@ -774,8 +776,8 @@ def record_take(options, scratch):
 
 
 def press_play(display, scratch):
-    """Clicks the time line's play button (the window as it first opens on a 1366 x 768 screen:
-    the button stands 575, 631 from the window's top left corner) and keeps a screenshot."""
+    """Clicks the time line's play button (the window as it first opens on a 1366 x 768 screen in
+    Chinese: the button stands 621, 631 from the window's top left corner) and keeps a screenshot."""
     env = dict(os.environ, DISPLAY=display)
     if not shutil.which("xdotool"):
         print("the replay mode needs xdotool (Debian package xdotool) to press play")
@@ -786,7 +788,7 @@ def press_play(display, scratch):
         return False
     window = windows[-1]
     subprocess.run(["xdotool", "windowactivate", "--sync", window], env=env)
-    subprocess.run(["xdotool", "mousemove", "--window", window, "575", "631", "click", "1"], env=env)
+    subprocess.run(["xdotool", "mousemove", "--window", window, "621", "631", "click", "1"], env=env)
     if shutil.which("import"):
         subprocess.run(["import", "-window", "root", os.path.join(scratch, "replay.png")], env=env)
     return True
@@ -822,10 +824,17 @@ def mode_replay(options, scratch):
         return 1
     repeated = sum(1 for a, b in zip(numbers, numbers[1:]) if b == a)
     skipped = sum(b - a - 1 for a, b in zip(numbers, numbers[1:]) if b > a + 1)
-    back = sum(1 for a, b in zip(numbers, numbers[1:]) if b < a)
-    print("replay: %d frames, numbers %d .. %d: %d repeated (%.2f %%), %d skipped (%.2f %%), %d back" % (
-        len(numbers), numbers[0], numbers[-1], repeated, 100.0 * repeated / len(numbers), skipped,
-        100.0 * skipped / len(numbers), back))
+    # The time line plays in a loop: from the take's end back to its first frame is no step back;
+    # the frames of the end a wrap left out count as skipped.
+    last, first = max(numbers), min(numbers)
+    wraps = [a for a, b in zip(numbers, numbers[1:]) if b < a and b == first and a >= last - 10]
+    loops = len(wraps)
+    skipped += sum(last - a for a in wraps)
+    back = sum(1 for a, b in zip(numbers, numbers[1:]) if b < a) - loops
+    print("replay: %d frames, numbers %d .. %d (%d loop(s) back to the start): %d repeated (%.2f %%), "
+          "%d skipped (%.2f %%), %d back" % (
+              len(numbers), first, last, loops, repeated, 100.0 * repeated / len(numbers), skipped,
+              100.0 * skipped / len(numbers), back))
     ok = repeated <= 0.01 * len(numbers) and skipped <= 0.01 * len(numbers) and back == 0
     print("checks (<= 1 %% repeated or skipped, none back): %s" % ("met" if ok else "NOT met"))
     return 0
