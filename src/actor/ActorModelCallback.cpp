@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -27,6 +28,7 @@ int ActorModelCallback::mainViewMode() { return g_mainViewMode.load(); }
 ActorModelCallback::ActorModelCallback(ActorModel* actor, bool connect) : m_actor(actor)
 {
     m_boneDrawing.setActorModel(actor);
+    m_lateStepTimesS.fill(-std::numeric_limits<double>::infinity());
     // A live actor's avatar takes its colour-table entry; a replayed take's colour comes with the
     // take (setTakeColor). The creator sets the callback's own colour bytes (setActorColor).
     if (actor && actor->isLiveActor() == 1) {

@@ -70,15 +70,19 @@ public:
     // a sample that arrives up to that much late (a busy machine, a router sending in bursts)
     // still belongs to the step of its time, and the pose of every step is its own. The delay
     // adapts: MinSampleDelayS while samples arrive at most that late (the step takes the newest
-    // sample); as soon as one comes later, as late as it came and a sample period more (so the
-    // step's instant lies between two samples that have come), plus SampleDelayMarginS, up to
-    // SampleDelayS; shrinking back by SampleDelayShrinkS a step after (so the steps' sampled
-    // instants keep their pace).
+    // sample); once samples come later at LateStepsToAdapt steps within LateWindowS (or while the
+    // delay is still raised), as late as they came and a sample period more (so the step's instant
+    // lies between two samples that have come), plus SampleDelayMarginS, up to SampleDelayS;
+    // shrinking back by SampleDelayShrinkS a step after (so the steps' sampled instants keep their
+    // pace). A sample late now and then (a sender or the capture held up once) is not waited for:
+    // its step holds the pose before it, rather than every step of the next seconds coming later.
     static constexpr double PosePeriodS = 0.010;
     static constexpr double SampleDelayS = 0.020;
     static constexpr double MinSampleDelayS = 0.002;
     static constexpr double SampleDelayMarginS = 0.001;
     static constexpr double SampleDelayShrinkS = 0.00005;
+    static constexpr int LateStepsToAdapt = 3;
+    static constexpr double LateWindowS = 1.0;
     static constexpr double MaxStepLagS = 0.100;
 
     // Published outputs of one frame.
@@ -378,6 +382,12 @@ private:
     double m_channelOffsetS = 0.0;
     bool m_channelOffsetKnown = false;
     double m_sampleDelayS = MinSampleDelayS;  // pose thread
+    // The channel instants of the last steps that found late samples while the delay was at its
+    // shortest, newest last; unused entries are -inf.
+    std::array<double, LateStepsToAdapt - 1> m_lateStepTimesS;
+    bool m_lateStepCounted = false;  // the previous step was late and counted
+    void adaptSampleDelay(double lateS);
+    bool lateStepsKeepComing();
     // Capture mode 2 (pose thread): the last known tracker of this actor and what the last step
     // used for its root.
     bool m_trackerSeen = false;

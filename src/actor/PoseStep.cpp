@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <mutex>
 
 namespace {
@@ -96,14 +97,43 @@ double ActorModelCallback::samplingTime(ActorModel* actor)
         takeDueInstant(actor, *pass);
     else
         workOutInstant(actor);
-    // On time, the step takes the newest sample; late ones are waited for, with the sample after
-    // them, so that the step's instant lies between two samples that have come.
-    const double late = actor->takeSampleLateness();
-    const double wanted =
-        late > MinSampleDelayS ? std::min(late + PosePeriodS + SampleDelayMarginS, SampleDelayS) : MinSampleDelayS;
-    m_sampleDelayS = std::max({wanted, m_sampleDelayS - SampleDelayShrinkS, MinSampleDelayS});
+    adaptSampleDelay(actor->takeSampleLateness());
     const double t = m_stepTimeS - m_sampleDelayS;
     return t > 0.0 ? t : 0.0;
+}
+
+void ActorModelCallback::adaptSampleDelay(double lateS)
+{
+    // On time, the step takes the newest sample; late ones are waited for, with the sample after
+    // them, so that the step's instant lies between two samples that have come.
+    const double shrunk = std::max(m_sampleDelayS - SampleDelayShrinkS, MinSampleDelayS);
+    const bool late = lateS > MinSampleDelayS;
+    const bool atShortest = m_sampleDelayS <= MinSampleDelayS;
+    const bool wait = late && (!atShortest || lateStepsKeepComing());
+    if (!late || !atShortest)
+        m_lateStepCounted = false;
+    m_sampleDelayS = wait ? std::max(std::min(lateS + PosePeriodS + SampleDelayMarginS, SampleDelayS), shrunk) : shrunk;
+}
+
+bool ActorModelCallback::lateStepsKeepComing()
+{
+    // Counts a late step found at the shortest delay: true at the LateStepsToAdapt-th within
+    // LateWindowS. The step right after a counted one finds the samples that queued behind its
+    // late one, and is not counted.
+    if (m_lateStepCounted) {
+        m_lateStepCounted = false;
+        return false;
+    }
+    const double oldest = m_lateStepTimesS.front();
+    // A restarted channel clock puts the steps before the kept instants: they no longer count.
+    if (oldest > m_stepTimeS - LateWindowS && oldest <= m_stepTimeS) {
+        m_lateStepTimesS.fill(-std::numeric_limits<double>::infinity());
+        return true;
+    }
+    std::rotate(m_lateStepTimesS.begin(), m_lateStepTimesS.begin() + 1, m_lateStepTimesS.end());
+    m_lateStepTimesS.back() = m_stepTimeS;
+    m_lateStepCounted = true;
+    return false;
 }
 
 void ActorModelCallback::takeDueInstant(ActorModel* actor, const timerMainThread::Emission& pass)

@@ -667,8 +667,9 @@ TEST(PoseStep, ReplacedChannelsAreSampledFromTheNextStep)
         expectSameRotation(toOsg(out[i].globalRotation), hamilton(yaw, toOsg(standard[i])));
 }
 
-// The sampling delay follows how late the samples come: the shortest while they come on time, as
-// long as the latest late one while they come late and bunched, shrinking back slowly after.
+// The sampling delay follows how late the samples come: the shortest while they come on time or
+// late only now and then, as long as the latest late one while they come late and bunched,
+// shrinking back slowly after.
 TEST(PoseStep, TheSamplingDelayGrowsWhileSamplesComeLateAndShrinksBackAfter)
 {
     StepActor a(5);
@@ -692,6 +693,11 @@ TEST(PoseStep, TheSamplingDelayGrowsWhileSamplesComeLateAndShrinksBackAfter)
     };
     run(50, 0, 0);
     EXPECT_NEAR(a.callback()->sampleDelayS(), ActorModelCallback::MinSampleDelayS, 5e-4);
+    // One sample in 60 comes 15 ms late: two such within any second, never three.
+    for (int k = 0; k < 5; ++k) {
+        run(60, 60, 15);
+        EXPECT_NEAR(a.callback()->sampleDelayS(), ActorModelCallback::MinSampleDelayS, 5e-4) << k;
+    }
     run(40, 4, 12);
     EXPECT_GT(a.callback()->sampleDelayS(), 0.010);
     EXPECT_LE(a.callback()->sampleDelayS(), ActorModelCallback::SampleDelayS);
@@ -754,8 +760,10 @@ TEST(PoseStep, LateAndBunchedSamplesStillGiveEveryStepItsOwnPose)
                 pelvis.push_back(toOsg(a.callback()->getBoneOutputs()[Seg::Pelvis].globalRotation));
             }
         }
+        // The first late samples are not waited for (the delay grows at the third within a
+        // second): the steps are checked from after that.
         int repeated = 0;
-        for (std::size_t k = 10; k < pelvis.size(); ++k) {
+        for (std::size_t k = 30; k < pelvis.size(); ++k) {
             if (pelvis[k] == pelvis[k - 1])
                 ++repeated;
             double angle = 0.0;
@@ -841,9 +849,9 @@ struct TimedStepActor : StepActor
 }  // namespace
 
 // The program stalls, once within the timer's catch-up bound and once past it; the frames of the
-// stall arrive late and bunched at its end, so the sampling delay grows. Every step stands for the
+// stall arrive late and bunched at its end, before the catch-up. Every step stands for the
 // instant its period was due: the frames streamed and recorded during the catch-up keep their own
-// instants on the 10 ms grid (none bunched, none skipped, whatever the sampling delay); past the
+// instants on the 10 ms grid (none bunched, none skipped); past the
 // bound the periods given up leave a hole of whole periods, and the steps go on from the newest
 // on the same grid.
 TEST(PoseStep, AStalledTimerLeavesEveryStepOnItsInstantOfTheGrid)
@@ -855,7 +863,8 @@ TEST(PoseStep, AStalledTimerLeavesEveryStepOnItsInstantOfTheGrid)
     const std::size_t beforeStall = a.instants->instants.size();
     a.run(85, false);  // stalled 85 ms: caught up period by period
     a.run(215);
-    EXPECT_GT(a.callback()->sampleDelayS(), 2.0 * ActorModelCallback::MinSampleDelayS) << "late samples were seen";
+    // The stall's samples came late, but before the steps of their periods ran: not waited for.
+    EXPECT_NEAR(a.callback()->sampleDelayS(), ActorModelCallback::MinSampleDelayS, 1e-9);
     const std::size_t beforeLongStall = a.instants->instants.size();
     a.run(160, false);  // stalled past the bound
     a.run(140);
