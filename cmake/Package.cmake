@@ -1,4 +1,4 @@
-# Installation and the Debian package (scripts/package.sh: cpack -G DEB on a Release build).
+# Installation and the Debian package (scripts/package.sh: cpack -G DEB on a build with Debian's flags).
 #
 # Installed, the program finds its read-only data in <prefix>/share/kinovara and keeps the user's
 # settings, takes and run log in the user's folders (src/core/tables/RunFolders.h); the build

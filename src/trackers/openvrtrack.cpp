@@ -504,7 +504,7 @@ bool openvrtrack::processEvent(const VrEvent& event)
                 double(event.haptic.durationSeconds), double(event.haptic.amplitude), double(event.haptic.frequency));
         break;
     case 1701: console("(OpenVR) Event: Input: Binding Load Failed\n"); break;
-    case 1702: console("(OpenVR) Event: Input: Binding Load Sucessful\n"); break;
+    case 1702: console("(OpenVR) Event: Input: Binding Load Successful\n"); break;
     case 1703: console("(OpenVR) Event: Input: Action Manifest Reloaded\n"); break;
     default: console("(OpenVR) Unmanaged Event: %d Device: %d\n", int(event.eventType), device); break;
     }

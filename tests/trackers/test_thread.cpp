@@ -220,7 +220,7 @@ TEST(TrackerThread, EventLog)
          {"(OpenVR) Event: Scene Application Changed\n", "(OpenVR) old pid: 10 new pid: 11\n",
           "(OpenVR) vr::VRApplications()->GetCurrentSceneProcessId() pid: 4242\n",
           "(OpenVR) vr::VRApplications()->GetApplicationKeyByProcessId() key: kinovara.simulated.scene\n"}},
-        {event(1702, 1), {"(OpenVR) Event: Input: Binding Load Sucessful\n"}},
+        {event(1702, 1), {"(OpenVR) Event: Input: Binding Load Successful\n"}},
         {event(9999, 7), {"(OpenVR) Unmanaged Event: 9999 Device: 7\n"}},
     };
     TrackerRig rig(1);
