@@ -352,7 +352,8 @@ QVariant deviceTreeModel::topLevelData(const deviceTreeItem* item, int column, i
             return paletteBrush(actorColorTable, item->colorIndex);
         return router ? QVariant(QBrush(QColor(204, 204, 204))) : QVariant();
     case Qt::ForegroundRole:
-        if (liveSuit)
+        // The text colour that reads on the band's colour (white on black, blue and the dark ones).
+        if (liveSuit || item->deviceKind == SuitPolicyReplay)
             return paletteBrush(actorTextColorTable, item->colorIndex);
         return router ? QVariant(QBrush(QColor(0, 0, 0))) : QVariant();
     case Qt::TextAlignmentRole:

@@ -397,6 +397,18 @@ TEST(DeviceTree, RowRolesByKindAndCaptureMode)
     rig.model.getItem(rig.model.indexOf(wireless))->setColorIndex(23);
     EXPECT_FALSE(rig.cell(wireless, 0, Qt::BackgroundRole).isValid());
     EXPECT_FALSE(rig.cell(wireless, 0, Qt::ForegroundRole).isValid());
+    // A take's band in the colour its recording stored, its name in the text colour that reads on
+    // it: white on black, never black on black.
+    deviceTreeItem* takeRow = rig.model.getItem(rig.model.indexOf(take));
+    takeRow->setColorIndex(0);
+    EXPECT_EQ(qvariant_cast<QBrush>(rig.cell(take, 0, Qt::BackgroundRole)).color(), QColor(255, 0, 0));
+    EXPECT_EQ(qvariant_cast<QBrush>(rig.cell(take, 0, Qt::ForegroundRole)).color(), QColor(0, 0, 0));
+    takeRow->setColorIndex(8);
+    EXPECT_EQ(qvariant_cast<QBrush>(rig.cell(take, 0, Qt::BackgroundRole)).color(), QColor(0, 0, 0));
+    EXPECT_EQ(qvariant_cast<QBrush>(rig.cell(take, 0, Qt::ForegroundRole)).color(), QColor(255, 255, 255));
+    takeRow->setColorIndex(23);
+    EXPECT_FALSE(rig.cell(take, 0, Qt::BackgroundRole).isValid());
+    EXPECT_FALSE(rig.cell(take, 0, Qt::ForegroundRole).isValid());
 
     EXPECT_EQ(rig.cell(wired, 2, Qt::TextAlignmentRole).toInt(), 128);
     EXPECT_EQ(rig.cell(wired->child(1), 1, Qt::TextAlignmentRole).toInt(), 132);
