@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,11 +74,26 @@ void DebugOutputLog::open(const QString& folder)
                    .arg(m_shared ? QStringLiteral(", beside another running copy") : QString()));
 }
 
-void DebugOutputLog::appendLine(const QString& line)
+void DebugOutputLog::reopenIfDeleted()
 {
-    std::lock_guard<std::mutex> lock(m_writeMutex);
-    if (m_fd < 0)
+    // The file (or its folder: the take folder when run beside the program) was deleted while the
+    // program ran: the lines from now on go into a new file of that name, once its folder is
+    // there again. Until then they go into the deleted one, as before.
+    struct stat held {};
+    if (::fstat(m_fd, &held) != 0 || held.st_nlink != 0)
         return;
+    const int fd = openForAppending(QFile::encodeName(m_path));
+    if (fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = fd;
+    ::flock(m_fd, LOCK_SH | LOCK_NB);
+    writeWhole(QStringLiteral("run log made again: the file was deleted while the program ran (process %1)")
+                   .arg(::getpid()));
+}
+
+void DebugOutputLog::writeWhole(const QString& line)
+{
     // One write per line: with O_APPEND, lines of two writers never overlap.
     const QByteArray bytes = line.toUtf8() + '\n';
     const char* data = bytes.constData();
@@ -91,6 +107,15 @@ void DebugOutputLog::appendLine(const QString& line)
         data += n;
         left -= n;
     }
+}
+
+void DebugOutputLog::appendLine(const QString& line)
+{
+    std::lock_guard<std::mutex> lock(m_writeMutex);
+    if (m_fd < 0)
+        return;
+    reopenIfDeleted();
+    writeWhole(line);
 }
 
 DebugOutputLog::~DebugOutputLog()

@@ -15,6 +15,9 @@
 // file without renaming anything. The file is opened for appending and every line is one write, so
 // two writers never overwrite each other's lines.
 //
+// A log file deleted while the program runs (with the take folder it lies in) is made again at the
+// next line, when its folder is there again.
+//
 // A folder that is missing or not writable leaves the file closed, silently. Construction and
 // destruction on the GUI thread; appendLine from any thread while the log lives (the network
 // intake writes its counters into it).
@@ -43,6 +46,9 @@ public:
 
 private:
     void open(const QString& folder);
+    // Under m_writeMutex, with the file open.
+    void reopenIfDeleted();
+    void writeWhole(const QString& line);
 
     QString m_path;
     int m_fd = -1;

@@ -176,7 +176,9 @@ std::vector<osg::ref_ptr<ActorModel>> AnimationRecordManage::readyActors() const
         if (!connection || connection->getMode() == 0)
             continue;
         osg::ref_ptr<ActorModel> actor = connection->getActorModel();
-        if (actor && actor->isCalibrated())
+        // An actor being calibrated has its pose paused and gets a new time base when the
+        // calibration ends: a take of it would hold no frame, or frames before its own start.
+        if (actor && actor->isCalibrated() && !actor->isCalibrating())
             actors.push_back(actor);
     }
     return actors;

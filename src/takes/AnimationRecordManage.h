@@ -72,7 +72,8 @@ public:
     /// The outcome of the last startRecording (GUI thread). NoTakeFile has been reported among the
     /// faults with its reason already.
     StartOutcome lastStartOutcome() const { return m_lastStart; }
-    /// Whether a recording started now would record an actor (a shown, calibrated live actor).
+    /// Whether a recording started now would record an actor (a shown, calibrated live actor that
+    /// is not being calibrated again).
     bool hasReadyActor() const;
     /// A name for the takes of the next recording, between the date and the actor's name
     /// ("yyyyMMdd_hhmmss_<name>_<actor>.RAW"); kept while that recording runs (takeName()) and

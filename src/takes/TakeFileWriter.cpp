@@ -14,6 +14,8 @@
 #include <atomic>
 #include <cmath>
 #include <cerrno>
+#include <map>
+#include <mutex>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,19 @@ namespace {
 constexpr std::size_t kPendingLimitBytes = 64 * 1024;
 
 std::atomic<TakeWriteCall> g_writeCall{nullptr};
+
+// How often each take folder was made again after it was deleted while recording (any writer of
+// this process): a writer whose file is missing from a folder made again since it noted it moves
+// its take there too.
+std::mutex g_remakeMutex;
+std::map<QString, unsigned long long> g_folderRemakes;
+
+unsigned long long folderRemakes(const QString& folder)
+{
+    std::lock_guard<std::mutex> lock(g_remakeMutex);
+    const auto it = g_folderRemakes.find(folder);
+    return it == g_folderRemakes.end() ? 0 : it->second;
+}
 
 long systemWrite(int fd, const void* data, unsigned long size)
 {
@@ -75,6 +90,7 @@ bool TakeFileWriter::open(const QString& path, const TakeFileHeader& header,
         m_device = static_cast<unsigned long long>(info.st_dev);
         m_inode = static_cast<unsigned long long>(info.st_ino);
     }
+    noteFolder();
     if (csvConfig) {
         m_csv = std::make_unique<TakeCsvWriter>();
         QString csvError;
@@ -138,7 +154,7 @@ bool TakeFileWriter::flushAndCheck()
         return false;
     struct stat info {};
     const bool there = ::stat(QFile::encodeName(m_path).constData(), &info) == 0;
-    if (!there && !QFileInfo::exists(QFileInfo(m_path).absolutePath()))
+    if (!there && folderReplaced())
         return restoreIntoNewFolder();
     if (!there || static_cast<unsigned long long>(info.st_dev) != m_device
         || static_cast<unsigned long long>(info.st_ino) != m_inode) {
@@ -149,12 +165,33 @@ bool TakeFileWriter::flushAndCheck()
     return true;
 }
 
+void TakeFileWriter::noteFolder()
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    m_folderRemakes = folderRemakes(folder);
+    struct stat info {};
+    m_folderKnown = ::stat(QFile::encodeName(folder).constData(), &info) == 0;
+    m_folderDevice = m_folderKnown ? static_cast<unsigned long long>(info.st_dev) : 0;
+    m_folderInode = m_folderKnown ? static_cast<unsigned long long>(info.st_ino) : 0;
+}
+
+bool TakeFileWriter::folderReplaced() const
+{
+    const QString folder = QFileInfo(m_path).absolutePath();
+    struct stat info {};
+    if (::stat(QFile::encodeName(folder).constData(), &info) != 0 || folderRemakes(folder) != m_folderRemakes)
+        return true;
+    return m_folderKnown && (static_cast<unsigned long long>(info.st_dev) != m_folderDevice
+                             || static_cast<unsigned long long>(info.st_ino) != m_folderInode);
+}
+
 bool TakeFileWriter::restoreIntoNewFolder()
 {
     const QString folder = QFileInfo(m_path).absolutePath();
     const int oldFd = ::dup(m_file.handle());
     m_file.close();
     QFile copy(m_path);
+    const bool madeAgain = !QFileInfo::exists(folder);  // else another take's writer made it again
     bool ok = oldFd >= 0 && QDir().mkpath(folder)
               && copy.open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered);
     std::vector<char> block(1 << 16);
@@ -186,6 +223,11 @@ bool TakeFileWriter::restoreIntoNewFolder()
     }
     m_device = static_cast<unsigned long long>(info.st_dev);
     m_inode = static_cast<unsigned long long>(info.st_ino);
+    if (madeAgain) {
+        std::lock_guard<std::mutex> lock(g_remakeMutex);
+        ++g_folderRemakes[folder];
+    }
+    noteFolder();
     qWarning("Take file \"%s\": the take folder was deleted while recording; it was made again and the take "
              "goes on there", qUtf8Printable(m_path));
     FaultReport fault;

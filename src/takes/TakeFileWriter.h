@@ -110,12 +110,22 @@ private:
     bool flushAndCheck();
     /// The take's folder was deleted: makes it again and moves the take into a new file there.
     bool restoreIntoNewFolder();
+    /// Keeps the identity of the take's folder as it is now.
+    void noteFolder();
+    /// Whether the take's folder is gone, or is another folder than the one the take was made in:
+    /// deleted and made again by someone else, or by the writer of another take in it (which
+    /// counts the folders it made again, as a new folder may get the old one's inode number).
+    bool folderReplaced() const;
     void fail(const QString& why, const QString& reason);
 
     QFile m_file;
     QString m_path;
     unsigned long long m_device = 0;  // identity of the created file
     unsigned long long m_inode = 0;
+    bool m_folderKnown = false;             // identity of the folder the file is in
+    unsigned long long m_folderDevice = 0;
+    unsigned long long m_folderInode = 0;
+    unsigned long long m_folderRemakes = 0;  // how often this process had made the folder again
     TakeFileHeader m_header;
     bool m_headerWritten = false;
     bool m_failed = false;

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -205,6 +206,32 @@ TEST(DebugOutputLogTest, TwoWritersAtOnceNeitherRotateNorOverwrite)
     EXPECT_TRUE(bytes.contains("first copy, line 1\n"));
     EXPECT_TRUE(bytes.contains("second copy\n"));
     EXPECT_TRUE(bytes.contains("first copy, line 2\n"));
+}
+
+// The log deleted while the program runs, alone or with its folder (the take folder, when run
+// beside the program): the next line makes it again once the folder is there again.
+TEST(DebugOutputLogTest, ALogDeletedWhileRunningIsMadeAgain)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("takes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    DebugOutputLog log(folder, nullptr);
+    log.appendLine("before");
+    ASSERT_TRUE(QFile::remove(folder + "/run.log"));
+    log.appendLine("after the file was deleted");
+    QByteArray bytes = fileBytes(folder + "/run.log");
+    EXPECT_TRUE(bytes.startsWith("run log made again")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("\nafter the file was deleted\n")) << bytes.toStdString();
+
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    log.appendLine("while the folder is gone");  // nowhere to go, and no folder is made for it
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    log.appendLine("the folder is back");
+    bytes = fileBytes(folder + "/run.log");
+    EXPECT_TRUE(bytes.startsWith("run log made again")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("\nthe folder is back\n")) << bytes.toStdString();
+    EXPECT_FALSE(bytes.contains("while the folder is gone"));
 }
 
 TEST(DebugOutputLogTest, UnusableFolderLeavesTheLogClosed)

@@ -9,6 +9,7 @@
 #include "takes/HFileBufferInputStream.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -98,4 +99,51 @@ TEST(TakeOutageRecording, MissingTakeFolderIsMadeAgainAtTheStart)
     recorder.startRecording();
     EXPECT_FALSE(recorder.isRecording());
     EXPECT_EQ(recorder.lastStartOutcome(), AnimationRecordManage::StartOutcome::NoTakeFile);
+}
+
+// An actor being calibrated (its pose paused, its time base restarted when the calibration ends)
+// is not recorded: a start while every actor is calibrated records nothing and leaves no take; a
+// start while one of two is calibrated records the other one only.
+TEST(TakeOutageRecording, AnActorBeingCalibratedIsNotRecorded)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LiveActor first(43u);
+    LiveActor second(44u, 1.0);
+    AnimationRecordManage recorder;
+    recorder.setTakeFolder(dir.path());
+    recorder.addModelConnections(first.connection);
+    recorder.addModelConnections(second.connection);
+    for (int i = 0; i < 5; ++i) {
+        first.tick();
+        second.tick();
+    }
+    ASSERT_TRUE(recorder.hasReadyActor());
+
+    first.actor->beginCalibration();
+    second.actor->beginCalibration();
+    EXPECT_FALSE(recorder.hasReadyActor());
+    recorder.startRecording();
+    EXPECT_FALSE(recorder.isRecording());
+    EXPECT_EQ(recorder.lastStartOutcome(), AnimationRecordManage::StartOutcome::NoReadyActor);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+
+    second.actor->setupSensorChannels(second.connection);  // the second one's calibration ends
+    ASSERT_FALSE(second.actor->isCalibrating());
+    EXPECT_TRUE(recorder.hasReadyActor());
+    recorder.startRecording();
+    ASSERT_TRUE(recorder.isRecording());
+    const QStringList takes = recorder.getRecordToRaw()->openTakePaths();
+    ASSERT_EQ(takes.size(), 1);
+    EXPECT_TRUE(QFileInfo(takes[0]).fileName().contains(second.actor->getActorName()));
+    for (int i = 0; i < 20; ++i) {
+        second.tick();
+        recorder.getRecordToRaw()->drainNow();
+    }
+    recorder.stopRecording();
+
+    TakeContents c;
+    QString error;
+    ASSERT_TRUE(HFileBufferInputStream::readTake(takes[0], c, &error)) << error.toStdString();
+    EXPECT_FALSE(c.frames.empty());
 }

@@ -215,6 +215,55 @@ TEST(TakeRecordingSession, TakeFolderDeletedWhileRecordingIsMadeAgainAndTheTakeK
     EXPECT_EQ(c.frames.size(), 300u);
 }
 
+// Two actors' takes in a take folder deleted while recording: the first take noticed makes the
+// folder again, and the second, finding the folder there but its file not, moves into it too
+// rather than being taken for a removed file (the new folder may even get the old one's inode).
+TEST(TakeRecordingSession, TakeFolderDeletedWhileRecordingKeepsEveryActorsTake)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("takes");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    KeyFrameRingBuffer ringA;
+    KeyFrameRingBuffer ringB;
+    TakeRecordingSession session;
+    ASSERT_TRUE(session.begin({{folder + "/a.RAW", makeSampleHeader(), &ringA, 0.0},
+                               {folder + "/b.RAW", makeSampleHeader(), &ringB, 0.0}},
+                              nullptr));
+    pushFrames(ringA, 0.0, 1, 150);
+    pushFrames(ringB, 0.0, 1, 150);
+    ASSERT_TRUE(session.drain().failed.empty());
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    pushFrames(ringA, 0.0, 151, 100);  // both pass the flush at frame 200
+    pushFrames(ringB, 0.0, 151, 100);
+    const TakeRecordingSession::DrainResult r = session.drain();
+    for (const auto& failed : r.failed)
+        ADD_FAILURE() << failed.error.toStdString();
+    pushFrames(ringA, 0.0, 251, 50);
+    pushFrames(ringB, 0.0, 251, 50);
+    const auto finished = session.end();
+    ASSERT_EQ(finished.size(), 2u);
+    for (const auto& take : finished) {
+        EXPECT_TRUE(take.ok) << take.error.toStdString();
+        TakeContents c;
+        QString error;
+        ASSERT_TRUE(HFileBufferInputStream::readTake(take.path, c, &error)) << error.toStdString();
+        EXPECT_FALSE(c.recovered);
+        EXPECT_EQ(c.frames.size(), 300u);
+    }
+
+    // A take file removed on its own from the folder made again is still a removed take.
+    KeyFrameRingBuffer ringC;
+    TakeRecordingSession later;
+    ASSERT_TRUE(later.begin({{folder + "/c.RAW", makeSampleHeader(), &ringC, 0.0}}, nullptr));
+    pushFrames(ringC, 0.0, 1, 50);
+    ASSERT_TRUE(later.drain().failed.empty());
+    ASSERT_TRUE(QFile::remove(folder + "/c.RAW"));
+    pushFrames(ringC, 0.0, 51, 100);
+    const TakeRecordingSession::DrainResult removed = later.drain();
+    ASSERT_EQ(removed.failed.size(), 1u);
+    EXPECT_TRUE(removed.failed[0].error.contains("removed")) << removed.failed[0].error.toStdString();
+}
+
 namespace {
 
 // A take file system with `g_roomBytes` left: writes take what fits (a short write) and then fail
