@@ -157,8 +157,8 @@ void MotionSimple::createActorDocks()
     FaultLog* faults = m_faultLog.get();
     connect(faults, &FaultLog::faultAdded, ui->statusBar, [bar = ui->statusBar, faults](int index) {
         const FaultReport& fault = faults->faults()[std::size_t(index)];
-        // Shortened at its end with "…" (what failed, with its name or number, stays whole), so that
-        // the status bar never asks for more room than the window has; the list holds the whole text.
+        // Shortened at its end with "…" (what failed comes first, the reason after it), so that the
+        // status bar never asks for more room than the window has; the list holds the whole text.
         const QString text = tr("故障：%1（%2）").arg(fault.subject, fault.reason);
         const QFontMetrics metrics = bar->fontMetrics();
         bar->showMessage(metrics.elidedText(text, Qt::ElideRight, metrics.averageCharWidth() * kFaultMessageChars));
