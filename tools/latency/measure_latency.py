@@ -366,6 +366,26 @@ def load_average():
     return os.getloadavg()[0]
 
 
+def cpu_times():
+    """The machine's processor time so far, by kind (the first line of /proc/stat)."""
+    try:
+        with open("/proc/stat") as stat:
+            return [int(v) for v in stat.readline().split()[1:]]
+    except (OSError, ValueError):
+        return []
+
+
+def stolen_share(before, after):
+    """Text for the share of the processors' time a virtual machine's host kept for itself
+    between two cpu_times() (steal): a machine that loses much of it is not a quiet one, whatever
+    its load average says."""
+    if len(before) < 8 or len(after) < 8:
+        return ""
+    spent = [b - a for a, b in zip(before, after)]
+    total = sum(spent[:8])
+    return ", %.0f %% of the processors' time taken by the host (steal)" % (100.0 * spent[7] / total) if total else ""
+
+
 def percentile(values, share):
     ordered = sorted(values)
     if not ordered:
@@ -502,9 +522,11 @@ def mode_latency(options, scratch):
             return 1
         busy = start_busy_loops(options.busy)
         load_before = load_average()
+        cpu_before = cpu_times()
         turns = []
         json_data, vmc_data = collect([json_sock, vmc_sock], duration, router, turns)
         load_after = load_average()
+        cpu_after = cpu_times()
     finally:
         stop_processes(busy)
         router.terminate()
@@ -520,8 +542,8 @@ def mode_latency(options, scratch):
             for name, rows in (("json", json_trace), ("vmc", vmc_trace)):
                 for sent, latency in rows:
                     f.write("%s,%.6f,%.3f\n" % (name, sent - turns[0][0], latency))
-    print("load average %.1f .. %.1f, %d busy loops, VMC rate %d" % (load_before, load_after, options.busy,
-                                                                     options.rate))
+    print("load average %.1f .. %.1f%s, %d busy loops, VMC rate %d" % (
+        load_before, load_after, stolen_share(cpu_before, cpu_after), options.busy, options.rate))
     print("fake router: %d ticks sent more than 1 ms late, the latest %.1f ms late" % (
         router_late[0], router_late[1] * 1000.0))
     print(summary("JSON", json_lat, json_missed))
@@ -658,15 +680,17 @@ def mode_vmcpose(options, scratch):
         for s in [json_sock] + vmc_socks:
             read_datagrams(s, [])
         load_before = load_average()
+        cpu_before = cpu_times()
         received = collect([json_sock] + vmc_socks, options.seconds)
         load_after = load_average()
+        cpu_after = cpu_times()
     finally:
         stop_processes(busy)
         router.terminate()
         router.wait()
         program.stop()
-    print("load average %.1f .. %.1f, %d busy loops, VMC rate %d, %.0f s" % (
-        load_before, load_after, options.busy, options.rate, options.seconds))
+    print("load average %.1f .. %.1f%s, %d busy loops, VMC rate %d, %.0f s" % (
+        load_before, load_after, stolen_share(cpu_before, cpu_after), options.busy, options.rate, options.seconds))
     json_data = received[0]
     ok = True
     for suit_index in range(options.suits):
@@ -809,16 +833,19 @@ def mode_replay(options, scratch):
         time.sleep(8.0)
         busy = start_busy_loops(options.busy)
         load_before = load_average()
+        cpu_before = cpu_times()
         if not press_play(options.display, scratch):
             print("no window to press play in")
             return 1
         datagrams = collect([json_sock], options.seconds)[0]
         load_after = load_average()
+        cpu_after = cpu_times()
     finally:
         stop_processes(busy)
         program.stop()
     numbers = frame_numbers(datagrams)
-    print("load average %.1f .. %.1f, %d busy loops" % (load_before, load_after, options.busy))
+    print("load average %.1f .. %.1f%s, %d busy loops" % (
+        load_before, load_after, stolen_share(cpu_before, cpu_after), options.busy))
     if len(numbers) < 10:
         print("%d frames streamed: did the take play?" % len(numbers))
         return 1
