@@ -106,18 +106,19 @@ void ActorModelCallback::adaptSampleDelay(double lateS)
 {
     // On time, the step takes the newest sample; late ones are waited for, with the sample after
     // them, so that the step's instant lies between two samples that have come.
+    // A sample later than the delay covers (with the sample after it) missed its step.
     const double shrunk = std::max(m_sampleDelayS - SampleDelayShrinkS, MinSampleDelayS);
-    const bool late = lateS > MinSampleDelayS;
-    const bool atShortest = m_sampleDelayS <= MinSampleDelayS;
-    const bool wait = late && (!atShortest || lateStepsKeepComing());
-    if (!late || !atShortest)
+    const double covered = std::max(MinSampleDelayS, m_sampleDelayS - PosePeriodS - SampleDelayMarginS);
+    const bool late = lateS > covered;
+    const bool wait = late && lateStepsKeepComing();
+    if (!late)
         m_lateStepCounted = false;
     m_sampleDelayS = wait ? std::max(std::min(lateS + PosePeriodS + SampleDelayMarginS, SampleDelayS), shrunk) : shrunk;
 }
 
 bool ActorModelCallback::lateStepsKeepComing()
 {
-    // Counts a late step found at the shortest delay: true at the LateStepsToAdapt-th within
+    // Counts a step that found a sample its delay did not cover: true at the LateStepsToAdapt-th within
     // LateWindowS. The step right after a counted one finds the samples that queued behind its
     // late one, and is not counted.
     if (m_lateStepCounted) {
