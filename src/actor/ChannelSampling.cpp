@@ -1,9 +1,10 @@
 // Channel sampling of the pose step: the channels of the 23 segments and the 30 finger joints,
-// looked up by target name once per channel set and sampled at the step's time under the actor's
-// channel mutex, one segment or joint per lock.
+// looked up by target name once per channel set (down to their keyframe containers) and sampled at
+// the step's time under the actor's channel mutex, one segment or joint per lock.
 #include "actor/ActorModelCallback.h"
 
 #include "actor/ActorModel.h"
+#include "actor/KeyframeSampling.h"
 #include "actor/PoseStepCommon.h"
 #include "actor/SensorChannelTypes.h"
 #include "solver/OsgRecords.h"
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <mutex>
 #include <tuple>
+#include <type_traits>
 
 namespace {
 
@@ -21,18 +23,24 @@ using posestep::fingerNames;
 using posestep::skeletonFromChannel;
 using posestep::usableRaw;
 
-// Samples `channel` (of type ChannelT, or null) at t into out; false (out untouched) when absent
-// or empty.
+// Samples the keyframes of a channel of type ChannelT (or null) at t into out, as the channel's
+// own sampler would; false (out untouched) when absent or empty.
 template <typename ChannelT>
-bool sampleChannel(osgAnimation::Channel* channel, double t, typename ChannelT::UsingType& out)
+bool sampleChannel(osgAnimation::KeyframeContainer* keys, double t, typename ChannelT::UsingType& out)
 {
-    if (!channel)
-        return false;
-    auto* sampler = static_cast<ChannelT*>(channel)->getSamplerTyped();
-    if (!sampler || !sampler->getKeyframeContainerTyped() || sampler->getKeyframeContainerTyped()->empty())
-        return false;
-    sampler->getValueAt(t, out);
-    return true;
+    using Keys = typename ChannelT::KeyframeContainerType;
+    const Keys* typed = static_cast<const Keys*>(keys);
+    if constexpr (std::is_same<ChannelT, QuatChannel>::value)
+        return keyframesampling::sampleSlerp(typed, t, out);
+    else
+        return keyframesampling::sampleStep(typed, t, out);
+}
+
+// The keyframe container of a channel (null for none).
+osgAnimation::KeyframeContainer* keyframesOf(osgAnimation::Channel* channel)
+{
+    osgAnimation::Sampler* sampler = channel ? channel->getSampler() : nullptr;
+    return sampler ? sampler->getKeyframeContainer() : nullptr;
 }
 
 }  // namespace
@@ -51,7 +59,7 @@ void ActorModelCallback::resolveChannels(ActorModel* actor)
             const ActorModel::ChannelMap& map = actor->channels(static_cast<ActorModel::ChannelKind>(k));
             const auto it = map.find(key);
             if (it != map.end())
-                out[static_cast<std::size_t>(k)] = it->second.get();
+                out[static_cast<std::size_t>(k)] = keyframesOf(it->second.get());
         }
     };
     for (std::size_t i = 0; i < m_segmentKeys.size(); ++i)
