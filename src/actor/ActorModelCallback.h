@@ -52,6 +52,7 @@ class FingerSolver;
 struct FootReportSample;
 namespace osgAnimation {
 class Channel;
+class KeyframeContainer;
 }
 class ModelConnection;
 class ModelConnectionItem;
@@ -273,8 +274,9 @@ private:
         osg::Vec3f gyro;
     };
     FingerSample sampleFingerJoint(ActorModel* actor, bool left, int index, double t);
-    // The sampled channels of one segment or finger joint, by channel kind (null when absent).
-    using ResolvedChannels = std::array<osgAnimation::Channel*, 7>;
+    // The keyframes of the sampled channels of one segment or finger joint, by channel kind (null
+    // when absent); a channel keeps its keyframe container for its whole life.
+    using ResolvedChannels = std::array<osgAnimation::KeyframeContainer*, 7>;
     // Looks the channels of the segments and finger joints up again when the actor's channel set
     // or the segment keys changed since the last look-up. Called with the channel mutex held.
     void resolveChannels(ActorModel* actor);

@@ -294,9 +294,10 @@ bool ViewerWidget::onRepaintTick()
     // Not painted: the paint asked for at an earlier tick has not come (the window is hidden or
     // unmapped), or the window is minimised (some platforms go on painting it).
     const bool notPainted = m_paintAsked || minimised;
-    // Nobody sees the view: tick at the pose rate, which is as often as live actors change it. A
-    // playing replay keeps the full rate: it advances only after more than 10 ms, so 10 ms ticks
-    // would halve its stream whenever a tick came a little early.
+    // Nobody sees the view: tick only to hand the plots their samples (they hold more than a
+    // second of them) and to keep the paint asked for; shown again, the paint draws at once without
+    // waiting for a tick. A playing replay keeps the full rate: it advances only after more than
+    // 10 ms, so 10 ms ticks would halve its stream whenever a tick came a little early.
     const bool playing = m_animationManager && m_animationManager->isPlaying();
     setTickInterval(notPainted && !playing ? HiddenTickMs : 1000 / m_rate);
     if (notPainted)

@@ -131,7 +131,7 @@ public:
     /// The repaint timer's interval now: 1000 / rate() while the window is painted or a replay
     /// plays, HiddenTickMs while neither.
     int tickIntervalMs() const { return m_repaintTimer.interval(); }
-    static constexpr int HiddenTickMs = 10;
+    static constexpr int HiddenTickMs = 100;
 
     /// True while a press-and-drag tool button is held.
     bool isDragHeld() const { return m_dragHeld; }

@@ -12,6 +12,7 @@
 
 #include <QEvent>
 #include <QDialog>
+#include <QWindow>
 
 #include <map>
 
@@ -88,6 +89,10 @@ void StatusBarWidget::slotUpdateCount()
 {
     GlobalContext* context = GlobalContext::existingInstance();
     if (!context)
+        return;
+    // Nobody reads them while the window is not on screen (minimised, unmapped): a new text would
+    // only lay the window out again. The first tick after it is shown brings them up to date.
+    if (const QWindow* shown = window()->windowHandle(); shown && !shown->isExposed())
         return;
     QPushButton* counters = ui->PB_currentProcMs_t;
     counters->setText(counterText(context->getSolveRateHz(), context->getSolveTimeMs(), context->getTotalFrameCount(),

@@ -179,6 +179,36 @@ TEST(CardMonitor, SilentRouterLeavesTheListAndKeepsItsIndex)
     EXPECT_EQ(router, routerBefore);
 }
 
+// Between its duties the monitor's thread sleeps: until the next discovery (a second after the
+// last), and no longer than until a silent router's group is due to count as lost.
+TEST(CardMonitor, SleepsUntilItsNextDuty)
+{
+    NetRig rig(twoSuits());
+    const double firstPass = rig.nowMs;
+    rig.steps(20);
+    const double lastPass = rig.nowMs - 10.0;
+    EXPECT_DOUBLE_EQ(rig.monitor.msUntilNextDuty(lastPass), firstPass + 1000.0 - lastPass);
+    EXPECT_DOUBLE_EQ(rig.monitor.msUntilNextDuty(firstPass + 5000.0), 1.0) << "overdue: at once";
+
+    rig.sim->simulator().setSilent(kSuitA, true);
+    double sleepBefore = -1.0;
+    for (;;) {
+        rig.step();
+        const double passMs = rig.nowMs - 10.0;
+        int card = -1, router = -1;
+        RemoteKD3440_TypeDef info;
+        ASSERT_TRUE(rig.monitor.findRouterOfSuit(kSuitA, &card, &router));
+        ASSERT_TRUE(rig.monitor.getRouterInfo(card, router, &info));
+        if (info.lost)
+            break;
+        ASSERT_LT(passMs - firstPass, 6000.0) << "silent router never lost";
+        sleepBefore = rig.monitor.msUntilNextDuty(passMs);
+        EXPECT_GE(sleepBefore, 1.0);
+        EXPECT_LE(sleepBefore, 1000.0);
+    }
+    EXPECT_LE(sleepBefore, 10.0) << "the pass before the loss slept no longer than until it";
+}
+
 TEST(CardMonitor, AdapterFileNamingNoAdapterOrBrokenLeavesCardsAlone)
 {
     QTemporaryDir dir;

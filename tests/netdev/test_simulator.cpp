@@ -137,3 +137,33 @@ TEST(Simulator, GlovedHandsTiltAndTheirFingersCloseAndOpenWithTheirReadings)
     EXPECT_LT(most, 90.0f);  // a knuckle, not a spinning sensor
     EXPECT_GT(readingClosed, readingOpen + 0.5f);
 }
+
+namespace {
+
+// FNV-1a over every frame a simulator of two suits with gloves sends in `ticks` ticks.
+std::uint64_t streamHash(SimMotion motion, int ticks)
+{
+    RouterSimulator sim(SimConfig::suitsFrom(2, kSuit, true, motion));
+    std::uint64_t hash = 1469598103934665603ull;
+    sim.setTransmit([&](const std::uint8_t* frame, std::size_t length) {
+        for (std::size_t i = 0; i < length; ++i)
+            hash = (hash ^ frame[i]) * 1099511628211ull;
+    });
+    for (int i = 0; i < ticks; ++i)
+        sim.tick(1000.0 + 10.0 * i);
+    return hash;
+}
+
+}  // namespace
+
+// The frames of every motion, byte for byte as the simulator has always sent them: each record is
+// the motion of its own sensor at its own frame, however many other records the tick holds.
+TEST(Simulator, SendsTheFramesItAlwaysSent)
+{
+    const std::pair<SimMotion, std::uint64_t> expected[] = {{SimMotion::TPose, 0x0816b54a23a6ea06ull},
+                                                            {SimMotion::ArmWave, 0xa261fecaa7e945b2ull},
+                                                            {SimMotion::Exercise, 0xf29dcdede60907e4ull},
+                                                            {SimMotion::Walk, 0xa68dcb3a3fd61692ull}};
+    for (const auto& [motion, hash] : expected)
+        EXPECT_EQ(streamHash(motion, 250), hash) << "motion " << int(motion);
+}

@@ -2,8 +2,8 @@
 // is): it draws no frame, while the live actors stream every pose step and a playing replay
 // advances and streams; shown again, it draws at once, without waiting for a tick.
 // The repaint ticks, the actors' sensors, the pose steps and the replay clock run on one
-// controlled clock: ticks at the interval the view gives its timer (4 ms; 10 ms while not on screen
-// and no replay plays), a 10 ms pose step as the multi-timer.
+// controlled clock: ticks at the interval the view gives its timer (4 ms; 100 ms while not on
+// screen and no replay plays), a 10 ms pose step as the multi-timer.
 #include "SceneTestSupport.h"
 #include "../takes/LiveActorHarness.h"
 #include "../takes/TakeFileTestSupport.h"
@@ -151,8 +151,9 @@ TEST_F(HiddenView, LiveActorsStreamEveryStepWhileNoFrameIsDrawn)
         for (std::size_t i = 0; i < sinks.size(); ++i)
             EXPECT_EQ(sinks[i]->frames.load() - streamed[i], 100) << "actor " << i;
         EXPECT_EQ(viewer->updatesWithoutDrawing(), updates) << "no update traversal for avatars nobody sees";
-        EXPECT_EQ(viewer->tickIntervalMs(), ViewerWidget::HiddenTickMs) << "ticks at the pose rate";
-        EXPECT_EQ(plotSamples.count(), 100) << "one plot sample per tick";
+        EXPECT_EQ(viewer->tickIntervalMs(), ViewerWidget::HiddenTickMs) << "ticks slowly";
+        EXPECT_GT(ViewerWidget::HiddenTickMs, 1000 / viewer->rate());
+        EXPECT_EQ(plotSamples.count(), 1000 / ViewerWidget::HiddenTickMs) << "one plot sample per tick";
         for (std::size_t i = 0; i < actors.size(); ++i) {
             EXPECT_EQ(placedAt(actors[i]->actor.get(), 0), placedBefore[i]) << "actor " << i << " not placed";
             EXPECT_NE(poseOf(actors[i]->actor.get(), 0), placedBefore[i]) << "actor " << i << " moved meanwhile";
@@ -169,6 +170,7 @@ TEST_F(HiddenView, LiveActorsStreamEveryStepWhileNoFrameIsDrawn)
                 EXPECT_EQ(placedAt(a->actor.get(), segment), poseOf(a->actor.get(), segment)) << "segment " << segment;
         EXPECT_NE(viewer->getMainViewWidget()->grabFramebuffer(), before) << "the newest pose drawn";
         EXPECT_EQ(viewer->tickIntervalMs(), 1000 / viewer->rate());
+        tickMs = ms + viewer->tickIntervalMs();  // a running timer given a new interval starts again
         runFor(5);
         EXPECT_GT(viewer->framesDrawn(), drawn + 1) << "drawing goes on";
     }

@@ -15,7 +15,9 @@
 #include <QRegularExpression>
 #include <QClipboard>
 #include <QPointer>
+#include <QTest>
 #include <QThread>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -175,6 +177,35 @@ TEST(StatusBar, KeepsOneWidthWhateverTheFigures)
     bar.slotUpdateCount();
     EXPECT_TRUE(bar.form()->PB_currentProcMs_t->text().contains(QStringLiteral("120000")));
     EXPECT_EQ(bar.minimumSizeHint().width(), before);
+    if (!existed)
+        GlobalContext::release();
+}
+
+// While its window is not on screen the counters keep their text (a new one would only lay the
+// hidden window out again); the first update after it is shown again brings them up to date.
+TEST(StatusBar, CountersWaitWhileTheWindowIsNotOnScreen)
+{
+    const bool existed = GlobalContext::existingInstance() != nullptr;
+    GlobalContext* context = GlobalContext::instance();
+    StatusBarWidget bar;
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QPushButton* counters = bar.form()->PB_currentProcMs_t;
+    context->set3DRefreshRate(61);
+    bar.slotUpdateCount();
+    EXPECT_TRUE(counters->text().contains(QStringLiteral("61Hz"))) << counters->text().toStdString();
+
+    bar.hide();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(bar.windowHandle()->isExposed());
+    context->set3DRefreshRate(0);
+    bar.slotUpdateCount();
+    EXPECT_TRUE(counters->text().contains(QStringLiteral("61Hz"))) << "not on screen: left alone";
+
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    bar.slotUpdateCount();
+    EXPECT_TRUE(counters->text().contains(QStringLiteral("|3D刷新频率：0Hz|"))) << counters->text().toStdString();
     if (!existed)
         GlobalContext::release();
 }

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <chrono>
 
 using namespace routerproto;
@@ -536,12 +537,27 @@ void llnetcardmonitor::serviceOnce(double nowMs)
     checkAdapterConfig(nowMs);
 }
 
+double llnetcardmonitor::msUntilNextDuty(double nowMs) const
+{
+    double due = std::min(m_lastDiscoveryMs + DiscoveryPeriodMs, m_lastConfigCheckMs + ConfigCheckPeriodMs);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const Card& c : m_cards)
+            for (const RemoteKD3440_TypeDef& g : c.groups)
+                if (!g.lost)
+                    due = std::min(due, g.lastSeenMs + LostAfterMs);
+    }
+    return std::clamp(due - nowMs, 1.0, DiscoveryPeriodMs);
+}
+
 void llnetcardmonitor::run()
 {
     while (!m_stop.load()) {
-        serviceOnce(now());
+        const double passMs = now();
+        serviceOnce(passMs);
+        const auto sleep = std::chrono::duration<double, std::milli>(msUntilNextDuty(passMs));
         std::unique_lock<std::mutex> lock(m_wakeMutex);
-        m_wake.wait_for(lock, std::chrono::milliseconds(10), [this] { return m_wakePending || m_stop.load(); });
+        m_wake.wait_for(lock, sleep, [this] { return m_wakePending || m_stop.load(); });
         m_wakePending = false;
     }
 }

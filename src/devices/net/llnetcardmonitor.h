@@ -3,7 +3,8 @@
 // Resources/netcardconfig.json, a capture file, the simulated router), the router groups that
 // discovery finds on each card, and one command queue per card. Its thread sends the discovery
 // request every second, sends queued commands in order, marks groups that stay silent as lost and
-// reloads the adapter file when it changes. The capture thread (llnet) hands it every discovery
+// reloads the adapter file when it changes; between those duties it sleeps until the next one is
+// due or a command is queued. The capture thread (llnet) hands it every discovery
 // reply and announce, and asks it whether a frame comes from a router of its suit.
 //
 // Threads:
@@ -105,6 +106,10 @@ public:
     // One pass of the monitor loop at time nowMs: queued commands, discovery, lost groups, the
     // adapter file. The thread calls it; tests call it directly instead of starting the thread.
     void serviceOnce(double nowMs);
+    // How long the loop may sleep after the pass at nowMs when nothing is queued meanwhile (a
+    // queued command wakes it): until the next discovery, adapter file check or the moment a group
+    // would count as lost; at least 1 ms, at most a discovery period.
+    double msUntilNextDuty(double nowMs) const;
     void stop();
 
 signals:

@@ -349,10 +349,48 @@ void RouterSimulator::rootAt(const SuitState& suit, std::int64_t frame, float ou
     }
 }
 
+void RouterSimulator::keepMotionAround(SuitState& suit, std::int64_t frame)
+{
+    suit.motionFrame = frame;
+    for (auto& known : suit.orientationKnown)
+        known.fill(false);
+    suit.rootKnown.fill(false);
+}
+
+SimQuat RouterSimulator::keptOrientation(const SuitState& suit, int position, std::int64_t frame) const
+{
+    const std::int64_t slot = frame - suit.motionFrame + 1;
+    if (slot < 0 || slot > 2 || position < 0 || position >= SensorPositions)
+        return orientationAt(suit, position, frame);
+    const auto i = static_cast<std::size_t>(slot);
+    const auto p = static_cast<std::size_t>(position);
+    if (!suit.orientationKnown[i][p]) {
+        suit.orientations[i][p] = orientationAt(suit, position, frame);
+        suit.orientationKnown[i][p] = true;
+    }
+    return suit.orientations[i][p];
+}
+
+void RouterSimulator::keptRoot(const SuitState& suit, std::int64_t frame, float out[3]) const
+{
+    const std::int64_t slot = frame - suit.motionFrame + 1;
+    if (slot < 0 || slot > 2) {
+        rootAt(suit, frame, out);
+        return;
+    }
+    const auto i = static_cast<std::size_t>(slot);
+    if (!suit.rootKnown[i]) {
+        rootAt(suit, frame, suit.roots[i].data());
+        suit.rootKnown[i] = true;
+    }
+    for (int k = 0; k < 3; ++k)
+        out[k] = suit.roots[i][static_cast<std::size_t>(k)];
+}
+
 void RouterSimulator::sensorPositionAt(const SuitState& suit, int position, std::int64_t frame, float out[3]) const
 {
     float root[3];
-    rootAt(suit, frame, root);
+    keptRoot(suit, frame, root);
     auto at = [&](float x, float y, float z) {
         out[0] = root[0] + x;
         out[1] = root[1] + y;
@@ -360,7 +398,7 @@ void RouterSimulator::sensorPositionAt(const SuitState& suit, int position, std:
     };
     // Adds the segment vector v, turned by the orientation of sensor p, to out.
     auto along = [&](int p, float x, float y, float z) {
-        const Quat q = orientationAt(suit, p, frame);
+        const Quat q = keptOrientation(suit, p, frame);
         const Quat c{q.w, -q.x, -q.y, -q.z};
         const Quat r = mul(mul(q, Quat{0.0f, x, y, z}), c);
         out[0] += r.x;
@@ -406,7 +444,7 @@ void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r)
     // Sampled at the neighbouring frames (the first frame as the second) so that the angular rate
     // and the acceleration are those of the motion itself.
     const std::int64_t frame = std::max<std::int64_t>(1, static_cast<std::int64_t>(m_ticks));
-    const Quat q = orientationAt(suit, position, static_cast<std::int64_t>(m_ticks));
+    const Quat q = keptOrientation(suit, position, static_cast<std::int64_t>(m_ticks));
     if (suit.config.motion == SimMotion::Walk && (position == 13 || position == 16)) {
         const int leg = position == 13 ? 0 : 1;
         r.footCondition = suit.footCondition[leg];
@@ -420,8 +458,8 @@ void RouterSimulator::fillMotion(SuitState& suit, int position, SensorRecord& r)
     // Angular rate in degrees per second about the sensor's own axes: the turn from the frame
     // before to the frame after, q(before)^-1 * q(after), over their two periods.
     const float dt = static_cast<float>(PeriodMs) / 1000.0f;
-    const Quat before = orientationAt(suit, position, frame - 1);
-    const Quat after = orientationAt(suit, position, frame + 1);
+    const Quat before = keptOrientation(suit, position, frame - 1);
+    const Quat after = keptOrientation(suit, position, frame + 1);
     Quat turn = mul(Quat{before.w, -before.x, -before.y, -before.z}, after);
     if (turn.w < 0.0f)
         turn = {-turn.w, -turn.x, -turn.y, -turn.z};
@@ -474,6 +512,7 @@ void RouterSimulator::sendRecords(SuitState& suit, double nowMs)
         }
     }
     const bool calibrating = nowMs < suit.bodyCaliUntilMs;
+    keepMotionAround(suit, std::max<std::int64_t>(1, static_cast<std::int64_t>(m_ticks)));
     SensorRecord batch[MaxRecordsPerFrame];
     int count = 0;
     auto flush = [&] {

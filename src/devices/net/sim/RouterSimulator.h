@@ -126,6 +126,14 @@ private:
         std::uint8_t caliState = 0;
         std::uint16_t footCondition[2] = {0, 0};
         float footReportY[2] = {0.0f, 0.0f};
+        // The orientations and pelvis positions of the frames before, at and after the current one
+        // (motionFrame), kept while a tick's records are filled: each record reads those of the
+        // sensors up its chain at all three frames, so they would be worked out many times over.
+        mutable std::int64_t motionFrame = -100;
+        mutable std::array<std::array<SimQuat, routerproto::SensorPositions>, 3> orientations{};
+        mutable std::array<std::array<bool, routerproto::SensorPositions>, 3> orientationKnown{};
+        mutable std::array<std::array<float, 3>, 3> roots{};
+        mutable std::array<bool, 3> rootKnown{};
     };
 
     void sendPayload(const SuitState& suit, const std::vector<std::uint8_t>& payload);
@@ -147,6 +155,11 @@ private:
     static ExerciseAngles exerciseAngles(const SuitState& suit, float t);
     WalkAngles walkAngles(std::int64_t frame, int leg) const;
     void rootAt(const SuitState& suit, std::int64_t frame, float out[3]) const;
+    // orientationAt and rootAt through the suit's kept values of the frames around motionFrame
+    // (the same values: they are worked out once).
+    static void keepMotionAround(SuitState& suit, std::int64_t frame);
+    SimQuat keptOrientation(const SuitState& suit, int position, std::int64_t frame) const;
+    void keptRoot(const SuitState& suit, std::int64_t frame, float out[3]) const;
     void sensorPositionAt(const SuitState& suit, int position, std::int64_t frame, float out[3]) const;
     // The record's orientation, angular rate, accelerations, magnetic field and foot and finger
     // values of the current frame.
