@@ -71,8 +71,8 @@ public:
     // a sample that arrives up to that much late (a busy machine, a router sending in bursts)
     // still belongs to the step of its time, and the pose of every step is its own. The delay
     // adapts: MinSampleDelayS while samples arrive at most that late (the step takes the newest
-    // sample); once samples come later at LateStepsToAdapt steps within LateWindowS (or while the
-    // delay is still raised), as late as they came and a sample period more (so the step's instant
+    // sample); once LateStepsToAdapt steps within LateWindowS find samples later than the
+    // present delay covers, as late as they came and a sample period more (so the step's instant
     // lies between two samples that have come), plus SampleDelayMarginS, up to SampleDelayS;
     // shrinking back by SampleDelayShrinkS a step after (so the steps' sampled instants keep their
     // pace). A sample late now and then (a sender or the capture held up once) is not waited for:

@@ -105,8 +105,8 @@ double ActorModelCallback::samplingTime(ActorModel* actor)
 void ActorModelCallback::adaptSampleDelay(double lateS)
 {
     // On time, the step takes the newest sample; late ones are waited for, with the sample after
-    // them, so that the step's instant lies between two samples that have come.
-    // A sample later than the delay covers (with the sample after it) missed its step.
+    // them, so that the step's instant lies between two samples that have come. A sample later
+    // than the delay covers (with the sample after it) missed its step.
     const double shrunk = std::max(m_sampleDelayS - SampleDelayShrinkS, MinSampleDelayS);
     const double covered = std::max(MinSampleDelayS, m_sampleDelayS - PosePeriodS - SampleDelayMarginS);
     const bool late = lateS > covered;
