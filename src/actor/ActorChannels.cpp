@@ -55,9 +55,9 @@ void resetSensorChannel(ActorModel::ChannelKind kind, osgAnimation::Channel* cha
 // the last keyframe, so the container stays sorted. `known`: the caller knows t is not before the
 // last keyframe (reading it would cost a cache miss per channel and sample).
 template <typename ChannelT>
-void appendKeyframe(osgAnimation::Channel* channel, double t, const typename ChannelT::UsingType& v, bool known)
+void appendKeyframe(osgAnimation::KeyframeContainer* keys, double t, const typename ChannelT::UsingType& v, bool known)
 {
-    auto* kf = static_cast<ChannelT*>(channel)->getSamplerTyped()->getKeyframeContainerTyped();
+    auto* kf = static_cast<typename ChannelT::KeyframeContainerType*>(keys);
     if (kf->size() >= ActorModel::KeyframeLimit)
         kf->erase(kf->begin(), kf->begin() + ActorModel::KeyframeTrim);
     if (!known && !kf->empty() && t < kf->back().getTime())
@@ -207,7 +207,9 @@ osgAnimation::Channel* ActorModel::createChannel(ChannelKind kind, const std::st
     m_channels[kind][target] = channel;
     m_channelGeneration.fetch_add(1);
     m_animation->addChannel(channel.get());
-    m_sensors[key].channels[kind] = channel.get();
+    SensorRecord& sensor = m_sensors[key];
+    sensor.channels[kind] = channel.get();
+    sensor.keys[kind] = channel->getSampler()->getKeyframeContainer();
     return channel.get();
 }
 
@@ -317,8 +319,8 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
         // than the append itself.
         auto append = [&](ChannelKind kind, auto* tag, const auto& value) {
             using ChannelT = std::remove_pointer_t<decltype(tag)>;
-            if (osgAnimation::Channel* channel = sensor ? sensor->channels[kind] : nullptr)
-                appendKeyframe<ChannelT>(channel, t, value, stamped);
+            if (osgAnimation::KeyframeContainer* keys = sensor ? sensor->keys[kind] : nullptr)
+                appendKeyframe<ChannelT>(keys, t, value, stamped);
         };
         append(KindQuaternion, static_cast<QuatChannel*>(nullptr), bodyQuat);
         append(KindFrameNumber, static_cast<FloatChannel*>(nullptr), static_cast<float>(frameNumber));

@@ -341,6 +341,9 @@ private:
         double lastStamp = 0.0;
         double lastArrival = 0.0;  // seconds on the channel clock
         std::array<osgAnimation::Channel*, KindCount> channels{};  // null: no channel of that kind
+        // Their keyframe containers (each channel keeps its own for its life): a sample is
+        // appended without going through the channel and its sampler.
+        std::array<osgAnimation::KeyframeContainer*, KindCount> keys{};
 
         // A new time base (the channels reset to their two keyframes at 0 s); the channels stay.
         void restart()

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -131,6 +132,45 @@ TEST(PacketSources, LiveCaptureOnLoopbackGivesIdenticalFrames)
     ASSERT_GT(sent, 0);
     std::string why;
     EXPECT_TRUE(sameFrames(expected, d.frames, why)) << why;
+}
+
+// The frames of one simulator step (two gloved suits: several frames each) wake the reader once,
+// after the last of them; a reply to the host outside a step wakes it at once.
+TEST(PacketSources, InProcessStepWakesTheReaderOnce)
+{
+    SimulatedSource source(sourceConfig(), false);
+    QString error;
+    ASSERT_TRUE(source.open(error));
+    auto wakeUps = [&] {
+        std::uint64_t counter = 0;
+        return ::read(source.waitHandle(), &counter, sizeof counter) == sizeof counter ? counter : 0u;
+    };
+    struct Count : FrameSink
+    {
+        int frames = 0;
+        void onFrame(const std::uint8_t*, std::size_t, double) override { ++frames; }
+    } sink;
+    for (int step = 0; step < 3; ++step) {
+        source.tick();
+        EXPECT_EQ(wakeUps(), 1u) << "step " << step;
+        while (source.readAvailable(sink, 1000) > 0) {
+        }
+    }
+    EXPECT_GT(sink.frames, 3 * 4);  // more than one frame per step and suit
+
+    std::vector<std::uint8_t> payload, frame;
+    routerproto::buildDiscoveryRequest(payload);
+    routerproto::Endpoints ends;
+    ends.srcPort = routerproto::DataPort;
+    ends.dstMac = routerproto::BroadcastMac;
+    ends.dstIp = routerproto::BroadcastIp;
+    ends.dstPort = routerproto::CommandPort;
+    routerproto::buildUdpFrame(ends, payload.data(), payload.size(), frame);
+    ASSERT_TRUE(source.send(frame.data(), frame.size(), error));
+    EXPECT_GE(wakeUps(), 1u);
+    const int before = sink.frames;
+    source.readAvailable(sink, 1000);
+    EXPECT_GT(sink.frames, before);
 }
 
 TEST(PacketSources, CaptureFilesThatAreMissingOrNotCapturesAreRefused)

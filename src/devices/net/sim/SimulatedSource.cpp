@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 SimulatedSource::SimulatedSource(SimConfig config, bool threaded, Clock clock)
     : m_sim(std::move(config)), m_threaded(threaded),
@@ -56,7 +57,28 @@ void SimulatedSource::close()
 
 void SimulatedSource::tick()
 {
+    // The frames of one step wake the reader once, after the last: a router's frames of a step
+    // reach the card within microseconds, and a wake-up per frame only costs a system call each
+    // and lets the reader take them one at a time.
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_holdWake = true;
+    }
     m_sim.tick(m_clock());
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        m_holdWake = false;
+        wake = std::exchange(m_wakePending, false);
+    }
+    if (wake)
+        signalReader();
+}
+
+void SimulatedSource::signalReader()
+{
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t r = ::write(m_eventFd, &one, sizeof one);
 }
 
 void SimulatedSource::tickLoop()
@@ -70,10 +92,10 @@ void SimulatedSource::tickLoop()
     // arriving at its own instant.
     PeriodicClock clock(0.010, 1.0);
     clock.startAfter(std::floor(clock.nowS() / 0.010) * 0.010 + 0.005);
-    PeriodicClock::Tick tick;
+    PeriodicClock::Tick due;
     while (!m_stop.load()) {
-        while (!m_stop.load() && clock.next(clock.nowS(), tick))
-            m_sim.tick(m_clock());
+        while (!m_stop.load() && clock.next(clock.nowS(), due))
+            this->tick();
         std::this_thread::sleep_for(std::chrono::duration<double>(clock.secondsUntilDue(clock.nowS())));
     }
 }
@@ -94,9 +116,12 @@ void SimulatedSource::enqueue(const std::uint8_t* frame, std::size_t length)
         q.bytes.assign(frame, frame + length);
         q.timeMs = m_clock();
         m_queue.push_back(std::move(q));
+        if (m_holdWake) {
+            m_wakePending = true;
+            return;
+        }
     }
-    const std::uint64_t one = 1;
-    [[maybe_unused]] const ssize_t r = ::write(m_eventFd, &one, sizeof one);
+    signalReader();
 }
 
 int SimulatedSource::readAvailable(FrameSink& sink, int maxFrames)
@@ -122,8 +147,7 @@ int SimulatedSource::readAvailable(FrameSink& sink, int maxFrames)
     }
     if (n == maxFrames) {
         // More may wait: keep the descriptor readable.
-        const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t w = ::write(m_eventFd, &one, sizeof one);
+        signalReader();
     }
     return n;
 }

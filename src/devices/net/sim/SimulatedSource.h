@@ -39,7 +39,8 @@ public:
     int readAvailable(FrameSink& sink, int maxFrames) override;
     bool send(const std::uint8_t* frame, std::size_t length, QString& error) override;
 
-    // One simulator step at the source's clock (tests without the thread).
+    // One simulator step at the source's clock (the thread's, or a test's without the thread); its
+    // frames wake the reader once, after the last.
     void tick();
     RouterSimulator& simulator() { return m_sim; }
     std::size_t droppedFrames() const { return m_dropped.load(); }
@@ -52,6 +53,7 @@ private:
     };
     void enqueue(const std::uint8_t* frame, std::size_t length);
     void tickLoop();
+    void signalReader();
 
     RouterSimulator m_sim;
     bool m_threaded;
@@ -59,6 +61,8 @@ private:
     std::mutex m_queueMutex;
     std::deque<Queued> m_queue;
     std::vector<Queued> m_spare;
+    bool m_holdWake = false;     // a step is being made: its frames wake the reader at its end
+    bool m_wakePending = false;  // frames were queued while held
     int m_eventFd = -1;
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_stop{false};
