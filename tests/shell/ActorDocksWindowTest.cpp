@@ -46,6 +46,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -408,9 +409,12 @@ TEST_F(ActorDocksWindow, ReplayedTakesAreStreamed)
     for (int frame : {50, 120}) {
         receiver.forget();
         emit w.timeLineDock()->getSliderWidget()->setLCDnum(float(frame));
+        // A datagram of the frame shown before may still be on its way: wait for the new one.
         ASSERT_TRUE(waitFor([&] {
             receiver.read();
-            return receiver.latest.contains(QStringLiteral("Walk"));
+            return receiver.latest.contains(QStringLiteral("Walk")) &&
+                   std::abs(receiver.latest.value(QStringLiteral("Walk")).value(QStringLiteral("FrameNumber")).toInt() -
+                            frame) <= 1;
         })) << "frame " << frame << " not streamed";
         const QJsonObject f = receiver.latest.value(QStringLiteral("Walk"));
         EXPECT_NEAR(f.value(QStringLiteral("FrameNumber")).toInt(), frame, 1);
