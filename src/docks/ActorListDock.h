@@ -291,7 +291,11 @@ private:
 
     void buildView();
     // Widens the columns to their header texts and shown sensor rows, and the dock to its columns.
+    // While the list is not on screen (its window minimised or unmapped, the dock closed) it waits
+    // for the list's next paint: measuring texts for nobody costs more than anything else the
+    // window does then.
     void fitColumns();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     ActorItem* addLiveSuit(std::uint32_t suitNumber);
     void wireReceiver(std::uint32_t suitNumber, ActorItem* item);
     QString liveActorName(int liveRowsBefore, std::uint32_t suitNumber) const;
@@ -332,6 +336,7 @@ private:
     int m_formMinWidth = 0;
     // Gathers the model's changes (status updates come row by row) into one fit of the columns.
     QTimer m_fitColumnsTimer;
+    bool m_fitPending = false;  // a fit waits for the window to be on screen again
     w9SuitMgr* m_suitMgr = nullptr;
 
     LiveActorWiring m_wiring;

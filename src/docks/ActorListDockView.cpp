@@ -24,6 +24,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,13 +99,29 @@ void ActorListDock::buildView()
     connect(treeModel, &QAbstractItemModel::headerDataChanged, &m_fitColumnsTimer, fitSoon);
     connect(treeModel, &QAbstractItemModel::modelReset, &m_fitColumnsTimer, fitSoon);
     connect(treeView, &QTreeView::expanded, &m_fitColumnsTimer, fitSoon);
+    treeView->viewport()->installEventFilter(this);
     fitColumns();
     // The information panel shows its root row and the suit's first three entries.
     deviceInfo->keepRowsInView(4);
 }
 
+bool ActorListDock::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window is on screen again: the fit it missed follows this paint.
+    if (m_fitPending && event->type() == QEvent::Paint && watched == treeView->viewport()) {
+        m_fitPending = false;
+        m_fitColumnsTimer.start();
+    }
+    return QDockWidgetHelp::eventFilter(watched, event);
+}
+
 void ActorListDock::fitColumns()
 {
+    if (const QWindow* shown = window()->windowHandle(); shown && (!shown->isExposed() || !isVisible())) {
+        m_fitPending = true;
+        return;
+    }
+    m_fitPending = false;
     QHeaderView* head = treeView->header();
     const int last = head->logicalIndex(head->count() - 1);
     int columns = 0;

@@ -7,6 +7,7 @@
 #include "ui_ViveMonitorWidget.h"
 
 #include <QTableWidgetItem>
+#include <QWindow>
 
 #include <cmath>
 #include <cstring>
@@ -69,6 +70,12 @@ void ViveMonitorWidget::initTable()
 
 void ViveMonitorWidget::onTimerCheckStandardStatus()
 {
+    // Nobody reads the table while it is not on screen; the first tick after it is shown again
+    // brings it up to date.
+    if (!isVisible())
+        return;
+    if (const QWindow* shown = window()->windowHandle(); shown && !shown->isExposed())
+        return;
     TrackerDeviceInfo entries[Rows];
     if (const openvrtrack* tracker = source())
         tracker->copyDeviceTable(entries, Rows);

@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -866,4 +867,28 @@ TEST(ActorList, AnActorNamedInTheListKeepsItsNameEverywhereAndAfterARestart)
     next.dock.onNewSuitCreated(FullSuit, 0x1403);
     EXPECT_EQ(next.dock.model()->getItem(next.topLevel(0))->getName(), QStringLiteral("Ben"));
     EXPECT_EQ(next.dock.liveActor(0x1403)->getActorName(), QStringLiteral("Ben"));
+}
+
+// While the list's window is not on screen its columns are not fitted to new rows; the first
+// paint after it is shown again fits them.
+TEST(ActorList, ColumnsAreFittedOnceTheWindowIsOnScreenAgain)
+{
+    ListRig rig;
+    rig.dock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.dock));
+    QTreeView* view = rig.dock.view();
+    const int emptyWidth = view->columnWidth(0);
+    const int emptyLeast = rig.dock.minimumWidth();
+
+    rig.dock.hide();
+    rig.dock.onNewSuitCreated(FullSuit, 0x1403);
+    view->expandAll();
+    QTest::qWait(100);
+    EXPECT_EQ(view->columnWidth(0), emptyWidth);
+    EXPECT_EQ(rig.dock.minimumWidth(), emptyLeast);
+
+    rig.dock.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.dock));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->columnWidth(0) > emptyWidth; }, 2000));
+    EXPECT_GT(rig.dock.minimumWidth(), emptyLeast);
 }

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +156,11 @@ TEST(TrackerMonitor, RowsBeforeAndAfterTheFirstTick)
     EXPECT_EQ(table->item(9, 0)->text(), QStringLiteral("No Device"));
     EXPECT_EQ(table->item(kTracker1, 2)->text(), QStringLiteral("(0,0,0)"));
 
+    monitor.onTimerCheckStandardStatus();  // not on screen: nothing to refresh
+    EXPECT_EQ(table->item(kTracker1, 2)->text(), QStringLiteral("(0,0,0)"));
+
+    monitor.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&monitor));
     monitor.onTimerCheckStandardStatus();
     EXPECT_EQ(table->item(kTracker1, 0)->text(), QStringLiteral("LHR-SIM0001"));
     EXPECT_EQ(table->item(kTracker1, 1)->text(), QStringLiteral("( 0.000, 0.000, 0.000)"));
