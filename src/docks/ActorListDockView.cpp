@@ -11,6 +11,7 @@
 #include "docks/AnimationManagerDock.h"
 #include "docks/miniavata.h"
 #include "widgets/ModalRunner.h"
+#include "widgets/OnScreen.h"
 #include "widgets/QTreeViewCustom.h"
 #include "widgets/ShortNames.h"
 #include "widgets/TextRoom.h"
@@ -24,7 +25,6 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSplitter>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdio>
@@ -117,7 +117,7 @@ bool ActorListDock::eventFilter(QObject* watched, QEvent* event)
 
 void ActorListDock::fitColumns()
 {
-    if (const QWindow* shown = window()->windowHandle(); shown && (!shown->isExposed() || !isVisible())) {
+    if (onscreen::notOnScreen(this)) {
         m_fitPending = true;
         return;
     }

@@ -7,12 +7,12 @@
 #include "plots/algMonitorDialog.h"
 #include "shell/ShellDialogs.h"
 #include "widgets/ImageResources.h"
+#include "widgets/OnScreen.h"
 #include "widgets/ShortNames.h"
 #include "widgets/TextRoom.h"
 
 #include <QEvent>
 #include <QDialog>
-#include <QWindow>
 
 #include <map>
 
@@ -92,7 +92,7 @@ void StatusBarWidget::slotUpdateCount()
         return;
     // Nobody reads them while the window is not on screen (minimised, unmapped): a new text would
     // only lay the window out again. The first tick after it is shown brings them up to date.
-    if (const QWindow* shown = window()->windowHandle(); shown && !shown->isExposed())
+    if (onscreen::notOnScreen(this))
         return;
     QPushButton* counters = ui->PB_currentProcMs_t;
     counters->setText(counterText(context->getSolveRateHz(), context->getSolveTimeMs(), context->getTotalFrameCount(),

@@ -3,11 +3,11 @@
 #include "core/GlobalContext.h"
 #include "core/tables/TrackerDeviceInfo.h"
 #include "trackers/openvrtrack.h"
+#include "widgets/OnScreen.h"
 
 #include "ui_ViveMonitorWidget.h"
 
 #include <QTableWidgetItem>
-#include <QWindow>
 
 #include <cmath>
 #include <cstring>
@@ -72,9 +72,7 @@ void ViveMonitorWidget::onTimerCheckStandardStatus()
 {
     // Nobody reads the table while it is not on screen; the first tick after it is shown again
     // brings it up to date.
-    if (!isVisible())
-        return;
-    if (const QWindow* shown = window()->windowHandle(); shown && !shown->isExposed())
+    if (!isVisible() || onscreen::notOnScreen(this))
         return;
     TrackerDeviceInfo entries[Rows];
     if (const openvrtrack* tracker = source())
