@@ -1,9 +1,13 @@
 // Export of a ten-minute take (60,000 frames at 100 fps) to BVH, binary FBX, binary glTF and C3D,
 // through the driver and the writers, and the peak memory of one export of every written type.
+// A scene of four such takes (four actors, started a frame apart) against the four takes' single
+// exports: time (BM_Scene/<type> and BM_SceneSingles/<type>) and peak memory (BM_PeakMemory/Scene<type>
+// and the single export's BM_PeakMemory/<type>, of which the four singles take four times).
 // The take is replayed from precomputed poses, so the figure is the export's own cost, not the
 // synthetic motion's.
 #include "export/ExportData.h"
 #include "export/ExportJoints.h"
+#include "export/SceneExport.h"
 #include "export/SyntheticExportSource.h"
 
 #include <benchmark/benchmark.h>
@@ -14,6 +18,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include <sys/resource.h>
@@ -25,9 +32,12 @@ namespace {
 class ReplaySource : public ExportSource
 {
 public:
-    ReplaySource()
+    // An actor standing `x` metres to the side.
+    explicit ReplaySource(float x = 0.0f)
     {
         initDefaultJointPositions(m_rest);
+        for (osg::Vec3f& j : m_rest)
+            j.x() += x;
         for (int f = 0; f < kPoses; ++f)
             for (int b = 0; b < 53; ++b)
                 m_poses.push_back(SyntheticExportSource::rotationAt(b, f * 0.01));
@@ -138,7 +148,7 @@ void exportTake(benchmark::State& state, int type, const char* file)
 // Peak memory of one export: the export runs in a child process of its own, whose peak resident
 // size (getrusage's ru_maxrss) is the figure "peakMB"; "forkMB" is what the child held when it
 // began (the program, Qt and the replayed poses), the same for every type.
-void peakMemory(benchmark::State& state, int type, const char* file)
+void peakMemoryOf(benchmark::State& state, const std::function<bool(const std::string&)>& exportTo, const char* file)
 {
     app();
     ExportFolder folder;
@@ -152,12 +162,9 @@ void peakMemory(benchmark::State& state, int type, const char* file)
         const pid_t child = fork();
         if (child == 0) {
             close(fds[0]);
-            ReplaySource source;
-            exportData driver;
-            driver.setExportSource(&source);
             rusage before{};
             getrusage(RUSAGE_SELF, &before);
-            const bool ok = exportOnce(driver, type, path).empty();
+            const bool ok = exportTo(path);
             rusage after{};
             getrusage(RUSAGE_SELF, &after);
             const long kib[2] = {before.ru_maxrss, after.ru_maxrss};
@@ -181,6 +188,72 @@ void peakMemory(benchmark::State& state, int type, const char* file)
     }
 }
 
+void peakMemory(benchmark::State& state, int type, const char* file)
+{
+    peakMemoryOf(state, [type](const std::string& path) {
+        ReplaySource source;
+        exportData driver;
+        driver.setExportSource(&source);
+        return exportOnce(driver, type, path).empty();
+    }, file);
+}
+
+// The scene: four ten-minute takes of four actors standing 2 m apart, the takes started 0, 10, 20
+// and 30 ms apart (one recording), exported as one file; true when written.
+constexpr int kSceneActors = 4;
+constexpr double kTakeSeconds = 599.99;
+
+bool exportSceneOnce(int type, const std::string& path)
+{
+    std::vector<std::unique_ptr<ReplaySource>> sources;
+    std::vector<SceneExportActor> actors;
+    double end = 0.0;
+    for (int a = 0; a < kSceneActors; ++a) {
+        sources.push_back(std::make_unique<ReplaySource>(2.0f * float(a)));
+        SceneExportActor actor;
+        actor.name = "Actor " + std::to_string(a + 1);
+        actor.source = sources.back().get();
+        actor.placement.offsetS = actor.placement.startS = 0.01 * a;
+        actor.placement.endS = actor.placement.offsetS + kTakeSeconds;
+        actor.durationS = kTakeSeconds;
+        end = std::max(end, actor.placement.endS);
+        actors.push_back(actor);
+    }
+    SceneExportRequest request;
+    request.exportType = type;
+    request.path = path;
+    request.endS = end;
+    std::string error;
+    return exportScene(actors, request, {}, nullptr, error);
+}
+
+// The four takes exported one by one, as four single exports.
+bool exportSinglesOnce(int type, const std::string& path)
+{
+    for (int a = 0; a < kSceneActors; ++a) {
+        ReplaySource source(2.0f * float(a));
+        exportData driver;
+        driver.setExportSource(&source);
+        if (!exportOnce(driver, type, path).empty())
+            return false;
+    }
+    return true;
+}
+
+void timeExports(benchmark::State& state, const std::function<bool(const std::string&)>& exportTo, const char* file)
+{
+    app();
+    ExportFolder folder;
+    const std::string path = folder.filePath(file);
+    for (auto _ : state) {
+        if (!exportTo(path)) {
+            state.SkipWithError("the export failed");
+            break;
+        }
+        state.counters["MB"] = static_cast<double>(QFile(QString::fromStdString(path)).size()) / 1e6;
+    }
+}
+
 // Peak memory of one export of each written type (bench_export --benchmark_filter=Peak), registered
 // before the timed exports so that they run first, while this process is still small.
 struct PeakCase { const char* name; int type; const char* file; };
@@ -195,6 +268,34 @@ const bool kPeakRegistered = [] {
                                      [c](benchmark::State& state) { peakMemory(state, c.type, c.file); })
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
+    return true;
+}();
+
+// The scene of four takes and the four single exports, for glTF binary, C3D and binary FBX.
+const PeakCase kSceneCases[] = {{"Glb", 9, "scene.glb"}, {"C3d", 8, "scene.c3d"}, {"FbxBinary", 2, "scene.fbx"}};
+const bool kSceneRegistered = [] {
+    for (const PeakCase& c : kSceneCases) {
+        const int type = c.type;
+        benchmark::RegisterBenchmark((std::string("BM_PeakMemory/Scene") + c.name).c_str(),
+                                     [c, type](benchmark::State& state) {
+                                         peakMemoryOf(state, [type](const std::string& path) {
+                                             return exportSceneOnce(type, path);
+                                         }, c.file);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+        benchmark::RegisterBenchmark((std::string("BM_Scene/") + c.name).c_str(), [c, type](benchmark::State& state) {
+            timeExports(state, [type](const std::string& path) { return exportSceneOnce(type, path); }, c.file);
+        })->Unit(benchmark::kMillisecond)->Iterations(1);
+        benchmark::RegisterBenchmark((std::string("BM_SceneSingles/") + c.name).c_str(),
+                                     [c, type](benchmark::State& state) {
+                                         timeExports(state, [type](const std::string& path) {
+                                             return exportSinglesOnce(type, path);
+                                         }, c.file);
+                                     })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     return true;
 }();
 

@@ -12,11 +12,13 @@
 namespace {
 
 constexpr int kBlock = 512;
-constexpr int kPointCount = kExportBoneCount;
+constexpr int kPointCount = kExportBoneCount;   // per actor
+constexpr size_t kLabelsPerParameter = 255;     // a parameter's dimension is one byte
+constexpr size_t kLabelBytes = 255;
 constexpr unsigned char kKey = 0x50;
 constexpr unsigned char kIntelProcessor = 84;
 constexpr float kFloatScale = -1.0f;   // negative: points stored as floats
-constexpr size_t kFrameBytes = size_t(kPointCount) * 16;
+constexpr size_t kActorFrameBytes = size_t(kPointCount) * 16;
 constexpr size_t kFramesPerWrite = 64;
 
 // Little-endian (Intel) byte writers; the host's byte order does not matter.
@@ -129,8 +131,16 @@ std::vector<unsigned char> C3dWriter::parameterSection(const std::vector<std::st
     else
         p.float32(Point, "FRAMES", float(frameCount));
     p.text(Point, "UNITS", "mm");
-    p.texts(Point, "LABELS", labels);
-    p.texts(Point, "DESCRIPTIONS", std::vector<std::string>(labels.size(), "joint centre"));
+    // More than 255 points continue in LABELS2, LABELS3, ... (and DESCRIPTIONS2, ...).
+    const size_t parts = std::max<size_t>(1, (labels.size() + kLabelsPerParameter - 1) / kLabelsPerParameter);
+    for (size_t part = 0; part < parts; ++part) {
+        const size_t first = part * kLabelsPerParameter;
+        const size_t count = std::min(kLabelsPerParameter, labels.size() - first);
+        const std::string suffix = part == 0 ? std::string() : std::to_string(part + 1);
+        p.texts(Point, "LABELS" + suffix,
+                std::vector<std::string>(labels.begin() + long(first), labels.begin() + long(first + count)));
+        p.texts(Point, "DESCRIPTIONS" + suffix, std::vector<std::string>(count, "joint centre"));
+    }
     p.text(Point, "X_SCREEN", "+X");
     p.text(Point, "Y_SCREEN", "+Z");
     p.group(Analog, "ANALOG", "Analog data parameters");
@@ -165,19 +175,40 @@ bool C3dWriter::open(const std::string& fileName)
 
 void C3dWriter::begin(const JointPositionTable& rest, SkeletonNaming naming, double rate, int frameCount)
 {
-    m_chain = ExportBoneChain(rest);
-    m_pending.reserve(kFramesPerWrite * kFrameBytes);
-    m_expected = frameCount;
+    m_chains.assign(1, ExportBoneChain(rest));
     std::vector<std::string> labels;
     for (int k = 0; k < kPointCount; ++k)
         labels.push_back(skeletonBoneName(naming, k));
+    writeHeader(labels, rate, frameCount);
+}
+
+void C3dWriter::beginScene(const std::vector<SceneActor>& actors, SkeletonNaming naming, double rate, int frameCount)
+{
+    m_chains.clear();
+    std::vector<std::string> labels;
+    for (const SceneActor& actor : actors) {
+        m_chains.emplace_back(actor.rest);
+        for (int k = 0; k < kPointCount; ++k) {
+            std::string label = actor.name + ":" + skeletonBoneName(naming, k);
+            if (label.size() > kLabelBytes)
+                label.resize(kLabelBytes);
+            labels.push_back(label);
+        }
+    }
+    writeHeader(labels, rate, frameCount);
+}
+
+void C3dWriter::writeHeader(const std::vector<std::string>& labels, double rate, int frameCount)
+{
+    m_pending.reserve(kFramesPerWrite * kActorFrameBytes * m_chains.size());
+    m_expected = frameCount;
     // The parameter section's size does not depend on the data start: measure it first.
     const int paramBlocks = int(parameterSection(labels, float(rate), frameCount, 0).size() / kBlock);
     const int dataStart = 2 + paramBlocks;
     std::vector<unsigned char> header;
     header.push_back(2);
     header.push_back(kKey);
-    putU16(header, kPointCount);
+    putU16(header, unsigned(labels.size()));
     putU16(header, 0);                                            // analog measurements per frame
     putU16(header, 1);                                            // first frame
     putU16(header, unsigned(std::min(std::max(frameCount, 1), 0xFFFF)));   // last frame
@@ -192,22 +223,42 @@ void C3dWriter::begin(const JointPositionTable& rest, SkeletonNaming naming, dou
     m_out.write(params.data(), params.size());
 }
 
-void C3dWriter::addFrame(const ExportPose& pose)
+void C3dWriter::addPoints(const ExportPose& pose, const ExportBoneChain& chain, bool valid, unsigned char*& out)
 {
-    if (!m_out.isOpen())
-        return;
-    m_chain.centres(pose, m_centres);
-    const size_t at = m_pending.size();
-    m_pending.resize(at + kFrameBytes);
-    unsigned char* out = m_pending.data() + at;
+    chain.centres(pose, m_centres);
     for (const osg::Vec3f& c : m_centres) {
         for (int i = 0; i < 3; ++i)
-            le::storeF32(out + 4 * i, c[i] * 1000.0f);
-        le::storeF32(out + 12, 0.0f);   // residual 0, no camera mask: a valid point
+            le::storeF32(out + 4 * i, valid ? c[i] * 1000.0f : 0.0f);
+        // Residual 0, no camera mask: a valid point; -1: no point in this frame.
+        le::storeF32(out + 12, valid ? 0.0f : -1.0f);
         out += 16;
     }
+}
+
+void C3dWriter::addFrame(const ExportPose& pose)
+{
+    if (!m_out.isOpen() || m_chains.empty())
+        return;
+    const size_t at = m_pending.size();
+    m_pending.resize(at + kActorFrameBytes);
+    unsigned char* out = m_pending.data() + at;
+    addPoints(pose, m_chains.front(), true, out);
     ++m_frames;
-    if (m_pending.size() >= kFramesPerWrite * kFrameBytes)
+    if (m_pending.size() >= kFramesPerWrite * kActorFrameBytes)
+        flushFrames();
+}
+
+void C3dWriter::addSceneFrame(const std::vector<ExportPose>& poses, const std::vector<bool>& recorded)
+{
+    if (!m_out.isOpen() || poses.size() != m_chains.size() || recorded.size() != poses.size())
+        return;
+    const size_t at = m_pending.size();
+    m_pending.resize(at + kActorFrameBytes * poses.size());
+    unsigned char* out = m_pending.data() + at;
+    for (size_t i = 0; i < poses.size(); ++i)
+        addPoints(poses[i], m_chains[i], recorded[i], out);
+    ++m_frames;
+    if (m_pending.size() >= kFramesPerWrite * kActorFrameBytes * poses.size())
         flushFrames();
 }
 

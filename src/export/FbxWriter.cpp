@@ -278,25 +278,14 @@ void fbxWriter::endModify()
 
 bool fbxWriter::exportScene(const std::string& fileName)
 {
-    m_error.clear();
-    fbx::Exporter exporter;
-    const int format = fbx::findWriterFormat(m_writerFormat);
-    if (!exporter.initialize(fileName, format, &m_ioSettings)) {
-        m_error = writeFailure(fileName, exporter.errorText());
-        return false;
-    }
-    if (fbx::writerFormat(format).isFbx) {
-        for (const char* option : {"Export|AdvOptGrp|Fbx|Material", "Export|AdvOptGrp|Fbx|Texture",
-                                   "Export|AdvOptGrp|Fbx|EMBEDDED", "Export|AdvOptGrp|Fbx|Shape",
-                                   "Export|AdvOptGrp|Fbx|Gobo", "Export|AdvOptGrp|Fbx|Animation",
-                                   "Export|AdvOptGrp|Fbx|Global_Settings"})
-            m_ioSettings.setBoolProp(option, true);
-    }
-    if (!m_fbxScene) {
-        if (m_error.empty())
-            m_error = QCoreApplication::translate("ExportWriter", "没有可写出的 FBX 场景（模板未加载）").toStdString();
-        return false;
-    }
+    finishScene();
+    return writeScene(fileName);
+}
+
+void fbxWriter::finishScene()
+{
+    if (!m_fbxScene)
+        return;
     for (int segment = 0; segment < SegmentCount; ++segment) {
         const std::string bone = segmentNodeName(segment);
         if (bone.empty())
@@ -321,6 +310,29 @@ bool fbxWriter::exportScene(const std::string& fileName)
         // A rate within rounding of a whole number is that number, so 100 Hz opens as 100 fps.
         const double whole = std::round(m_frameRate);
         m_fbxScene->globalSettings().setFrameRate(std::fabs(m_frameRate - whole) < 1e-6 ? whole : m_frameRate);
+    }
+}
+
+bool fbxWriter::writeScene(const std::string& fileName)
+{
+    m_error.clear();
+    fbx::Exporter exporter;
+    const int format = fbx::findWriterFormat(m_writerFormat);
+    if (!exporter.initialize(fileName, format, &m_ioSettings)) {
+        m_error = writeFailure(fileName, exporter.errorText());
+        return false;
+    }
+    if (fbx::writerFormat(format).isFbx) {
+        for (const char* option : {"Export|AdvOptGrp|Fbx|Material", "Export|AdvOptGrp|Fbx|Texture",
+                                   "Export|AdvOptGrp|Fbx|EMBEDDED", "Export|AdvOptGrp|Fbx|Shape",
+                                   "Export|AdvOptGrp|Fbx|Gobo", "Export|AdvOptGrp|Fbx|Animation",
+                                   "Export|AdvOptGrp|Fbx|Global_Settings"})
+            m_ioSettings.setBoolProp(option, true);
+    }
+    if (!m_fbxScene) {
+        if (m_error.empty())
+            m_error = QCoreApplication::translate("ExportWriter", "没有可写出的 FBX 场景（模板未加载）").toStdString();
+        return false;
     }
     if (!exporter.exportScene(*m_fbxScene)) {
         m_error = writeFailure(fileName, exporter.errorText());

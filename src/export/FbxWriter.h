@@ -63,7 +63,13 @@ public:
     void addBoneKeys(const BoneSample& sample);
     void endModify();
     /// Writes the scene; false (and errorText) on failure, the scene then released.
+    /// finishScene, then writeScene.
     bool exportScene(const std::string& fileName);
+    /// Readies the keyed scene for writing: segment nodes' rotation settings off, the stack's span
+    /// over every key, the frame rate declared.
+    void finishScene();
+    /// Writes the scene as it is; false (and errorText) on failure, the scene then released.
+    bool writeScene(const std::string& fileName);
     /// Releases the scene, the nodes and curves maps.
     void cleanup();
 
@@ -72,6 +78,7 @@ public:
 
     bool hasScene() const { return m_fbxScene != nullptr; }
     const fbx::Scene* scene() const { return m_fbxScene.get(); }
+    fbx::Scene* scene() { return m_fbxScene.get(); }
     int jointsWithCurves() const { return static_cast<int>(m_rotationCurves.size()); }
     const std::string& errorText() const { return m_error; }
 

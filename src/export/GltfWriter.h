@@ -2,7 +2,8 @@
 // glTF 2.0 writer: the exported skeleton as a node hierarchy (the 53 bones, named by the chosen
 // naming) with a skin, the avatar's meshes skinned rigidly to it (SkinnedAvatar), and one
 // animation holding the root's translation and every bone's rotation at each exported step
-// (linear). Metres, y up, right-handed, the figure facing +z. Written as a binary .glb or as a
+// (linear). A scene of several actors holds one such skeleton, skin and avatar per actor, each
+// under a node named after its actor, all keyed in the one animation. Metres, y up, right-handed, the figure facing +z. Written as a binary .glb or as a
 // .gltf with its .bin beside it.
 //
 // Driven by the export driver: begin once the rest skeleton is known, one addFrame per step, write
@@ -19,6 +20,7 @@
 
 namespace tinygltf {
 class Model;
+struct Animation;
 }
 class QFileInfo;
 
@@ -30,8 +32,22 @@ public:
     /// the steps are stored into it as they come.
     void begin(const JointPositionTable& rest, SkeletonNaming naming, const std::string& animationName,
                int frameCount);
-    /// One step; steps beyond the announced count are dropped (and make write fail).
-    void addFrame(const ExportPose& pose);
+    /// One actor of a scene: its rest skeleton, its name (its node's) and the scene times (from
+    /// the export's start) between which it was recorded, before and after which it holds a pose.
+    struct SceneActor
+    {
+        JointPositionTable rest;
+        std::string name;
+        double recordedFromS = 0.0, recordedToS = 0.0;
+    };
+    /// Starts a scene of several actors, each under a node of its name: as begin, for each actor.
+    void beginScene(const std::vector<SceneActor>& actors, SkeletonNaming naming, const std::string& animationName,
+                    int frameCount);
+    /// One step (of the first actor); steps beyond the announced count are dropped (and make write
+    /// fail).
+    void addFrame(const ExportPose& pose) { addFrame(0, pose); }
+    /// One step of actor `actor` of a scene; every actor gets the same steps.
+    void addFrame(size_t actor, const ExportPose& pose);
     /// Writes fileName (binary: .glb; else .gltf and "<base name>.bin" beside it); false with
     /// errorText when nothing could be written (no file is left then), also when the steps added
     /// are not the announced count.
@@ -51,30 +67,41 @@ public:
     /// exports into one folder never share a buffer file.
     static QString bufferFileName(const QString& gltfBaseName);
 
-    int frameCount() const { return m_frames; }
+    /// Steps stored (of the actor that got the fewest).
+    int frameCount() const;
     const std::string& errorText() const { return m_error; }
 
 private:
-    // Byte offsets of the buffer's parts.
+    // Byte offsets of one actor's parts of the buffer.
     struct Layout
     {
         size_t vertices = 0;
         size_t positions = 0, normals = 0, colours = 0, joints = 0, weights = 0;
-        size_t inverseBind = 0, times = 0, root = 0, rotations = 0, end = 0;
+        size_t inverseBind = 0, root = 0, rotations = 0, end = 0;
+    };
+    struct Actor
+    {
+        SceneActor scene;
+        Layout layout;
+        std::vector<double> positionMin, positionMax;
+        int frames = 0;   // steps stored
     };
     bool writeFiles(tinygltf::Model& model, const QFileInfo& target, bool binary);
+    void addActorNodes(tinygltf::Model& model, const Actor& actor, std::vector<int>& sceneNodes);
+    void addActorChannels(tinygltf::Model& model, const Actor& actor, int input, int bones,
+                          tinygltf::Animation& animation);
     float* floatsAt(size_t offset) { return reinterpret_cast<float*>(m_data.get() + offset); }
 
-    JointPositionTable m_rest;
     SkeletonNaming m_naming = SkeletonNaming::Own;
     std::string m_name;
+    bool m_scene = false;                // several actors, each under a node of its own
     int64_t m_startUtcMs = -1;
     double m_startRate = 0.0;
     double m_rangeStartS = 0.0;
-    std::unique_ptr<unsigned char[]> m_data;   // the file's one buffer (m_layout.end bytes)
-    Layout m_layout;
-    std::vector<double> m_positionMin, m_positionMax;
+    std::unique_ptr<unsigned char[]> m_data;   // the file's one buffer (m_end bytes)
+    std::vector<Actor> m_actors;
+    size_t m_times = 0;                  // offset of the step times, shared by every actor
+    size_t m_end = 0;
     int m_capacity = 0;                  // steps announced
-    int m_frames = 0;                    // steps stored
     std::string m_error;
 };

@@ -19,6 +19,19 @@ void TakeExportSource::clearTake()
     m_rest.clear();
 }
 
+double TakeExportSource::firstKeyTime() const
+{
+    if (!m_animation.valid())
+        return 0.0;
+    for (const osg::ref_ptr<osgAnimation::Channel>& channel : m_animation->getChannels())
+        if (channel->getName() == "MCTranslate" && channel->getTargetName() == "Hips")
+            if (const auto* c = dynamic_cast<const osgAnimation::Vec3LinearChannel*>(channel.get()))
+                if (const auto* keys = c->getSamplerTyped()->getKeyframeContainerTyped())
+                    if (!keys->empty())
+                        return keys->front().getTime();
+    return 0.0;
+}
+
 void TakeExportSource::setExportFrameRate(double rate)
 {
     m_step = std::fabs(rate) < 0.001 ? 0.0 : 1.0 / rate;

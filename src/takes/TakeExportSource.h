@@ -23,6 +23,8 @@ public:
                  const osg::Vec3f& rootReference, double replayOffsetS);
     void clearTake();
     bool hasTake() const { return m_animation.valid(); }
+    /// Take time of the first frame (the first key of the pelvis position); 0 without a take.
+    double firstKeyTime() const;
 
     void setExportFrameRate(double rate) override;
     double exportStep() const override { return m_step; }

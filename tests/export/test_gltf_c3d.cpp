@@ -3,6 +3,7 @@
 // the C3D's header and parameters; cancelled and failed exports leave no file.
 #include "BvhParser.h"
 #include "DriverHarness.h"
+#include "GltfAccess.h"
 #include "TestSupport.h"
 
 #include "core/tables/SkeletonNamings.h"
@@ -47,17 +48,6 @@ protected:
     DriverHarness h;
     void SetUp() override { h.driver->setExportSource(&source); }
 };
-
-// The floats of an accessor (tightly packed float components).
-std::vector<float> floatsOf(const tinygltf::Model& m, int accessor)
-{
-    const tinygltf::Accessor& a = m.accessors[size_t(accessor)];
-    const tinygltf::BufferView& v = m.bufferViews[size_t(a.bufferView)];
-    const size_t n = a.count * size_t(tinygltf::GetNumComponentsInType(uint32_t(a.type)));
-    std::vector<float> out(n);
-    std::memcpy(out.data(), m.buffers[size_t(v.buffer)].data.data() + v.byteOffset + a.byteOffset, n * sizeof(float));
-    return out;
-}
 
 // Turns v by the BVH angles (degrees) of the channel order Z X Y.
 osg::Vec3d turnByBvhAngles(double z, double x, double y, const osg::Vec3d& v)

@@ -1,6 +1,8 @@
 #include "export/cli/ExportCommand.h"
 
 #include "export/ExportData.h"
+#include "export/SceneExport.h"
+#include "export/cli/SceneTakes.h"
 #include "platform/ReplacingFile.h"
 #include "platform/TerminationSignals.h"
 #include "takes/AnimationReplay.h"
@@ -8,6 +10,7 @@
 #include "takes/TakeMarksText.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
@@ -44,9 +47,12 @@ bool number(const QString& text, double& value)
 
 bool isOption(const QString& name)
 {
-    static const QStringList names = {"--format", "--from", "--to", "--rate", "--naming", "--out"};
+    static const QStringList names = {"--format", "--from", "--to", "--rate", "--naming", "--out", "--offset"};
     return names.contains(name);
 }
+
+// The options without a value.
+bool isFlag(const QString& name) { return name == QLatin1String("--scene") || name == QLatin1String("--overlap"); }
 
 // One option with its value; false with error when the value is missing or bad.
 bool takeOption(const QString& name, const QString& value, ExportCommandLine& line, QString& error)
@@ -70,6 +76,13 @@ bool takeOption(const QString& name, const QString& value, ExportCommandLine& li
     } else if (name == "--naming") {
         if (!skeletonNamingFromKey(value.toStdString(), line.naming))
             error = QStringLiteral("unknown naming \"%1\" (own, unity, mixamo, mannequin)").arg(value);
+    } else if (name == "--offset") {
+        const int at = value.lastIndexOf(QLatin1Char('='));
+        double seconds = 0.0;
+        if (at <= 0 || !number(value.mid(at + 1), seconds))
+            error = QStringLiteral("--offset needs TAKE=SECONDS, not \"%1\"").arg(value);
+        else
+            line.offsets.emplace_back(value.left(at), seconds);
     } else if (name == "--out") {
         line.out = value;
         if (value.isEmpty())
@@ -188,9 +201,71 @@ bool exportTake(const ExportCommandLine& line, const QString& take, const QStrin
     return true;
 }
 
+// The take an --offset names: as given, by its file name or by its file name without the ending; -1.
+int sceneTakeIndex(const QStringList& takes, const QString& name)
+{
+    for (int i = 0; i < takes.size(); ++i) {
+        const QFileInfo f(takes[i]);
+        if (takes[i] == name || f.fileName() == name || f.completeBaseName() == name)
+            return i;
+    }
+    return -1;
+}
+
+// --scene: every take into the one file. 0 when written, 1 when not.
+int runSceneExport(const ExportCommandLine& line, const QStringList& paths, FILE* err)
+{
+    SceneTakesRequest request;
+    request.takes = paths;
+    request.given = line.takes;
+    request.exportType = line.exportType;
+    request.out = line.out;
+    request.overlap = line.overlap;
+    request.hasFrom = line.hasFrom;
+    request.hasTo = line.hasTo;
+    request.from = line.from;
+    request.to = line.to;
+    request.rate = line.rate;
+    request.naming = line.naming;
+    for (const auto& offset : line.offsets)
+        request.moves.emplace_back(sceneTakeIndex(line.takes, offset.first), offset.second);
+    int shown = -1;
+    const QString file = QFileInfo(line.out).fileName();
+    const bool ok = exportSceneTakes(
+        request, [err](const QString& text) { say(err, text); },
+        [&](int percent) {
+            if (percent / 10 > shown / 10 || percent == 100) {
+                shown = percent;
+                say(err, QStringLiteral("%1: %2%").arg(file).arg(percent));
+            }
+        },
+        nullptr);
+    return ok ? 0 : 1;
+}
+
 // An --out file: one take, the format's ending. A folder: no two takes of one file name.
 void checkTargets(ExportCommandLine& line, QString& error)
 {
+    if (line.scene) {
+        line.intoFolder = false;
+        const QString ending = exportFileEnding(line.exportType);
+        if (!sceneExportSupports(line.exportType))
+            error = QStringLiteral("--scene cannot write %1: a BVH file holds one skeleton (use fbx, fbx-ascii, glb, "
+                                   "gltf or c3d)").arg(line.format);
+        else if (line.out.isEmpty() || QFileInfo(line.out).isDir() || line.out.endsWith(QLatin1Char('/')))
+            error = QStringLiteral("--scene needs --out with the scene's file");
+        else if (!line.out.endsWith(ending, Qt::CaseInsensitive))
+            error = QStringLiteral("--out \"%1\" does not end in \"%2\", the ending of %3 files")
+                        .arg(line.out, ending, line.format);
+        for (const auto& offset : line.offsets)
+            if (error.isEmpty() && sceneTakeIndex(line.takes, offset.first) < 0)
+                error = QStringLiteral("--offset names \"%1\", which is none of the takes").arg(offset.first);
+        return;
+    }
+    if (line.overlap || !line.offsets.empty()) {
+        error = QStringLiteral("--overlap and --offset need --scene");
+        return;
+    }
     line.intoFolder = line.out.isEmpty() || QFileInfo(line.out).isDir() || line.out.endsWith(QLatin1Char('/'));
     if (!line.intoFolder) {
         const QString ending = line.exportType == 1 ? QStringLiteral(".bvh") : exportFileEnding(line.exportType);
@@ -228,7 +303,10 @@ QString exportCommandUsage()
     return QStringLiteral(
         "usage: kinovara-export TAKE... --format bvh|biped-bvh|fbx|fbx-ascii|fbx6|fbx6-ascii|glb|gltf|c3d\n"
         "                       [--from S] [--to S] [--rate HZ] [--naming own|unity|mixamo|mannequin]\n"
-        "                       [--out FILE|FOLDER]");
+        "                       [--out FILE|FOLDER]\n"
+        "       kinovara-export --scene TAKE... --format fbx|fbx-ascii|fbx6|fbx6-ascii|glb|gltf|c3d --out FILE\n"
+        "                       [--overlap] [--offset TAKE=SECONDS]... [--from S] [--to S] [--rate HZ]\n"
+        "                       [--naming own|unity|mixamo|mannequin]");
 }
 
 bool parseExportCommandLine(const QStringList& arguments, ExportCommandLine& line, QString& error)
@@ -238,6 +316,10 @@ bool parseExportCommandLine(const QStringList& arguments, ExportCommandLine& lin
         const QString& a = arguments[i];
         if (!a.startsWith(QLatin1String("--"))) {
             line.takes << a;
+            continue;
+        }
+        if (isFlag(a)) {
+            (a == QLatin1String("--scene") ? line.scene : line.overlap) = true;
             continue;
         }
         if (!isOption(a)) {
@@ -276,6 +358,8 @@ int runExportCommand(const ExportCommandLine& line, FILE* err)
         takes << QFileInfo(take).absoluteFilePath();
     if (line.exportType >= 2 && line.exportType <= 7)
         QDir::setCurrent(QCoreApplication::applicationDirPath());
+    if (line.scene)
+        return runSceneExport(absolute, takes, err);
     int failed = 0;
     for (int i = 0; i < takes.size(); ++i)
         if (!exportTake(absolute, takes[i], line.takes[i], err))

@@ -5,6 +5,11 @@
 //   kinovara-export TAKE... --format bvh|biped-bvh|fbx|fbx-ascii|fbx6|fbx6-ascii|glb|gltf|c3d
 //                   [--from S] [--to S] [--rate HZ] [--naming own|unity|mixamo|mannequin]
 //                   [--out FILE|FOLDER]
+//   kinovara-export --scene TAKE... --format fbx|fbx-ascii|fbx6|fbx6-ascii|glb|gltf|c3d --out FILE
+//                   [--overlap] [--offset TAKE=SECONDS]... [--from S] [--to S] [--rate HZ] [--naming ...]
+//
+// --scene writes every take's actor into one file on one time line (see SceneTimeline and
+// SceneExport); --from and --to are then times of the scene.
 //
 // runExportCommand runs in the calling thread with its own event loop for the driver's queued
 // export loop; runStoppableExportCommand runs it in a worker thread and ends the program on
@@ -17,6 +22,8 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 struct ExportCommandLine
 {
@@ -29,6 +36,9 @@ struct ExportCommandLine
     SkeletonNaming naming = SkeletonNaming::Own;
     QString out;             // empty: the current folder
     bool intoFolder = true;  // --out is a folder (set by parseExportCommandLine)
+    bool scene = false;      // --scene: every take into the one --out file
+    bool overlap = false;    // --overlap: only the time every take was recorded
+    std::vector<std::pair<QString, double>> offsets;   // --offset TAKE=SECONDS, as given
 };
 
 /// Parses the arguments after the program name and checks what they name together (one take for

@@ -35,3 +35,11 @@ for naming in own mixamo; do
     node "$here/validate_gltf.js" "$modules" "$work/$naming/take.$format"
   done
 done
+# A scene of two actors, one starting half a second after the other.
+"$sample" "$work/b.RAW" 2 1760000000500 2
+mkdir -p "$work/scene"
+for format in glb gltf; do
+  "$export_tool" --scene "$work/take.RAW" "$work/b.RAW" --format "$format" --out "$work/scene/scene.$format" 2>/dev/null
+  echo "scene $format:"
+  node "$here/validate_gltf.js" "$modules" "$work/scene/scene.$format"
+done

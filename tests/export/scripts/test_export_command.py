@@ -409,5 +409,153 @@ class ExportCommandTest(unittest.TestCase):
         self.assertEqual(os.listdir(out), ["walk.c3d"])
 
 
+def glb_document(path):
+    """The JSON document and the binary chunk of a .glb."""
+    with open(path, "rb") as f:
+        data = f.read()
+    (length,) = struct.unpack_from("<I", data, 12)
+    doc = json.loads(data[20:20 + length])
+    at = 20 + length
+    (bin_length,) = struct.unpack_from("<I", data, at)
+    return doc, data[at + 8:at + 8 + bin_length]
+
+
+def glb_floats(doc, binary, accessor):
+    a = doc["accessors"][accessor]
+    view = doc["bufferViews"][a["bufferView"]]
+    width = {"SCALAR": 1, "VEC3": 3, "VEC4": 4}[a["type"]]
+    n = a["count"] * width
+    return struct.unpack_from("<%df" % n, binary, view.get("byteOffset", 0) + a.get("byteOffset", 0))
+
+
+def glb_root_keys(path, skin):
+    """The root translation keys (x, y, z per key) of a skin's first joint."""
+    doc, binary = glb_document(path)
+    root = doc["skins"][skin]["joints"][0]
+    animation = doc["animations"][0]
+    for channel in animation["channels"]:
+        if channel["target"]["node"] == root and channel["target"]["path"] == "translation":
+            keys = glb_floats(doc, binary, animation["samplers"][channel["sampler"]]["output"])
+            return [keys[i:i + 3] for i in range(0, len(keys), 3)]
+    return []
+
+
+class SceneCommandTest(unittest.TestCase):
+    """--scene: two actors recorded together (Ben starting 0.5 s after Anna, 2 m beside her)."""
+    START = 1760000000000
+
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.mkdtemp()
+        cls.anna = os.path.join(cls.dir, "20261217_101500_walk_Anna.RAW")
+        cls.ben = os.path.join(cls.dir, "20261217_101500_walk_Ben.RAW")
+        cls.old = os.path.join(cls.dir, "old.RAW")
+        subprocess.run([SAMPLE, cls.anna, "3", str(cls.START), "0"], check=True)
+        subprocess.run([SAMPLE, cls.ben, "2", str(cls.START + 500), "2"], check=True)
+        subprocess.run([SAMPLE, cls.old, "1", "0", "-2"], check=True)
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.dir, ignore_errors=True)
+
+    def out_dir(self):
+        return tempfile.mkdtemp(dir=self.dir)
+
+    def scene(self, fmt, ending, *extra, takes=None):
+        out = self.out_dir()
+        target = os.path.join(out, "scene" + ending)
+        code, err = run("--scene", *(takes or [self.anna, self.ben]), "--format", fmt, "--out", target, *extra)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(os.listdir(out), ["scene" + ending])
+        return target, err
+
+    def test_glb_scene_holds_both_actors_where_their_own_exports_have_them(self):
+        target, err = self.scene("glb", ".glb")
+        self.assertIn('actor "Anna", offset 0.000 s', err)
+        self.assertIn('actor "Ben", offset 0.500 s', err)
+        self.assertIn("first frames spread over 0.500 s", err)
+        self.assertIn("holds its first and last pose", err)
+        doc, _ = glb_document(target)
+        self.assertEqual([s["name"] for s in doc["skins"]], ["Anna", "Ben"])
+        self.assertEqual(glb_frames(target)[0], 301)   # the longer take's frames
+        own = self.out_dir()
+        for take in (self.anna, self.ben):
+            code, err = run(take, "--format", "glb", "--out", own)
+            self.assertEqual(code, 0, err)
+        anna_own = glb_root_keys(os.path.join(own, "20261217_101500_walk_Anna.glb"), 0)
+        ben_own = glb_root_keys(os.path.join(own, "20261217_101500_walk_Ben.glb"), 0)
+        anna, ben = glb_root_keys(target, 0), glb_root_keys(target, 1)
+        for frame in (70, 150, 240):   # 0.7 s, 1.5 s and 2.4 s of the scene
+            for i in range(3):
+                self.assertAlmostEqual(anna[frame][i], anna_own[frame][i], delta=0.001)
+                self.assertAlmostEqual(ben[frame][i], ben_own[frame - 50][i], delta=0.001)
+        self.assertAlmostEqual(ben[150][0] - anna[150][0], 2.0, delta=0.2)   # where they stood
+
+    def test_bvh_is_refused_with_status_2_and_nothing_written(self):
+        for fmt in ("bvh", "biped-bvh"):
+            out = self.out_dir()
+            code, err = run("--scene", self.anna, self.ben, "--format", fmt, "--out", os.path.join(out, "scene.bvh"))
+            self.assertEqual(code, 2, err)
+            self.assertIn("BVH", err)
+            self.assertEqual(os.listdir(out), [])
+
+    def test_c3d_points_carry_the_actors_names_and_gaps(self):
+        target, _ = self.scene("c3d", ".c3d")
+        c3d = c3d_reader.C3d(target)
+        labels = c3d.param("POINT:LABELS")
+        self.assertEqual(len(labels), 106)
+        self.assertEqual(labels[0], "Anna:Hips")
+        self.assertEqual(labels[53], "Ben:Hips")
+        self.assertTrue(all(l.startswith("Anna:") for l in labels[:53]))
+        self.assertTrue(all(l.startswith("Ben:") for l in labels[53:]))
+        frames = c3d.frames()
+        self.assertEqual(len(frames), 301)
+        self.assertEqual(frames[10][0][3], 0)      # Anna recorded at 0.1 s
+        self.assertEqual(frames[10][53][3], -1)    # Ben not yet: a gap
+        self.assertEqual(frames[100][53][3], 0)
+        self.assertEqual(frames[280][53][3], -1)   # Ben ended at 2.5 s
+
+    def test_fbx_scene_is_written(self):
+        for fmt in ("fbx", "fbx-ascii"):
+            target, _ = self.scene(fmt, ".fbx")
+            self.assertGreater(os.path.getsize(target), 10000)
+        with open(target, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        self.assertIn("Anna:Hips", text)
+        self.assertIn("Ben:Hips", text)
+
+    def test_overlap_offset_and_range(self):
+        target, err = self.scene("glb", ".glb", "--overlap")
+        self.assertEqual(glb_frames(target)[0], 201)   # 0.5 s to 2.5 s
+        target, err = self.scene("glb", ".glb", "--offset", os.path.basename(self.ben) + "=0.25")
+        self.assertIn('actor "Ben", offset 0.750 s (moved by hand 0.250 s)', err)
+        self.assertEqual(glb_frames(target)[0], 301)
+        target, err = self.scene("glb", ".glb", "--from", "1", "--to", "2", "--rate", "50")
+        self.assertEqual(glb_frames(target), (51, 1.0))
+
+    def test_a_take_without_a_start_is_placed_at_the_start(self):
+        target, err = self.scene("glb", ".glb", takes=[self.ben, self.old])
+        self.assertIn("old.RAW: no start time", err)
+        self.assertIn("placed at the scene's start", err)
+        self.assertIn('actor "old", offset 0.000 s', err)
+
+    def test_scene_command_lines_that_cannot_be_run(self):
+        out = self.out_dir()
+        for args in (["--scene", self.anna, self.ben, "--format", "glb", "--out", out],
+                     ["--scene", self.anna, "--format", "glb", "--out", os.path.join(out, "s.fbx")],
+                     ["--scene", self.anna, "--format", "glb", "--out", os.path.join(out, "s.glb"),
+                      "--offset", "nothing.RAW=1"],
+                     ["--scene", self.anna, "--format", "glb", "--out", os.path.join(out, "s.glb"), "--offset", "x"],
+                     [self.anna, "--format", "glb", "--out", out, "--overlap"]):
+            with self.subTest(args=args[-2:]):
+                code, err = run(*args)
+                self.assertEqual(code, 2, err)
+        code, err = run("--scene", self.anna, self.ben, "--format", "glb", "--out", os.path.join(out, "s.glb"),
+                        "--from", "2.8", "--to", "3.5")
+        self.assertEqual(code, 1, err)
+        self.assertIn("not inside the scene", err)
+        self.assertEqual(os.listdir(out), [])
+
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0], "-v"])
