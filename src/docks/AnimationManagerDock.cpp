@@ -78,6 +78,7 @@ AnimationManagerDock::AnimationManagerDock(QWidget* parent)
     connect(ui->openFolderAction, &QAction::triggered, this, &AnimationManagerDock::onOpenFileFolder);
     connect(ui->openCSVAction, &QAction::triggered, this, &AnimationManagerDock::onOpenCSVFile);
     connect(ui->_exportData, &QAction::triggered, this, &AnimationManagerDock::onExportData);
+    connect(ui->exportSceneAction, &QAction::triggered, this, &AnimationManagerDock::onExportScene);
     connect(tree, &QTreeWidget::customContextMenuRequested, this, &AnimationManagerDock::onConnectionListMenu);
     connect(tree, &QTreeWidget::itemClicked, this, &AnimationManagerDock::onItemClicked);
     connect(tree, &QTreeWidget::itemDoubleClicked, this, &AnimationManagerDock::onItemDoubleClicked);

@@ -106,6 +106,9 @@ public slots:
     void onExportData();
     void onExportFile();
     void onExportTimeFile();
+    /// "Export as scene…": the selected takes, with the other takes of their recordings, in the
+    /// scene export dialog (AnimationManagerScene.cpp).
+    void onExportScene();
     void onOpenAction();
     void onOpenAction(const QString& path);
     void onConnectionListMenu(const QPoint& pos);

@@ -77,7 +77,11 @@ void AnimationManagerDock::onConnectionListMenu(const QPoint& pos)
     m_currentItem = row;
     if (!row)
         return;
-    tree->setCurrentItem(row);
+    // A row among the selected ones keeps the selection (for a scene of them); another is chosen alone.
+    if (row->isSelected())
+        tree->setCurrentItem(row, 0, QItemSelectionModel::NoUpdate);
+    else
+        tree->setCurrentItem(row);
     QMenu menu(this);
     menu.addAction(ui->openAction);
     menu.addAction(ui->deleteAction);
@@ -88,6 +92,7 @@ void AnimationManagerDock::onConnectionListMenu(const QPoint& pos)
     menu.addAction(ui->_removeListAction);
     menu.addAction(ui->openFolderAction);
     menu.addAction(ui->_exportData);
+    menu.addAction(ui->exportSceneAction);
     menu.addAction(ui->_refreshActon);
     menu.addSeparator();
     menu.addAction(ui->openCSVAction);
