@@ -2,8 +2,11 @@
 
 #include "streaming/ratelimitedlog.h"
 
+#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,9 +16,21 @@ RateLimitedLog& dropLog()
     return log;
 }
 
+// Sender addresses whose answer buckets are kept; beyond, the table starts again (every sender
+// then has its burst back, which bounds nothing less than the burst).
+constexpr int kMaxAnswerBuckets = 1024;
+
 }  // namespace
 
-RemotePort::RemotePort(QObject* parent) : QObject(parent) {}
+RemotePort::RemotePort(QObject* parent) : QObject(parent)
+{
+    m_clock = [] {
+        static QElapsedTimer timer;
+        if (!timer.isValid())
+            timer.start();
+        return timer.elapsed();
+    };
+}
 
 RemotePort::~RemotePort()
 {
@@ -50,6 +65,11 @@ bool RemotePort::apply(const RemoteSettings& settings, QString* error)
     const bool sameBinding = m_osc && settings.enabled && settings.port == m_applied.port
                              && settings.listenAll == m_applied.listenAll && settings.triggerPort == m_applied.triggerPort
                              && (settings.triggerPort == 0 || m_trigger);
+    QStringList skipped;
+    m_allow = RemoteAllowList(settings.allowFrom, &skipped);
+    if (!skipped.isEmpty())
+        qWarning("RemotePort: [Remote] AllowFrom entries that are no address or subnet are ignored: %s",
+                 qUtf8Printable(skipped.join(QStringLiteral(", "))));
     if (sameBinding) {
         m_targets = settings.targets();
         if (error)
@@ -104,6 +124,10 @@ void RemotePort::answer(const RemoteRequest& request, const QByteArray& message)
     if (request.origin != RemoteRequest::Origin::Osc || request.sender.isNull() || request.senderPort == 0
         || message.isEmpty())
         return;
+    if (!mayAnswer(request.sender)) {
+        ++m_unanswered;
+        return;
+    }
     QUdpSocket* socket = sendingSocket();
     socket->writeDatagram(message, request.sender, request.senderPort);
 }
@@ -118,6 +142,26 @@ void RemotePort::sendTrigger(bool start, const QString& takeName)
         socket->writeDatagram(xml, target.address, target.port);
 }
 
+bool RemotePort::mayAnswer(const QHostAddress& sender)
+{
+    const qint64 now = m_clock();
+    const QString key = sender.toString();
+    if (m_answerBuckets.size() >= kMaxAnswerBuckets && !m_answerBuckets.contains(key))
+        m_answerBuckets.clear();
+    auto it = m_answerBuckets.find(key);
+    if (it == m_answerBuckets.end())
+        it = m_answerBuckets.insert(key, AnswerBucket{kRemoteAnswerBurst, now});
+    AnswerBucket& bucket = it.value();
+    if (now > bucket.lastMs)
+        bucket.tokens = std::min(kRemoteAnswerBurst,
+                                 bucket.tokens + double(now - bucket.lastMs) * kRemoteAnswersPerSecond / 1000.0);
+    bucket.lastMs = std::max(bucket.lastMs, now);
+    if (bucket.tokens < 1.0)
+        return false;
+    bucket.tokens -= 1.0;
+    return true;
+}
+
 void RemotePort::drop(const char* what, const QHostAddress& sender)
 {
     ++m_dropped;
@@ -129,6 +173,10 @@ void RemotePort::drop(const char* what, const QHostAddress& sender)
 
 bool RemotePort::handleOscDatagram(const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort)
 {
+    if (!m_allow.allows(sender)) {
+        drop("an OSC datagram of a sender not in [Remote] AllowFrom", sender);
+        return false;
+    }
     RemoteRequest request;
     QString reason;
     switch (parseOscRequest(datagram, &request, &reason)) {
@@ -156,6 +204,10 @@ bool RemotePort::handleOscDatagram(const QByteArray& datagram, const QHostAddres
 
 bool RemotePort::handleTriggerDatagram(const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort)
 {
+    if (!m_allow.allows(sender)) {
+        drop("a trigger datagram of a sender not in [Remote] AllowFrom", sender);
+        return false;
+    }
     RemoteRequest request;
     QString reason;
     const RemoteParseResult result = parseCaptureTrigger(datagram, &request, &reason);

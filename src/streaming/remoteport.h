@@ -1,10 +1,12 @@
 #pragma once
 // The remote-control ports: the OSC port (RemoteSettings::port) and, when set, the XML
 // capture-trigger port (RemoteSettings::triggerPort). Both are bound to the loopback address unless
-// RemoteSettings::listenAll is set, as the calibration command port. Every accepted request is
-// handed on by value through sigRequest; the receiver decides and answers through answer().
-// Datagrams that are not requests (malformed OSC or XML, over the size limit, other addresses)
-// are dropped and counted.
+// RemoteSettings::listenAll is set, as the calibration command port. Only senders of the allow-list
+// (RemoteSettings::allowFrom: the loopback address unless the user lists more) are heard. Every
+// accepted request is handed on by value through sigRequest; the receiver decides and answers
+// through answer(), at most kRemoteAnswersPerSecond answers a second to one sender address.
+// Datagrams that are not requests (malformed OSC or XML, over the size limit, other addresses,
+// senders not allowed) are dropped and counted.
 //
 // Threads: GUI thread only. The sockets are Qt sockets of the object's thread; liblo only decodes
 // and encodes the OSC messages, so no other thread runs and nothing is shared.
@@ -12,10 +14,17 @@
 #include "streaming/remoterequests.h"
 #include "streaming/udptxrule.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <list>
+
+// Answers one sender address gets: kRemoteAnswerBurst at once, then kRemoteAnswersPerSecond a
+// second; more are not sent (counted).
+inline constexpr double kRemoteAnswersPerSecond = 5.0;
+inline constexpr double kRemoteAnswerBurst = 10.0;
 
 class QUdpSocket;
 
@@ -47,6 +56,9 @@ public:
     bool handleTriggerDatagram(const QByteArray& datagram, const QHostAddress& sender, quint16 senderPort);
 
     quint64 droppedDatagramCount() const { return m_dropped; }
+    quint64 unansweredCount() const { return m_unanswered; }
+    /// The clock of the answer rate limit, milliseconds of a monotonic clock (tests).
+    void setClock(std::function<qint64()> msClock) { m_clock = std::move(msClock); }
 
 signals:
     void sigRequest(RemoteRequest request);
@@ -59,6 +71,8 @@ private:
     // a port the system chooses.
     QUdpSocket* sendingSocket();
     void drop(const char* what, const QHostAddress& sender);
+    // Whether one more answer may go to this sender address now (takes it from its bucket).
+    bool mayAnswer(const QHostAddress& sender);
 
     QUdpSocket* m_osc = nullptr;
     QUdpSocket* m_trigger = nullptr;
@@ -67,4 +81,13 @@ private:
     RemoteSettings m_applied;  // the settings the sockets were bound for
     quint32 m_packetId = 0;
     quint64 m_dropped = 0;
+    RemoteAllowList m_allow;
+    struct AnswerBucket
+    {
+        double tokens = kRemoteAnswerBurst;
+        qint64 lastMs = 0;
+    };
+    QHash<QString, AnswerBucket> m_answerBuckets;  // by sender address
+    quint64 m_unanswered = 0;
+    std::function<qint64()> m_clock;
 };

@@ -4,6 +4,7 @@
 #include "core/ConfigWriteSession.h"
 #include "streaming/udptxrule.h"
 
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -42,7 +43,8 @@ const char* argumentText(const lo_arg* arg)
     return reinterpret_cast<const char*>(arg);
 }
 
-// Whole seconds of a numeric argument; -1 when it is not a number of 0..kMaxCountDownSeconds.
+// Whole seconds of a numeric argument, rounded to the nearest second; -1 when that is not a number
+// of 0..kMaxCountDownSeconds.
 int delayOf(char type, const lo_arg* arg)
 {
     double value = 0.0;
@@ -53,9 +55,12 @@ int delayOf(char type, const lo_arg* arg)
     case LO_DOUBLE: value = argumentValue<double>(arg); break;
     default: return -1;
     }
-    if (!std::isfinite(value) || value < 0.0 || value > kMaxCountDownSeconds)
+    if (!std::isfinite(value))
         return -1;
-    return int(std::lround(value));
+    const double seconds = std::round(value);
+    if (seconds < 0.0 || seconds > kMaxCountDownSeconds)
+        return -1;
+    return int(seconds);
 }
 
 // The start request's arguments: [string name] [number delay].
@@ -191,7 +196,12 @@ RemoteParseResult parseCaptureTrigger(const QByteArray& datagram, RemoteRequest*
             ++depth;
             if (depth == 1) {
                 rootSeen = true;
-                known = xml.name() == QLatin1String("CaptureStart") || xml.name() == QLatin1String("CaptureStop");
+                // The triggers' elements are in no namespace: a root in one (or declaring one) is
+                // another document.
+                const bool plain = xml.namespaceUri().isEmpty() && xml.prefix().isEmpty()
+                                   && xml.namespaceDeclarations().isEmpty();
+                known = plain
+                        && (xml.name() == QLatin1String("CaptureStart") || xml.name() == QLatin1String("CaptureStop"));
                 request.kind = xml.name() == QLatin1String("CaptureStart") ? RemoteRequest::Kind::Start
                                                                            : RemoteRequest::Kind::Stop;
             } else if (depth == 2 && xml.name() == QLatin1String("Name")) {
@@ -256,7 +266,49 @@ RemoteSettings RemoteSettings::load(const QSettings& settings)
     const int countDown = text("Remote/CountDown", QStringLiteral("0")).toInt(&ok);
     if (ok && countDown > 0 && countDown <= kMaxCountDownSeconds)
         s.countDownSeconds = countDown;
+    s.allowFrom = ConfigReadWrite::wholeValueText(settings, QStringLiteral("Remote/AllowFrom"), QString()).trimmed();
     return s;
+}
+
+RemoteAllowList::RemoteAllowList(const QString& text, QStringList* skipped)
+{
+    static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+    for (const QString& entry : text.split(separators, Qt::SkipEmptyParts)) {
+        if (entry == QLatin1String("*")) {
+            m_any = true;
+            continue;
+        }
+        QPair<QHostAddress, int> subnet;
+        const QHostAddress address(entry);
+        if (!address.isNull())
+            subnet = {address, address.protocol() == QAbstractSocket::IPv6Protocol ? 128 : 32};
+        else if (entry.contains(QLatin1Char('/')))
+            subnet = QHostAddress::parseSubnet(entry);
+        if (subnet.first.isNull()) {
+            if (skipped)
+                skipped->append(entry);
+            continue;
+        }
+        m_subnets.emplace_back(subnet.first, subnet.second);
+    }
+}
+
+bool RemoteAllowList::allows(const QHostAddress& sender) const
+{
+    // A dual-stack socket reports IPv4 senders as IPv4-mapped IPv6 addresses: compare as IPv4.
+    QHostAddress address = sender;
+    bool mapped = false;
+    const quint32 ipv4 = sender.toIPv4Address(&mapped);
+    if (mapped)
+        address = QHostAddress(ipv4);
+    if (address.isNull())
+        return false;
+    if (address.isLoopback() || m_any)
+        return true;
+    for (const auto& [network, length] : m_subnets)
+        if (address.isInSubnet(network, length))
+            return true;
+    return false;
 }
 
 void RemoteSettings::write(ConfigWriteSession& session) const

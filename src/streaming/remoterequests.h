@@ -73,11 +73,31 @@ struct RemoteSettings
     int triggerPort = 0;       // Remote/TriggerPort: XML triggers received (0: none)
     QString triggerTargets;    // Remote/TriggerTargets: "a.b.c.d:port;…" XML triggers are sent to
     int countDownSeconds = 0;  // Remote/CountDown: delay of a recording started in the window (0: none)
+    QString allowFrom;         // Remote/AllowFrom: senders taken besides the loopback address (empty: none)
 
     static RemoteSettings load(const QSettings& settings);
+    /// Writes the keys of the settings dialog; AllowFrom is the user's own line in config.ini and
+    /// is left as it is.
     void write(ConfigWriteSession& session) const;
     /// The parsed target list; entries that are no address:port are returned in skipped.
     std::list<UdpTarget> targets(QStringList* skipped = nullptr) const;
+};
+
+/// The senders whose requests are taken: the loopback addresses always, and what [Remote] AllowFrom
+/// lists, separated by ";", "," or spaces: addresses ("192.168.1.20", "fe80::1"), subnets
+/// ("192.168.1.0/24") or "*" for any sender. Entries that are none of these are skipped (returned
+/// in skipped) and allow nothing.
+class RemoteAllowList
+{
+public:
+    RemoteAllowList() = default;
+    explicit RemoteAllowList(const QString& text, QStringList* skipped = nullptr);
+    bool allows(const QHostAddress& sender) const;
+    bool allowsAny() const { return m_any; }
+
+private:
+    bool m_any = false;
+    std::list<std::pair<QHostAddress, int>> m_subnets;
 };
 
 /// A take name from another program checked: at most kMaxRemoteTakeNameChars characters after

@@ -13,6 +13,7 @@
 
 #include <lo/lo.h>
 
+#include <cmath>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -94,6 +95,17 @@ TEST(RemoteRequests, OscRequestsAndTheirArguments)
          RemoteParseResult::BadArguments, RemoteRequest::Kind::Start, {}, 0},
         {"negative delay", osc(kOscStartAddress, [](lo_message m) { lo_message_add_int32(m, -1); }),
          RemoteParseResult::BadArguments, RemoteRequest::Kind::Start, {}, 0},
+        {"a float delay rounded down to 30 s", osc(kOscStartAddress, [](lo_message m) { lo_message_add_float(m, 30.4f); }),
+         RemoteParseResult::Ok, RemoteRequest::Kind::Start, {}, 30},
+        {"a float delay rounded up to 31 s", osc(kOscStartAddress, [](lo_message m) { lo_message_add_double(m, 30.5); }),
+         RemoteParseResult::BadArguments, RemoteRequest::Kind::Start, {}, 0},
+        {"a float delay rounded up", osc(kOscStartAddress, [](lo_message m) { lo_message_add_float(m, 4.6f); }),
+         RemoteParseResult::Ok, RemoteRequest::Kind::Start, {}, 5},
+        {"a small negative float delay rounded to 0",
+         osc(kOscStartAddress, [](lo_message m) { lo_message_add_float(m, -0.4f); }), RemoteParseResult::Ok,
+         RemoteRequest::Kind::Start, {}, 0},
+        {"a delay that is no number", osc(kOscStartAddress, [](lo_message m) { lo_message_add_float(m, NAN); }),
+         RemoteParseResult::BadArguments, RemoteRequest::Kind::Start, {}, 0},
         {"name too long",
          osc(kOscStartAddress, [&](lo_message m) { lo_message_add_string(m, longName.toUtf8().constData()); }),
          RemoteParseResult::BadArguments, RemoteRequest::Kind::Start, {}, 0},
@@ -157,6 +169,12 @@ TEST(RemoteRequests, CaptureTriggersReadAndWritten)
          RemoteParseResult::Ok, RemoteRequest::Kind::Stop, QStringLiteral("Take_0116")},
         {"start without a name", "<CaptureStart/>", RemoteParseResult::Ok, RemoteRequest::Kind::Start, {}},
         {"another root", "<Heartbeat/>", RemoteParseResult::UnknownAddress, RemoteRequest::Kind::Start, {}},
+        {"a root with a namespace prefix", "<t:CaptureStart xmlns:t=\"urn:trigger\"><Name VALUE=\"a\"/></t:CaptureStart>",
+         RemoteParseResult::UnknownAddress, RemoteRequest::Kind::Start, {}},
+        {"a root in a default namespace", "<CaptureStart xmlns=\"urn:trigger\"><Name VALUE=\"a\"/></CaptureStart>",
+         RemoteParseResult::UnknownAddress, RemoteRequest::Kind::Start, {}},
+        {"a root declaring a namespace", "<CaptureStop xmlns:t=\"urn:trigger\"><Name VALUE=\"a\"/></CaptureStop>",
+         RemoteParseResult::UnknownAddress, RemoteRequest::Kind::Stop, {}},
         {"not well-formed", "<CaptureStart><Name VALUE=\"a\"></CaptureStart>", RemoteParseResult::Malformed,
          RemoteRequest::Kind::Start, {}},
         {"a document type with entities",
@@ -221,6 +239,56 @@ TEST_F(RemoteSettingsFile, DefaultsWrittenAndReadBackAndBadValuesIgnored)
     QStringList skipped;
     EXPECT_EQ(read.targets(&skipped).size(), 2u);
     EXPECT_EQ(skipped, QStringList{QStringLiteral("bad")});
+    EXPECT_TRUE(read.allowFrom.isEmpty());
+}
+
+TEST_F(RemoteSettingsFile, TheAllowListIsReadAndLeftAsTheUserWroteIt)
+{
+    writeIni("[Remote]\nEnabled=true\nAllowFrom=\"192.168.1.20, 10.0.0.0/8\"\n");
+    RemoteSettings read = RemoteSettings::load(*ConfigWriteSession::openForReading());
+    EXPECT_EQ(read.allowFrom, QStringLiteral("192.168.1.20, 10.0.0.0/8"));
+    read.port = 9100;
+    ConfigWriteSession session;
+    read.write(session);
+    ASSERT_TRUE(session.commit());
+    const RemoteSettings again = RemoteSettings::load(*ConfigWriteSession::openForReading());
+    EXPECT_EQ(again.port, 9100);
+    EXPECT_EQ(again.allowFrom, read.allowFrom);
+}
+
+TEST(RemoteAllowList, LoopbackAlwaysOthersOnlyWhenListed)
+{
+    const struct {
+        const char* list;
+        const char* sender;
+        bool allowed;
+    } cases[] = {
+        {"", "127.0.0.1", true},
+        {"", "127.5.6.7", true},
+        {"", "::1", true},
+        {"", "::ffff:127.0.0.1", true},
+        {"", "10.0.0.2", false},
+        {"", "::ffff:10.0.0.2", false},
+        {"", "fe80::1", false},
+        {"10.0.0.2", "10.0.0.2", true},
+        {"10.0.0.2", "::ffff:10.0.0.2", true},
+        {"10.0.0.2", "10.0.0.3", false},
+        {"10.0.0.2", "127.0.0.1", true},
+        {"192.168.1.0/24; 10.1.1.1", "192.168.1.77", true},
+        {"192.168.1.0/24, 10.1.1.1", "192.168.2.77", false},
+        {"192.168.1.0/24 10.1.1.1", "10.1.1.1", true},
+        {"fe80::/64", "fe80::1", true},
+        {"*", "203.0.113.9", true},
+        {"not-an-address", "10.0.0.2", false},
+        {"10.0.0.0/40", "10.0.0.2", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RemoteAllowList(QString::fromLatin1(c.list)).allows(QHostAddress(QString::fromLatin1(c.sender))),
+                  c.allowed)
+            << "list \"" << c.list << "\", sender " << c.sender;
+    QStringList skipped;
+    RemoteAllowList(QStringLiteral("10.0.0.1; nonsense; 1.2.3.0/99"), &skipped);
+    EXPECT_EQ(skipped, (QStringList{QStringLiteral("nonsense"), QStringLiteral("1.2.3.0/99")}));
 }
 
 namespace {
@@ -335,4 +403,68 @@ TEST(RemotePortLoopback, APortTakenIsReported)
     QString error;
     EXPECT_FALSE(port.apply(settings, &error));
     EXPECT_TRUE(error.contains(QString::number(holder.localPort()))) << error.toStdString();
+}
+
+// Whoever can reach the port with ListenAll: only listed senders are heard, and a sender gets a
+// bounded number of answers a second whatever it asks.
+TEST(RemotePortSenders, OnlyAllowedSendersAreHeardAndAnswersAreBoundedPerSender)
+{
+    RemotePort port;
+    RemoteSettings settings;
+    settings.enabled = true;
+    settings.port = 0;
+    settings.listenAll = true;
+    ASSERT_TRUE(port.apply(settings));
+    std::vector<RemoteRequest> requests;
+    QObject::connect(&port, &RemotePort::sigRequest, [&](RemoteRequest r) { requests.push_back(r); });
+    const QByteArray status = osc(kOscStatusAddress);
+    const QByteArray trigger = captureTriggerXml(true, QStringLiteral("T"), 1);
+    EXPECT_FALSE(port.handleOscDatagram(status, QHostAddress(QStringLiteral("192.0.2.7")), 9001));
+    EXPECT_FALSE(port.handleTriggerDatagram(trigger, QHostAddress(QStringLiteral("::ffff:192.0.2.7")), 9001));
+    // A start with bad arguments from a stranger is not answered either.
+    EXPECT_FALSE(port.handleOscDatagram(osc(kOscStartAddress, [](lo_message m) { lo_message_add_int32(m, 99); }),
+                                        QHostAddress(QStringLiteral("192.0.2.7")), 9001));
+    EXPECT_TRUE(requests.empty());
+    EXPECT_EQ(port.droppedDatagramCount(), 3u);
+    EXPECT_TRUE(port.handleOscDatagram(status, QHostAddress(QHostAddress::LocalHost), 9001));
+
+    settings.allowFrom = QStringLiteral("192.0.2.0/28");
+    ASSERT_TRUE(port.apply(settings));
+    EXPECT_TRUE(port.handleOscDatagram(status, QHostAddress(QStringLiteral("192.0.2.7")), 9001));
+    EXPECT_TRUE(port.handleTriggerDatagram(trigger, QHostAddress(QStringLiteral("::ffff:192.0.2.7")), 9001));
+    EXPECT_FALSE(port.handleOscDatagram(status, QHostAddress(QStringLiteral("192.0.2.99")), 9001));
+    EXPECT_EQ(requests.size(), 3u);
+
+    // Answers: a burst, then a few a second, per sender address.
+    qint64 nowMs = 1000;
+    port.setClock([&] { return nowMs; });
+    QUdpSocket client;
+    ASSERT_TRUE(client.bind(QHostAddress(QHostAddress::LocalHost), 0));
+    RemoteRequest request = requests.front();
+    request.sender = QHostAddress(QHostAddress::LocalHost);
+    request.senderPort = client.localPort();
+    const QByteArray answer = oscStatusMessage(false, QString(), QStringLiteral("00:00:00:00"));
+    for (int i = 0; i < 50; ++i)
+        port.answer(request, answer);
+    EXPECT_EQ(port.unansweredCount(), 50u - quint64(kRemoteAnswerBurst));
+    int received = 0;
+    waitFor([&] {
+        while (client.hasPendingDatagrams()) {
+            client.receiveDatagram();
+            ++received;
+        }
+        return received >= int(kRemoteAnswerBurst);
+    });
+    EXPECT_EQ(received, int(kRemoteAnswerBurst));
+    nowMs += 1000;  // a second later: that second's share
+    const quint64 before = port.unansweredCount();
+    for (int i = 0; i < 50; ++i)
+        port.answer(request, answer);
+    EXPECT_EQ(port.unansweredCount() - before, 50u - quint64(kRemoteAnswersPerSecond));
+    // Another sender has its own share.
+    RemoteRequest other = request;
+    other.sender = QHostAddress(QStringLiteral("127.0.0.2"));
+    const quint64 beforeOther = port.unansweredCount();
+    port.answer(other, answer);
+    EXPECT_EQ(port.unansweredCount(), beforeOther);
 }

@@ -1,5 +1,7 @@
 #include "devices/net/CaptureHelperProtocol.h"
 
+#include <cstring>
+
 namespace capturehelper {
 
 namespace {
@@ -22,9 +24,9 @@ std::size_t maxPayload(Type type)
     case Type::Failed:
         return MaxText;
     case Type::Frame:
-        return MaxFrame;
+        return FrameTimeSize + MaxFrame;
     case Type::Send:
-        return MaxSendFrame;
+        return SendAddressSize + MaxSendPayload;
     }
     return 0;
 }
@@ -85,25 +87,66 @@ const char* describe(DecodeError error)
     return "invalid";
 }
 
-bool isRouterCommandFrame(const std::uint8_t* frame, std::size_t length)
+bool encodeFrame(std::uint64_t seconds, std::uint32_t nanoseconds, const std::uint8_t* frame, std::size_t length,
+                 std::vector<std::uint8_t>& out)
 {
-    constexpr std::size_t Eth = 14;
-    if (!frame || length < Eth + 20 + 8 || length > MaxSendFrame)
+    if (length > MaxFrame || (length > 0 && !frame))
         return false;
-    if (be16(frame + 12) != 0x0800)
-        return false;  // IPv4 only
-    const std::uint8_t* ip = frame + Eth;
-    const std::size_t ihl = static_cast<std::size_t>(ip[0] & 0x0F) * 4;
-    if ((ip[0] >> 4) != 4 || ihl < 20 || Eth + ihl + 8 > length || ip[9] != 17)
+    std::vector<std::uint8_t> payload(FrameTimeSize + length);
+    for (int i = 0; i < 8; ++i)
+        payload[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((seconds >> (8 * i)) & 0xFFu);
+    for (int i = 0; i < 4; ++i)
+        payload[8 + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((nanoseconds >> (8 * i)) & 0xFFu);
+    if (length)
+        std::memcpy(payload.data() + FrameTimeSize, frame, length);
+    return encode(Type::Frame, payload.data(), payload.size(), out);
+}
+
+bool decodeFrame(const Message& message, CapturedFrame& out)
+{
+    if (message.type != Type::Frame || message.length < FrameTimeSize)
         return false;
-    if ((be16(ip + 6) & 0x3FFF) != 0)
-        return false;  // a fragment
-    const std::size_t ipLength = be16(ip + 2);
-    if (ipLength < ihl + 8 || Eth + ipLength > length)
+    std::uint64_t seconds = 0;
+    for (int i = 7; i >= 0; --i)
+        seconds = (seconds << 8) | message.payload[i];
+    std::uint32_t nanoseconds = 0;
+    for (int i = 3; i >= 0; --i)
+        nanoseconds = (nanoseconds << 8) | message.payload[8 + i];
+    if (nanoseconds >= 1000000000u)
         return false;
-    const std::uint8_t* udp = ip + ihl;
-    const std::size_t udpLength = be16(udp + 4);
-    return be16(udp + 2) == SendPort && udpLength >= 8 && udpLength <= ipLength - ihl;
+    out.seconds = seconds;
+    out.nanoseconds = nanoseconds;
+    out.data = message.payload + FrameTimeSize;
+    out.length = message.length - FrameTimeSize;
+    return true;
+}
+
+bool encodeSend(std::uint32_t ipv4, std::uint16_t port, const std::uint8_t* payload, std::size_t length,
+                std::vector<std::uint8_t>& out)
+{
+    if (length > MaxSendPayload || (length > 0 && !payload))
+        return false;
+    std::vector<std::uint8_t> body(SendAddressSize + length);
+    for (int i = 0; i < 4; ++i)
+        body[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((ipv4 >> (24 - 8 * i)) & 0xFFu);
+    body[4] = static_cast<std::uint8_t>(port >> 8);
+    body[5] = static_cast<std::uint8_t>(port & 0xFFu);
+    if (length)
+        std::memcpy(body.data() + SendAddressSize, payload, length);
+    return encode(Type::Send, body.data(), body.size(), out);
+}
+
+bool decodeSend(const Message& message, SendRequest& out)
+{
+    if (message.type != Type::Send || message.length < SendAddressSize)
+        return false;
+    const std::uint8_t* p = message.payload;
+    out.ipv4 = (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+               (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
+    out.port = be16(p + 4);
+    out.payload = p + SendAddressSize;
+    out.length = message.length - SendAddressSize;
+    return true;
 }
 
 }  // namespace capturehelper

@@ -3,6 +3,7 @@
 #include "core/tables/RunFolders.h"
 #include "devices/net/CaptureHelperProtocol.h"
 #include "devices/net/NetLog.h"
+#include "devices/net/RouterProtocol.h"
 #include "platform/PerformanceCounter.h"
 
 #include <QFile>
@@ -189,12 +190,14 @@ int CaptureHelperSource::readAvailable(FrameSink& sink, int maxFrames)
             break;
         }
         Message message;
+        CapturedFrame frame;
         if (decode(m_buffer.data(), static_cast<std::size_t>(n), message) != DecodeError::None ||
-            message.type != Type::Frame) {
+            !decodeFrame(message, frame)) {
             m_refused.fetch_add(1);
             continue;
         }
-        sink.onFrame(message.payload, message.length, perfCounterMs());
+        sink.captureTimeNs = epochNanoseconds(frame.seconds, frame.nanoseconds);
+        sink.onFrame(frame.data, frame.length, perfCounterMs());
         ++frames;
     }
     return frames;
@@ -202,9 +205,17 @@ int CaptureHelperSource::readAvailable(FrameSink& sink, int maxFrames)
 
 bool CaptureHelperSource::send(const std::uint8_t* frame, std::size_t length, QString& error)
 {
+    // The helper builds the headers itself: it is handed the destination and the payload only.
+    routerproto::Endpoints ends;
+    const std::uint8_t* payload = nullptr;
+    std::size_t payloadLength = 0;
+    if (routerproto::parseUdpFrame(frame, length, ends, payload, payloadLength) != routerproto::FrameError::None) {
+        error = QStringLiteral("%1: not a UDP frame for the routers").arg(m_info.name);
+        return false;
+    }
     std::vector<std::uint8_t> message;
-    if (!encode(Type::Send, frame, length, message)) {
-        error = QStringLiteral("%1: frame too long").arg(m_info.name);
+    if (!encodeSend(ends.dstIp, ends.dstPort, payload, payloadLength, message)) {
+        error = QStringLiteral("%1: payload too long").arg(m_info.name);
         return false;
     }
     std::lock_guard<std::mutex> lock(m_sendMutex);

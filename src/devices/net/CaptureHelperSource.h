@@ -2,8 +2,10 @@
 // A live adapter captured through the capture helper (kinovara-capture-helper), for a program
 // that may not open adapters itself: the helper holds CAP_NET_RAW, and only members of the group
 // kinovara may run it. open() starts the helper with a socket pair and waits for its answer;
-// frames arrive as its messages (CaptureHelperProtocol.h), sends go to it. What the helper says is
-// checked like any input: a message that does not check out is skipped and counted.
+// frames arrive as its messages (CaptureHelperProtocol.h) with the kernel's capture instant of each,
+// handed to the sink (FrameSink::captureTimeNs). A frame to send is handed on as its destination
+// and payload: the helper builds the headers itself (docs/capture-helper.md). What the helper says
+// is checked like any input: a message that does not check out is skipped and counted.
 //
 // AdapterCaptureSource is what the program opens for a bound adapter: the adapter itself when it
 // can (root, or CAP_NET_RAW on the program), else through the helper.

@@ -20,7 +20,18 @@ public:
     // One captured frame; data is valid for the call only. timeMs: performance-counter
     // milliseconds of its arrival (capture files give their own time line).
     virtual void onFrame(const std::uint8_t* data, std::size_t length, double timeMs) = 0;
+
+    // The kernel's capture instant of the frame being handed to onFrame, in nanoseconds since the
+    // Unix epoch: set by live adapter sources (directly or through the capture helper) just before
+    // each call; -1 where the source has none (capture files, the simulator).
+    std::int64_t captureTimeNs = -1;
 };
+
+// Nanoseconds since the Unix epoch of seconds and nanoseconds.
+inline std::int64_t epochNanoseconds(std::uint64_t seconds, std::uint32_t nanoseconds)
+{
+    return static_cast<std::int64_t>(seconds) * 1000000000 + static_cast<std::int64_t>(nanoseconds);
+}
 
 class PacketSource
 {

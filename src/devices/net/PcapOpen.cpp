@@ -37,6 +37,7 @@ std::string openCapture(const char* adapter, unsigned capturePort, int snapLengt
     pcap_set_immediate_mode(capture, 1);
     pcap_set_timeout(capture, 10);
     pcap_set_buffer_size(capture, 4 * 1024 * 1024);
+    pcap_set_tstamp_precision(capture, PCAP_TSTAMP_PRECISION_NANO);  // falls back to micro where unsupported
     const int rc = pcap_activate(capture);
     if (rc < 0)
         return activationError(capture, rc);
@@ -89,4 +90,16 @@ std::string openRouterCapture(const char* adapter, unsigned capturePort, int sna
     if (!error.empty())
         out.close();
     return error;
+}
+
+CaptureInstant captureInstant(pcap_t* handle, const pcap_pkthdr* header)
+{
+    CaptureInstant at;
+    if (!header || header->ts.tv_sec < 0 || header->ts.tv_usec < 0)
+        return at;
+    const bool nano = handle && pcap_get_tstamp_precision(handle) == PCAP_TSTAMP_PRECISION_NANO;
+    const auto fraction = static_cast<std::uint64_t>(header->ts.tv_usec);
+    at.seconds = static_cast<std::uint64_t>(header->ts.tv_sec);
+    at.nanoseconds = static_cast<std::uint32_t>(nano ? fraction % 1000000000u : (fraction % 1000000u) * 1000u);
+    return at;
 }

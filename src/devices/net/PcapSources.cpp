@@ -41,11 +41,14 @@ std::array<std::uint8_t, 6> readSysMac(const QString& name)
 struct DispatchContext
 {
     FrameSink* sink;
+    pcap_t* capture;
 };
 
 void dispatchHandler(u_char* user, const pcap_pkthdr* header, const u_char* bytes)
 {
     auto* ctx = reinterpret_cast<DispatchContext*>(user);
+    const CaptureInstant at = captureInstant(ctx->capture, header);
+    ctx->sink->captureTimeNs = epochNanoseconds(at.seconds, at.nanoseconds);
     ctx->sink->onFrame(bytes, header->caplen, perfCounterMs());
 }
 
@@ -169,7 +172,7 @@ int PcapLiveSource::readAvailable(FrameSink& sink, int maxFrames)
     std::lock_guard<std::mutex> lock(m_readMutex);
     if (!m_capture)
         return 0;
-    DispatchContext ctx{&sink};
+    DispatchContext ctx{&sink, m_capture};
     const int n = pcap_dispatch(m_capture, maxFrames, dispatchHandler, reinterpret_cast<u_char*>(&ctx));
     return n < 0 ? 0 : n;
 }

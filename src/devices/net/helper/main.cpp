@@ -4,10 +4,14 @@
 // it. It opens the adapter, gives up every capability it was started with, says Ready (or Failed
 // and why), then relays until the program closes its end.
 //
-// It is the one program that holds CAP_NET_RAW, so it trusts nothing it is given: the adapter
-// name is checked, the capture filter is its own, and it sends only router command frames.
+// It is the one program that holds CAP_NET_RAW, so it trusts nothing it is given: it keeps
+// nothing of its caller's environment, opens existing Ethernet devices only, sets its own capture
+// filter, builds every frame it sends itself (to routers heard on the adapter, at a bounded rate),
+// and ends when it cannot give up its capabilities. docs/capture-helper.md says what the group
+// kinovara may do with it.
 
 #include "devices/net/CaptureHelperProtocol.h"
+#include "devices/net/CaptureHelperSender.h"
 #include "devices/net/PcapOpen.h"
 
 #include <pcap/pcap.h>
@@ -20,6 +24,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
+#include <ctime>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -32,15 +38,16 @@ using namespace capturehelper;
 
 constexpr int Socket = 0;
 
+bool sendEncoded(const std::vector<std::uint8_t>& message, int flags)
+{
+    return ::send(Socket, message.data(), message.size(), flags) == static_cast<ssize_t>(message.size());
+}
+
 bool sendMessage(Type type, const void* payload, std::size_t length)
 {
     std::vector<std::uint8_t> message;
-    if (!encode(type, static_cast<const std::uint8_t*>(payload), length, message))
-        return false;
-    // Frames are dropped rather than waited for when the program falls behind (the capture must
-    // keep draining the adapter); the first messages are few and always fit.
-    const int flags = type == Type::Frame ? MSG_DONTWAIT | MSG_NOSIGNAL : MSG_NOSIGNAL;
-    return ::send(Socket, message.data(), message.size(), flags) == static_cast<ssize_t>(message.size());
+    return encode(type, static_cast<const std::uint8_t*>(payload), length, message) &&
+           sendEncoded(message, MSG_NOSIGNAL);
 }
 
 int fail(const std::string& why)
@@ -50,20 +57,6 @@ int fail(const std::string& why)
     return 1;
 }
 
-// Linux interface names: 1 to 15 bytes, no "/", white space or control character, not "." or "..".
-bool validAdapterName(const char* name)
-{
-    const std::size_t n = std::strlen(name);
-    if (n == 0 || n > 15 || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
-        return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c <= ' ' || c == '/' || c == 0x7F)
-            return false;
-    }
-    return true;
-}
-
 bool standardInputIsSeqpacket()
 {
     int type = 0;
@@ -71,30 +64,67 @@ bool standardInputIsSeqpacket()
     return ::getsockopt(Socket, SOL_SOCKET, SO_TYPE, &type, &size) == 0 && type == SOCK_SEQPACKET;
 }
 
-// The open handles keep working without the capability; nothing after opening needs it.
-void dropCapabilities()
+// Gives up every capability (the open handles keep working without them) and checks that none is
+// left; why not when that fails: the helper then ends rather than run on privileged.
+std::string dropCapabilities()
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     if (::syscall(SYS_capset, &header, data) != 0)
-        std::fprintf(stderr, "kinovara-capture-helper: cannot drop capabilities: %s\n", std::strerror(errno));
+        return std::string("capset: ") + std::strerror(errno);
+    __user_cap_data_struct left[2] = {};
+    header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    if (::syscall(SYS_capget, &header, left) != 0)
+        return std::string("capget: ") + std::strerror(errno);
+    for (const auto& d : left)
+        if (d.effective || d.permitted || d.inheritable)
+            return "capabilities are left after capset";
+    return {};
 }
 
-struct Counts
+double monotonicSeconds()
 {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+struct Relay
+{
+    const char* adapterName = nullptr;
+    pcap_t* capture = nullptr;
+    pcap_t* sender = nullptr;
+    AdapterAddresses adapter;
+    double addressesReadAt = -1.0;
+    HeardRouters routers;
+    SendRate rate{SendsPerSecond, SendBurst};
     unsigned long dropped = 0;   // frames the program was too slow for
     unsigned long refused = 0;   // messages from the program that were not valid Send messages
+    unsigned long notSent = 0;   // Send messages the rules below refused (other than the rate)
 };
 
 void relayFrame(u_char* user, const pcap_pkthdr* header, const u_char* bytes)
 {
-    auto* counts = reinterpret_cast<Counts*>(user);
-    if (!sendMessage(Type::Frame, bytes, std::min<std::size_t>(header->caplen, MaxFrame)))
-        ++counts->dropped;
+    auto* relay = reinterpret_cast<Relay*>(user);
+    const std::size_t length = std::min<std::size_t>(header->caplen, MaxFrame);
+    relay->routers.heard(bytes, length);
+    const CaptureInstant at = captureInstant(relay->capture, header);
+    std::vector<std::uint8_t> message;
+    // Frames are dropped rather than waited for when the program falls behind (the capture must
+    // keep draining the adapter).
+    if (!encodeFrame(at.seconds, at.nanoseconds, bytes, length, message) ||
+        !sendEncoded(message, MSG_DONTWAIT | MSG_NOSIGNAL))
+        ++relay->dropped;
+}
+
+void refuse(unsigned long& count, const char* what)
+{
+    if (count++ == 0)
+        std::fprintf(stderr, "kinovara-capture-helper: refused: %s (further ones are counted)\n", what);
 }
 
 // One message from the program; false when the program has closed its end.
-bool serveProgram(pcap_t* sender, Counts& counts)
+bool serveProgram(Relay& relay)
 {
     std::uint8_t buffer[MaxMessage + 1];
     const ssize_t n = ::recv(Socket, buffer, sizeof buffer, MSG_DONTWAIT | MSG_TRUNC);
@@ -103,15 +133,29 @@ bool serveProgram(pcap_t* sender, Counts& counts)
     if (n < 0)
         return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
     Message message;
+    SendRequest request;
     const std::size_t size = static_cast<std::size_t>(n);
-    if (size > sizeof buffer || decode(buffer, size, message) != DecodeError::None || message.type != Type::Send ||
-        !isRouterCommandFrame(message.payload, message.length)) {
-        if (counts.refused++ == 0)
-            std::fprintf(stderr, "kinovara-capture-helper: refused a message that is not a router command\n");
+    if (size > sizeof buffer || decode(buffer, size, message) != DecodeError::None || !decodeSend(message, request)) {
+        refuse(relay.refused, "a message that is not a Send message");
         return true;
     }
-    if (pcap_inject(sender, message.payload, message.length) < 0)
-        std::fprintf(stderr, "kinovara-capture-helper: send failed: %s\n", pcap_geterr(sender));
+    const double now = monotonicSeconds();
+    if (!relay.rate.take(now))
+        return true;  // over the bound: dropped and counted by the bucket
+    // The adapter's addresses may change (DHCP): read again at most once a second.
+    if (relay.addressesReadAt < 0.0 || now - relay.addressesReadAt >= 1.0) {
+        relay.adapter = readAdapterAddresses(relay.adapterName);
+        relay.addressesReadAt = now;
+    }
+    std::vector<std::uint8_t> frame;
+    const ComposeError error = composeFrame(relay.adapter, relay.routers, request.ipv4, request.port,
+                                            request.payload, request.length, frame);
+    if (error != ComposeError::None) {
+        refuse(relay.notSent, describe(error));
+        return true;
+    }
+    if (pcap_inject(relay.sender, frame.data(), frame.size()) < 0)
+        std::fprintf(stderr, "kinovara-capture-helper: send failed: %s\n", pcap_geterr(relay.sender));
     return true;
 }
 
@@ -119,9 +163,11 @@ bool serveProgram(pcap_t* sender, Counts& counts)
 
 int main(int argc, char** argv)
 {
+    // Nothing of the caller's environment reaches libpcap or anything it loads.
+    ::clearenv();
     std::signal(SIGPIPE, SIG_IGN);
     ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
-    if (argc != 2 || !validAdapterName(argv[1])) {
+    if (argc != 2) {
         std::fprintf(stderr, "usage: kinovara-capture-helper ADAPTER (started by kinovara)\n");
         return 2;
     }
@@ -129,34 +175,46 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kinovara-capture-helper: standard input must be the socket kinovara starts it with\n");
         return 2;
     }
+    std::string why;
+    if (!isEthernetAdapter(argv[1], why)) {
+        dropCapabilities();
+        return fail(std::string(argv[1]) + ": " + why);
+    }
     RouterCaptureHandles handles;
     const std::string error = openRouterCapture(argv[1], CapturedPort, static_cast<int>(MaxFrame), handles);
-    dropCapabilities();
+    const std::string dropError = dropCapabilities();
+    if (!dropError.empty()) {
+        handles.close();
+        return fail("cannot give up the capture capability: " + dropError);
+    }
     if (!error.empty())
         return fail(std::string(argv[1]) + ": " + error);
-    pcap_t* capture = handles.capture;
-    pcap_t* sender = handles.sender;
+    Relay relay;
+    relay.adapterName = argv[1];
+    relay.capture = handles.capture;
+    relay.sender = handles.sender;
     if (!sendMessage(Type::Ready, nullptr, 0))
         return 1;
-    Counts counts;
-    pollfd fds[2] = {{Socket, POLLIN, 0}, {pcap_get_selectable_fd(capture), POLLIN, 0}};
+    pollfd fds[2] = {{Socket, POLLIN, 0}, {pcap_get_selectable_fd(relay.capture), POLLIN, 0}};
     for (;;) {
         if (::poll(fds, 2, -1) < 0 && errno != EINTR)
             break;
-        if ((fds[0].revents & POLLIN) && !serveProgram(sender, counts))
+        if ((fds[0].revents & POLLIN) && !serveProgram(relay))
             break;
         if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))
             break;
         // An adapter that fails (removed, taken down) ends the helper: the program sees its end.
         if ((fds[1].revents & (POLLIN | POLLERR)) &&
-            pcap_dispatch(capture, 64, relayFrame, reinterpret_cast<u_char*>(&counts)) == PCAP_ERROR) {
-            std::fprintf(stderr, "kinovara-capture-helper: capture failed: %s\n", pcap_geterr(capture));
+            pcap_dispatch(relay.capture, 64, relayFrame, reinterpret_cast<u_char*>(&relay)) == PCAP_ERROR) {
+            std::fprintf(stderr, "kinovara-capture-helper: capture failed: %s\n", pcap_geterr(relay.capture));
             break;
         }
     }
-    if (counts.dropped || counts.refused)
-        std::fprintf(stderr, "kinovara-capture-helper: %lu frame(s) dropped, %lu message(s) refused\n", counts.dropped,
-                     counts.refused);
+    if (relay.dropped || relay.refused || relay.notSent || relay.rate.refused())
+        std::fprintf(stderr,
+                     "kinovara-capture-helper: %lu frame(s) dropped, %lu message(s) refused, %lu send(s) refused, "
+                     "%lu send(s) over the rate bound\n",
+                     relay.dropped, relay.refused, relay.notSent, relay.rate.refused());
     handles.close();
     return 0;
 }
