@@ -11,6 +11,8 @@
 #include "devices/net/PcapSources.h"
 #include "devices/net/RouterProtocol.h"
 
+#include "PrivateNetwork.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -19,9 +21,7 @@
 
 #include <pcap/pcap.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -146,53 +146,6 @@ QString fakeHelper(const QTemporaryDir& dir, const QStringList& printfFormats)
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
 }
-
-// A network namespace of the test's own for the calling thread (and what it starts), with a pair of
-// virtual Ethernet devices: veth0 (10.77.0.1/24) for the capture helper, veth1 (10.77.0.2/24) for
-// the simulated router and the watcher. The thread returns to its namespace at the end.
-class PrivateVethPair
-{
-public:
-    PrivateVethPair()
-    {
-        m_home = ::open("/proc/thread-self/ns/net", O_RDONLY | O_CLOEXEC);
-        if (m_home < 0 || ::unshare(CLONE_NEWNET) != 0) {
-            m_why = std::string("no network namespace of our own: ") + std::strerror(errno);
-            return;
-        }
-        m_inside = true;
-        const char* commands[] = {
-            "ip link set lo up",
-            "ip link add veth0 type veth peer name veth1",
-            "ip addr add 10.77.0.1/24 dev veth0",
-            "ip addr add 10.77.0.2/24 dev veth1",
-            "ip link set veth0 up",
-            "ip link set veth1 up",
-        };
-        for (const char* command : commands) {
-            if (std::system(command) != 0) {
-                m_why = std::string("'") + command + "' failed";
-                return;
-            }
-        }
-        m_ready = true;
-    }
-    ~PrivateVethPair()
-    {
-        if (m_inside)
-            ::setns(m_home, CLONE_NEWNET);  // the namespace goes with its last user
-        if (m_home >= 0)
-            ::close(m_home);
-    }
-    bool ready() const { return m_ready; }
-    const std::string& why() const { return m_why; }
-
-private:
-    int m_home = -1;
-    bool m_inside = false;
-    bool m_ready = false;
-    std::string m_why;
-};
 
 NetAdapterInfo adapterNamed(const char* name)
 {
@@ -453,7 +406,7 @@ TEST(CaptureHelperProcess, ServesTheRoutersAndPutsOnlyItsOwnFramesOnTheWire)
     QString why;
     if (!mayCapture(why))
         GTEST_SKIP() << "skipped: capture is not permitted here: " << why.toStdString();
-    PrivateVethPair pair;
+    PrivateVethPair pair("10.77.0.1/24", "10.77.0.2/24");
     if (!pair.ready())
         GTEST_SKIP() << "skipped: " << pair.why();
     WireWatcher wire;
@@ -521,6 +474,7 @@ TEST(CaptureHelperProcess, ServesTheRoutersAndPutsOnlyItsOwnFramesOnTheWire)
     std::size_t payloadLength = 0;
     ASSERT_EQ(parseUdpFrame(out.data(), out.size(), ends, payload, payloadLength), FrameError::None);
     const std::array<std::uint8_t, 6> veth0Mac = capturehelper::readAdapterAddresses("veth0").mac;
+    EXPECT_NE(veth0Mac, (std::array<std::uint8_t, 6>{}));
     EXPECT_EQ(ends.srcMac, veth0Mac) << "the adapter's own MAC";
     EXPECT_EQ(ends.srcIp, 0x0A4D0001u) << "the adapter's own address";
     EXPECT_EQ(ends.dstIp, router);

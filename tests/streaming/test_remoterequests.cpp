@@ -1,5 +1,6 @@
 // The remote-control requests: OSC messages built with liblo as another program builds them, the
 // XML capture triggers, the [Remote] settings, and the port receiving and answering on loopback.
+#include "PrivateNetwork.h"
 #include "SettingsFixture.h"
 
 #include "core/ConfigWriteSession.h"
@@ -467,4 +468,35 @@ TEST(RemotePortSenders, OnlyAllowedSendersAreHeardAndAnswersAreBoundedPerSender)
     const quint64 beforeOther = port.unansweredCount();
     port.answer(other, answer);
     EXPECT_EQ(port.unansweredCount(), beforeOther);
+}
+
+// ListenAll on a network of the test's own: a request from another computer's address is neither
+// taken nor answered until AllowFrom lists it; one from this computer is.
+TEST(RemotePortSenders, WithListenAllAnotherComputerIsNotAnsweredUntilListed)
+{
+    PrivateVethPair pair("10.78.0.1/24", "10.78.0.2/24");
+    if (!pair.ready())
+        GTEST_SKIP() << "skipped: " << pair.why();
+    RemotePort port;
+    RemoteSettings settings;
+    settings.enabled = true;
+    settings.port = 0;
+    settings.listenAll = true;
+    ASSERT_TRUE(port.apply(settings));
+    QObject::connect(&port, &RemotePort::sigRequest, [&](RemoteRequest r) {
+        port.answer(r, oscStatusMessage(false, QString(), QStringLiteral("00:00:00:00")));
+    });
+    const auto asks = [&](const char* from) {
+        QUdpSocket client;
+        EXPECT_TRUE(client.bind(QHostAddress(QString::fromLatin1(from)), 0)) << from;
+        client.writeDatagram(osc(kOscStatusAddress), QHostAddress(QStringLiteral("10.78.0.1")), port.oscPort());
+        return waitFor([&] { return client.hasPendingDatagrams(); });
+    };
+    const quint64 dropped = port.droppedDatagramCount();
+    EXPECT_FALSE(asks("10.78.0.2")) << "another computer's address was answered";
+    EXPECT_EQ(port.droppedDatagramCount(), dropped + 1);
+    EXPECT_TRUE(asks("127.0.0.1"));
+    settings.allowFrom = QStringLiteral("10.78.0.2");
+    ASSERT_TRUE(port.apply(settings));
+    EXPECT_TRUE(asks("10.78.0.2"));
 }

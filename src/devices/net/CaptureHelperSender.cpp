@@ -10,9 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 namespace capturehelper {
@@ -119,13 +117,17 @@ bool isEthernetAdapter(const char* name, std::string& why, int (*typeOf)(const c
 AdapterAddresses readAdapterAddresses(const char* name)
 {
     AdapterAddresses out;
-    std::ifstream addressFile(std::string("/sys/class/net/") + name + "/address");
-    std::string text;
-    unsigned b[6] = {};
-    if (addressFile >> text &&
-        std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4], &b[5]) == 6)
-        for (std::size_t i = 0; i < 6; ++i)
-            out.mac[i] = static_cast<std::uint8_t>(b[i]);
+    if (!name || !validAdapterName(name))
+        return out;
+    // Asked of the kernel for this network namespace, as the device's type.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        ifreq request{};
+        std::strncpy(request.ifr_name, name, IFNAMSIZ - 1);
+        if (::ioctl(fd, SIOCGIFHWADDR, &request) == 0 && request.ifr_hwaddr.sa_family == ArphrdEther)
+            std::memcpy(out.mac.data(), request.ifr_hwaddr.sa_data, 6);
+        ::close(fd);
+    }
     ifaddrs* all = nullptr;
     if (::getifaddrs(&all) == 0) {
         for (ifaddrs* a = all; a; a = a->ifa_next) {

@@ -41,7 +41,8 @@ struct AdapterAddresses
     Mac mac{};
     std::uint32_t ipv4 = 0;  // host order; 0: the adapter has none
 };
-// Reads them for a device (MAC from sysfs, IPv4 from the interface list).
+// Reads them for a device of this network namespace (MAC as its type, IPv4 from the interface
+// list).
 AdapterAddresses readAdapterAddresses(const char* name);
 
 // Routers heard on the adapter: the IPv4 source and Ethernet source of frames captured there. At
