@@ -198,6 +198,7 @@ void GltfWriter::beginScene(const std::vector<SceneActor>& actors, SkeletonNamin
             m_data[l.joints + 4 * v] = avatar.joints[v];
             weights[4 * v] = 1.0f;
         }
+        actor.stage.assign(size_t(kStagedFrames) * 4 * size_t(kExportBoneCount), 0.0f);
         actor.positionMin.assign(3, std::numeric_limits<double>::max());
         actor.positionMax.assign(3, std::numeric_limits<double>::lowest());
         for (size_t k = 0; k < avatar.positions.size(); ++k) {
@@ -242,19 +243,42 @@ void GltfWriter::addFrame(size_t actorIndex, const ExportPose& pose)
     r[0] = root.x();
     r[1] = root.y();
     r[2] = root.z();
+    // The keys go through a small frame-major stage and into the bones' key arrays a block of
+    // frames at a time: a scene's many arrays are then not all touched at every step.
+    float* stage = actor.stage.data() + size_t(actor.staged) * 4 * size_t(kExportBoneCount);
+    const float* previous = actor.staged > 0 ? stage - 4 * kExportBoneCount : nullptr;
     for (int k = 0; k < kExportBoneCount; ++k) {
         osg::Quat q = toYUp(pose.local[size_t(k)]);
         const double length = q.length();
         q = length > 0.0 ? q / length : osg::Quat();
-        float* keys = floatsAt(actor.layout.rotations) + 4 * (n * size_t(k) + f);
+        const float* last = previous ? previous + 4 * k
+                            : f > 0   ? floatsAt(actor.layout.rotations) + 4 * (n * size_t(k) + f - 1)
+                                      : nullptr;
         // Keep neighbouring keys in one hemisphere, so that every reader turns the short way.
-        if (f > 0 && keys[-4] * q.x() + keys[-3] * q.y() + keys[-2] * q.z() + keys[-1] * q.w() < 0.0)
+        if (last && last[0] * q.x() + last[1] * q.y() + last[2] * q.z() + last[3] * q.w() < 0.0)
             q = -q;
+        float* keys = stage + 4 * k;
         keys[0] = float(q.x());
         keys[1] = float(q.y());
         keys[2] = float(q.z());
         keys[3] = float(q.w());
     }
+    if (++actor.staged == kStagedFrames)
+        flushStage(actor);
+}
+
+void GltfWriter::flushStage(Actor& actor)
+{
+    const size_t n = size_t(m_capacity);
+    float* rotations = floatsAt(actor.layout.rotations);
+    for (int k = 0; k < kExportBoneCount; ++k) {
+        float* keys = rotations + 4 * (n * size_t(k) + size_t(actor.stagedFrom));
+        for (int s = 0; s < actor.staged; ++s)
+            std::memcpy(keys + 4 * s, actor.stage.data() + 4 * (size_t(s) * kExportBoneCount + size_t(k)),
+                        4 * sizeof(float));
+    }
+    actor.stagedFrom += actor.staged;
+    actor.staged = 0;
 }
 
 void GltfWriter::clear()
@@ -333,6 +357,8 @@ bool GltfWriter::write(const std::string& fileName, bool binary)
 {
     const QFileInfo target(QString::fromStdString(fileName));
     m_error.clear();
+    for (Actor& actor : m_actors)
+        flushStage(actor);
     const int frames = frameCount();
     bool complete = m_data && frames > 0;
     for (const Actor& actor : m_actors)

@@ -85,7 +85,12 @@ private:
         Layout layout;
         std::vector<double> positionMin, positionMax;
         int frames = 0;   // steps stored
+        std::vector<float> stage;   // the rotation keys of the latest steps, step by step
+        int staged = 0;             // steps in the stage
+        int stagedFrom = 0;         // the step the stage begins with
     };
+    static constexpr int kStagedFrames = 64;
+    void flushStage(Actor& actor);
     bool writeFiles(tinygltf::Model& model, const QFileInfo& target, bool binary);
     void addActorNodes(tinygltf::Model& model, const Actor& actor, std::vector<int>& sceneNodes);
     void addActorChannels(tinygltf::Model& model, const Actor& actor, int input, int bones,
