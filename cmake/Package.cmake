@@ -90,6 +90,14 @@ if(KINO_GZIP)
   install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kinovara)
 endif()
 install(FILES ${pkg}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/kinovara)
+# Real-time priority for the group kinovara (PAM's limits), as audio programs' packages grant it to
+# their group: in /etc for the package (prefix /usr), under the prefix for any other install.
+if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(kino_limits_dir ${CMAKE_INSTALL_FULL_SYSCONFDIR}/security/limits.d)
+else()
+  set(kino_limits_dir ${CMAKE_INSTALL_SYSCONFDIR}/security/limits.d)
+endif()
+install(FILES ${pkg}/limits-kinovara.conf DESTINATION ${kino_limits_dir} RENAME kinovara.conf)
 add_custom_target(packaging_files ALL DEPENDS ${kino_generated})
 
 # cpack -G DEB: dependencies from the binaries (dpkg-shlibdeps) and the fonts and Qt catalogues
@@ -119,7 +127,7 @@ set(kino_runtime_depends libqt5svg5 libqt5multimedia5-plugins libgl1-mesa-dri ad
 list(JOIN kino_runtime_depends ", " kino_runtime_depends)
 string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", ${kino_runtime_depends}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qttranslations5-l10n")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/postinst ${pkg}/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/postinst ${pkg}/postrm ${pkg}/conffiles)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The debug symbols in kinovara-dbgsym (a .ddeb beside the .deb): CPack moves them out of the
 # unstripped programs, which it then strips itself.

@@ -2009,6 +2009,25 @@ QPushButton:pressed{
     </message>
 </context>
 <context>
+    <name>FrameThreadPriority</name>
+    <message>
+        <source>帧线程在没有实时优先级的情况下运行</source>
+        <translation>The frame threads run without real-time priority</translation>
+    </message>
+    <message>
+        <source>此用户既没有 CAP_SYS_NICE，也没有 RLIMIT_RTPRIO 限额，rtkit 也未允许实时调度。</source>
+        <translation>This user has neither CAP_SYS_NICE nor an RLIMIT_RTPRIO limit, and rtkit did not grant real-time scheduling.</translation>
+    </message>
+    <message>
+        <source>捕捉、显示、录制、数据流和VMC继续；但机器繁忙时延迟变长，数据流和VMC会丢帧、停顿。</source>
+        <translation>Capture, display, recording, the stream and VMC go on; but on a busy machine the latency grows and the stream and VMC lose frames and pause.</translation>
+    </message>
+    <message>
+        <source>将用户加入 kinovara 组（sudo adduser 用户名 kinovara）后注销并重新登录。</source>
+        <translation>Add the user to the group kinovara (sudo adduser USER kinovara), then log out and in again.</translation>
+    </message>
+</context>
+<context>
     <name>HelpTextDialog</name>
     <message>
         <source>打开菜单“%1”</source>

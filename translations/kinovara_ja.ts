@@ -2009,6 +2009,25 @@ QPushButton:pressed{
     </message>
 </context>
 <context>
+    <name>FrameThreadPriority</name>
+    <message>
+        <source>帧线程在没有实时优先级的情况下运行</source>
+        <translation>フレームのスレッドはリアルタイム優先度なしで動作しています</translation>
+    </message>
+    <message>
+        <source>此用户既没有 CAP_SYS_NICE，也没有 RLIMIT_RTPRIO 限额，rtkit 也未允许实时调度。</source>
+        <translation>このユーザーには CAP_SYS_NICE も RLIMIT_RTPRIO の上限もなく、rtkit もリアルタイムスケジューリングを許可しませんでした。</translation>
+    </message>
+    <message>
+        <source>捕捉、显示、录制、数据流和VMC继续；但机器繁忙时延迟变长，数据流和VMC会丢帧、停顿。</source>
+        <translation>キャプチャ、表示、録画、ストリームと VMC は続きます。ただしマシンが混んでいると遅延が増え、ストリームと VMC はフレームを落とし、止まることがあります。</translation>
+    </message>
+    <message>
+        <source>将用户加入 kinovara 组（sudo adduser 用户名 kinovara）后注销并重新登录。</source>
+        <translation>ユーザーをグループ kinovara に加え（sudo adduser ユーザー名 kinovara）、ログインし直してください。</translation>
+    </message>
+</context>
+<context>
     <name>HelpTextDialog</name>
     <message>
         <source>打开菜单“%1”</source>

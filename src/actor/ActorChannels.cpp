@@ -98,7 +98,7 @@ osg::Timer_t ActorModel::nowTick() const
 
 void ActorModel::setTickSource(TickSource source)
 {
-    std::lock_guard<std::mutex> lock(m_channelMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_channelMutex);
     m_tickSource = std::move(source);
     m_clockStartTick.store(nowTick());
 }
@@ -146,7 +146,7 @@ void ActorModel::getRightFingerValues(float out[5]) const
 
 int ActorModel::keyframeCount(ChannelKind kind, std::uint32_t sensorType)
 {
-    std::lock_guard<std::mutex> lock(m_channelMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_channelMutex);
     const auto it = m_sensors.find(sensorType);
     const osgAnimation::Channel* channel = it == m_sensors.end() ? nullptr : it->second.channels[kind];
     if (!channel)
@@ -161,7 +161,7 @@ void ActorModel::setModelConnection(QSharedPointer<ModelConnection> connection)
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_connectionMutex);
         m_connection = connection;
     }
     if (!m_footBuffer)
@@ -173,7 +173,7 @@ void ActorModel::detachConnection()
 {
     QSharedPointer<ModelConnection> connection;
     {
-        std::lock_guard<std::mutex> lock(m_connectionMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_connectionMutex);
         connection.swap(m_connection);
     }
     if (connection)
@@ -182,7 +182,7 @@ void ActorModel::detachConnection()
 
 QWeakPointer<ModelConnection> ActorModel::getModelConnection() const
 {
-    std::lock_guard<std::mutex> lock(m_connectionMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_connectionMutex);
     return m_connection.toWeakRef();
 }
 
@@ -257,7 +257,7 @@ void ActorModel::resetChannelKeyframes()
 void ActorModel::setupSensorChannels(QSharedPointer<ModelConnection> connection)
 {
     {
-        std::lock_guard<std::mutex> lock(m_channelMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_channelMutex);
         if (m_channelsCreated) {
             resetChannelKeyframes();
         } else if (connection) {
@@ -298,7 +298,7 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
     double t = 0.0;
     bool stamped = false;
     {
-        std::lock_guard<std::mutex> lock(m_channelMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_channelMutex);
         const auto rec = m_sensors.find(key);
         SensorRecord* sensor = rec != m_sensors.end() ? &rec->second : nullptr;  // none: no channels
         if (sensor && sensor->channels[KindQuaternion]) {
@@ -335,7 +335,7 @@ void ActorModel::pushSensorSample(ModelConnectionItem* item, std::uint32_t frame
         osg::Quat c, m, p = item->poseQuat;
         QSharedPointer<ModelConnection> connection;
         {
-            std::lock_guard<std::mutex> lock(m_connectionMutex);
+            std::lock_guard<PriorityInheritingMutex> lock(m_connectionMutex);
             connection = m_connection;
         }
         if (connection) {

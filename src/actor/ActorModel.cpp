@@ -194,13 +194,13 @@ FingerSolver* ActorModel::getFingerSolver(int index) const
 
 void ActorModel::setPoseFrameSink(std::shared_ptr<PoseFrameSink> sink)
 {
-    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_sinkMutex);
     m_poseSink = std::move(sink);
 }
 
 std::shared_ptr<PoseFrameSink> ActorModel::getPoseFrameSink() const
 {
-    std::lock_guard<std::mutex> lock(m_sinkMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_sinkMutex);
     return m_poseSink;
 }
 

@@ -24,6 +24,7 @@
 #include "solver/BoneLengths.h"
 #include "platform/SensorFrame.h"
 #include "solver/SegmentRecords.h"
+#include "platform/PriorityInheritingMutex.h"
 
 #include <osg/Group>
 #include <osg/Node>
@@ -182,7 +183,7 @@ public:
     // Changes whenever channels may have been added, removed or replaced; readers that keep
     // channel pointers look them up again when it differs from the value they resolved at.
     std::uint64_t channelGeneration() const { return m_channelGeneration.load(); }
-    std::mutex& getChannelMutex() { return m_channelMutex; }
+    PriorityInheritingMutex& getChannelMutex() { return m_channelMutex; }
     osg::Timer_t getClockStartTick() const { return m_clockStartTick.load(); }
     // Seconds from the channel clock's start to now.
     double channelTimeNow() const;
@@ -378,7 +379,7 @@ private:
     bool m_boneShown = false;
     std::atomic<int> m_rotationOrder{4};
 
-    mutable std::mutex m_jointMutex;
+    mutable PriorityInheritingMutex m_jointMutex;
     JointPositionTable m_joints;
     std::vector<QString> m_unboundNames;
     std::map<std::string, std::string> m_boneNameMap;
@@ -396,9 +397,9 @@ private:
     mutable std::mutex m_fingerCaliMutex;  // stored-calibration load and save
     osg::ref_ptr<ActorModelCallback> m_callback;
     std::unique_ptr<FootReportBuffer> m_footBuffer;
-    mutable std::mutex m_sinkMutex;
+    mutable PriorityInheritingMutex m_sinkMutex;
     std::shared_ptr<PoseFrameSink> m_poseSink;
-    mutable std::mutex m_connectionMutex;  // m_connection: set by the GUI thread, read by the intake
+    mutable PriorityInheritingMutex m_connectionMutex;  // m_connection: set by the GUI thread, read by the intake
     QSharedPointer<ModelConnection> m_connection;
     // Read by the pose thread, set by the GUI thread or the wiring.
     std::atomic<MotionCaptureSuit*> m_suit{nullptr};
@@ -407,7 +408,7 @@ private:
     osg::ref_ptr<osgAnimation::Animation> m_animation;
 
     // Channels (guarded by m_channelMutex).
-    std::mutex m_channelMutex;
+    PriorityInheritingMutex m_channelMutex;
     bool m_channelsCreated = false;
     std::array<ChannelMap, KindCount> m_channels;
     std::atomic<std::uint64_t> m_channelGeneration{1};

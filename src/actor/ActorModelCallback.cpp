@@ -100,14 +100,14 @@ void ActorModelCallback::backToOrigin()
 
 ActorModelCallback::Outputs ActorModelCallback::getOutputs() const
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
     return m_outputs;
 }
 
 void ActorModelCallback::setOutputs(const Outputs& outputs)
 {
     {
-        std::lock_guard<std::mutex> lock(m_outputMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
         m_outputs = outputs;
     }
     SceneRevision::touch();
@@ -121,7 +121,7 @@ void ActorModelCallback::setOutputs(const std::vector<boneOutput>& bones, const 
                                     const std::vector<osg::Vec3f>& rightPositions)
 {
     {
-        std::lock_guard<std::mutex> lock(m_outputMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
         m_outputs.bones = bones;
         m_outputs.leftFingerJoints = leftJoints;
         m_outputs.rightFingerJoints = rightJoints;
@@ -135,37 +135,37 @@ void ActorModelCallback::setOutputs(const std::vector<boneOutput>& bones, const 
 
 std::vector<boneOutput> ActorModelCallback::getBoneOutputs() const
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
     return m_outputs.bones;
 }
 
 std::vector<osg::Quat> ActorModelCallback::getLeftFingerJointQuats() const
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
     return m_outputs.leftFingerJoints;
 }
 
 std::vector<osg::Quat> ActorModelCallback::getRightFingerJointQuats() const
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
     return m_outputs.rightFingerJoints;
 }
 
 std::vector<osg::Quat> ActorModelCallback::getLeftFingerSkeletonQuats() const
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
     return m_outputs.leftFingerSkeleton;
 }
 
 std::vector<osg::Quat> ActorModelCallback::getRightFingerSkeletonQuats() const
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
     return m_outputs.rightFingerSkeleton;
 }
 
 int ActorModelCallback::addPoseObserver(PoseObserver observer)
 {
-    std::lock_guard<std::mutex> lock(m_observerMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_observerMutex);
     const int id = m_nextObserverId++;
     m_poseObservers.emplace_back(id, std::move(observer));
     return id;
@@ -173,7 +173,7 @@ int ActorModelCallback::addPoseObserver(PoseObserver observer)
 
 void ActorModelCallback::removePoseObserver(int id)
 {
-    std::lock_guard<std::mutex> lock(m_observerMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_observerMutex);
     m_poseObservers.erase(std::remove_if(m_poseObservers.begin(), m_poseObservers.end(),
                                          [id](const auto& o) { return o.first == id; }),
                           m_poseObservers.end());
@@ -182,7 +182,7 @@ void ActorModelCallback::removePoseObserver(int id)
 void ActorModelCallback::detachActor()
 {
     {
-        std::lock_guard<std::mutex> lock(m_observerMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_observerMutex);
         m_poseObservers.clear();
     }
     if (m_connected) {
@@ -193,7 +193,7 @@ void ActorModelCallback::detachActor()
         }
         m_connected = false;
     }
-    std::lock_guard<std::mutex> lock(m_stepMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_stepMutex);
     m_actor = nullptr;
     m_boneDrawing.setActorModel(nullptr);
 }
@@ -202,7 +202,7 @@ void ActorModelCallback::slotThreadCalculatePose(int id)
 {
     if (id != m_defaultTimerId || g_mainViewMode.load() == 1 || m_paused.load() != 0)
         return;
-    std::lock_guard<std::mutex> lock(m_stepMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_stepMutex);
     if (!m_actor)
         return;
     runPoseStep(m_actor);

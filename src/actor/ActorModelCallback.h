@@ -27,6 +27,7 @@
 #include "solver/SegmentRecords.h"
 #include "actor/KeyFrameData.h"
 #include "core/timerMainThread.h"
+#include "platform/PriorityInheritingMutex.h"
 
 #include <osg/NodeCallback>
 #include <osgAnimation/Target>
@@ -343,8 +344,8 @@ private:
     void resolveTargetSources(ActorModel* actor);
     void updateCentreOfMassMarker(ActorModel* actor);
 
-    std::mutex m_stepMutex;  // held by a running pose step and by detachActor
-    std::mutex m_observerMutex;  // held while the observers run
+    PriorityInheritingMutex m_stepMutex;  // held by a running pose step and by detachActor
+    PriorityInheritingMutex m_observerMutex;  // held while the observers run
     std::vector<std::pair<int, PoseObserver>> m_poseObservers;
     int m_nextObserverId = 1;
     ActorModel* m_actor;
@@ -370,7 +371,7 @@ private:
     std::vector<TargetSource> m_targetSources;
     std::uint64_t m_targetSourcesGeneration = 0;  // channel generation they were found at
     CenterOfMass m_sceneCentreOfMass;
-    mutable std::mutex m_outputMutex;
+    mutable PriorityInheritingMutex m_outputMutex;
     Outputs m_outputs;
     bool m_namePositionPending = false;  // with m_pendingNamePosition, under m_outputMutex
     osg::Vec3f m_pendingNamePosition;

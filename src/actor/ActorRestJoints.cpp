@@ -14,7 +14,7 @@
 
 int ActorModel::getJointPositions(JointPositionTable& out) const
 {
-    std::lock_guard<std::mutex> lock(m_jointMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_jointMutex);
     out = m_joints;
     return static_cast<int>(out.size());
 }
@@ -24,7 +24,7 @@ bool ActorModel::setJointPositions(const JointPositionTable& joints, float legLe
     if (!isValidJointTable(joints) || !std::isfinite(legLength) || legLength <= 0.0f)
         return false;
     {
-        std::lock_guard<std::mutex> lock(m_jointMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_jointMutex);
         m_joints = joints;
     }
     for (BodyPoseSolver* solver : {m_solver.get(), m_replaySolver.get()})

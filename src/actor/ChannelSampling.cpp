@@ -127,7 +127,7 @@ void ActorModelCallback::resolveChannels(ActorModel* actor)
 
 void ActorModelCallback::sampleSegments(ActorModel* actor, double t)
 {
-    std::mutex& channelMutex = actor->getChannelMutex();
+    PriorityInheritingMutex& channelMutex = actor->getChannelMutex();
     // The fingers are sampled later in the same step.
     for (const ResolvedChannels& c : m_segmentChannels)
         prefetchHeaders(c, kAllKinds);
@@ -139,7 +139,7 @@ void ActorModelCallback::sampleSegments(ActorModel* actor, double t)
         osg::Quat q, raw;
         osg::Vec3f accel, linearAccel, mag, gyro;
         if (!m_segmentKeys[i].empty()) {
-            std::lock_guard<std::mutex> lock(channelMutex);
+            std::lock_guard<PriorityInheritingMutex> lock(channelMutex);
             resolveChannels(actor);
             const ResolvedChannels& c = m_segmentChannels[i];
             prefetchNewest(c, kAllKinds);
@@ -169,7 +169,7 @@ ActorModelCallback::FingerSample ActorModelCallback::sampleFingerJoint(ActorMode
     FingerSample s;
     if (index < 0 || index >= 15)
         return s;
-    std::lock_guard<std::mutex> lock(actor->getChannelMutex());
+    std::lock_guard<PriorityInheritingMutex> lock(actor->getChannelMutex());
     resolveChannels(actor);
     const ResolvedChannels& c = m_fingerChannels[static_cast<std::size_t>((left ? 0 : 15) + index)];
     prefetchNewest(c, kFingerKinds);
@@ -182,7 +182,7 @@ ActorModelCallback::FingerSample ActorModelCallback::sampleFingerJoint(ActorMode
 
 osg::Quat ActorModelCallback::sampleFingerSensorQuat(bool left, int index, double t)
 {
-    std::lock_guard<std::mutex> step(m_stepMutex);
+    std::lock_guard<PriorityInheritingMutex> step(m_stepMutex);
     if (!m_actor)
         return osg::Quat();
     return usableRaw(sampleFingerJoint(m_actor, left, index, t).raw);
@@ -190,7 +190,7 @@ osg::Quat ActorModelCallback::sampleFingerSensorQuat(bool left, int index, doubl
 
 osg::Quat ActorModelCallback::sampleFingerSkeletonQuat(bool left, int index, double t)
 {
-    std::lock_guard<std::mutex> step(m_stepMutex);
+    std::lock_guard<PriorityInheritingMutex> step(m_stepMutex);
     if (!m_actor)
         return osg::Quat();
     const FingerSample s = sampleFingerJoint(m_actor, left, index, t);
@@ -199,12 +199,12 @@ osg::Quat ActorModelCallback::sampleFingerSkeletonQuat(bool left, int index, dou
 
 osg::Vec3f ActorModelCallback::sampleFingerAccel(bool left, int index, double t)
 {
-    std::lock_guard<std::mutex> step(m_stepMutex);
+    std::lock_guard<PriorityInheritingMutex> step(m_stepMutex);
     return m_actor ? sampleFingerJoint(m_actor, left, index, t).accel : osg::Vec3f();
 }
 
 osg::Vec3f ActorModelCallback::sampleFingerGyro(bool left, int index, double t)
 {
-    std::lock_guard<std::mutex> step(m_stepMutex);
+    std::lock_guard<PriorityInheritingMutex> step(m_stepMutex);
     return m_actor ? sampleFingerJoint(m_actor, left, index, t).gyro : osg::Vec3f();
 }

@@ -195,13 +195,13 @@ void ActorModelCallback::solveHand(ActorModel* actor, bool left, const osg::Quat
 
 void ActorModelCallback::publishLeftHandAngles()
 {
-    std::lock_guard<std::mutex> step(m_stepMutex);
+    std::lock_guard<PriorityInheritingMutex> step(m_stepMutex);
     publishHandAngles(true);
 }
 
 void ActorModelCallback::publishRightHandAngles()
 {
-    std::lock_guard<std::mutex> step(m_stepMutex);
+    std::lock_guard<PriorityInheritingMutex> step(m_stepMutex);
     publishHandAngles(false);
 }
 

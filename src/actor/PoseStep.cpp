@@ -351,7 +351,7 @@ void ActorModelCallback::streamPose(ActorModel* actor, BodyPoseSolver* solver)
 void ActorModelCallback::publishPose()
 {
     setOutputs(m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight, m_posLeft, m_posRight);
-    std::lock_guard<std::mutex> lock(m_observerMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_observerMutex);
     if (m_poseObservers.empty())
         return;
     const PosePublished pose{m_workOutputs, m_jointLeft, m_jointRight, m_skelLeft, m_skelRight};

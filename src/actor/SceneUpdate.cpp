@@ -35,7 +35,7 @@ void ActorModelCallback::operator()(osg::Node* node, osg::NodeVisitor* nv)
     bool moveLabel = false;
     osg::Vec3f label;
     {
-        std::lock_guard<std::mutex> lock(m_outputMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
         m_sceneOutputs = m_outputs;
         moveLabel = m_namePositionPending;
         label = m_pendingNamePosition;
@@ -101,7 +101,7 @@ void ActorModelCallback::resolveTargetSources(ActorModel* actor)
 void ActorModelCallback::updateAnimationTargets(ActorModel* actor)
 {
     const std::vector<boneOutput>& bones = m_sceneOutputs.bones;
-    std::lock_guard<std::mutex> lock(actor->getChannelMutex());
+    std::lock_guard<PriorityInheritingMutex> lock(actor->getChannelMutex());
     if (m_targetSourcesGeneration != actor->channelGeneration())
         resolveTargetSources(actor);
     for (TargetSource& source : m_targetSources) {
@@ -146,7 +146,7 @@ void ActorModelCallback::updateCentreOfMassMarker(ActorModel* actor)
 
 void ActorModelCallback::requestNamePosition(const osg::Vec3f& position)
 {
-    std::lock_guard<std::mutex> lock(m_outputMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_outputMutex);
     m_pendingNamePosition = position;
     m_namePositionPending = true;
     SceneRevision::touch();

@@ -25,6 +25,7 @@ GlobalContext* GlobalContext::instance()
         context = new GlobalContext();
         g_context.store(context, std::memory_order_release);
         // Started only now, so that slots run by the thread find the context.
+        context->m_timer.setCarriesFrames(true);  // the pose clock
         context->m_timer.start(QThread::InheritPriority);
     }
     return context;

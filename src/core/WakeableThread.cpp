@@ -1,17 +1,12 @@
 #include "core/WakeableThread.h"
 
-#include "platform/ThreadPriority.h"
-
 void WakeableThread::start(std::function<void()> body)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_thread.joinable())
         return;
     m_stop = false;
-    m_thread = std::thread([body = std::move(body)] {
-        raiseCurrentThreadPriority();
-        body();
-    });
+    m_thread = std::thread(std::move(body));
 }
 
 void WakeableThread::stop()

@@ -1,6 +1,6 @@
 #include "core/timerMainThread.h"
 
-#include "platform/ThreadPriority.h"
+#include "core/FrameThreadPriority.h"
 
 #include <mutex>
 
@@ -212,7 +212,8 @@ double timerMainThread::sleepMsAfterPass(double passS)
 
 void timerMainThread::run()
 {
-    raiseCurrentThreadPriority();
+    if (m_carriesFrames.load())
+        raiseFrameThreadPriority("pose clock");
     m_stopped.store(0);
     while (m_running.load()) {
         runPass();

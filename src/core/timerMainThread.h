@@ -92,6 +92,9 @@ public:
     // way: no pass enters the receiver's slots afterwards, and the slot objects Qt frees here were
     // last used by an emission that has returned.
     void disconnectReceiver(const QObject* receiver);
+    // The thread asks for real-time priority as it starts (the program's pose clock carries
+    // frames; other timers keep the normal scheduler). Before start.
+    void setCarriesFrames(bool carries) { m_carriesFrames.store(carries); }
 
 signals:
     void arrival(int id);
@@ -130,6 +133,7 @@ private:
     std::atomic<int> m_running{1};
     std::atomic<int> m_stopped{0};
     std::atomic<std::uint64_t> m_passes{0};
+    std::atomic<bool> m_carriesFrames{false};
     int m_defaultId = -1;
     ClockMs m_clockMs;
 };

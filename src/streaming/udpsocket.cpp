@@ -3,7 +3,7 @@
 #include "core/ConfigReadWrite.h"
 #include "core/FaultLog.h"
 #include "core/tables/Vocabularies.h"
-#include "platform/ThreadPriority.h"
+#include "core/FrameThreadPriority.h"
 #include "streaming/actorposbuffer.h"
 #include "streaming/calibratecommand.h"
 #include "streaming/ratelimitedlog.h"
@@ -124,7 +124,7 @@ void UdpSocket::loadAddressSettings()
             targets.push_back(target);
     }
     {
-        std::lock_guard<std::mutex> lock(m_configMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
         m_targets = targets;
         m_targetSnapshot = std::make_shared<const std::vector<UdpTarget>>(targets.begin(), targets.end());
     }
@@ -139,7 +139,7 @@ void UdpSocket::loadTxFrameRate()
 
 UdpTxRule UdpSocket::getTxRule() const
 {
-    std::lock_guard<std::mutex> lock(m_configMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
     return m_rule;
 }
 
@@ -156,7 +156,7 @@ void UdpSocket::setTxFrameRate(const QString& text)
 void UdpSocket::setAddressList(const std::list<UdpTarget>& targets)
 {
     {
-        std::lock_guard<std::mutex> lock(m_configMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
         m_targets = targets;
         m_targetSnapshot = std::make_shared<const std::vector<UdpTarget>>(targets.begin(), targets.end());
     }
@@ -165,7 +165,7 @@ void UdpSocket::setAddressList(const std::list<UdpTarget>& targets)
 
 std::list<UdpTarget> UdpSocket::getAddressList() const
 {
-    std::lock_guard<std::mutex> lock(m_configMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
     return m_targets;
 }
 
@@ -184,7 +184,7 @@ void UdpSocket::printAddressList() const
 
 void UdpSocket::applyPredefinedFields(int kind, bool skeletonQuat, bool skeletonEuler)
 {
-    std::lock_guard<std::mutex> lock(m_configMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
     m_rule.kind = kind;
     m_rule.skeletonQuat.enabled = skeletonQuat;
     m_rule.skeletonEuler.enabled = skeletonEuler;
@@ -226,7 +226,7 @@ void UdpSocket::setUnity3DV2Rule()
         armAngle = config.getUnity3DSkeletonTemplateAposeArmAngle();
     }
     applyPredefinedFields(UdpTxRule::Unity3DV2, false, true);
-    std::lock_guard<std::mutex> lock(m_configMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
     m_rule.templateNumber = templateNumber;
     m_rule.aposeArmAngle = armAngle;
     m_rule.text = !m_rule.binary;
@@ -235,14 +235,14 @@ void UdpSocket::setUnity3DV2Rule()
 void UdpSocket::setUserDefRule(const UdpTxRule* rule)
 {
     if (rule) {
-        std::lock_guard<std::mutex> lock(m_configMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
         m_rule = *rule;
         return;
     }
     // The template, arm angles and precisions are kept.
     ConfigReadWrite config;
     const QSettings* settings = config.settings();
-    std::lock_guard<std::mutex> lock(m_configMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
     if (settings)
         m_rule = readUserRuleKeys(*settings, m_rule);
     m_rule.kind = UdpTxRule::UserDef;
@@ -281,7 +281,7 @@ void UdpSocket::applyTxRule(const UdpTxRule& rule)
     case UdpTxRule::Unity3DV2: setUnity3DV2Rule(); break;
     default: break;
     }
-    std::lock_guard<std::mutex> lock(m_registryMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_registryMutex);
     for (const auto& entry : m_liveBuffers)
         entry.second->reloadPoseTemplates();
     for (ActorPosBuffer* buffer : qAsConst(m_replayBuffers))
@@ -384,7 +384,7 @@ int UdpSocket::sendQueuedPackets(const DatagramWriter& writer)
     }
     std::shared_ptr<const std::vector<UdpTarget>> targets;
     {
-        std::lock_guard<std::mutex> lock(m_configMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_configMutex);
         targets = m_targetSnapshot;
     }
     const size_t count = batch.size();
@@ -422,7 +422,7 @@ void UdpSocket::reportSendFault(const QString& target, const QString& reason)
 
 void UdpSocket::run()
 {
-    raiseCurrentThreadPriority();
+    raiseFrameThreadPriority("stream send");
     // The send socket belongs to this thread: created, written and destroyed here only.
     QUdpSocket sendSocket;
     if (sendSocket.bind(QHostAddress(QHostAddress::AnyIPv4), 0))
@@ -469,31 +469,31 @@ void UdpSocket::run()
 
 void UdpSocket::registerLivePosBuffer(uint32_t suitNumber, ActorPosBuffer* buffer)
 {
-    std::lock_guard<std::mutex> lock(m_registryMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_registryMutex);
     m_liveBuffers[suitNumber] = buffer;
 }
 
 void UdpSocket::registerReplayPosBuffer(const QString& actorName, ActorPosBuffer* buffer)
 {
-    std::lock_guard<std::mutex> lock(m_registryMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_registryMutex);
     m_replayBuffers[actorName] = buffer;
 }
 
 void UdpSocket::unregisterLivePosBuffer(uint32_t suitNumber)
 {
-    std::lock_guard<std::mutex> lock(m_registryMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_registryMutex);
     m_liveBuffers.erase(suitNumber);
 }
 
 void UdpSocket::unregisterReplayPosBuffer(const QString& actorName)
 {
-    std::lock_guard<std::mutex> lock(m_registryMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_registryMutex);
     m_replayBuffers.remove(actorName);
 }
 
 void UdpSocket::unregisterPosBuffer(ActorPosBuffer* buffer)
 {
-    std::lock_guard<std::mutex> lock(m_registryMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_registryMutex);
     for (auto it = m_liveBuffers.begin(); it != m_liveBuffers.end();)
         it = it->second == buffer ? m_liveBuffers.erase(it) : std::next(it);
     for (auto it = m_replayBuffers.begin(); it != m_replayBuffers.end();)
@@ -502,14 +502,14 @@ void UdpSocket::unregisterPosBuffer(ActorPosBuffer* buffer)
 
 ActorPosBuffer* UdpSocket::livePosBuffer(uint32_t suitNumber) const
 {
-    std::lock_guard<std::mutex> lock(m_registryMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_registryMutex);
     const auto it = m_liveBuffers.find(suitNumber);
     return it == m_liveBuffers.end() ? nullptr : it->second;
 }
 
 ActorPosBuffer* UdpSocket::replayPosBuffer(const QString& actorName) const
 {
-    std::lock_guard<std::mutex> lock(m_registryMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_registryMutex);
     return m_replayBuffers.value(actorName, nullptr);
 }
 

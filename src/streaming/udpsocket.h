@@ -22,6 +22,7 @@
 #include "streaming/udptxrule.h"
 #include "streaming/vmchostlookup.h"
 #include "streaming/vmcsender.h"
+#include "platform/PriorityInheritingMutex.h"
 
 #include <QHostAddress>
 #include <QMap>
@@ -191,14 +192,14 @@ private:
     bool m_commandListenAll = false;
     ActorLookup m_actorLookup;              // GUI thread
 
-    mutable std::mutex m_configMutex;
+    mutable PriorityInheritingMutex m_configMutex;
     std::list<UdpTarget> m_targets;
     // Immutable copy of m_targets for the send loop, swapped whole on every change.
     std::shared_ptr<const std::vector<UdpTarget>> m_targetSnapshot;
     UdpTxRule m_rule;
     std::atomic<int> m_sendInterval{1};
 
-    mutable std::mutex m_registryMutex;
+    mutable PriorityInheritingMutex m_registryMutex;
     std::map<uint32_t, ActorPosBuffer*> m_liveBuffers;
     QMap<QString, ActorPosBuffer*> m_replayBuffers;
 

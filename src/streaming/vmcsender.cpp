@@ -2,6 +2,7 @@
 
 #include "actor/ActorModelCallback.h"
 #include "core/ConfigReadWrite.h"
+#include "core/FrameThreadPriority.h"
 #include "streaming/actorposbuffer.h"
 
 #include <QHostInfo>
@@ -249,21 +250,21 @@ VmcSender::~VmcSender()
 
 void VmcSender::setClock(Clock clock)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
     m_originS = clock ? 0.0 : gridOrigin();
     m_clock = std::move(clock);
 }
 
 double VmcSender::fromMonotonic(double instantS) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
     return instantS - m_originS;
 }
 
 double VmcSender::nowS() const
 {
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
         if (m_clock)
             return m_clock();
     }
@@ -272,7 +273,7 @@ double VmcSender::nowS() const
 
 void VmcSender::setReplayShownSource(std::function<bool()> source)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
     m_replayShown = std::move(source);
 }
 
@@ -317,7 +318,7 @@ void VmcSender::apply(const VmcSettings& settings)
     if (!VmcSettings::isRate(copy->rate))
         copy->rate = VmcSettings::kDefaultRate;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
         m_settings = std::move(copy);
     }
     m_clockThread.wake();  // a sleeping clock takes the new settings now
@@ -325,13 +326,13 @@ void VmcSender::apply(const VmcSettings& settings)
 
 VmcSettings VmcSender::settings() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
     return *m_settings;
 }
 
 void VmcSender::attach(VmcActorChannel* channel)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
     if (channel && std::find(m_channels.begin(), m_channels.end(), channel) == m_channels.end())
         m_channels.push_back(channel);
     m_clockThread.wake();
@@ -339,8 +340,8 @@ void VmcSender::attach(VmcActorChannel* channel)
 
 void VmcSender::detach(VmcActorChannel* channel)
 {
-    std::lock_guard<std::mutex> pass(m_passMutex);
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PriorityInheritingMutex> pass(m_passMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
     m_channels.erase(std::remove(m_channels.begin(), m_channels.end(), channel), m_channels.end());
 }
 
@@ -359,7 +360,7 @@ int VmcSender::placeOf(const VmcActorChannel* channel, bool replayShownNow) cons
 
 bool VmcSender::route(const VmcActorChannel* channel, Route* route) const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
     if (!m_settings->enabled)
         return false;
     const int place = placeOf(channel, replayShown());
@@ -399,7 +400,7 @@ VmcSender::Statistics VmcSender::statistics() const
     s.messages = m_messages.load();
     s.frames = m_frames.load();
     const std::int64_t now = elapsedMs();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
     for (const VmcActorChannel* channel : m_channels) {
         const std::int64_t last = channel->lastSentMs();
         if (last >= 0 && now - last <= 1000)
@@ -410,7 +411,7 @@ VmcSender::Statistics VmcSender::statistics() const
 
 int VmcSender::runClockPass()
 {
-    std::lock_guard<std::mutex> pass(m_passMutex);
+    std::lock_guard<PriorityInheritingMutex> pass(m_passMutex);
     struct Routed {
         VmcActorChannel* channel;
         UdpTarget target;
@@ -419,7 +420,7 @@ int VmcSender::runClockPass()
     int rate = 0;
     bool enabled = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_mutex);
         enabled = m_settings->enabled;
         if (enabled) {
             const bool replay = replayShown();
@@ -448,13 +449,14 @@ int VmcSender::runClockPass()
 
 double VmcSender::passSleepS()
 {
-    std::lock_guard<std::mutex> pass(m_passMutex);
+    std::lock_guard<PriorityInheritingMutex> pass(m_passMutex);
     return m_passSleepS;
 }
 
 void VmcSender::startClock()
 {
     m_clockThread.start([this] {
+        raiseFrameThreadPriority("VMC");
         double sleepS = -1.0;
         do {
             runClockPass();
@@ -472,13 +474,13 @@ void VmcSender::stopClock()
 
 void VmcActorChannel::setStateSource(StateSource source)
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_stateMutex);
     m_state = std::move(source);
 }
 
 VmcActorState VmcActorChannel::state() const
 {
-    std::lock_guard<std::mutex> lock(m_stateMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_stateMutex);
     return m_state ? m_state() : VmcActorState();
 }
 
@@ -498,7 +500,7 @@ bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables, dou
     vmcHumanoidPose(m_frame, m_made.pose);
     m_made.timeS = timeS;
     {
-        std::lock_guard<std::mutex> lock(m_frameMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_frameMutex);
         if (m_frameCount > 0 && m_made.timeS < m_frames[std::size_t(m_frameCount - 1)].timeS)
             m_frameCount = 0;  // older than the newest (a clock moved back): start again from this one
         if (m_frameCount == kKeptFrames) {
@@ -513,7 +515,7 @@ bool VmcActorChannel::pushFrame(VmcSender& sender, const PoseTables& tables, dou
 
 VmcActorChannel::Cover VmcActorChannel::coverage(double slotS)
 {
-    std::lock_guard<std::mutex> lock(m_frameMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_frameMutex);
     if (m_frameCount == 0 || slotS < m_frames[0].timeS)
         return Cover::None;
     return m_frames[std::size_t(m_frameCount - 1)].timeS < slotS - VmcSender::kCoverSlackS ? Cover::Wait : Cover::Sent;
@@ -543,7 +545,7 @@ int VmcActorChannel::sendDue(VmcSender& sender, double nowS, int rate, const Udp
 
 bool VmcActorChannel::poseAt(double slotS, VmcHumanoidPose& out, std::array<bool, HumanoidBoneCount>& present)
 {
-    std::lock_guard<std::mutex> lock(m_frameMutex);
+    std::lock_guard<PriorityInheritingMutex> lock(m_frameMutex);
     if (m_frameCount == 0 || slotS < m_frames[0].timeS)
         return false;
     const TimedPose& newest = m_frames[std::size_t(m_frameCount - 1)];
@@ -593,7 +595,7 @@ bool VmcActorChannel::keepAlive(VmcSender& sender, double nowS, const UdpTarget&
         return false;
     VmcActorState current;
     {
-        std::lock_guard<std::mutex> lock(m_stateMutex);
+        std::lock_guard<PriorityInheritingMutex> lock(m_stateMutex);
         if (!m_state)
             return false;
         current = m_state();

@@ -36,6 +36,7 @@
 #include "streaming/oscwriter.h"
 #include "streaming/udptxrule.h"
 #include "streaming/vmchumanoid.h"
+#include "platform/PriorityInheritingMutex.h"
 
 #include <QString>
 
@@ -205,14 +206,14 @@ private:
     double m_originS = 0.0;  // the monotonic clock at construction, down to kGridS; 0 with an injected clock
     Clock m_clock;
     std::function<bool()> m_replayShown;
-    mutable std::mutex m_mutex;
+    mutable PriorityInheritingMutex m_mutex;
     std::shared_ptr<const VmcSettings> m_settings;
     std::vector<VmcActorChannel*> m_channels;
     std::atomic<std::uint64_t> m_messages{0};
     std::atomic<std::uint64_t> m_frames{0};
 
     // The clock pass, under m_passMutex.
-    std::mutex m_passMutex;
+    PriorityInheritingMutex m_passMutex;
     double m_passSleepS = -1.0;  // how long the thread may sleep after the last pass; < 0 until woken
 
     WakeableThread m_clockThread;
@@ -268,13 +269,13 @@ private:
     bool poseAt(double slotS, VmcHumanoidPose& out, std::array<bool, HumanoidBoneCount>& present);
 
     const bool m_replayed;
-    mutable std::mutex m_stateMutex;
+    mutable PriorityInheritingMutex m_stateMutex;
     StateSource m_state;
     // Producer scratch.
     VmcSkeletonFrame m_frame;
     TimedPose m_made;
     // Frames kept, oldest first (under m_frameMutex).
-    std::mutex m_frameMutex;
+    PriorityInheritingMutex m_frameMutex;
     std::array<TimedPose, kKeptFrames> m_frames;
     int m_frameCount = 0;
     // Clock pass.

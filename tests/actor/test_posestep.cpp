@@ -648,7 +648,7 @@ TEST(PoseStep, ReplacedChannelsAreSampledFromTheNextStep)
 
     const osg::Quat yaw(osg::DegreesToRadians(90.0), osg::Vec3d(0, 0, 1));
     {
-        std::lock_guard<std::mutex> lock(a.actor->getChannelMutex());
+        std::lock_guard<PriorityInheritingMutex> lock(a.actor->getChannelMutex());
         for (auto& entry : a.actor->getQuaternionChannels()) {
             osg::ref_ptr<osgAnimation::QuatSphericalLinearChannel> c = new osgAnimation::QuatSphericalLinearChannel;
             c->setName("MCQuaternion");

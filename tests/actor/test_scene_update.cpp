@@ -65,7 +65,7 @@ osg::ref_ptr<QuatChannel> addChannel(ActorModel& actor, const std::string& targe
     c->setName("MCQuaternion");
     c->setTargetName(target);
     c->getTargetTyped()->setValue(osg::Quat(0.5, 0.5, 0.5, 0.5));
-    std::lock_guard<std::mutex> lock(actor.getChannelMutex());
+    std::lock_guard<PriorityInheritingMutex> lock(actor.getChannelMutex());
     actor.getQuaternionChannels()[target] = c;
     return c;
 }

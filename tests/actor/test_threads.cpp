@@ -163,7 +163,7 @@ TEST(ActorThreads, CaptureThreadIntakeWhileTheGuiRecalibratesAndEditsTheSkeleton
     delete capture;
     EXPECT_GT(batches.load(), 0);
     // Every channel is still sorted by time.
-    std::unique_lock<std::mutex> lock(actor->getChannelMutex());
+    std::unique_lock<PriorityInheritingMutex> lock(actor->getChannelMutex());
     for (auto& entry : actor->getQuaternionChannels()) {
         auto* kf = static_cast<osgAnimation::QuatSphericalLinearChannel*>(entry.second.get())
                        ->getSamplerTyped()

@@ -2,6 +2,7 @@
 """The program as a package installs it: `cmake --install` into a scratch prefix, then, as a user
 with an empty home folder and from a folder of their own:
 
+- the group kinovara is granted real-time priority (etc/security/limits.d/kinovara.conf);
 - kinovara-export --help, and a take exported to FBX with the template rig from <prefix>/share;
 - kinovara --simulate streams the pose to 127.0.0.1:5001, keeps its settings under
   ~/.config/kinovara (created from the defaults, kept at the next start), its run log under
@@ -103,6 +104,11 @@ class InstalledProgramTest(unittest.TestCase):
                      "share/man/man1/kinovara.1.gz", "share/man/man1/kinovara-export.1.gz",
                      "share/doc/kinovara/copyright"):
             self.assertTrue(os.path.exists(os.path.join(self.prefix, path)), path)
+        # The group kinovara may run real-time threads (PAM's limits), as a package for /usr puts
+        # it under /etc.
+        with open(os.path.join(self.prefix, "etc", "security", "limits.d", "kinovara.conf")) as limits:
+            grants = [line.split() for line in limits if line.strip() and not line.startswith("#")]
+        self.assertIn(["@kinovara", "-", "rtprio", "95"], grants)
         # Nothing in the window opens the system report: its helper is not installed.
         self.assertFalse(os.path.exists(os.path.join(self.prefix, "libexec", "kinovara", "kinovara-sysinfo")))
         # The files the program writes are not shipped as data (config.ini only as the default).

@@ -6,7 +6,7 @@
 #include "devices/net/llnetcardmonitor.h"
 #include "platform/LittleEndian.h"
 #include "platform/PerformanceCounter.h"
-#include "platform/ThreadPriority.h"
+#include "core/FrameThreadPriority.h"
 #include "platform/zkusb.h"
 
 #include <poll.h>
@@ -522,7 +522,7 @@ void llnet::periodic(double nowMs, bool force)
 
 void llnet::run()
 {
-    raiseCurrentThreadPriority();
+    raiseFrameThreadPriority("capture");
     netLog().append(1, QStringLiteral("capture thread started"));
     while (!m_stop.load())
         pumpOnce(20);
