@@ -117,6 +117,7 @@ public:
     /// streams one tick at the scene clock's present.
     void startStreamClock() { m_streamClock.start(); }
     void stopStreamClock() { m_streamClock.stop(); }
+    bool streamClockAsleep() const { return m_streamClock.isAsleep(); }
     int streamTick(double ageS = 0.0) { return m_streamClock.runTick(ageS); }
     int streamDueTicks() { return m_streamClock.runDueTicks(); }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 double replayPlayTimeAt(const ReplayClockState& s, double nowS)
 {
@@ -40,9 +41,21 @@ double ReplayClockShare::now() const
 
 void ReplayClockShare::publish(ReplayClockState state, bool manual)
 {
+    std::function<void()> listener;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        state.generation = m_state.generation + (manual ? 1 : 0);
+        m_state = state;
+        listener = m_listener;
+    }
+    if (listener)
+        listener();
+}
+
+void ReplayClockShare::setListener(std::function<void()> listener)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    state.generation = m_state.generation + (manual ? 1 : 0);
-    m_state = state;
+    m_listener = std::move(listener);
 }
 
 ReplayClockState ReplayClockShare::snapshot() const
@@ -62,18 +75,30 @@ std::size_t replayFrameIndexAt(const std::vector<double>& times, double t)
 ReplayStreamClock::~ReplayStreamClock()
 {
     stop();
+    setShare(nullptr);
 }
 
 void ReplayStreamClock::setShare(std::shared_ptr<ReplayClockShare> share)
 {
-    std::lock_guard<std::mutex> lock(m_tickMutex);
-    m_share = std::move(share);
+    if (share)
+        share->setListener([this] { m_thread.wake(); });
+    std::shared_ptr<ReplayClockShare> old;
+    {
+        std::lock_guard<std::mutex> lock(m_tickMutex);
+        old = std::exchange(m_share, std::move(share));
+    }
+    if (old && old != m_share)
+        old->setListener({});
+    m_thread.wake();
 }
 
 void ReplayStreamClock::setStreamer(Streamer streamer)
 {
-    std::lock_guard<std::mutex> lock(m_tickMutex);
-    m_streamer = std::move(streamer);
+    {
+        std::lock_guard<std::mutex> lock(m_tickMutex);
+        m_streamer = std::move(streamer);
+    }
+    m_thread.wake();
 }
 
 void ReplayStreamClock::setTakes(std::vector<Take> takes)
@@ -104,7 +129,10 @@ int ReplayStreamClock::runTick(double ageS)
 bool ReplayStreamClock::hasWork()
 {
     std::lock_guard<std::mutex> lock(m_tickMutex);
-    return m_share && m_streamer && !m_slots.empty();
+    if (!m_share || !m_streamer || m_slots.empty())
+        return false;
+    const ReplayClockState state = m_share->snapshot();
+    return state.playing || state.generation != m_streamedGeneration;
 }
 
 int ReplayStreamClock::runDueTicks()
@@ -169,7 +197,11 @@ void ReplayStreamClock::loop()
 {
     while (true) {
         if (!hasWork()) {
-            if (!m_thread.sleepFor(-1.0))  // until a take is loaded
+            // Until a take is loaded or the replay moves (a wake in between is not lost).
+            m_asleep.store(true);
+            const bool go = m_thread.sleepFor(-1.0);
+            m_asleep.store(false);
+            if (!go)
                 return;
             std::lock_guard<std::mutex> lock(m_tickMutex);
             m_clock.restart();

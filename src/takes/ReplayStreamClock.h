@@ -14,7 +14,8 @@
 // out once, in order. While the replay stands still it streams once for every place set by hand
 // (send kind 1, at once), as the view shows it. A clock that wakes late (a busy machine) streams
 // the ticks it missed, each at its own play time and instant, up to kCatchUpS late; after a longer
-// stall it goes on from the present. Without a take loaded the thread sleeps until one is.
+// stall it goes on from the present. Without a take loaded, and while the replay stands still at a
+// place already streamed, the thread sleeps until a take is loaded or the share changes.
 //
 // Threads: setTakes, setStreamer, start and stop run in the GUI thread; setTakes and stop wait for
 // a tick under way, so an actor taken out of the list is no longer in use when it returns. The
@@ -30,6 +31,7 @@
 #include <osg/Quat>
 #include <osg/Vec3f>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,14 +68,18 @@ public:
     explicit ReplayClockShare(Clock clock) : m_clock(std::move(clock)) {}
     void setClock(Clock clock);
     double now() const;
-    /// Publishes state; a place set by hand (manual) counts a new generation.
+    /// Publishes state; a place set by hand (manual) counts a new generation. Calls the listener
+    /// afterwards (in the publishing thread, no lock held).
     void publish(ReplayClockState state, bool manual);
     ReplayClockState snapshot() const;
+    /// Called after every publish (a clock asleep while the replay stands still wakes); empty: none.
+    void setListener(std::function<void()> listener);
 
 private:
     mutable std::mutex m_mutex;
     Clock m_clock;
     ReplayClockState m_state;
+    std::function<void()> m_listener;
 };
 
 class ReplayStreamClock
@@ -114,6 +120,8 @@ public:
     void start();
     void stop();
     bool isRunning() const { return m_thread.running(); }
+    /// The thread sleeps until a take is loaded or the replay moves (nothing to stream).
+    bool isAsleep() const { return m_asleep.load(); }
     /// One tick at the share's present less ageS (a tick that was due that long ago); returns the
     /// frames streamed.
     int runTick(double ageS = 0.0);
@@ -133,6 +141,7 @@ private:
     void loop();
     // One tick at instantS of the share's clock; under m_tickMutex.
     int tickAt(double instantS);
+    // A take to stream and a replay that moves or was moved since its place was streamed.
     bool hasWork();
 
     std::mutex m_tickMutex;  // held by a tick; guards the members below
@@ -143,5 +152,6 @@ private:
     std::uint64_t m_streamedGeneration = ~std::uint64_t(0);
     PeriodicClock m_clock{kPeriodS, kCatchUpS};  // on the share's clock; used by runDueTicks only
 
+    std::atomic<bool> m_asleep{false};
     WakeableThread m_thread;
 };

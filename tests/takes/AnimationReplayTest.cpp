@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -497,5 +499,35 @@ TEST_F(ReplayTest, AtNormalSpeedEveryFrameNumberGoesOutOnceInOrder)
         EXPECT_NEAR(streamed[i].second - streamed[i - 1].second, 0.01, 1e-9) << "tick " << i;
     }
     scene->stopPlayAnimation();
+    replay.setSceneAnimationManager(nullptr);
+}
+
+// Standing still, the stream clock streams the place once and then sleeps until the replay is
+// moved: a take that stands still costs no ticks.
+TEST_F(ReplayTest, TheStreamClockSleepsWhileTheTakeStandsStill)
+{
+    osg::ref_ptr<SceneAnimationManager> scene = new SceneAnimationManager();
+    NormalSpeedControl control;
+    scene->setPlaybackControl(&control);
+    replay.setSceneAnimationManager(scene.get());
+    replay.setSelectAnimation(false, walk);
+    std::atomic<int> streamed{0};
+    replay.setPoseStreamer([&](ActorModel&, uint32_t, int, double, const std::vector<boneOutput>&,
+                               const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Quat>&, const std::vector<osg::Quat>&,
+                               const std::vector<osg::Vec3f>&, const std::vector<osg::Vec3f>&, float, uint8_t,
+                               uint8_t, uint8_t) { ++streamed; });
+    replay.startStreamClock();
+    scene->playAnimationAtTime(0.05);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return streamed.load() >= 1 && replay.streamClockAsleep(); }, 5000));
+    const int before = streamed.load();
+    scene->playAnimationAtTime(0.1);  // moved by hand: streamed once, then asleep again
+    ASSERT_TRUE(QTest::qWaitFor([&] { return streamed.load() > before && replay.streamClockAsleep(); }, 5000));
+    EXPECT_EQ(streamed.load(), before + 1);
+    scene->setPlayData(0.0, 60.0);  // playing: ticks
+    EXPECT_TRUE(QTest::qWaitFor([&] { return streamed.load() > before + 3; }, 5000));
+    EXPECT_FALSE(replay.streamClockAsleep());
+    scene->stopPlayAnimation();
+    replay.stopStreamClock();
     replay.setSceneAnimationManager(nullptr);
 }
