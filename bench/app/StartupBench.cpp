@@ -2,7 +2,7 @@
 // executable with --quit-after-ms 0 in a private folder and reads the two times it prints. A second
 // copy started while one runs must give way at once (within 1 s). And the running cost: the
 // processor time per second of wall time of the running program with two simulated suits and
-// nothing else happening, over 20 s, with the view drawn without multisampling (IdleCost...), and
+// nothing else happening, over three windows of 10 s (the median counts), with the view drawn without multisampling (IdleCost...), and
 // the same with every window of the program unmapped, as minimised or on another desktop
 // (HiddenCost...), where the view draws nothing. Both count the stream the program sends meanwhile
 // too, and need an X display (run under xvfb-run); without one they are skipped.
@@ -218,7 +218,8 @@ private:
 
 // The processor time used per second of wall time by the program running with two simulated suits
 // (no multisampling, streaming to a port of this process): after the window shows and 3 s pass,
-// `hidden` unmaps every window of the program and 2 s pass; then 20 s are measured.
+// `hidden` unmaps every window of the program and 2 s pass; then 10 s are measured. The processor
+// time is the whole process's (every thread, /proc/<pid>/stat), as read from outside.
 void runningCost(benchmark::State& state, bool hidden, const char* counter)
 {
     if (qEnvironmentVariableIsEmpty("DISPLAY")) {
@@ -227,7 +228,7 @@ void runningCost(benchmark::State& state, bool hidden, const char* counter)
     }
     constexpr int settleMs = 3000;
     constexpr int hiddenSettleMs = 2000;
-    constexpr int measureMs = 20000;
+    constexpr int measureMs = 10000;
     constexpr int actors = 2;
     std::vector<double> cores, streamed;
     for (auto _ : state) {

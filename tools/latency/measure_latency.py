@@ -21,18 +21,31 @@ Modes:
             screenshot) and checks the pose stream's frame numbers: repeated, skipped, stepping back.
 
 Every mode can run under load: --busy N starts N busy loops for the measurement and ends them.
+
+Unprivileged: --user NAME starts the program as that user (its groups, its own scratch folder),
+with the capture capability alone (CAP_NET_RAW in its ambient set, as the package gives it to the
+capture helper) and, by --realtime, real-time priority as a member of kinovara gets it:
+  none   nothing (a user outside the group);
+  limit  RLIMIT_RTPRIO 95, as the package's /etc/security/limits.d/kinovara.conf grants the group
+         at login (root must be allowed to raise the limit: CAP_SYS_RESOURCE);
+  cap    CAP_SYS_NICE in the ambient set (where root may not raise the limit).
+The tool prints the scheduling of the program's frame threads (pose clock, capture, stream send,
+VMC) as /proc shows it.
 By default everything runs in a private network namespace (its own `lo`), so that other programs
 capturing the machine's `lo` neither see the fake router nor disturb it.
 
     sudo Xvfb :74 -screen 0 1366x768x24 &
     sudo DISPLAY=:74 python3 tools/latency/measure_latency.py --app build-rel/Kinovara latency
+    sudo DISPLAY=:74 python3 tools/latency/measure_latency.py --user mocap --realtime cap latency
 """
 
 import argparse
 import bisect
 import json
 import math
+import grp
 import os
+import pwd
 import select
 import shutil
 import signal
@@ -293,7 +306,8 @@ class Program:
     our ports, `lo` as the capture adapter, the suits connected as soon as they are found) and its
     own HOME and XDG folders."""
 
-    def __init__(self, app, scratch, json_port, vmc_ports, rate, first_suit, suits, quit_after_s, take=None):
+    def __init__(self, app, scratch, json_port, vmc_ports, rate, first_suit, suits, quit_after_s, take=None,
+                 user=None, realtime="none"):
         self.scratch = scratch
         app_dir = os.path.dirname(os.path.abspath(app))
         resources = os.path.join(scratch, "Resources")
@@ -325,8 +339,17 @@ class Program:
         command = [os.path.abspath(app), "--quit-after-ms", str(int(quit_after_s * 1000))]
         if take:
             command.append(take)
+        if user:
+            command = unprivileged_prefix(user, realtime) + command
+            give_to_user(scratch, user)
+            if take:
+                give_to_user(take, user)
         self.log = open(os.path.join(scratch, "program.log"), "w")
         self.process = subprocess.Popen(command, cwd=scratch, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+
+    def thread_scheduling(self):
+        """The frame threads' scheduling as /proc shows it: {name: "SCHED_FIFO 10", ...}."""
+        return frame_thread_scheduling(self.process.pid)
 
     def stop(self):
         if self.process.poll() is None:
@@ -337,6 +360,58 @@ class Program:
                 self.process.kill()
                 self.process.wait()
         self.log.close()
+
+
+FRAME_THREADS = ("pose clock", "capture", "stream send", "VMC")
+POLICIES = {0: "SCHED_OTHER", 1: "SCHED_FIFO", 2: "SCHED_RR", 3: "SCHED_BATCH", 5: "SCHED_IDLE"}
+
+
+def unprivileged_prefix(user, realtime):
+    """setpriv's command line that runs a program as `user` with its groups, CAP_NET_RAW and, by
+    `realtime`, real-time priority (prlimit's RLIMIT_RTPRIO, or CAP_SYS_NICE)."""
+    caps = "+net_raw" + (",+sys_nice" if realtime == "cap" else "")
+    entry = pwd.getpwnam(user)
+    prefix = ["setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid, "--init-groups",
+              "--inh-caps=" + caps, "--ambient-caps=" + caps, "--"]
+    if realtime == "limit":
+        prefix = ["prlimit", "--rtprio=95:95", "--"] + prefix
+    return prefix
+
+
+def give_to_user(path, user):
+    entry = pwd.getpwnam(user)
+    for folder, dirs, files in os.walk(path):
+        for name in [folder] + [os.path.join(folder, n) for n in dirs + files]:
+            os.lchown(name, entry.pw_uid, entry.pw_gid)
+    if os.path.isfile(path):
+        os.lchown(path, entry.pw_uid, entry.pw_gid)
+
+
+def frame_thread_scheduling(pid):
+    found = {}
+    try:
+        tasks = os.listdir("/proc/%d/task" % pid)
+    except OSError:
+        return found
+    for tid in tasks:
+        try:
+            with open("/proc/%d/task/%s/comm" % (pid, tid)) as f:
+                name = f.read().strip()
+            if name in FRAME_THREADS:
+                policy = os.sched_getscheduler(int(tid))
+                found[name] = "%s %d" % (POLICIES.get(policy & ~0x40000000, str(policy)),
+                                         os.sched_getparam(int(tid)).sched_priority)
+        except OSError:
+            continue
+    return found
+
+
+def print_scheduling(program, options):
+    who = "root" if not options.user else "%s (%s)" % (options.user, {
+        "none": "no real-time priority", "limit": "RLIMIT_RTPRIO 95", "cap": "CAP_SYS_NICE"}[options.realtime])
+    sched = program.thread_scheduling()
+    print("program run as %s; frame threads: %s" % (
+        who, ", ".join("%s %s" % (n, sched[n]) for n in FRAME_THREADS if n in sched) or "not found"))
 
 
 def start_router(options, mode):
@@ -514,12 +589,13 @@ def mode_latency(options, scratch):
     duration = options.steps * options.hold + 1.0
     router = start_router(options, "latency")
     program = Program(options.app, scratch, json_port, [vmc_port], options.rate, options.first_suit, 1,
-                      duration + 45.0)
+                      duration + 45.0, user=options.user, realtime=options.realtime)
     busy = []
     try:
         if not wait_for_actor(json_sock, options.first_suit, 30.0):
             print("no pose stream from the program (see %s/program.log)" % scratch)
             return 1
+        print_scheduling(program, options)
         busy = start_busy_loops(options.busy)
         load_before = load_average()
         cpu_before = cpu_times()
@@ -669,12 +745,13 @@ def mode_vmcpose(options, scratch):
     vmc_socks = [udp_receiver(p) for p in ports[1:]]
     router = start_router(options, "vmcpose")
     program = Program(options.app, scratch, ports[0], ports[1:], options.rate, options.first_suit, options.suits,
-                      options.seconds + 60.0)
+                      options.seconds + 60.0, user=options.user, realtime=options.realtime)
     busy = []
     try:
         if not wait_for_actor(json_sock, options.first_suit, 30.0):
             print("no pose stream from the program (see %s/program.log)" % scratch)
             return 1
+        print_scheduling(program, options)
         busy = start_busy_loops(options.busy)
         time.sleep(2.0)
         for s in [json_sock] + vmc_socks:
@@ -778,7 +855,7 @@ def record_take(options, scratch):
     json_sock = udp_receiver(json_port)
     router = start_router(options, "vmcpose")
     program = Program(options.app, scratch, json_port, [vmc_port], options.rate, options.first_suit, 1,
-                      options.take_seconds + 60.0)
+                      options.take_seconds + 60.0, user=options.user, realtime=options.realtime)
     try:
         if not wait_for_actor(json_sock, options.first_suit, 30.0):
             print("no pose stream from the program (see %s/program.log)" % scratch)
@@ -827,7 +904,8 @@ def mode_replay(options, scratch):
     json_port, vmc_port = free_ports(2)
     json_sock = udp_receiver(json_port)
     program = Program(options.app, os.path.join(scratch, "replay"), json_port, [vmc_port], options.rate,
-                      options.first_suit, 0, options.seconds + 60.0, take=take)
+                      options.first_suit, 0, options.seconds + 60.0, take=take, user=options.user,
+                      realtime=options.realtime)
     busy = []
     try:
         time.sleep(8.0)
@@ -890,6 +968,9 @@ def parse_arguments(argv):
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
     parser.add_argument("--trace", metavar="CSV", help="latency: write every step's latency (stream, sent, ms)")
     parser.add_argument("--no-netns", action="store_true", help="use the machine's own lo")
+    parser.add_argument("--user", help="run the program as this user (unprivileged)")
+    parser.add_argument("--realtime", choices=("none", "limit", "cap"), default="none",
+                        help="with --user: real-time priority by none, RLIMIT_RTPRIO 95 or CAP_SYS_NICE")
     parser.add_argument("--router-child", action="store_true", help=argparse.SUPPRESS)
     parser.add_argument("--in-netns", action="store_true", help=argparse.SUPPRESS)
     options = parser.parse_args(argv)
