@@ -1965,6 +1965,10 @@ QPushButton:pressed{
         <source>（已于 %1 结束）</source>
         <translation>(ended at %1)</translation>
     </message>
+    <message>
+        <source>（又出现一次）</source>
+        <translation>(once more)</translation>
+    </message>
 </context>
 <context>
     <name>FrameAmendControl</name>
@@ -4002,10 +4006,6 @@ border-radius:2px;</translation>
         <translation>The settings file %1 had damaged contents</translation>
     </message>
     <message>
-        <source>%1 行无法读取，已删去</source>
-        <translation>%1 unreadable lines removed</translation>
-    </message>
-    <message>
         <source>%1 = “%2” 不可用，改用默认值 %3</source>
         <translation>%1 = &quot;%2&quot; is not possible; the default %3 is used</translation>
     </message>
@@ -4024,6 +4024,50 @@ border-radius:2px;</translation>
     <message>
         <source>原文件已保留为 %1；在“选项”中检查上述设置。</source>
         <translation>The old file was kept as %1; check these settings in Options.</translation>
+    </message>
+    <message>
+        <source>它是一个文件夹</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>它是一个链接，指向不存在的 %1</source>
+        <translation>it is a link to %1, which does not exist</translation>
+    </message>
+    <message>
+        <source>它不是普通文件</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>无法读取（%1）</source>
+        <translation>cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法使用</source>
+        <translation>Settings file %1 cannot be used</translation>
+    </message>
+    <message>
+        <source>本次运行使用默认设置（端口 5001–5003，远程控制关闭，录制文件夹为默认文件夹）；在“选项”中所做的更改不会被保存。</source>
+        <translation>This run uses the default settings (ports 5001–5003, remote control off, the default take folder); changes made in the options are not saved.</translation>
+    </message>
+    <message>
+        <source>本次运行使用该文件各项的默认值；所做的更改不会被保存。</source>
+        <translation>This run uses the defaults of this file&apos;s settings; changes are not saved.</translation>
+    </message>
+    <message>
+        <source>删除或改正 %1，然后重新启动程序。</source>
+        <translation>Remove or correct %1, then start the program again.</translation>
+    </message>
+    <message>
+        <source>第 %1 行</source>
+        <translation>line %1</translation>
+    </message>
+    <message>
+        <source>无法读取、已删去的行：%1</source>
+        <translation>unreadable lines removed: %1</translation>
+    </message>
+    <message>
+        <source>%1 不是 UTF-8 文本，已按本地编码读取并改写为 UTF-8</source>
+        <translation>%1 was not UTF-8 text: read in the local encoding and written again as UTF-8</translation>
     </message>
 </context>
 <context>
@@ -4356,6 +4400,22 @@ border-radius:2px;</translation>
         <source>录制期间请勿删除录制文件夹。</source>
         <translation>Do not delete the take folder while recording.</translation>
     </message>
+    <message>
+        <source>录制时录制文件夹 %1 被改名为 %2</source>
+        <translation>Take folder %1 renamed to %2 while recording</translation>
+    </message>
+    <message>
+        <source>正在录制的录制文件在改名后的文件夹中完整写完</source>
+        <translation>the takes being recorded are finished whole in the renamed folder</translation>
+    </message>
+    <message>
+        <source>录制继续；之后的录制写入设置的录制文件夹 %1。</source>
+        <translation>Recording goes on; later takes go to the take folder of the settings, %1.</translation>
+    </message>
+    <message>
+        <source>录制期间请勿改名或移动录制文件夹。</source>
+        <translation>Do not rename or move the take folder while recording.</translation>
+    </message>
 </context>
 <context>
     <name>TakeFiles</name>
@@ -4488,6 +4548,22 @@ border-radius:2px;</translation>
     <message>
         <source>录制文件“%1”：%2</source>
         <translation>Take file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>%1 帧的时间不晚于前一帧，未播放（第一个为第 %2 帧）</source>
+        <translation>%1 frames whose time is not after the frame before were left out (the first is frame %2)</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>第 %1 帧的时间 %2 s 不在录制的时间范围内（0 s 至 %3 s）</source>
+        <translation>frame %1&apos;s time %2 s lies outside the take (0 s to %3 s)</translation>
+    </message>
+    <message>
+        <source>%1 帧中有 %2 帧的时间不晚于前一帧（从第 %3 帧起）</source>
+        <translation>of %1 frames, %2 have a time not after the frame before (from frame %3)</translation>
     </message>
 </context>
 <context>
@@ -5532,6 +5608,18 @@ Sensors with a low battery:<byte value="xd"/>
         <source>按原因括号中的方法修复后重新启动本程序；设置 → 运行环境检测 列出同样的修复命令。</source>
         <translation>Fix it as the reason says in brackets, then start the program again; Settings → Environment Check lists the same command.</translation>
     </message>
+    <message>
+        <source>网卡绑定文件 %1 无法读取</source>
+        <translation>Adapter binding file %1 cannot be read</translation>
+    </message>
+    <message>
+        <source>没有绑定任何网卡：网络套装和路由器收不到数据；模拟路由器和抓包文件照常工作。</source>
+        <translation>No network card is bound: network suits and routers send nothing here; the simulated router and capture files work as usual.</translation>
+    </message>
+    <message>
+        <source>改正或删除该文件，然后在网卡设置中重新选择网卡。</source>
+        <translation>Correct or remove the file, then choose the network cards again in the network card settings.</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -5995,6 +6083,46 @@ color:rgb(0,0,0);</translation>
     <message>
         <source>检查该文件夹是否可写、磁盘是否已满；退出前若仍无法写入，这些更改将丢失。</source>
         <translation>Check that the folder is writable and the disk is not full; if it still cannot be written before the program quits, these changes are lost.</translation>
+    </message>
+    <message>
+        <source>套装设置文件 %1 已损坏</source>
+        <translation>Suit settings file %1 is damaged</translation>
+    </message>
+    <message>
+        <source>（另有 %1 处）</source>
+        <translation>(and %1 more)</translation>
+    </message>
+    <message>
+        <source>1 套装的名称、颜色和校准未能加载</source>
+        <translation>suit names, colours and calibrations of 1 suit were not loaded</translation>
+    </message>
+    <message>
+        <source>%1 套装的名称、颜色和校准未能加载</source>
+        <translation>suit names, colours and calibrations of %1 suits were not loaded</translation>
+    </message>
+    <message>
+        <source>该文件中的套装名称、颜色和校准未能加载</source>
+        <translation>the suit names, colours and calibrations in this file were not loaded</translation>
+    </message>
+    <message>
+        <source>；其余套装（%1）的设置照常使用。</source>
+        <translation>; the settings of the other suits (%1) are used as usual.</translation>
+    </message>
+    <message>
+        <source>；这些套装以默认设置出现，需要重新校准。</source>
+        <translation>; these suits appear with default settings and need calibrating again.</translation>
+    </message>
+    <message>
+        <source>原文件已保留为 %1；程序下次保存套装设置时会改写 %2。</source>
+        <translation>The file was kept as %1; %2 is written again the next time suit settings are saved.</translation>
+    </message>
+    <message>
+        <source>程序下次保存套装设置前会把原文件保留为 %1.bak。</source>
+        <translation>Before suit settings are next saved, the file is kept as %1.bak.</translation>
+    </message>
+    <message>
+        <source>删除或改正 %1；在此之前套装设置无法保存。</source>
+        <translation>Remove or correct %1; until then suit settings cannot be saved.</translation>
     </message>
 </context>
 </TS>

@@ -1965,6 +1965,10 @@ QPushButton:pressed{
         <source>（已于 %1 结束）</source>
         <translation>（%1 に終了）</translation>
     </message>
+    <message>
+        <source>（又出现一次）</source>
+        <translation>（さらに 1 回）</translation>
+    </message>
 </context>
 <context>
     <name>FrameAmendControl</name>
@@ -4002,10 +4006,6 @@ border-radius:2px;</translation>
         <translation>設定ファイル %1 に壊れた内容がありました</translation>
     </message>
     <message>
-        <source>%1 行无法读取，已删去</source>
-        <translation>読み取れない %1 行を削除しました</translation>
-    </message>
-    <message>
         <source>%1 = “%2” 不可用，改用默认值 %3</source>
         <translation>%1 = “%2” は使えません。既定値 %3 を使います</translation>
     </message>
@@ -4024,6 +4024,50 @@ border-radius:2px;</translation>
     <message>
         <source>原文件已保留为 %1；在“选项”中检查上述设置。</source>
         <translation>元のファイルは %1 として残しました。「オプション」で上記の設定を確認してください。</translation>
+    </message>
+    <message>
+        <source>它是一个文件夹</source>
+        <translation>フォルダーです</translation>
+    </message>
+    <message>
+        <source>它是一个链接，指向不存在的 %1</source>
+        <translation>存在しない %1 へのリンクです</translation>
+    </message>
+    <message>
+        <source>它不是普通文件</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>无法读取（%1）</source>
+        <translation>読み込めません（%1）</translation>
+    </message>
+    <message>
+        <source>设置文件 %1 无法使用</source>
+        <translation>設定ファイル %1 を使用できません</translation>
+    </message>
+    <message>
+        <source>本次运行使用默认设置（端口 5001–5003，远程控制关闭，录制文件夹为默认文件夹）；在“选项”中所做的更改不会被保存。</source>
+        <translation>今回の実行では既定の設定を使用します（ポート 5001–5003、リモート制御オフ、既定の録画フォルダー）。「オプション」での変更は保存されません。</translation>
+    </message>
+    <message>
+        <source>本次运行使用该文件各项的默认值；所做的更改不会被保存。</source>
+        <translation>今回の実行ではこのファイルの各項目の既定値を使用します。変更は保存されません。</translation>
+    </message>
+    <message>
+        <source>删除或改正 %1，然后重新启动程序。</source>
+        <translation>%1 を削除または修正してから、プログラムを再起動してください。</translation>
+    </message>
+    <message>
+        <source>第 %1 行</source>
+        <translation>%1 行目</translation>
+    </message>
+    <message>
+        <source>无法读取、已删去的行：%1</source>
+        <translation>読み込めず削除した行：%1</translation>
+    </message>
+    <message>
+        <source>%1 不是 UTF-8 文本，已按本地编码读取并改写为 UTF-8</source>
+        <translation>%1 は UTF-8 のテキストではありませんでした：ローカルのエンコードで読み込み、UTF-8 で書き直しました</translation>
     </message>
 </context>
 <context>
@@ -4356,6 +4400,22 @@ border-radius:2px;</translation>
         <source>录制期间请勿删除录制文件夹。</source>
         <translation>収録中はテイクフォルダーを削除しないでください。</translation>
     </message>
+    <message>
+        <source>录制时录制文件夹 %1 被改名为 %2</source>
+        <translation>録画中に録画フォルダー %1 の名前が %2 に変更されました</translation>
+    </message>
+    <message>
+        <source>正在录制的录制文件在改名后的文件夹中完整写完</source>
+        <translation>録画中のファイルは名前変更後のフォルダーで最後まで書き込まれます</translation>
+    </message>
+    <message>
+        <source>录制继续；之后的录制写入设置的录制文件夹 %1。</source>
+        <translation>録画は続きます。以後の録画は設定の録画フォルダー %1 に保存されます。</translation>
+    </message>
+    <message>
+        <source>录制期间请勿改名或移动录制文件夹。</source>
+        <translation>録画中は録画フォルダーの名前を変更したり移動したりしないでください。</translation>
+    </message>
 </context>
 <context>
     <name>TakeFiles</name>
@@ -4488,6 +4548,22 @@ border-radius:2px;</translation>
     <message>
         <source>录制文件“%1”：%2</source>
         <translation>テイクファイル「%1」：%2</translation>
+    </message>
+    <message>
+        <source>%1 帧的时间不晚于前一帧，未播放（第一个为第 %2 帧）</source>
+        <translation>%1 フレームは時刻が前のフレームより後ではないため除外しました（最初はフレーム %2）</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>通常のファイルではありません</translation>
+    </message>
+    <message>
+        <source>第 %1 帧的时间 %2 s 不在录制的时间范围内（0 s 至 %3 s）</source>
+        <translation>フレーム %1 の時刻 %2 s が録画の範囲外です（0 s～%3 s）</translation>
+    </message>
+    <message>
+        <source>%1 帧中有 %2 帧的时间不晚于前一帧（从第 %3 帧起）</source>
+        <translation>%1 フレーム中 %2 フレームの時刻が前のフレームより後ではありません（フレーム %3 から）</translation>
     </message>
 </context>
 <context>
@@ -5532,6 +5608,18 @@ border-radius:2px;</translation>
         <source>按原因括号中的方法修复后重新启动本程序；设置 → 运行环境检测 列出同样的修复命令。</source>
         <translation>原因の括弧内の方法で直してから、プログラムを起動し直してください。設定 → 動作環境チェック に同じコマンドがあります。</translation>
     </message>
+    <message>
+        <source>网卡绑定文件 %1 无法读取</source>
+        <translation>ネットワークカード設定ファイル %1 を読み込めません</translation>
+    </message>
+    <message>
+        <source>没有绑定任何网卡：网络套装和路由器收不到数据；模拟路由器和抓包文件照常工作。</source>
+        <translation>ネットワークカードが割り当てられていません：ネットワークスーツとルーターのデータは届きません。シミュレーションルーターとキャプチャファイルは通常どおり動作します。</translation>
+    </message>
+    <message>
+        <source>改正或删除该文件，然后在网卡设置中重新选择网卡。</source>
+        <translation>ファイルを修正または削除してから、ネットワークカード設定でカードを選び直してください。</translation>
+    </message>
 </context>
 <context>
     <name>main</name>
@@ -5995,6 +6083,46 @@ color:rgb(0,0,0);</translation>
     <message>
         <source>检查该文件夹是否可写、磁盘是否已满；退出前若仍无法写入，这些更改将丢失。</source>
         <translation>フォルダーが書き込み可能か、ディスクがいっぱいでないか確認してください。終了までに書き込めない場合、これらの変更は失われます。</translation>
+    </message>
+    <message>
+        <source>套装设置文件 %1 已损坏</source>
+        <translation>スーツ設定ファイル %1 が破損しています</translation>
+    </message>
+    <message>
+        <source>（另有 %1 处）</source>
+        <translation>（ほか %1 件）</translation>
+    </message>
+    <message>
+        <source>1 套装的名称、颜色和校准未能加载</source>
+        <translation>1 着のスーツの名前・色・キャリブレーションを読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>%1 套装的名称、颜色和校准未能加载</source>
+        <translation>%1 着のスーツの名前・色・キャリブレーションを読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>该文件中的套装名称、颜色和校准未能加载</source>
+        <translation>このファイルのスーツの名前・色・キャリブレーションを読み込めませんでした</translation>
+    </message>
+    <message>
+        <source>；其余套装（%1）的设置照常使用。</source>
+        <translation>。その他のスーツ（%1 着）の設定は通常どおり使用します。</translation>
+    </message>
+    <message>
+        <source>；这些套装以默认设置出现，需要重新校准。</source>
+        <translation>。これらのスーツは既定の設定で表示され、再キャリブレーションが必要です。</translation>
+    </message>
+    <message>
+        <source>原文件已保留为 %1；程序下次保存套装设置时会改写 %2。</source>
+        <translation>元のファイルは %1 として保存しました。次にスーツ設定を保存するときに %2 を書き直します。</translation>
+    </message>
+    <message>
+        <source>程序下次保存套装设置前会把原文件保留为 %1.bak。</source>
+        <translation>次にスーツ設定を保存する前に、元のファイルを %1.bak として保存します。</translation>
+    </message>
+    <message>
+        <source>删除或改正 %1；在此之前套装设置无法保存。</source>
+        <translation>%1 を削除または修正してください。それまでスーツ設定は保存できません。</translation>
     </message>
 </context>
 </TS>

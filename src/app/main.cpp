@@ -1,5 +1,7 @@
 #include "core/ConfigReadWrite.h"
+#include "core/DebugOutputLog.h"
 #include "core/SettingsFileCheck.h"
+#include "scene/SceneColors.h"
 #include "core/StartupSettings.h"
 #include "core/tables/ResourcePaths.h"
 #include "core/tables/RunFolders.h"
@@ -177,7 +179,8 @@ int main(int argc, char** argv)
     }
     // Garbage and impossible values are mended before anything reads the settings; the window
     // lists what was refused.
-    setSettingsCheckAtStart(checkSettingsFile(ConfigReadWrite::settingsFilePath()));
+    addSettingsCheckAtStart(checkSettingsFile(ConfigReadWrite::settingsFilePath()));
+    addSettingsCheckAtStart(checkSettingsFile(SceneColors::filePath()));
     if (!loadTakeFolder())
         showNoticeBox(QCoreApplication::translate("main", "录制文件夹无效，请更换！"));
 
@@ -207,6 +210,15 @@ int main(int argc, char** argv)
     }
     // A logout, kill or Ctrl+C closes the window: the same ordered quit as the close button.
     TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), [](int signalNumber) {
+        // The run log says what ended the program.
+        const char* name = signalNumber == SIGTERM ? "SIGTERM" : signalNumber == SIGINT ? "SIGINT"
+                         : signalNumber == SIGHUP                               ? "SIGHUP"
+                                                                                : "a signal";
+        writeRunLogLine(QStringLiteral("Quit: %1 (%2) received; the program ends the ordered way")
+                            .arg(QLatin1String(name))
+                            .arg(signalNumber));
+    });
     QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), &QWidget::close);
     // Later starts hand their take to this window.
     QObject::connect(&channel, &InstanceChannel::openRequested, window.get(), &MotionSimple::takeFromAnotherStart);

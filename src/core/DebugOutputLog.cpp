@@ -74,22 +74,35 @@ void DebugOutputLog::open(const QString& folder)
                    .arg(m_shared ? QStringLiteral(", beside another running copy") : QString()));
 }
 
-void DebugOutputLog::reopenIfDeleted()
+void DebugOutputLog::reopenIfGone()
 {
     // The file (or its folder: the take folder when run beside the program) was deleted while the
     // program ran: the lines from now on go into a new file of that name, once its folder is
     // there again. Until then they go into the deleted one, as before.
+    // The same when it was moved away (its folder renamed): the lines go on at its own path, where
+    // the take folder is, once a folder is there again; the moved file says where they went.
     struct stat held {};
-    if (::fstat(m_fd, &held) != 0 || held.st_nlink != 0)
+    if (::fstat(m_fd, &held) != 0)
         return;
-    const int fd = openForAppending(QFile::encodeName(m_path));
+    const QByteArray path = QFile::encodeName(m_path);
+    struct stat named {};
+    const bool moved = held.st_nlink != 0 && (::stat(path.constData(), &named) != 0 || named.st_dev != held.st_dev ||
+                                              named.st_ino != held.st_ino);
+    if (held.st_nlink != 0 && !moved)
+        return;
+    const int fd = openForAppending(path);
     if (fd < 0)
         return;
+    if (moved)
+        writeWhole(QStringLiteral("run log moved away while the program ran (its folder renamed?): continued in %1")
+                       .arg(m_path));
     ::close(m_fd);
     m_fd = fd;
     ::flock(m_fd, LOCK_SH | LOCK_NB);
-    writeWhole(QStringLiteral("run log made again: the file was deleted while the program ran (process %1)")
-                   .arg(::getpid()));
+    writeWhole(moved ? QStringLiteral("run log made again: the file was moved away while the program ran (process %1)")
+                           .arg(::getpid())
+                     : QStringLiteral("run log made again: the file was deleted while the program ran (process %1)")
+                           .arg(::getpid()));
 }
 
 void DebugOutputLog::writeWhole(const QString& line)
@@ -114,7 +127,7 @@ void DebugOutputLog::appendLine(const QString& line)
     std::lock_guard<std::mutex> lock(m_writeMutex);
     if (m_fd < 0)
         return;
-    reopenIfDeleted();
+    reopenIfGone();
     writeWhole(line);
 }
 

@@ -15,8 +15,9 @@
 // file without renaming anything. The file is opened for appending and every line is one write, so
 // two writers never overwrite each other's lines.
 //
-// A log file deleted while the program runs (with the take folder it lies in) is made again at the
-// next line, when its folder is there again.
+// A log file deleted while the program runs (with the take folder it lies in), or moved away (the
+// take folder renamed), is made again at its path at the next line, when its folder is there again;
+// a moved file ends with a line naming where the log goes on.
 //
 // A folder that is missing or not writable leaves the file closed, silently. Construction and
 // destruction on the GUI thread; appendLine from any thread while the log lives (the network
@@ -46,8 +47,9 @@ public:
 
 private:
     void open(const QString& folder);
-    // Under m_writeMutex, with the file open.
-    void reopenIfDeleted();
+    // Under m_writeMutex, with the file open: a new file at the log's path when the open one was
+    // deleted or moved away.
+    void reopenIfGone();
     void writeWhole(const QString& line);
 
     QString m_path;

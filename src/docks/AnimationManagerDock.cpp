@@ -15,6 +15,7 @@
 #include "takes/AnimationRecordToRaw.h"
 #include "takes/AnimationReplay.h"
 #include "takes/SceneAnimationManager.h"
+#include "takes/TakeReadTexts.h"
 #include "widgets/DlgWait.h"
 #include "widgets/LCDNumber.h"
 #include "widgets/ImageResources.h"
@@ -200,7 +201,17 @@ void AnimationManagerDock::scanTakeFolder()
 {
     m_takePaths.clear();
     const QStringList open = m_writer ? m_writer->openTakePaths() : QStringList();
-    const std::vector<TakeListEntry> entries = takelist::scanTakeFolder(TakeFolder(), open);
+    std::vector<TakeListEntry> entries = takelist::scanTakeFolder(TakeFolder(), open);
+    // Damage found when a take was opened stays shown while its file is the same size.
+    for (TakeListEntry& e : entries) {
+        const auto found = m_foundDamage.find(e.detail.filePath);
+        if (found == m_foundDamage.end())
+            continue;
+        if (QFileInfo(e.detail.filePath).size() != found->second.fileSize)
+            m_foundDamage.erase(found);
+        else if (e.detail.damage.isEmpty())
+            e.detail.damage = found->second.why;
+    }
     QTreeWidget* tree = ui->treeWidget;
     tree->setSortingEnabled(false);
     // Rows are built oldest first and each goes to the top, so the newest ends first.
@@ -565,6 +576,12 @@ bool AnimationManagerDock::loadTake(bool addToList, const QString& path, const s
     const bool loaded = replay && replay->findReplayActor(path.toStdString());
     if (loaded && !acceptedRun)
         accepted();  // it was loaded already
+    if (loaded) {
+        // Frames out of order were left out: it plays, but it is not whole.
+        const QString skipped = replay->skippedFramesNote(path);
+        if (!skipped.isEmpty())
+            rememberDamage(path, takeFileError(path, skipped));
+    }
     else if (!loaded && replay)
         reportLoadFailure(path, replay->lastLoadFailure().error, replay->lastLoadFailure().fault);
     return loaded;

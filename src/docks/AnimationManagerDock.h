@@ -27,6 +27,7 @@
 #include <QMetaType>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -173,6 +174,9 @@ private:
     bool openTakeFile(const QString& path, bool alreadyListed);
     /// Tells the user why a take could not be opened.
     void reportLoadFailure(const QString& path, const QString& error, const TakeReadFault& fault);
+    /// Keeps what opening the take of `path` found wrong with it (its reason), so that its row
+    /// shows it as damaged, now and after the list is rebuilt, while the file keeps its size.
+    void rememberDamage(const QString& path, const QString& why);
     void removeTakePath(const QString& path);
     /// Asks before a take goes to the trash; true for yes.
     bool confirmDelete(const QString& takeName);
@@ -191,6 +195,12 @@ private:
     bool m_loadingTake = false;     // a take is being read (loadTake): the list is not rebuilt
     bool m_refreshDeferred = false;  // a rebuild waits for the end of that load
     QString m_openedFrom;  // the file the user opened, when the take being loaded is a copy of it
+    struct FoundDamage
+    {
+        qint64 fileSize = -1;  // the size the file had when the damage was found
+        QString why;
+    };
+    std::map<QString, FoundDamage> m_foundDamage;  // by take path: damage found by opening it
     QIcon m_playIcon;
     QIcon m_stopIcon;
     QPointer<AnimationReplay> m_replay;

@@ -10,6 +10,7 @@
 #include "docks/ExportFileDialog.h"
 #include "docks/PackageFileDlg.h"
 #include "docks/SameFileCopyToTipsDlg.h"
+#include "docks/TakeListRowMarks.h"
 #include "platform/DesktopOpen.h"
 #include "takes/AnimationReplay.h"
 #include "takes/TakeFileOperations.h"
@@ -63,11 +64,22 @@ void AnimationManagerDock::reportLoadFailure(const QString& path, const QString&
         why = error;
         break;
     }
+    rememberDamage(path, error);
     const QString file = QDir::toNativeSeparators(m_openedFrom.isEmpty() ? path : m_openedFrom);
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"), tr("无法打开录制文件 %1：%2。").arg(file, why),
                     QMessageBox::Ok, this);
     box.setDetailedText(error);
     ModalRunner::run(box);
+}
+
+void AnimationManagerDock::rememberDamage(const QString& path, const QString& why)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return;
+    m_foundDamage[path] = FoundDamage{info.size(), why};
+    if (QTreeWidgetItem* row = rowOf(info.completeBaseName()); row && pathOfRow(row) == path)
+        takelistrow::showDamage(row, why);
 }
 
 void AnimationManagerDock::onConnectionListMenu(const QPoint& pos)

@@ -32,8 +32,7 @@ void showMarks(QTreeWidgetItem* row, const TakeListEntry& e)
                               .arg(takemarks::takeFrameRate());
     auto withStart = [&](const QString& text) { return startLine.isEmpty() ? text : text + QLatin1Char('\n') + startLine; };
     if (!e.detail.damage.isEmpty()) {
-        showState(row, QCoreApplication::translate("AnimationManagerDock", "损坏"), e.detail.damage,
-                  QColor(192, 57, 43));
+        showDamage(row, e.detail.damage);
     } else if (e.recovered) {
         QString why = QCoreApplication::translate("AnimationManagerDock", "录制中断，已恢复至最后一个完整帧");
         if (!outages.isEmpty())
@@ -46,6 +45,11 @@ void showMarks(QTreeWidgetItem* row, const TakeListEntry& e)
     } else if (!startLine.isEmpty()) {
         row->setToolTip(1, withStart(e.detail.name));
     }
+}
+
+void showDamage(QTreeWidgetItem* row, const QString& why)
+{
+    showState(row, QCoreApplication::translate("AnimationManagerDock", "损坏"), why, QColor(192, 57, 43));
 }
 
 }  // namespace takelistrow

@@ -12,5 +12,7 @@ namespace takelistrow {
 
 /// Sets the row's state column, its colours and its tooltips from `e`.
 void showMarks(QTreeWidgetItem* row, const TakeListEntry& e);
+/// Marks the row of a take found damaged when it was opened, with the reason as its tip.
+void showDamage(QTreeWidgetItem* row, const QString& why);
 
 }  // namespace takelistrow

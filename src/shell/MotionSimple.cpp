@@ -73,9 +73,11 @@ MotionSimple::MotionSimple(const ShellOptions& options, QWidget* parent)
     qRegisterMetaType<uint32_t>("uint32_t");
     qRegisterMetaType<std::vector<QString>>("std::vector<QString>");
     m_faultLog = std::make_unique<FaultLog>();
-    // The settings file mended at start (garbage, impossible values) is the first fault listed.
-    if (settingsCheckAtStart().damaged())
-        reportFault(settingsFileFault(settingsCheckAtStart()));
+    // The settings files mended at start (garbage, impossible values) or found unusable are the first
+    // faults listed.
+    for (const SettingsFileCheck& check : settingsChecksAtStart())
+        if (check.damaged())
+            reportFault(settingsFileFault(check));
     createComponents();
     connectComponents();
     m_remote = createRemoteRecording(*this);

@@ -167,6 +167,21 @@ bool AnimationReplay::indexForReplay(const QString& path, TakeFrameIndex& index,
     return true;
 }
 
+QString AnimationReplay::skippedFramesNote(const TakeFrameIndex& index)
+{
+    if (index.skippedFrames() == 0)
+        return QString();
+    return TakeReader::tr("%1 帧的时间不晚于前一帧，未播放（第一个为第 %2 帧）")
+        .arg(index.skippedFrames())
+        .arg(index.firstSkippedFrame());
+}
+
+QString AnimationReplay::skippedFramesNote(const QString& path) const
+{
+    const LoadedTake* take = find(path);
+    return take && take->frames ? skippedFramesNote(*take->frames) : QString();
+}
+
 bool AnimationReplay::checkTake(const QString& path, LoadFailure& failure)
 {
     TakeFrameIndex index;
@@ -174,7 +189,7 @@ bool AnimationReplay::checkTake(const QString& path, LoadFailure& failure)
 }
 
 bool AnimationReplay::prepareExport(const QString& path, TakeExportSource& source, double& duration,
-                                    LoadFailure& failure, bool* cutShort)
+                                    LoadFailure& failure, bool* cutShort, QString* skipped)
 {
     TakeFrameIndex index;
     takeanimation::AnimationBuilder animation;
@@ -193,6 +208,8 @@ bool AnimationReplay::prepareExport(const QString& path, TakeExportSource& sourc
     source.setTake(built, rest, osg::Vec3f(ref[0], ref[1], ref[2]), 0.0);
     if (cutShort)
         *cutShort = index.recovered();
+    if (skipped)
+        *skipped = skippedFramesNote(index);
     return true;
 }
 
@@ -388,6 +405,8 @@ void AnimationReplay::finishLoad(bool IsAddList, const QString& filePath, std::s
         return;
     }
     emit sigTakeRead(filePath);
+    if (const QString note = skippedFramesNote(*take->frames); !note.isEmpty())
+        writeRunLogLine(QStringLiteral("Replay: %1").arg(takeFileError(filePath, note)));
     if (!IsAddList)
         unloadAll();
     attachActor(*take);

@@ -88,8 +88,14 @@ public:
     /// unchanged). `duration` receives the take's duration as a load gives it, `cutShort` whether
     /// the take ends without its end record (a recording cut short: its frames up to the last
     /// complete one are exported). Any thread.
+    /// `skipped` receives skippedFramesNote of the take.
     static bool prepareExport(const QString& path, TakeExportSource& source, double& duration, LoadFailure& failure,
-                              bool* cutShort = nullptr);
+                              bool* cutShort = nullptr, QString* skipped = nullptr);
+    /// Why frames of a take were left out (their time was not after the frame before), counted
+    /// and naming the first; empty when none was.
+    static QString skippedFramesNote(const TakeFrameIndex& index);
+    /// The same for a loaded take (empty when it is not loaded).
+    QString skippedFramesNote(const QString& path) const;
     /// Reports a take found unreadable before its load (by checkTake) as a failed load is
     /// reported: lastLoadFailure, the run log and sigLoadFailed.
     void reportLoadFailure(const LoadFailure& failure);

@@ -6,7 +6,12 @@
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -20,6 +25,42 @@ QString openFailure(const QFile& f)
 QString readFailure(const QFile& f)
 {
     return TakeReader::tr("读取失败（%1）").arg(f.errorString());
+}
+
+// Opens `path` for reading into `f`, when it is a regular file: a FIFO or a device named as a take
+// would block the reader or never end. The open itself does not wait for a writer of a FIFO.
+bool openRegularFile(QFile& f, const QString& path, QIODevice::OpenMode mode, QString& why)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        why = TakeReader::tr("无法打开（%1）").arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        why = TakeReader::tr("不是普通文件");
+        return false;
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!f.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        why = openFailure(f);
+        return false;
+    }
+    return true;
+}
+
+// Frame `index` (counted in the file) at `timeS` does not lie in the take's span.
+QString timeOutsideSpan(uint64_t index, double timeS, double spanS)
+{
+    return TakeReader::tr("第 %1 帧的时间 %2 s 不在录制的时间范围内（0 s 至 %3 s）")
+        .arg(index)
+        .arg(timeS, 0, 'g', 6)
+        .arg(std::min(spanS, takefile::kMaxFrameTimeS), 0, 'f', 3);
 }
 
 bool readExactly(QFile& f, uint8_t* into, qint64 n)
@@ -87,11 +128,14 @@ private:
 // Walks the frames of an open take from `offset` reading only each frame's length and time.
 // Stops at the end marker, at the end of the file or at a frame cut short; returns false on a
 // frame whose length is impossible.
+// A frame whose time is not after the one before it is skipped (as every reader skips it); a time
+// outside the take's span makes the take unreadable.
 bool walkFrames(QFile& f, uint64_t offset, uint64_t fileSize, uint32_t& complete, double& lastTime,
                 QString& why)
 {
     complete = 0;
     lastTime = 0.0;
+    bool any = false;
     uint8_t head[12];
     while (offset + 4 <= fileSize) {
         if (!f.seek(qint64(offset)) || !readExactly(f, head, 4))
@@ -125,7 +169,14 @@ bool walkFrames(QFile& f, uint64_t offset, uint64_t fileSize, uint32_t& complete
             why = TakeReader::tr("第 %1 帧的时间戳不是数值").arg(complete);
             return false;
         }
-        lastTime = t;
+        if (!takefile::frameTimeInSpan(t, takefile::kMaxFrameTimeS)) {
+            why = timeOutsideSpan(complete, t, takefile::kMaxFrameTimeS);
+            return false;
+        }
+        if (!any || t > lastTime) {
+            lastTime = t;
+            any = true;
+        }
         ++complete;
         offset += 4 + uint64_t(length);
     }
@@ -146,8 +197,9 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
         return detail;
     };
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return failWith(openFailure(f));
+    QString why;
+    if (!openRegularFile(f, path, QIODevice::ReadOnly, why))
+        return failWith(why);
     const uint64_t fileSize = uint64_t(f.size());
     std::vector<uint8_t> head(std::size_t(std::min<uint64_t>(fileSize, takefile::kFixedHeaderSize + 8)));
     if (!head.empty() && !readExactly(f, head.data(), qint64(head.size())))
@@ -156,7 +208,6 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
     TakeFileHeader header;
     takefile::HeaderPart reached = takefile::HeaderPart::None;
     uint64_t headerBytes = 0;
-    QString why;
     if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why))
         return failWith(why);
     detail.marks = header.marks;
@@ -175,6 +226,13 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
         double duration = 0.0;
         if (f.seek(qint64(fileSize - takefile::kTrailerSize)) && readExactly(f, tail, sizeof tail) &&
             takefile::decodeTrailer(tail, frames, duration)) {
+            // The first frame's time, read alone, must lie in the span the trailer gives (the
+            // whole take is checked when it is opened).
+            uint8_t first[12];
+            if (frames > 0 && fileSize >= headerBytes + 12 + takefile::kTrailerSize && f.seek(qint64(headerBytes)) &&
+                readExactly(f, first, sizeof first) && takebytes::loadU32(first) != 0 &&
+                !takefile::frameTimeInSpan(takebytes::loadF64(first + 4), duration))
+                return failWith(timeOutsideSpan(0, takebytes::loadF64(first + 4), duration));
             detail.duration = duration;
             detail.frameCount = frames;
             if (error)
@@ -204,6 +262,7 @@ struct HeaderRead
     uint64_t headerBytes = 0;  // the header's length
     uint64_t frameHint = 0;    // the trailer's frame count bounded by what the file can hold (else 0)
     bool trailerAtEnd = false;  // the file ends with a trailer
+    double spanS = takefile::kMaxFrameTimeS;  // the trailer's duration, else the longest take
 };
 
 // Opens a take and reads its header; false with `why` and `fault`.
@@ -211,8 +270,7 @@ bool readTakeHeader(QFile& f, TakeFileHeader& header, HeaderRead& read, QString&
 {
     read = HeaderRead();
     uint64_t& headerBytes = read.headerBytes;
-    if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        why = openFailure(f);
+    if (!openRegularFile(f, f.fileName(), QIODevice::ReadOnly | QIODevice::Unbuffered, why)) {
         fault.kind = TakeReadFault::Unreadable;
         return false;
     }
@@ -254,6 +312,7 @@ bool readTakeHeader(QFile& f, TakeFileHeader& header, HeaderRead& read, QString&
             takefile::decodeTrailer(tail, frames, duration)) {
             read.frameHint = std::min<uint64_t>(frames, frameRoom);
             read.trailerAtEnd = true;
+            read.spanS = std::min(duration, takefile::kMaxFrameTimeS);
         }
     }
     return true;
@@ -262,7 +321,9 @@ bool readTakeHeader(QFile& f, TakeFileHeader& header, HeaderRead& read, QString&
 // What a walk over the frames of a take found.
 struct FrameWalk
 {
-    uint64_t frames = 0;     // complete frames handed out
+    uint64_t frames = 0;     // complete frames in the file (handed out or skipped)
+    uint64_t skipped = 0;    // frames skipped: their time was not after the frame before
+    uint64_t firstSkipped = 0;  // the first of them (counted in the file)
     bool recovered = false;  // no (valid) trailer: the frames end at the last complete one
     double duration = 0.0;   // the trailer's, or the last complete frame's time when recovered
 };
@@ -271,6 +332,10 @@ struct FrameWalk
 // last complete frame, checking each and handing it to onFrame(payload, length, offset of the
 // payload, layout, why), which returns false with `why` for a frame it finds corrupt. False with
 // `why` and `fault` for a take that cannot be read.
+// Frame times are checked before anything is sized by them: a time outside the take's span (0 to
+// the trailer's duration, or to kMaxFrameTimeS) makes the take unreadable, naming the frame; a
+// frame whose time is not after the previous handed-out frame's is skipped and counted. A take
+// with more frames skipped than kept is unreadable too.
 template <typename OnFrame>
 bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& why, TakeReadFault& fault,
                   OnFrame&& onFrame)
@@ -289,6 +354,16 @@ bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& wh
     ChunkReader in(f, offset, fileSize);
     takefile::FrameLayout layout;
     double lastTime = 0.0;
+    // A take of which more frames are out of order than in it is not played as if it were whole.
+    auto checkSkipped = [&] {
+        if (walk.skipped == 0 || walk.skipped < walk.frames - walk.skipped)
+            return true;
+        why = TakeReader::tr("%1 帧中有 %2 帧的时间不晚于前一帧（从第 %3 帧起）")
+                  .arg(walk.frames).arg(walk.skipped).arg(walk.firstSkipped);
+        fault.kind = TakeReadFault::Frame;
+        fault.frame = walk.firstSkipped;
+        return false;
+    };
     // The frames end without their trailer: a recording cut short keeps its complete frames, but
     // when the file ends with a trailer, what stands in the way of it is damage.
     auto recovered = [&] {
@@ -297,7 +372,7 @@ bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& wh
                         TakeReader::tr("第 %1 帧已损坏：帧在文件尾之前就结束了").arg(walk.frames));
         walk.recovered = true;
         walk.duration = walk.frames == 0 ? 0.0 : takefile::roundToMs(lastTime);
-        return true;
+        return checkSkipped();
     };
     for (;;) {
         const uint8_t* lengthBytes = offset + 4 > fileSize ? nullptr : in.next(4);
@@ -327,7 +402,7 @@ bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& wh
             if (offset + takefile::kTrailerSize - 4 != fileSize)
                 return fail(TakeReadFault::AfterTrailer, TakeReader::tr("文件尾之后有多余的数据"));
             walk.duration = duration;
-            return true;
+            return checkSkipped();
         }
         if (length > takefile::kMaxFramePayload || length < takefile::kMinFramePayload)
             return fail(TakeReadFault::Frame,
@@ -338,8 +413,19 @@ bool walkPayloads(QFile& f, const HeaderRead& head, FrameWalk& walk, QString& wh
         if (!payload)
             return fail(TakeReadFault::Unreadable, in.failure());
         QString corrupt;
-        if (!takefile::scanFramePayload(payload, length, layout, corrupt) ||
-            !onFrame(payload, length, offset, layout, corrupt))
+        if (!takefile::scanFramePayload(payload, length, layout, corrupt))
+            return fail(TakeReadFault::Frame,
+                        TakeReader::tr("第 %1 帧已损坏：%2").arg(QString::number(walk.frames), corrupt));
+        if (!takefile::frameTimeInSpan(layout.time, head.spanS))
+            return fail(TakeReadFault::Frame, timeOutsideSpan(walk.frames, layout.time, head.spanS));
+        if (walk.frames > walk.skipped && !(layout.time > lastTime)) {
+            if (walk.skipped++ == 0)
+                walk.firstSkipped = walk.frames;
+            ++walk.frames;
+            offset += length;
+            continue;
+        }
+        if (!onFrame(payload, length, offset, layout, corrupt))
             return fail(TakeReadFault::Frame,
                         TakeReader::tr("第 %1 帧已损坏：%2").arg(QString::number(walk.frames), corrupt));
         lastTime = layout.time;
@@ -381,6 +467,8 @@ bool HFileBufferInputStream::readTake(const QString& path, TakeContents& out, QS
         return failWith(why);
     out.recovered = walk.recovered;
     out.duration = walk.duration;
+    out.skippedFrames = walk.skipped;
+    out.firstSkippedFrame = walk.firstSkipped;
     if (error)
         error->clear();
     return true;
@@ -455,6 +543,7 @@ bool HFileBufferInputStream::indexTake(const QString& path, TakeFrameIndex& out,
     out.m_header = TakeFileHeader();
     out.m_duration = 0.0;
     out.m_recovered = false;
+    out.m_skipped = out.m_firstSkipped = 0;
     out.m_times.clear();
     out.m_offsets.clear();
     out.m_lengths.clear();
@@ -495,6 +584,8 @@ bool HFileBufferInputStream::indexTake(const QString& path, TakeFrameIndex& out,
         return failWith(why);
     out.m_recovered = walk.recovered;
     out.m_duration = walk.duration;
+    out.m_skipped = walk.skipped;
+    out.m_firstSkipped = walk.firstSkipped;
     if (error)
         error->clear();
     return true;

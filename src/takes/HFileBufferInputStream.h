@@ -7,6 +7,10 @@
 // complete frame and reported with that duration (`recovered`). A file that is not a take, of an
 // unsupported version, or whose counts point past the end gives a clear error naming the file.
 // Frames that end before the trailer at the end of the file were damaged, not cut: an error.
+// Only regular files are read (a FIFO or device is refused without waiting on it). A frame time
+// outside 0 .. the trailer's duration (at most takefile::kMaxFrameTimeS) is an error naming the
+// frame; a frame whose time is not after the one before is left out and counted (skippedFrames),
+// and a take with more such frames than others is an error.
 
 #include "actor/KeyFrameData.h"
 #include "takes/TakeFileFormat.h"
@@ -47,6 +51,8 @@ struct TakeContents
     std::vector<KeyFrameData> frames;
     double duration = 0.0;    // seconds: the trailer's, or the last frame's when recovered
     bool recovered = false;   // no (valid) trailer: the frames end at the last complete one
+    uint64_t skippedFrames = 0;     // frames left out: their time was not after the frame before
+    uint64_t firstSkippedFrame = 0; // the first of them, counted in the file from 0
 };
 
 /// A take opened without decoding its frames: its header, the time and place of each frame, and
@@ -64,6 +70,8 @@ public:
     const TakeFileHeader& header() const { return m_header; }
     double duration() const { return m_duration; }  // as TakeContents::duration
     bool recovered() const { return m_recovered; }  // as TakeContents::recovered
+    uint64_t skippedFrames() const { return m_skipped; }           // as TakeContents::skippedFrames
+    uint64_t firstSkippedFrame() const { return m_firstSkipped; }  // as TakeContents::firstSkippedFrame
     std::size_t size() const { return m_times.size(); }
     /// The frames' time stamps, in file order.
     const std::vector<double>& times() const { return m_times; }
@@ -83,6 +91,8 @@ private:
     TakeFileHeader m_header;
     double m_duration = 0.0;
     bool m_recovered = false;
+    uint64_t m_skipped = 0;
+    uint64_t m_firstSkipped = 0;
     std::vector<double> m_times;
     std::vector<uint64_t> m_offsets;  // of each payload in the file
     std::vector<uint32_t> m_lengths;  // of each payload

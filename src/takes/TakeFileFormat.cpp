@@ -75,6 +75,12 @@ TakeMarks decodeMarks(const uint8_t* area)
     if (!marks.outagesKnown)
         return marks;
     marks.outageCount = loadU32(base + kPrefixOutageCountOffset);
+    if (marks.outageCount > kMaxOutageCount) {
+        // More than a take can hold: the table is damaged, and its entries are not believed.
+        marks.outagesKnown = false;
+        marks.outageCount = 0;
+        return marks;
+    }
     const uint32_t stored = std::min<uint32_t>(marks.outageCount, TakeMarks::kMaxStoredOutages);
     for (uint32_t i = 0; i < stored; ++i) {
         const uint8_t* e = base + kPrefixOutageTableOffset + kOutageEntrySize * int(i);
@@ -82,7 +88,8 @@ TakeMarks decodeMarks(const uint8_t* area)
         o.startS = loadF64(e);
         o.endS = loadF64(e + 8);
         o.suitNumber = loadU32(e + 16);
-        if (std::isfinite(o.startS) && std::isfinite(o.endS) && o.startS >= 0.0 && o.endS >= o.startS)
+        if (std::isfinite(o.startS) && std::isfinite(o.endS) && o.startS >= 0.0 && o.endS > o.startS &&
+            o.endS <= kMaxFrameTimeS)
             marks.outages.push_back(o);
     }
     return marks;
@@ -262,6 +269,11 @@ bool decodeTrailer(const uint8_t* last, uint32_t& frameCount, double& durationS)
     frameCount = loadU32(last + 4);
     durationS = loadF64(last + 12);
     return std::isfinite(durationS) && durationS >= 0.0;
+}
+
+bool frameTimeInSpan(double timeS, double spanS)
+{
+    return std::isfinite(timeS) && timeS >= 0.0 && timeS <= std::min(spanS, kMaxFrameTimeS) + 0.0005;
 }
 
 double roundToMs(double seconds)

@@ -62,6 +62,17 @@ inline constexpr int kTrailerSize = 20;
 inline constexpr uint32_t kMaxFramePayload = 4u << 20;
 /// Smallest frame payload: the time and 34 zero counts.
 inline constexpr uint32_t kMinFramePayload = 8 + 4 * (KeyFrameData::kMemberCount + 1);
+/// Latest frame time a take can hold, in seconds: the recorder stops a take 1800 s after its
+/// start, and the take list shows takes of up to an hour. A reader refuses a take with a frame
+/// time outside 0 .. this (or past the duration its trailer gives): such a number would size the
+/// time line, the replay and every export.
+inline constexpr double kMaxFrameTimeS = 3600.0;
+/// Most outages one take can hold: each lasts at least a quarter second (TakeOutageWatch::kMinGapS)
+/// and they do not overlap. A larger stored count is not believed (the table reads as not known).
+inline constexpr uint32_t kMaxOutageCount = uint32_t(kMaxFrameTimeS * 4.0) + 1;
+/// Whether a frame time may stand in a take whose frames end by `spanS` (kMaxFrameTimeS when the
+/// take has no trailer): finite, not negative, not after the span (rounded to milliseconds).
+bool frameTimeInSpan(double timeS, double spanS);
 
 /// The header up to and including the solver state block.
 void encodeHeader(const TakeFileHeader& header, std::vector<uint8_t>& out);

@@ -154,6 +154,8 @@ bool TakeFileWriter::flushAndCheck()
         return false;
     struct stat info {};
     const bool there = ::stat(QFile::encodeName(m_path).constData(), &info) == 0;
+    if (!there && followMovedFile())
+        return true;
     if (!there && folderReplaced())
         return restoreIntoNewFolder();
     if (!there || static_cast<unsigned long long>(info.st_dev) != m_device
@@ -162,6 +164,38 @@ bool TakeFileWriter::flushAndCheck()
              QCoreApplication::translate("TakeFileWriter", "录制时文件被删除或替换"));
         return false;
     }
+    return true;
+}
+
+bool TakeFileWriter::followMovedFile()
+{
+    // A file the system still names (its folder renamed or moved while recording) is finished
+    // where it is now, through the open file: no copy is made, nothing is left cut short.
+    struct stat held {};
+    if (!m_file.isOpen() || ::fstat(m_file.handle(), &held) != 0 || held.st_nlink == 0)
+        return false;
+    const QString now = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(m_file.handle()));
+    struct stat there {};
+    if (now.isEmpty() || ::stat(QFile::encodeName(now).constData(), &there) != 0 || there.st_dev != held.st_dev ||
+        there.st_ino != held.st_ino)
+        return false;
+    const QString oldFolder = QFileInfo(m_path).absolutePath();
+    const QString newFolder = QFileInfo(now).absolutePath();
+    m_path = now;
+    if (!m_csvPath.isEmpty())
+        m_csvPath = companionFilePath(now, QString::fromStdString(CsvFileSuffix));
+    noteFolder();
+    qWarning("Take file: the take folder \"%s\" was renamed to \"%s\" while recording; the take is finished there",
+             qUtf8Printable(oldFolder), qUtf8Printable(newFolder));
+    FaultReport fault;
+    fault.key = QStringLiteral("takefolder-renamed:") + oldFolder;
+    fault.subject = QCoreApplication::translate("TakeFileWriter", "录制时录制文件夹 %1 被改名为 %2")
+                        .arg(QDir::toNativeSeparators(oldFolder), QDir::toNativeSeparators(newFolder));
+    fault.reason = QCoreApplication::translate("TakeFileWriter", "正在录制的录制文件在改名后的文件夹中完整写完");
+    fault.stillWorks = QCoreApplication::translate("TakeFileWriter", "录制继续；之后的录制写入设置的录制文件夹 %1。")
+                           .arg(QDir::toNativeSeparators(oldFolder));
+    fault.action = QCoreApplication::translate("TakeFileWriter", "录制期间请勿改名或移动录制文件夹。");
+    reportFault(fault);
     return true;
 }
 

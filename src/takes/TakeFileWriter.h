@@ -15,6 +15,8 @@
 // A take whose whole folder was deleted while recording is kept instead: the folder is made
 // again, the bytes written so far are copied from the still open file into a new take file of
 // the same name, and the recording goes on there (listed among the faults; its CSV output is lost).
+// A take whose folder was renamed or moved while recording is finished where it now is, through
+// the open file (listed among the faults, path() then names it there); no copy is made.
 //
 // Frame times are stored in seconds from the take's time origin: the value given to
 // setTimeOrigin(), or else the first frame's time stamp. The header's recordStartUtcMs is the
@@ -108,6 +110,9 @@ private:
     bool writePending();
     /// Hands the buffered bytes to the system and checks that the file is still at its path.
     bool flushAndCheck();
+    /// The take file is no longer at its path but the system still names it (its folder was
+    /// renamed or moved): goes on writing it where it is now, and says so. False otherwise.
+    bool followMovedFile();
     /// The take's folder was deleted: makes it again and moves the take into a new file there.
     bool restoreIntoNewFolder();
     /// Keeps the identity of the take's folder as it is now.

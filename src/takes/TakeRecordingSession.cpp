@@ -55,7 +55,8 @@ TakeRecordingSession::DrainResult TakeRecordingSession::drain()
         if (n < 0) {
             t.writer->abandon();
             const bool removed = t.writer->discardIfNothingKept();
-            r.failed.push_back(FailedTake{t.participant.takePath, t.writer->lastError(), t.writer->lastReason(),
+            // Where the take is now (its folder may have been renamed while recording).
+            r.failed.push_back(FailedTake{t.writer->path(), t.writer->lastError(), t.writer->lastReason(),
                                           t.participant.ring, removed});
             it = m_takes.erase(it);
             continue;
@@ -90,7 +91,7 @@ std::vector<TakeRecordingSession::FinishedTake> TakeRecordingSession::end()
     }
     for (Take& t : m_takes) {
         FinishedTake f;
-        f.path = t.participant.takePath;
+        f.path = t.writer->path();  // where the take is finished (see TakeFileWriter)
         if (t.watch->active())
             t.writer->setOutages(t.watch->finish(takefile::roundToMs(t.writer->lastFrameTimeS())));
         f.ok = t.writer->finish(&f.durationS);

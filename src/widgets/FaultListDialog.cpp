@@ -57,7 +57,7 @@ void FaultListDialog::addRow(const FaultReport& fault)
 {
     QString what = fault.subject;
     if (fault.repeats > 0)
-        what += QLatin1Char(' ') + tr("（又出现 %1 次）").arg(fault.repeats);
+        what += QLatin1Char(' ') + (fault.repeats == 1 ? tr("（又出现一次）") : tr("（又出现 %1 次）").arg(fault.repeats));
     if (fault.ended)
         what += QLatin1Char(' ') + tr("（已于 %1 结束）").arg(fault.endedTime.toString(QStringLiteral("hh:mm:ss")));
     const QStringList texts{fault.time.toString(QStringLiteral("hh:mm:ss")), what, fault.reason, fault.stillWorks,

@@ -68,7 +68,9 @@ DragValue dragValue(int position, float lo, float hi, bool wholeFrames)
 std::vector<Tick> scaleTicks(float lo, float hi, int width)
 {
     std::vector<Tick> ticks;
-    if (!(hi > lo))
+    // Bounds beyond what a key-frame number can count (or not numbers) give no scale.
+    constexpr double kMaxFrames = 9.0e15;
+    if (!(hi > lo) || !(std::fabs(double(lo)) < kMaxFrames) || !(std::fabs(double(hi)) < kMaxFrames))
         return ticks;
     const double range = double(hi) - double(lo);
     const long long q = std::max<long long>(1, static_cast<long long>(std::trunc(range / 150.0)));

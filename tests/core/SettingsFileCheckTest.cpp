@@ -5,11 +5,14 @@
 #include "core/SettingsFileCheck.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -53,7 +56,7 @@ TEST(SettingsFileCheck, GarbageBytesAreDroppedAndTheOldFileKept)
     writeAll(path, garbage);
     const SettingsFileCheck check = checkSettingsFile(path);
     EXPECT_TRUE(check.damaged());
-    EXPECT_GE(check.unreadableLines, 3);
+    EXPECT_GE(check.droppedLines.size(), 3u);
     EXPECT_TRUE(check.rewritten);
     EXPECT_EQ(check.backupPath, path + ".bak");
     EXPECT_EQ(readAll(check.backupPath), garbage);
@@ -85,6 +88,12 @@ TEST(SettingsFileCheck, ImpossibleValuesAreNamedAndReplacedByTheirDefaults)
         {"VMC", "Rate", "0", "60"},
         {"Setting", "Language", "9", "0"},
         {"ActorConfig", "WaitTime", "-1", "3"},
+        {"Remote", "Port", "-1", "9000"},
+        {"Remote", "TriggerPort", "99999", "0"},
+        {"Remote", "CountDown", "31", "0"},
+        {"Remote", "Enabled", "maybe", "false"},
+        {"TransUDP", "AxisOrder", "QRS", "ZXY"},
+        {"View", "MultiSamples", "64", "4"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -98,7 +107,7 @@ TEST(SettingsFileCheck, ImpossibleValuesAreNamedAndReplacedByTheirDefaults)
         EXPECT_EQ(check.refused[0].key, QStringLiteral("%1/%2").arg(c.group, c.name));
         EXPECT_EQ(check.refused[0].value, QString::fromLatin1(c.value));
         EXPECT_EQ(check.refused[0].defaultText, QString::fromLatin1(c.defaultText));
-        EXPECT_EQ(check.unreadableLines, 0);
+        EXPECT_TRUE(check.droppedLines.empty());
         QSettings settings(path, QSettings::IniFormat);
         EXPECT_EQ(settings.value(QStringLiteral("%1/%2").arg(c.group, c.name)).toString(),
                   QString::fromLatin1(c.defaultText));
@@ -108,6 +117,62 @@ TEST(SettingsFileCheck, ImpossibleValuesAreNamedAndReplacedByTheirDefaults)
         EXPECT_TRUE(fault.reason.contains(QString::fromLatin1(c.value)));
         EXPECT_TRUE(fault.reason.contains(QString::fromLatin1(c.defaultText)));
     }
+}
+
+// A settings file that cannot be used at all is named with what that means, and left as it is.
+TEST(SettingsFileCheck, AFileThatCannotBeUsedIsTold)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("folder.ini");
+    ASSERT_TRUE(QDir(tmp.path()).mkdir("folder.ini"));
+    const QString dangling = tmp.filePath("dangling.ini");
+    ASSERT_TRUE(QFile::link(tmp.filePath("nothing.ini"), dangling));
+    const QString fifo = tmp.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    using U = SettingsFileCheck::Unusable;
+    const struct {
+        QString path;
+        U kind;
+        const char* reason;
+    } cases[] = {{folder, U::Folder, "文件夹"}, {dangling, U::DanglingLink, "nothing.ini"}, {fifo, U::NotRegular, "不是普通文件"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const SettingsFileCheck check = checkSettingsFile(c.path);  // a FIFO is not waited on
+        EXPECT_TRUE(check.damaged());
+        EXPECT_EQ(check.unusable, c.kind);
+        EXPECT_FALSE(check.rewritten);
+        EXPECT_TRUE(check.backupPath.isEmpty());
+        const FaultReport fault = settingsFileFault(check);
+        EXPECT_TRUE(fault.subject.contains(c.path));
+        EXPECT_TRUE(fault.reason.contains(QString::fromUtf8(c.reason))) << fault.reason.toStdString();
+        EXPECT_TRUE(fault.stillWorks.contains(QString::fromUtf8("不会被保存")));
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(dangling).isSymLink());
+}
+
+// A line that is not UTF-8 is read in the local 8-bit encoding and kept (as UTF-8), named; a
+// dropped line names its key.
+TEST(SettingsFileCheck, LinesThatAreNotUtf8AreReadNotDropped)
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath("config.ini");
+    const QByteArray text = "[ExportPath]\nAnimation=/srv/caf\xe9/takes/\n[Remote]\nPo\x01rt=9001\nEnabled=true\n";
+    writeAll(path, text);
+    const SettingsFileCheck check = checkSettingsFile(path);
+    EXPECT_EQ(check.convertedKeys, QStringList{"ExportPath/Animation"});
+    ASSERT_EQ(check.droppedLines.size(), 1u);
+    EXPECT_EQ(check.droppedLines[0].key, QStringLiteral("Remote/Po?rt"));
+    EXPECT_EQ(check.droppedLines[0].number, 4);
+    EXPECT_TRUE(check.rewritten);
+    EXPECT_EQ(readAll(check.backupPath), text);
+    QSettings settings(path, QSettings::IniFormat);
+    settings.setIniCodec("UTF-8");
+    EXPECT_EQ(settings.value("ExportPath/Animation").toString(), QStringLiteral("/srv/caf\u00e9/takes/"));
+    EXPECT_EQ(settings.value("Remote/Enabled").toString(), QStringLiteral("true"));
+    const FaultReport fault = settingsFileFault(check);
+    EXPECT_TRUE(fault.reason.contains("ExportPath/Animation"));
+    EXPECT_TRUE(fault.reason.contains("Remote/Po?rt"));
 }
 
 }  // namespace

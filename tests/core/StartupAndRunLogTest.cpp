@@ -234,6 +234,30 @@ TEST(DebugOutputLogTest, ALogDeletedWhileRunningIsMadeAgain)
     EXPECT_FALSE(bytes.contains("while the folder is gone"));
 }
 
+// The take folder renamed: the moved log says where the lines go on, and they go on at the log's
+// own path once a folder is there again (the recorder makes the take folder again).
+TEST(DebugOutputLogTest, ALogMovedAwayWithItsFolderFollowsItsPath)
+{
+    QTemporaryDir tmp;
+    const QString folder = tmp.filePath("takes");
+    const QString renamed = tmp.filePath("archive");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    DebugOutputLog log(folder, nullptr);
+    log.appendLine("before");
+    ASSERT_TRUE(QDir().rename(folder, renamed));
+    log.appendLine("while the folder is away");  // no folder at the path: the moved file takes it
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    log.appendLine("the take folder is back");
+    const QByteArray moved = fileBytes(renamed + "/run.log");
+    EXPECT_TRUE(moved.contains("\nbefore\n")) << moved.toStdString();
+    EXPECT_TRUE(moved.contains("continued in " + (folder + "/run.log").toUtf8())) << moved.toStdString();
+    EXPECT_FALSE(moved.contains("the take folder is back"));
+    const QByteArray bytes = fileBytes(folder + "/run.log");
+    EXPECT_TRUE(bytes.startsWith("run log made again: the file was moved away")) << bytes.toStdString();
+    EXPECT_TRUE(bytes.endsWith("\nthe take folder is back\n")) << bytes.toStdString();
+}
+
 TEST(DebugOutputLogTest, UnusableFolderLeavesTheLogClosed)
 {
     QTemporaryDir tmp;

@@ -11,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace {
@@ -279,12 +282,12 @@ TEST_P(BrokenFiles, DefaultsOrPartialLoadAndTheFileStaysUntilTheFirstChange)
         EXPECT_TRUE(rig.mgr.hasSuit(suit)) << suit;
     EXPECT_FALSE(rig.mgr.hasSuit(666));
 
-    // No change: the timer writes nothing, the file stays as it was.
+    // No change: the timer writes nothing, the file stays as it was; a copy is kept at once.
     EXPECT_TRUE(rig.mgr.serializeSuitFile());
     EXPECT_EQ(readAll(rig.path), c.bytes);
-    EXPECT_FALSE(QFile::exists(rig.path + ".bak"));
+    EXPECT_EQ(readAll(rig.path + ".bak"), c.bytes);
 
-    // The first change keeps the old file as .bak and writes a good one.
+    // The first change writes a good file; the copy stays.
     SuitConfigRecord rec;
     rec.suitNumber = 42;
     rig.mgr.setSuitConfig(rec);
@@ -323,6 +326,56 @@ INSTANTIATE_TEST_SUITE_P(
                                  "m_sensorBodyCaliQuat": [{"Head": ["0","0","0","1","0","0","0","1"]}, "Spine"]}])"),
                    true, {1}}),
     [](const ::testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+
+// A file cut short: the suits before the cut load, the fault counts those that did not, and names
+// the copy kept.
+TEST(SuitSettingsFile, WhatACutFileHoldsIsReadAndTheLossTold)
+{
+    QByteArray whole = suitsettings::serialize({{1, fullRecord(1)}, {2, fullRecord(2)}, {3, fullRecord(3)}});
+    const int third = whole.lastIndexOf("\"suitNumber\"");
+    const QByteArray cut = whole.left(third + 40);
+    const auto parsed = suitsettings::parse(cut);
+    ASSERT_TRUE(parsed.usable) << parsed.problems.join('\n').toStdString();
+    EXPECT_EQ(parsed.records.size(), 2u);
+    EXPECT_EQ(parsed.entriesRead, 2);
+    EXPECT_EQ(suitsettings::suitEntriesNamed(cut), 3);
+    ASSERT_FALSE(parsed.problems.isEmpty());
+    EXPECT_TRUE(parsed.problems.first().startsWith("not JSON"));
+
+    ManagerRig rig;
+    writeAll(rig.path, cut);
+    EXPECT_FALSE(rig.mgr.loadSuitFile());
+    EXPECT_TRUE(rig.mgr.hasSuit(1));
+    EXPECT_TRUE(rig.mgr.hasSuit(2));
+    EXPECT_FALSE(rig.mgr.hasSuit(3));
+    EXPECT_EQ(readAll(rig.path + ".bak"), cut);
+
+    const FaultReport fault = w9SuitMgr::loadFault(rig.path, parsed.problems, 1, 2, rig.path + ".bak", true);
+    EXPECT_TRUE(fault.subject.contains(rig.path));
+    EXPECT_TRUE(fault.reason.contains("not JSON"));
+    EXPECT_TRUE(fault.stillWorks.contains("1")) << fault.stillWorks.toStdString();
+    EXPECT_TRUE(fault.action.contains(rig.path + ".bak"));
+}
+
+// A folder, a link to nothing or a FIFO in the file's place loads nothing and is not waited on.
+TEST(SuitSettingsFile, AFileThatIsNoFileIsTold)
+{
+    for (const char* kind : {"folder", "dangling", "fifo"}) {
+        SCOPED_TRACE(kind);
+        ManagerRig rig;
+        if (kind == std::string("folder"))
+            ASSERT_TRUE(QDir().mkdir(rig.path));
+        else if (kind == std::string("dangling"))
+            ASSERT_TRUE(QFile::link(rig.dir.filePath("gone.json"), rig.path));
+        else
+            ASSERT_EQ(::mkfifo(QFile::encodeName(rig.path).constData(), 0600), 0);
+        EXPECT_FALSE(rig.mgr.loadSuitFile());
+        ASSERT_FALSE(rig.logLines.isEmpty());
+        EXPECT_TRUE(rig.logLines.front().contains(rig.path));
+        EXPECT_FALSE(QFile::exists(rig.path + ".bak"));
+        EXPECT_TRUE(rig.mgr.suitNumbers().empty());
+    }
+}
 
 TEST(SuitSettingsFile, RepairedValues)
 {

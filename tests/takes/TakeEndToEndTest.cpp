@@ -317,13 +317,14 @@ TEST(TakeEndToEnd, RecordedLiveActorsReadAndReplayAsTheyWereShown)
         EXPECT_EQ(detail.boneLengths, lengths);
         EXPECT_EQ(detail.boneLengths, take.header.boneLengths);
 
-        // The summary reads no frame: with every frame byte spoiled it is the same, while the
-        // whole read fails.
+        // The summary reads no frame but the first one's time: with every other frame byte
+        // spoiled it is the same, while the whole read fails.
         const QString spoiled = dir.filePath(QString("spoiled%1.RAW").arg(k));
         QByteArray bytes = fileBytes(path);
         const int frameStart = 2868 + 8 + 4 * int(take.header.basicDataFloats.size()) +
                                int(take.header.basicDataBools.size());
-        bytes.replace(frameStart, bytes.size() - 20 - frameStart, QByteArray(bytes.size() - 20 - frameStart, '\x7f'));
+        const int spoilFrom = frameStart + 12;  // after the first frame's length and time
+        bytes.replace(spoilFrom, bytes.size() - 20 - spoilFrom, QByteArray(bytes.size() - 20 - spoilFrom, '\x7f'));
         ASSERT_TRUE(writeBytesTo(spoiled, bytes));
         bool spoiledRecovered = true;
         const AnimationDetail same = HFileBufferInputStream::readAnimationDetail(spoiled, nullptr, &spoiledRecovered);

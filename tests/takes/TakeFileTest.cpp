@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+
+#include <sys/stat.h>
 #include <random>
 
 namespace {
@@ -262,6 +264,17 @@ TEST_F(TakeFileTest, BrokenFilesTable)
          "长度无效"},
         {"trailer frame count wrong", withU32At(g.size() - 16, 9), false, false, 3, 0.02, "文件尾记录了 9 帧"},
         {"bytes after the trailer", g + QByteArray("x"), false, false, 3, 0.0, "文件尾之后"},
+        // Frame times: each sizes the time line, the replay and the export.
+        {"first frame time 1e300", withF64(g, headerBytes + 4, 1e300), false, false, 0, 0.0, "第 0 帧的时间"},
+        {"a frame time below 0", withF64(g, headerBytes + frameBytes + 4, -1.0), false, false, 0, 0.02,
+         "第 1 帧的时间"},
+        {"a frame time after the trailer's duration", withF64(g, headerBytes + 2 * frameBytes + 4, 0.5), false, false,
+         0, 0.02, "第 2 帧的时间"},
+        {"a frame time past an hour, cut short", withF64(g.left(g.size() - 20), headerBytes + 4, 4000.0), false,
+         false, 0, 0.0, "第 0 帧的时间"},
+        {"a frame out of order is skipped", withF64(g, headerBytes + frameBytes + 4, 0.0), true, false, 2, 0.02, ""},
+        {"more frames out of order than in it", withF64(withF64(g, headerBytes + 4, 0.02), headerBytes + frameBytes + 4, 0.01),
+         false, false, 0, 0.02, "不晚于前一帧"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -289,6 +302,28 @@ TEST_F(TakeFileTest, BrokenFilesTable)
     EXPECT_EQ(missing.suffix, "RAW");
     EXPECT_TRUE(error.contains("none.RAW"));
     EXPECT_FALSE(QFileInfo::exists(path("none.RAW")));
+}
+
+// A FIFO or a folder named as a take is refused at once, not waited on.
+TEST_F(TakeFileTest, OnlyRegularFilesAreRead)
+{
+    const QString fifo = path("pipe.RAW");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.RAW"));
+    for (const QString& file : {fifo, path("folder.RAW")}) {
+        SCOPED_TRACE(file.toStdString());
+        QString error;
+        const AnimationDetail d = HFileBufferInputStream::readAnimationDetail(file, &error);
+        EXPECT_EQ(d.duration, 0.0);
+        EXPECT_TRUE(error.contains("不是普通文件")) << error.toStdString();
+        TakeContents c;
+        EXPECT_FALSE(HFileBufferInputStream::readTake(file, c, &error));
+        EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        TakeFrameIndex index;
+        TakeReadFault fault;
+        EXPECT_FALSE(HFileBufferInputStream::indexTake(file, index, &error, nullptr, &fault));
+        EXPECT_EQ(fault.kind, TakeReadFault::Unreadable);
+    }
 }
 
 // Random damage to a good take: the readers never crash, never read past the end and never

@@ -9,6 +9,9 @@
 #include <QFile>
 #include <QString>
 
+#include <cstdint>
+#include <cstring>
+
 inline TakeFileHeader makeSampleHeader()
 {
     TakeFileHeader h;
@@ -81,5 +84,17 @@ inline QByteArray withU32(QByteArray bytes, int at, uint32_t v)
 {
     const char le[4] = {char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
     bytes.replace(at, 4, le, 4);
+    return bytes;
+}
+
+/// `bytes` with the little-endian f64 `v` at `at`.
+inline QByteArray withF64(QByteArray bytes, int at, double v)
+{
+    uint64_t u = 0;
+    std::memcpy(&u, &v, sizeof u);
+    char le[8];
+    for (int i = 0; i < 8; ++i)
+        le[i] = char(u >> (8 * i));
+    bytes.replace(at, 8, le, 8);
     return bytes;
 }

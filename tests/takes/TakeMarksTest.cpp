@@ -5,6 +5,7 @@
 #include "takes/HFileBufferInputStream.h"
 #include "takes/TakeBytes.h"
 #include "takes/TakeFileFormat.h"
+#include "takes/TakeMarksText.h"
 #include "takes/TakeFileWriter.h"
 #include "takes/TakeOutageWatch.h"
 
@@ -143,6 +144,25 @@ TEST(TakeMarks, DamagedEntriesAreLeftOut)
     EXPECT_EQ(back.outageCount, 4u);
     ASSERT_EQ(back.outages.size(), 1u);
     EXPECT_EQ(back.outages[0], (TakeOutage{1u, 0.5, 1.0}));
+}
+
+TEST(TakeMarks, ACountNoTakeCanHoldIsNotBelieved)
+{
+    // The count of a damaged table: no list of empty outages, no "more outages" line.
+    std::vector<uint8_t> area(1024 - 152, 0);
+    area[0] = 2;  // outage table written
+    for (int i = 0; i < 4; ++i)
+        area[4 + i] = 0xFF;
+    const TakeMarks back = takefile::decodeMarks(area.data());
+    EXPECT_FALSE(back.outagesKnown);
+    EXPECT_TRUE(back.outages.empty());
+    EXPECT_TRUE(takemarks::outageWarnings(back).isEmpty());
+    // A count a take can hold, with entries of zero length: those are left out.
+    area[4] = 3;
+    area[5] = area[6] = area[7] = 0;
+    const TakeMarks zeros = takefile::decodeMarks(area.data());
+    EXPECT_TRUE(zeros.outagesKnown);
+    EXPECT_TRUE(zeros.outages.empty());
 }
 
 TEST(TakeOutageWatch, GapsOnAKnownClock)

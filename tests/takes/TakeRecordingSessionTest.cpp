@@ -215,6 +215,45 @@ TEST(TakeRecordingSession, TakeFolderDeletedWhileRecordingIsMadeAgainAndTheTakeK
     EXPECT_EQ(c.frames.size(), 300u);
 }
 
+// The take folder renamed while recording: every take is finished whole where it now is (no copy
+// made, nothing cut short left behind), and the finished take names its new place.
+TEST(TakeRecordingSession, TakeFolderRenamedWhileRecordingFinishesTheTakesThere)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("takes");
+    const QString renamed = dir.filePath("archive");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    KeyFrameRingBuffer ringA;
+    KeyFrameRingBuffer ringB;
+    TakeRecordingSession session;
+    ASSERT_TRUE(session.begin({{folder + "/a.RAW", makeSampleHeader(), &ringA, 0.0},
+                               {folder + "/b.RAW", makeSampleHeader(), &ringB, 0.0}},
+                              nullptr));
+    pushFrames(ringA, 0.0, 1, 150);
+    pushFrames(ringB, 0.0, 1, 150);
+    ASSERT_TRUE(session.drain().failed.empty());
+    ASSERT_TRUE(QDir().rename(folder, renamed));
+    pushFrames(ringA, 0.0, 151, 100);  // both pass the flush at frame 200
+    pushFrames(ringB, 0.0, 151, 100);
+    for (const auto& failed : session.drain().failed)
+        ADD_FAILURE() << failed.error.toStdString();
+    pushFrames(ringA, 0.0, 251, 50);
+    pushFrames(ringB, 0.0, 251, 50);
+    const auto finished = session.end();
+    ASSERT_EQ(finished.size(), 2u);
+    for (const auto& take : finished) {
+        EXPECT_TRUE(take.ok) << take.error.toStdString();
+        EXPECT_TRUE(take.path.startsWith(renamed + "/")) << take.path.toStdString();
+        TakeContents c;
+        QString error;
+        ASSERT_TRUE(HFileBufferInputStream::readTake(take.path, c, &error)) << error.toStdString();
+        EXPECT_FALSE(c.recovered);
+        EXPECT_EQ(c.frames.size(), 300u);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));  // no copy made under the old name
+    EXPECT_EQ(QDir(renamed).entryList(QDir::Files | QDir::Hidden), (QStringList{"a.RAW", "b.RAW"}));
+}
+
 // Two actors' takes in a take folder deleted while recording: the first take noticed makes the
 // folder again, and the second, finding the folder there but its file not, moves into it too
 // rather than being taken for a removed file (the new folder may even get the old one's inode).

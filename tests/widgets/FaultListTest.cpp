@@ -42,7 +42,7 @@ TEST(FaultList, AFaultThatComesBackLightsTheIndicatorAgainAndClearEmptiesTheList
     log.add(silentSuit());  // silent a second time
     EXPECT_TRUE(indicator.isLit());
     ASSERT_EQ(list->tree()->topLevelItemCount(), 1);
-    EXPECT_TRUE(list->rowText(0).contains(FaultListDialog::tr("（又出现 %1 次）").arg(1))) << list->rowText(0).toStdString();
+    EXPECT_TRUE(list->rowText(0).contains(FaultListDialog::tr("（又出现一次）"))) << list->rowText(0).toStdString();
     EXPECT_FALSE(list->rowText(0).contains(FaultListDialog::tr("（已于 %1 结束）").section(QLatin1Char('%'), 0, 0)));
 
     QPushButton* clear = list->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Reset);

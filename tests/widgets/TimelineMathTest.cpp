@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using namespace timeline;
@@ -73,6 +75,12 @@ TEST(TimelineMath, TicksEveryIntervalWithNumbersEveryFifth)
     EXPECT_EQ(ticks[5].k, 10);
     EXPECT_TRUE(scaleTicks(5, 5, 600).empty());
     EXPECT_FALSE(scaleTicks(5, 5.5f, 600).empty());  // less than one unit: no division by zero
+    // Bounds a damaged take could give: no scale, or one of about 150 ticks, never one per frame.
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(scaleTicks(0, inf, 600).empty());
+    EXPECT_TRUE(scaleTicks(0, std::numeric_limits<float>::quiet_NaN(), 600).empty());
+    EXPECT_TRUE(scaleTicks(0, 1e30f, 600).empty());
+    EXPECT_LE(scaleTicks(0, 1e15f, 600).size(), 200u);
 }
 
 }  // namespace

@@ -34,9 +34,19 @@ AdapterConfig readAdapterConfig(const QString& path)
 {
     AdapterConfig config;
     QFile file(path);
-    config.exists = file.exists();
+    const QFileInfo info(path);
+    config.exists = info.exists() || info.isSymLink();
     if (!config.exists)
         return config;
+    // Looked at before it is opened: a FIFO is never waited on.
+    if (!info.exists()) {
+        config.error = QStringLiteral("a link to %1, which does not exist").arg(info.symLinkTarget());
+        return config;
+    }
+    if (!info.isFile()) {
+        config.error = info.isDir() ? QStringLiteral("a folder") : QStringLiteral("not a regular file");
+        return config;
+    }
     if (file.size() > MaxFileBytes) {
         config.error = QStringLiteral("larger than %1 bytes").arg(MaxFileBytes);
         return config;

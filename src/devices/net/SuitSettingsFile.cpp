@@ -303,20 +303,69 @@ QByteArray withPlainZeros(const QByteArray& bytes)
     return out.isNull() ? bytes : out;
 }
 
+// The text up to the end of the last whole entry of the root's array (the suit list), closed
+// there: what a file cut short (or damaged further on) still holds. Empty when no entry is whole.
+QByteArray wholeEntriesOf(const QByteArray& text)
+{
+    QByteArray open;  // the containers entered, '{' or '['
+    bool inString = false, escaped = false;
+    int lastEntryEnd = -1;
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            open += c;
+        } else if (c == '}' || c == ']') {
+            if (open.isEmpty())
+                break;
+            open.chop(1);
+            if (c == '}' && open == "{[")
+                lastEntryEnd = i + 1;
+        }
+    }
+    return lastEntryEnd < 0 ? QByteArray() : text.left(lastEntryEnd) + "]}";
+}
+
+bool parseText(rapidjson::Document& doc, const QByteArray& text)
+{
+    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag>(text.constData(),
+                                                                                  static_cast<std::size_t>(text.size()));
+    return !doc.HasParseError();
+}
+
 }  // namespace
+
+int suitEntriesNamed(const QByteArray& bytes)
+{
+    return bytes.count("\"suitNumber\"");
+}
 
 ParseResult parse(const QByteArray& bytes)
 {
     ParseResult result;
     rapidjson::Document doc;
     const QByteArray text = withPlainZeros(bytes);
-    doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseNanAndInfFlag>(text.constData(),
-                                                                                  static_cast<std::size_t>(text.size()));
-    if (doc.HasParseError()) {
-        result.problems << QStringLiteral("not JSON (%1 at byte %2)")
-                               .arg(QString::fromUtf8(rapidjson::GetParseError_En(doc.GetParseError())))
-                               .arg(doc.GetErrorOffset());
-        return result;
+    if (!parseText(doc, text)) {
+        const QString problem = QStringLiteral("not JSON (%1 at byte %2)")
+                                    .arg(QString::fromUtf8(rapidjson::GetParseError_En(doc.GetParseError())))
+                                    .arg(doc.GetErrorOffset());
+        // What can be read of a file cut short is read: the suits before the damage.
+        const QByteArray whole = wholeEntriesOf(text);
+        if (whole.isEmpty() || !parseText(doc, whole)) {
+            result.problems << problem;
+            return result;
+        }
+        result.problems << problem + QStringLiteral("; the suits before byte %1 were read").arg(whole.size() - 2);
     }
     if (!doc.IsObject()) {
         result.problems << QStringLiteral("the root is not an object");
@@ -366,6 +415,7 @@ ParseResult parse(const QByteArray& bytes)
         for (const QString& p : entryProblems)
             result.problems << QStringLiteral("%1: %2").arg(suitLabel(record.suitNumber), p);
         result.records[record.suitNumber] = std::move(record);  // a later entry replaces an earlier one
+        ++result.entriesRead;
     }
     return result;
 }

@@ -4,9 +4,10 @@
 // bytes; w9SuitMgr does the file handling.
 //
 // Reading checks each suit entry on its own: a bad entry is skipped, the others load; repairable
-// members (calibration values, glove lists) are repaired. Every skip and repair is reported as one
-// problem line. Writing applies the same repairs, so what is written always reads back, and
-// floats read back bit for bit.
+// members (calibration values, glove lists) are repaired. A file that is not JSON to its end (cut
+// short, or damaged further on) gives the suits of the entries before the damage. Every skip and
+// repair is reported as one problem line. Writing applies the same repairs, so what is written
+// always reads back, and floats read back bit for bit.
 
 #include "devices/net/SuitConfigRecord.h"
 
@@ -29,7 +30,12 @@ struct ParseResult
     bool usable = false;
     RecordMap records;
     QStringList problems;
+    int entriesRead = 0;  // suit entries loaded (a later entry of a suit replaces an earlier one)
 };
+
+// How many suit entries the bytes name ("suitNumber" members), whether or not they can be read:
+// what a damaged file held.
+int suitEntriesNamed(const QByteArray& bytes);
 
 // Parses the file's bytes. Each loaded suit's calibration values are completed with the
 // identity pair under every rig bone name that has none.

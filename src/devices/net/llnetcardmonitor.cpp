@@ -136,10 +136,19 @@ bool llnetcardmonitor::loadAdapterConfig()
     } else if (!config.valid) {
         netLog().append(2, QStringLiteral("adapter file %1 cannot be read (%2): no adapter is bound")
                                .arg(path, config.error));
+        FaultReport fault;
+        fault.key = QStringLiteral("adapterfile:") + path;
+        fault.subject = tr("网卡绑定文件 %1 无法读取").arg(path);
+        fault.reason = config.error;
+        fault.stillWorks = tr("没有绑定任何网卡：网络套装和路由器收不到数据；模拟路由器和抓包文件照常工作。");
+        fault.action = tr("改正或删除该文件，然后在网卡设置中重新选择网卡。");
+        reportFault(fault);
     } else {
         for (const QString& name : config.names)
             wanted.insert(name);
     }
+    if (config.valid || !config.exists)
+        reportFaultEnded(QStringLiteral("adapterfile:") + path);
 
     // Close adapters no longer named; open the ones newly named. Indexes are never reused.
     QVector<NetAdapterInfo> present;

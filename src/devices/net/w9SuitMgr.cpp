@@ -78,27 +78,46 @@ bool w9SuitMgr::loadSuitFile()
     const QString bak = path + QStringLiteral(".bak");
 
     suitsettings::ParseResult parsed;
+    int named = 0;  // suit entries the file names
     bool missing = false;
+    const QFileInfo info(path);
     QFile file(path);
-    if (!file.exists()) {
+    if (info.isSymLink() && !info.exists()) {
+        parsed.problems << QStringLiteral("is a link to %1, which does not exist").arg(info.symLinkTarget());
+    } else if (!info.exists()) {
         missing = true;
-    } else if (file.size() > MaxFileBytes) {
+    } else if (!info.isFile()) {
+        // Looked at before it is opened: a FIFO is never waited on.
+        parsed.problems << (info.isDir() ? QStringLiteral("is a folder") : QStringLiteral("is not a regular file"));
+    } else if (info.size() > MaxFileBytes) {
         parsed.problems << QStringLiteral("larger than %1 bytes").arg(MaxFileBytes);
     } else if (!file.open(QIODevice::ReadOnly)) {
         parsed.problems << QStringLiteral("cannot be read (%1)").arg(file.errorString());
     } else {
-        parsed = suitsettings::parse(file.readAll());
+        const QByteArray bytes = file.readAll();
+        named = suitsettings::suitEntriesNamed(bytes);
+        parsed = suitsettings::parse(bytes);
     }
 
-    const bool needsBackup = !missing && (!parsed.usable || !parsed.problems.isEmpty());
+    const bool damaged = !missing && (!parsed.usable || !parsed.problems.isEmpty());
+    // The damaged file is kept at once (a regular file only), so that the fault can name the copy.
+    bool kept = false;
+    if (damaged && info.isFile()) {
+        QFile::remove(bak);
+        kept = QFile::copy(path, bak);
+    }
+    const QString keptText = kept ? QStringLiteral("the file is kept as %1").arg(bak)
+                                  : QStringLiteral("the file is kept as %1 before it is next written").arg(bak);
     if (!missing && !parsed.usable) {
-        log(2, QStringLiteral("suit settings file %1 %2: no suit settings loaded; the file is kept as %3 "
-                              "before it is next written")
-                   .arg(path, parsed.problems.value(0, QStringLiteral("is not usable")), bak));
+        log(2, QStringLiteral("suit settings file %1 %2: no suit settings loaded; %3")
+                   .arg(path, parsed.problems.value(0, QStringLiteral("is not usable")), keptText));
     } else {
         for (const QString& problem : parsed.problems)
             log(2, QStringLiteral("suit settings file %1: %2").arg(path, problem));
     }
+    if (damaged)
+        reportFault(loadFault(path, parsed.problems, std::max(0, named - parsed.entriesRead),
+                              int(parsed.records.size()), kept ? bak : QString(), info.isFile()));
 
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const auto& [suit, change] : m_pendingSuits) {
@@ -108,9 +127,32 @@ bool w9SuitMgr::loadSuitFile()
             parsed.records[suit] = it->second;
     }
     m_records = std::move(parsed.records);
-    m_keepBackup = needsBackup;
+    m_keepBackup = damaged && !kept && info.isFile();
     m_loaded = true;
     return missing || (parsed.usable && parsed.problems.isEmpty());
+}
+
+FaultReport w9SuitMgr::loadFault(const QString& path, const QStringList& problems, int suitsNotLoaded,
+                                 int suitsLoaded, const QString& backup, bool isFile)
+{
+    FaultReport fault;
+    fault.key = QStringLiteral("suitfile-read:") + path;
+    fault.subject = tr("套装设置文件 %1 已损坏").arg(path);
+    fault.reason = problems.mid(0, 3).join(QStringLiteral("; "));
+    if (problems.size() > 3)
+        fault.reason += tr("（另有 %1 处）").arg(problems.size() - 3);
+    const QString lost = suitsNotLoaded == 1 ? tr("1 套装的名称、颜色和校准未能加载")
+                         : suitsNotLoaded > 1 ? tr("%1 套装的名称、颜色和校准未能加载").arg(suitsNotLoaded)
+                                              : tr("该文件中的套装名称、颜色和校准未能加载");
+    fault.stillWorks = lost + (suitsLoaded > 0 ? tr("；其余套装（%1）的设置照常使用。").arg(suitsLoaded)
+                                               : tr("；这些套装以默认设置出现，需要重新校准。"));
+    if (!backup.isEmpty())
+        fault.action = tr("原文件已保留为 %1；程序下次保存套装设置时会改写 %2。").arg(backup, path);
+    else if (isFile)
+        fault.action = tr("程序下次保存套装设置前会把原文件保留为 %1.bak。").arg(path);
+    else
+        fault.action = tr("删除或改正 %1；在此之前套装设置无法保存。").arg(path);
+    return fault;
 }
 
 bool w9SuitMgr::isLoaded() const

@@ -22,6 +22,7 @@ struct FaultReport;
 #include <mutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdint>
@@ -50,7 +51,10 @@ public:
 
     // Reads the file: its suits replace the records that have no pending change (pending changes
     // are never discarded). A missing file loads nothing; a file that cannot be read gives no
-    // records and a log line naming it; a bad suit entry is skipped and logged, the rest load.
+    // records and a log line naming it; a bad suit entry is skipped and logged, the rest load; of a
+    // file cut short the whole entries before the cut load. A damaged file is copied to
+    // w9suitmgr.json.bak at once and reported to the fault list (loadFault); a folder, a link to
+    // nothing or a FIFO in its place is reported without being opened.
     // True when the file was missing or read without any problem.
     bool loadSuitFile();
     bool isLoaded() const;
@@ -77,6 +81,11 @@ public:
     bool serializeSuitFile();
     // Why the last write failed; empty after a success.
     QString lastWriteError() const;
+    // The fault of a file that could not be read whole (texts in the window's language): its
+    // problems, how many suits it named that were not loaded and how many were, where the damaged
+    // file was kept (empty: not yet), and whether it is a regular file at all.
+    static FaultReport loadFault(const QString& path, const QStringList& problems, int suitsNotLoaded,
+                                 int suitsLoaded, const QString& backup, bool isFile);
     // The fault of a failed write (texts in the window's language).
     static FaultReport writeFault(const QString& path, const QString& error);
 

@@ -171,9 +171,12 @@ bool exportTake(const ExportCommandLine& line, const QString& take, const QStrin
     AnimationReplay::LoadFailure failure;
     double duration = 0.0;
     bool cutShort = false;
-    if (!AnimationReplay::prepareExport(take, source, duration, failure, &cutShort))
+    QString skipped;
+    if (!AnimationReplay::prepareExport(take, source, duration, failure, &cutShort, &skipped))
         return fail(QStringLiteral("cannot be read: %1").arg(failure.error));
     const TakeMarks marks = reportMarks(take, given, err);
+    if (!skipped.isEmpty())
+        say(err, QStringLiteral("%1: warning: %2").arg(given, skipped));
     if (cutShort)
         say(err, QStringLiteral("%1: warning: the take was cut short (its recording did not end properly): it ends at "
                                 "%2 s, and what was recorded after %2 s is missing")

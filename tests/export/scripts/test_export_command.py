@@ -320,6 +320,56 @@ class ExportCommandTest(unittest.TestCase):
         self.assertIn("no start time", err)
         self.assertNotIn("warning", err)
 
+    def test_numbers_a_take_cannot_hold_are_refused(self):
+        """Frame times and counts are checked before they size the export (docs/take-file.md)."""
+        with open(self.take, "rb") as f:
+            data = bytearray(f.read())
+        floats, bools = struct.unpack_from("<ii", data, 2868)
+        first = 2868 + 8 + 4 * floats + bools          # the first frame's length, then its time
+        (length,) = struct.unpack_from("<I", data, first)
+        second = first + 4 + length
+
+        def variant(name, change):
+            path = os.path.join(self.dir, name)
+            copy = bytearray(data)
+            change(copy)
+            with open(path, "wb") as f:
+                f.write(copy)
+            return path
+
+        huge = variant("huge.RAW", lambda d: struct.pack_into("<d", d, first + 4, 1e300))
+        for fmt in ("bvh", "c3d"):
+            with self.subTest(case="first frame time 1e300", format=fmt):
+                out = self.out_dir()
+                started = time.monotonic()
+                code, err = run(huge, "--format", fmt, "--out", out)
+                self.assertLess(time.monotonic() - started, 30)
+                self.assertNotEqual(code, 0, err)
+                self.assertIn("huge.RAW", err)
+                self.assertIn("1e+300", err)
+                self.assertEqual(os.listdir(out), [])
+        with self.subTest(case="a frame out of order"):
+            (t0,) = struct.unpack_from("<d", data, first + 4)
+            back = variant("back.RAW", lambda d: struct.pack_into("<d", d, second + 4, t0))
+            out = self.out_dir()
+            code, err = run(back, "--format", "bvh", "--out", out)
+            self.assertEqual(code, 0, err)
+            self.assertEqual(len([line for line in err.splitlines() if "warning" in line]), 1, err)
+            self.assertIn("back.RAW: warning: 1 ", err)
+        with self.subTest(case="an outage count of 0xFFFFFFFF"):
+            count = variant("count.RAW", lambda d: struct.pack_into("<II", d, 152, 2, 0xFFFFFFFF))
+            code, err = run(count, "--format", "bvh", "--out", self.out_dir())
+            self.assertEqual(code, 0, err)
+            self.assertNotIn("warning", err)
+        with self.subTest(case="a FIFO named as a take"):
+            fifo = os.path.join(self.dir, "pipe.RAW")
+            os.mkfifo(fifo)
+            out = self.out_dir()
+            code, err = run(fifo, "--format", "bvh", "--out", out)   # run() times out after 300 s
+            self.assertNotEqual(code, 0, err)
+            self.assertIn("pipe.RAW", err)
+            self.assertEqual(os.listdir(out), [])
+
     def test_failed_writes_name_their_reason(self):
         """A write that fails says why, and leaves no file and no temporary file."""
         for fmt in ("bvh", "c3d", "glb", "gltf", "fbx", "fbx6"):
