@@ -16,15 +16,6 @@
 #include <limits>
 #include <mutex>
 
-namespace {
-
-std::atomic<int> g_mainViewMode{0};
-
-}  // namespace
-
-void ActorModelCallback::setMainViewMode(int mode) { g_mainViewMode.store(mode); }
-int ActorModelCallback::mainViewMode() { return g_mainViewMode.load(); }
-
 ActorModelCallback::ActorModelCallback(ActorModel* actor, bool connect) : m_actor(actor)
 {
     m_boneDrawing.setActorModel(actor);
@@ -200,7 +191,7 @@ void ActorModelCallback::detachActor()
 
 void ActorModelCallback::slotThreadCalculatePose(int id)
 {
-    if (id != m_defaultTimerId || g_mainViewMode.load() == 1 || m_paused.load() != 0)
+    if (id != m_defaultTimerId || m_paused.load() != 0 || viewReplays(std::atomic_load(&m_viewMode)))
         return;
     std::lock_guard<PriorityInheritingMutex> lock(m_stepMutex);
     if (!m_actor)

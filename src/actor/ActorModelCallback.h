@@ -26,6 +26,7 @@
 #include "solver/CenterOfMass.h"
 #include "solver/SegmentRecords.h"
 #include "actor/KeyFrameData.h"
+#include "core/ViewModeState.h"
 #include "core/timerMainThread.h"
 #include "platform/PriorityInheritingMutex.h"
 
@@ -121,9 +122,9 @@ public:
     // Capture mode 2: moves every output horizontally (x, y; z up) so that the pelvis stands at
     // (location x, location z) of a tracker location (y up). Heights and rotations stay.
     static void shiftRootToTracker(std::vector<boneOutput>& outputs, const float location[3]);
-    // The main view's mode; while it is 1 (replay view) no live actor computes.
-    static void setMainViewMode(int mode);
-    static int mainViewMode();
+    // The view mode the shell owns: while it replays this actor's pose step computes nothing.
+    // Without one the step computes. Any thread.
+    void setViewMode(ViewModeHandle state) { std::atomic_store(&m_viewMode, std::move(state)); }
 
     ActorModelCallback(ActorModel* actor, bool connect);
 
@@ -352,6 +353,7 @@ private:
     bool m_connected = false;
     int m_defaultTimerId = -1;
     std::atomic<int> m_paused{1};
+    ViewModeHandle m_viewMode;  // std::atomic_load / std::atomic_store only
     std::atomic<int> m_recording{0};
     std::atomic<bool> m_segmentsReady{false};
     std::atomic<int> m_fingerCaliMode{0};

@@ -18,15 +18,38 @@
 
 namespace {
 
+// Opens without waiting (a FIFO or a device of that name would block the start) and keeps only a
+// regular file: anything else is closed again, -1.
+int openRegular(const QByteArray& path, int flags)
+{
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 int openForAppending(const QByteArray& path)
 {
-    return ::open(path.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+    return openRegular(path, O_WRONLY | O_CREAT | O_APPEND);
+}
+
+// Whether something other than a regular file holds the name (a FIFO, a device, a folder).
+bool notRegular(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 // Whether a running copy of the program holds the log at `path` (it keeps a shared lock on it).
 bool heldByAnotherCopy(const QByteArray& path)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = openRegular(path, O_RDONLY);
     if (fd < 0)
         return false;
     const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
@@ -55,6 +78,11 @@ void DebugOutputLog::open(const QString& folder)
 {
     m_path = pathInFolder(folder, "run.log");
     const QByteArray path = QFile::encodeName(m_path);
+    if (notRegular(path)) {
+        // Not ours to move or write into: the run goes without a log.
+        qWarning("Run log: \"%s\" is not a regular file; no run log is written", path.constData());
+        return;
+    }
     m_shared = heldByAnotherCopy(path);
     if (!m_shared && QFile::exists(m_path)) {
         // The earlier runs move up one place; the oldest goes.

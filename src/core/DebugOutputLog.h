@@ -19,7 +19,9 @@
 // take folder renamed), is made again at its path at the next line, when its folder is there again;
 // a moved file ends with a line naming where the log goes on.
 //
-// A folder that is missing or not writable leaves the file closed, silently. Construction and
+// A folder that is missing or not writable leaves the file closed, silently. The file is opened
+// without waiting and only when it is a regular file: something else of that name (a FIFO, a
+// device, a folder) is left alone, said once on the debug output, and the run has no log. Construction and
 // destruction on the GUI thread; appendLine from any thread while the log lives (the network
 // intake writes its counters into it).
 class DebugOutputLog : public QObject

@@ -78,8 +78,10 @@ bool FaultLog::add(FaultReport report)
                           .arg(report.time.toString(Qt::ISODate))
                           .arg(listed.repeats + 1)
                           .arg(listed.subject, report.reason));
-        if (!listed.ended)
+        if (!listed.ended) {
+            emit repeated(int(&listed - m_faults.data()));
             return false;
+        }
         // It had ended and happens again: current again, and news.
         listed.ended = false;
         listed.endedTime = QDateTime();

@@ -70,6 +70,8 @@ signals:
     void faultAdded(int index);
     /// The list or the unseen count changed.
     void changed();
+    /// A listed fault that had not ended happened again (its index; its repeats count grew).
+    void repeated(int index);
 
 private:
     std::vector<FaultReport> m_faults;

@@ -358,6 +358,15 @@ bool AnimationManagerDock::refuseWhileExporting()
     return true;
 }
 
+bool AnimationManagerDock::refuseWhileHeld()
+{
+    const QString why = m_openGate ? m_openGate() : QString();
+    if (why.isEmpty())
+        return false;
+    showNotice(why);
+    return true;
+}
+
 void AnimationManagerDock::emitPlayList()
 {
     emit sigOpenedRawFile(m_playList);
@@ -547,6 +556,8 @@ bool AnimationManagerDock::waitWithBox(const std::function<void()>& start, const
 
 bool AnimationManagerDock::loadTake(bool addToList, const QString& path, const std::function<void()>& accepted)
 {
+    if (refuseWhileHeld())
+        return false;
     if (!m_replay) {
         accepted();
         return true;

@@ -62,6 +62,12 @@ public:
     void setExporter(exportData* exporter);
     void setRecordWriter(AnimationRecordToRaw* writer);
     void setSceneAnimationManager(SceneAnimationManager* manager);
+    /// Why no take may be opened now (the recorder holds the live actors); empty: one may. Asked
+    /// before a take is copied in or loaded; a refusal is shown as the dock's notice.
+    using OpenGate = std::function<QString()>;
+    void setOpenGate(OpenGate gate) { m_openGate = std::move(gate); }
+    /// Shows why a take is not opened now and returns true; false when one may be.
+    bool refuseWhileHeld();
     /// How long folder changes are gathered before one rescan.
     void setRefreshDelayMs(int ms) { m_refreshTimer.setInterval(ms); }
 
@@ -208,4 +214,5 @@ private:
     QPointer<exportData> m_exporter;
     QPointer<AnimationRecordToRaw> m_writer;
     QPointer<SceneAnimationManager> m_scene;
+    OpenGate m_openGate;
 };

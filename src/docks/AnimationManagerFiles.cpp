@@ -122,7 +122,7 @@ void AnimationManagerDock::onOpenAction()
 
 void AnimationManagerDock::onOpenAction(const QString& path)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || refuseWhileHeld())
         return;
     const QString folder = TakeFolder();
     QString destination = folder + QFileInfo(path).fileName();

@@ -441,7 +441,7 @@ void TimeLineDock::onRecord()
     }
 }
 
-void TimeLineDock::startRecording()
+bool TimeLineDock::startRecording(bool userAsked)
 {
     ui->TB_record->setChecked(true);
     onStopPlay();
@@ -455,12 +455,15 @@ void TimeLineDock::startRecording()
         ui->TB_record->setChecked(false);
         emit setStartRecord(false);
         emit updateRecordActions(false);
-        if (!m_recorder || m_recorder->lastStartOutcome() == AnimationRecordManage::StartOutcome::NoReadyActor) {
+        if (userAsked
+            && (!m_recorder || m_recorder->lastStartOutcome() == AnimationRecordManage::StartOutcome::NoReadyActor)) {
             QMessageBox box(QMessageBox::Warning, QStringLiteral("Kinovara"),
                             tr("没有可录制的演员：请先校准要录制的演员。"), QMessageBox::Ok, this);
             ModalRunner::run(box);
         }
+        return false;
     }
+    return true;
 }
 
 void TimeLineDock::onSetRecordTime(int seconds)

@@ -74,8 +74,10 @@ public:
     /// (a count-down runs first and calls startRecording) and the button stays unchecked.
     using StartGate = std::function<bool()>;
     void setStartGate(StartGate gate) { m_startGate = std::move(gate); }
-    /// Starts recording now, as the record button does without a gate.
-    void startRecording();
+    /// Starts recording now, as the record button does without a gate; true when it records.
+    /// `userAsked`: the user's own click, told in a box why nothing records when no actor is
+    /// ready; otherwise (remote control, the end of a count-down) no box: the caller reports.
+    bool startRecording(bool userAsked = true);
 
 signals:
     void stopAnimation();

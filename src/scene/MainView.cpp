@@ -2,7 +2,6 @@
 
 #include "ui_MainView.h"
 
-#include "actor/ActorModelCallback.h"
 #include "core/GlobalContext.h"
 #include "core/tables/StyleSheets.h"
 #include "scene/ToolkitDraw.h"
@@ -51,8 +50,6 @@ MainView::MainView(QWidget* parent) : QWidget(parent), ui(new Ui::MainView)
     showerLayout->addWidget(m_viewer);
 
     buildMenus();
-    // The view starts live, and so do the actors' pose steps, whatever an earlier view left.
-    ActorModelCallback::setMainViewMode(m_mode);
     setViewCount(1);
     ui->toolButton_5->hide();
     connectControls();
@@ -164,20 +161,38 @@ void MainView::setViewCount(int count)
     m_viewer->onChangeView(count);
 }
 
-void MainView::setReplayMode(bool replay)
+void MainView::setViewModeState(std::shared_ptr<ViewModeState> state)
 {
+    if (!state)
+        return;
+    state->setMode(m_mode->mode());
+    m_mode = std::move(state);
+}
+
+bool MainView::setReplayMode(bool replay)
+{
+    GlobalContext* context = GlobalContext::existingInstance();
+    AnimationRecordManage* recorder = context ? context->getAnimationRecordManage() : nullptr;
+    const QString refusal = replay && recorder ? recorder->busyReason() : QString();
+    if (!refusal.isEmpty()) {
+        // The live actors keep computing: the menu shows the mode the view is in.
+        ui->_ReplayModelAction->setChecked(m_mode->isReplay());
+        ui->_NormalModelAction->setChecked(!m_mode->isReplay());
+        emit sigModeRefused(refusal);
+        return false;
+    }
     ui->PB_liveOrReplayMode->setText(replay ? QObject::tr("回放模式") : QObject::tr("实时模式"));
-    m_mode = replay ? 1 : 0;
-    ActorModelCallback::setMainViewMode(m_mode);
+    m_mode->setMode(replay ? ViewModeState::Replay : ViewModeState::Live);
     ui->_ReplayModelAction->setChecked(replay);
     ui->_NormalModelAction->setChecked(!replay);
-    if (GlobalContext* context = GlobalContext::existingInstance()) {
+    if (context) {
         if (AnimationReplay* replayer = context->getAnimationReplay())
             replayer->hideReplayActors(!replay);
-        if (AnimationRecordManage* recorder = context->getAnimationRecordManage())
+        if (recorder)
             recorder->showLiveActors(!replay);
     }
     emit sigSetPlayMode(replay ? 1 : 0);
+    return true;
 }
 
 void MainView::setRecordBtnStatus(bool recording)

@@ -6,9 +6,12 @@
 // a take is recorded the view blinks red (a 100 ms timer, 4 s a cycle) and the mode button is
 // locked.
 //
-// The view mode is shared state: 0 live, 1 replay. setReplayMode stores it where the actors' pose
-// steps read it (ActorModelCallback::setMainViewMode, an atomic) and shows or hides the live and
-// replayed actors through the recorder and the replay object of the application context.
+// The view mode (0 live, 1 replay) is a ViewModeState the application shell owns and hands to the
+// view (setViewModeState; a bare view has its own) and to the live actors' pose steps, which
+// compute nothing while the view replays. setReplayMode writes it and shows or hides the live and
+// replayed actors through the recorder and the replay object of the application context. Replay
+// is refused while the recorder holds the live actors (recording or counting down, its
+// busyReason): the mode stays and sigModeRefused says why.
 //
 // Neighbours that live above the scene are reached through seams the application shell wires:
 //  - sigSetPlayMode(int) tells the camera dock the play mode (1 replay, 0 recording);
@@ -20,7 +23,10 @@
 
 #include <QWidget>
 
+#include "core/ViewModeState.h"
+
 #include <functional>
+#include <memory>
 
 namespace Ui {
 class MainView;
@@ -45,8 +51,12 @@ public:
 
     ViewerWidget* getViewerWidget() const { return m_viewer; }
     /// 0 live, 1 replay.
-    int getMode() const { return m_mode; }
-    void setReplayMode(bool replay);
+    int getMode() const { return m_mode->mode(); }
+    /// The state the view switches from now on (the shell's); null keeps the present one.
+    void setViewModeState(std::shared_ptr<ViewModeState> state);
+    ViewModeHandle viewModeState() const { return m_mode; }
+    /// True when the view is in the mode asked for; false when replay was refused.
+    bool setReplayMode(bool replay);
     void setRecordBtnStatus(bool recording);
     void setViewCount(int count);
 
@@ -81,6 +91,8 @@ public slots:
 signals:
     /// The camera dock's play mode: 1 replay, 0 recording.
     void sigSetPlayMode(int mode);
+    /// Replay mode was asked for and refused (the reason, in the window's language).
+    void sigModeRefused(QString reason);
 
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -92,7 +104,7 @@ private:
 
     Ui::MainView* ui;
     ViewerWidget* m_viewer = nullptr;
-    int m_mode = 0;
+    std::shared_ptr<ViewModeState> m_mode = std::make_shared<ViewModeState>();
     QTimer* m_blinkTimer = nullptr;
     int m_blinkLevel = 0;
     int m_blinkDirection = 0;

@@ -49,6 +49,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QSettings>
+#include <QStatusBar>
 #include <QFileInfo>
 #include <QMenu>
 #include <QUrl>
@@ -59,6 +60,7 @@ namespace {
 
 const char* const kLanguageKey = "Setting/Language";
 const char* const kCaptureModeKey = "Setting/CaptureMode";
+constexpr int kRefusalMessageMs = 10000;
 
 
 }  // namespace
@@ -211,6 +213,11 @@ void MotionSimple::onStopRecord()
         return;
     m_timeLine->setRecordChecked(false);
     m_timeLine->onRecord();
+}
+
+void MotionSimple::sayRefused(const QString& reason)
+{
+    statusBar()->showMessage(reason, kRefusalMessageMs);
 }
 
 void MotionSimple::onSetRecordBtnStatus(bool recording)

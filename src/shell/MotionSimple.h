@@ -14,6 +14,7 @@
 //
 // GUI thread only.
 
+#include "core/ViewModeState.h"
 #include "shell/ShellOptions.h"
 
 #include <QMainWindow>
@@ -94,6 +95,11 @@ public:
     UdpSocket* udpSocket() const { return m_udp; }
     zkusb* usbLibrary() const { return m_usb; }
     QWidget* centralView() const { return m_centralView; }
+    /// The window's view mode (live or replay), which the view switches and the live actors' pose
+    /// steps and the VMC sender read.
+    ViewModeHandle viewMode() const { return m_viewMode; }
+    /// Says in the status bar why something asked for was refused.
+    void sayRefused(const QString& reason);
     QThread& recorderThread() { return m_recorderThread; }
     QThread& exporterThread() { return m_exporterThread; }
     QTimer& firstShowTimer() { return m_firstShowTimer; }
@@ -223,6 +229,7 @@ private:
 
     std::unique_ptr<Ui::MotionSimpleClass> ui;
     ShellOptions m_options;
+    std::shared_ptr<ViewModeState> m_viewMode = std::make_shared<ViewModeState>();
     // Before every component, so that faults of their start (ports taken) are listed.
     std::unique_ptr<FaultLog> m_faultLog;
     std::unique_ptr<DebugOutputLog> m_runLog;

@@ -108,7 +108,7 @@ void MotionSimple::createRunLogAndGloves()
 void MotionSimple::createDevices()
 {
     GlobalContext* context = GlobalContext::instance();
-    m_centralView = createCentralView(this);
+    m_centralView = createCentralView(this, m_viewMode, [this](const QString& reason) { sayRefused(reason); });
 
     m_network = createShellNetwork(m_options);
     context->setLlnet(m_network->receiver());
@@ -227,6 +227,7 @@ void MotionSimple::createStreaming()
     GlobalContext* context = GlobalContext::instance();
     m_udp = new UdpSocket(this);
     context->setUdpSocket(m_udp);
+    m_udp->vmcSender().setViewMode(m_viewMode);
     // A calibration asked for over the network goes to the actor of that name.
     connect(m_udp, &UdpSocket::sigCalibrateActor, m_actorList, &ActorListDock::slotSelectedActorToCal);
     m_udp->setActorLookup([this](const QString& name) { return m_actorList->hasLiveActorNamed(name); });
@@ -259,6 +260,13 @@ void MotionSimple::createTakeManager()
     m_takeManager->setRecordWriter(m_recorder->getRecordToRaw());
     m_takeManager->setSceneAnimationManager(sceneAnimationManager(m_centralView));
     m_takeManager->setTakeFolder(TakeFolder());
+    // While a recording runs or counts down the live actors go on: no take opens.
+    m_takeManager->setOpenGate([this] {
+        const QString why = m_recorder ? m_recorder->busyReason() : QString();
+        if (!why.isEmpty())
+            sayRefused(why);
+        return why;
+    });
     connect(m_takeManager, &AnimationManagerDock::releaseMovie, m_camera, &CameraCaptureDock::releaseMovie);
     connect(m_takeManager, &AnimationManagerDock::setReplayMode, this,
             [this](bool replay) { setSceneReplayMode(m_centralView, replay); });
@@ -425,6 +433,8 @@ void MotionSimple::wireLiveActor(ActorModel* actor, QSharedPointer<ModelConnecti
 {
     if (!actor)
         return;
+    if (ActorModelCallback* callback = actor->getCallback())
+        callback->setViewMode(m_viewMode);
     addActorToScene(m_centralView, actor, false);
     switchSceneToLive(m_centralView);
     // Finger angles leave the pose thread for the operations dock's sliders.

@@ -19,8 +19,26 @@ RemoteRecording::RemoteRecording(Window window, std::unique_ptr<RecordCountDown:
         if (m_window.showMessage)
             m_window.showMessage(tr("倒计时已取消，未开始录制"));
         m_pendingName.clear();
+        m_pendingRequest.reset();
         emit countDownRunning(false);
     });
+    m_steady.start();
+}
+
+qint64 RemoteRecording::monotonicNowMs() const
+{
+    return m_window.monotonicMs ? m_window.monotonicMs() : m_steady.elapsed();
+}
+
+bool RemoteRecording::takeStartSlot()
+{
+    const qint64 now = monotonicNowMs();
+    while (!m_startTimesMs.empty() && now - m_startTimesMs.front() >= 1000)
+        m_startTimesMs.pop_front();
+    if (int(m_startTimesMs.size()) >= kMaxStartsPerSecond)
+        return false;
+    m_startTimesMs.push_back(now);
+    return true;
 }
 
 RemoteRecording::~RemoteRecording() = default;
@@ -47,9 +65,11 @@ void RemoteRecording::handle(const RemoteRequest& request)
     switch (request.kind) {
     case RemoteRequest::Kind::Status: {
         const bool recording = m_window.isRecording();
+        const bool countingDown = !recording && m_countDown.isRunning();
+        const int state = recording ? StatusRecording : countingDown ? StatusCountingDown : StatusIdle;
+        const QString name = recording ? m_window.takeName() : countingDown ? m_pendingName : QString();
         const qint64 now = m_window.nowUtcMs ? m_window.nowUtcMs() : QDateTime::currentMSecsSinceEpoch();
-        m_port.answer(request, oscStatusMessage(recording, recording ? m_window.takeName() : QString(),
-                                                timecodeText(now, kTakeFrameRate)));
+        m_port.answer(request, oscStatusMessage(state, name, timecodeText(now, kTakeFrameRate)));
         return;
     }
     case RemoteRequest::Kind::Start: startRequested(request); return;
@@ -59,6 +79,8 @@ void RemoteRecording::handle(const RemoteRequest& request)
 
 void RemoteRecording::startRequested(const RemoteRequest& request)
 {
+    if (!takeStartSlot())
+        return refuse(request, QStringLiteral("too many start requests (at most %1 a second)").arg(kMaxStartsPerSecond));
     if (m_window.isRecording())
         return refuse(request, QStringLiteral("already recording"));
     if (m_countDown.isRunning())
@@ -68,6 +90,7 @@ void RemoteRecording::startRequested(const RemoteRequest& request)
     const QString from = senderText(request);
     if (request.delaySeconds > 0) {
         m_pendingName = request.takeName;
+        m_pendingRequest = request;
         m_triggerCaused = request.origin == RemoteRequest::Origin::Trigger;
         m_countDown.start(request.delaySeconds);
         emit countDownRunning(true);
@@ -75,10 +98,11 @@ void RemoteRecording::startRequested(const RemoteRequest& request)
         return;
     }
     m_triggerCaused = request.origin == RemoteRequest::Origin::Trigger;
-    m_window.startNow(request.takeName);
-    if (!m_window.isRecording()) {
+    const QString failure = m_window.startNow(request.takeName);
+    if (!failure.isEmpty()) {
         m_triggerCaused = false;
-        return refuse(request, QStringLiteral("the recording could not start"));
+        m_window.showMessage(tr("远程开始录制（%1）未能开始：%2").arg(from, failure));
+        return refuse(request, failure);
     }
     m_window.showMessage(request.takeName.isEmpty() ? tr("远程开始录制（%1）").arg(from)
                                                     : tr("远程开始录制（%1）：%2").arg(from, request.takeName));
@@ -94,8 +118,10 @@ void RemoteRecording::stopRequested(const RemoteRequest& request)
     }
     if (!m_window.isRecording())
         return refuse(request, QStringLiteral("not recording"));
+    const QString name = m_window.takeName();
     m_window.stopNow();
-    m_window.showMessage(tr("远程结束录制（%1）").arg(from));
+    m_window.showMessage(name.isEmpty() ? tr("远程结束录制（%1）").arg(from)
+                                        : tr("远程结束录制（%1）：%2").arg(from, name));
 }
 
 bool RemoteRecording::takeOverWindowStart()
@@ -106,6 +132,7 @@ bool RemoteRecording::takeOverWindowStart()
     if (m_settings.countDownSeconds <= 0 || !m_window.hasReadyActor())
         return false;
     m_pendingName.clear();
+    m_pendingRequest.reset();
     m_triggerCaused = false;
     m_countDown.start(m_settings.countDownSeconds);
     emit countDownRunning(true);
@@ -126,14 +153,28 @@ void RemoteRecording::countDownFinished()
         m_window.showCountDown(0);
     emit countDownRunning(false);
     const QString name = m_pendingName;
+    const std::optional<RemoteRequest> request = m_pendingRequest;
     m_pendingName.clear();
-    if (!m_window.isRecording())
-        m_window.startNow(name);
+    m_pendingRequest.reset();
+    const QString failure =
+        m_window.isRecording() ? QStringLiteral("already recording") : m_window.startNow(name);
+    if (failure.isEmpty()) {
+        if (request)
+            m_window.showMessage(name.isEmpty() ? tr("远程开始录制（%1）").arg(senderText(*request))
+                                                : tr("远程开始录制（%1）：%2").arg(senderText(*request), name));
+        return;
+    }
+    // Nobody may be at the machine: the failure is said in the status bar and answered, no box.
+    m_triggerCaused = false;
+    m_window.showMessage(tr("倒计时结束，录制未能开始：%1").arg(failure));
+    if (request)
+        refuse(*request, failure);
 }
 
 void RemoteRecording::recordingStarted()
 {
-    if (m_startAnnounced)
+    // Queued: a recording over meanwhile is not announced (nor its stop).
+    if (m_startAnnounced || !m_window.isRecording())
         return;
     m_startAnnounced = true;
     m_announcedName = m_window.takeName();

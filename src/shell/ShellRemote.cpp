@@ -10,6 +10,8 @@
 #include "takes/AnimationRecordManage.h"
 #include "ui_MotionSimple.h"
 
+#include <QFileInfo>
+#include <QAction>
 #include <QLabel>
 #include <QShortcut>
 #include <QStatusBar>
@@ -61,6 +63,55 @@ void reportPortFault(const QString& error)
     reportFault(fault);
 }
 
+// Why a start did not record, as /kinovara/error says it.
+QString startFailureReason(AnimationRecordManage::StartOutcome outcome)
+{
+    switch (outcome) {
+    case AnimationRecordManage::StartOutcome::AlreadyRecording: return QStringLiteral("already recording");
+    case AnimationRecordManage::StartOutcome::NoReadyActor: return QStringLiteral("no actor is ready to record");
+    case AnimationRecordManage::StartOutcome::NoSpace:
+        return QStringLiteral("the recording could not start: the take folder has less free space than a minute of takes needs");
+    case AnimationRecordManage::StartOutcome::NoTakeFile:
+    case AnimationRecordManage::StartOutcome::Started: break;
+    }
+    return QStringLiteral("the recording could not start: no take file could be created");
+}
+
+// The status bar says when takes were saved (the recorder may end them in its own thread).
+void sayTakesSaved(MotionSimple& window, const QStringList& saved, int withoutFrame)
+{
+    QStringList names;
+    for (const QString& path : saved)
+        names << QFileInfo(path).fileName();
+    QString text = names.isEmpty() ? QObject::tr("录制结束，未保存录制文件")
+                                   : QObject::tr("录制已保存：%1").arg(names.join(QStringLiteral("、")));
+    if (withoutFrame > 0)
+        text += QObject::tr("（%1 个录制文件没有录下任何帧，未保留）").arg(withoutFrame);
+    window.statusBar()->showMessage(text, kMessageMs);
+}
+
+// The record entry's key while the entry is disabled: says in the status bar why nothing records
+// (no actor ready, a count-down or a recording running) instead of doing nothing.
+void explainDisabledRecordKey(MotionSimple& window, AnimationRecordManage* recorder)
+{
+    QAction* record = window.form()->RecordMotionAct;
+    auto* key = new QShortcut(&window);
+    key->setContext(Qt::WindowShortcut);
+    const auto follow = [record, key] {
+        key->setKey(record->shortcut());
+        key->setEnabled(!record->isEnabled() && !record->shortcut().isEmpty());
+    };
+    follow();
+    QObject::connect(record, &QAction::changed, key, follow);
+    QObject::connect(key, &QShortcut::activated, &window, [&window, recorder] {
+        QString why = recorder->busyReason();
+        if (why.isEmpty())
+            why = recorder->notReadyReason();
+        if (!why.isEmpty())
+            window.sayRefused(why);
+    });
+}
+
 }  // namespace
 
 std::unique_ptr<RemoteRecording> createRemoteRecording(MotionSimple& window)
@@ -73,7 +124,9 @@ std::unique_ptr<RemoteRecording> createRemoteRecording(MotionSimple& window)
     hooks.hasReadyActor = [recorder] { return recorder->hasReadyActor(); };
     hooks.startNow = [recorder, timeLine](const QString& name) {
         recorder->setTakeName(name);
-        timeLine->startRecording();
+        if (timeLine->startRecording(false))
+            return QString();
+        return startFailureReason(recorder->lastStartOutcome());
     };
     hooks.stopNow = [&window] { window.onStopRecord(); };
     hooks.takeName = [recorder] { return recorder->takeName(); };
@@ -82,6 +135,7 @@ std::unique_ptr<RemoteRecording> createRemoteRecording(MotionSimple& window)
     auto remote = std::make_unique<RemoteRecording>(std::move(hooks));
 
     timeLine->setStartGate([r = remote.get()] { return r->takeOverWindowStart(); });
+    explainDisabledRecordKey(window, recorder);
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), &window);
     escape->setContext(Qt::WindowShortcut);
     escape->setEnabled(false);
@@ -97,6 +151,11 @@ std::unique_ptr<RemoteRecording> createRemoteRecording(MotionSimple& window)
                          ui->RecordMotionAct->setEnabled(running ? false : *recordWasEnabled);
                          ui->EndRecordAct->setEnabled(running);
                      });
+    QObject::connect(recorder, &AnimationRecordManage::sigTakesSaved, &window,
+                     [&window](const QStringList& saved, int withoutFrame) { sayTakesSaved(window, saved, withoutFrame); });
+    // The recorder is the one that knows whether a count-down holds the live actors.
+    QObject::connect(remote.get(), &RemoteRecording::countDownRunning, &window,
+                     [recorder](bool running) { recorder->setCountingDown(running); });
     // The recorder says when takes start and end (queued: a length limit ends them in its thread).
     QObject::connect(recorder, &AnimationRecordManage::onStartRAWRecordSignal, remote.get(),
                      &RemoteRecording::recordingStarted, Qt::QueuedConnection);

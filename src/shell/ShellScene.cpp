@@ -9,10 +9,14 @@
 
 // The centre of the window is the 3D view: its tool bar and one or four views of every actor.
 
-QWidget* createCentralView(QWidget* parent)
+QWidget* createCentralView(QWidget* parent, std::shared_ptr<ViewModeState> mode,
+                           std::function<void(const QString& reason)> refused)
 {
     auto* view = new MainView(parent);
     view->setObjectName(QStringLiteral("MainView"));
+    view->setViewModeState(std::move(mode));
+    if (refused)
+        QObject::connect(view, &MainView::sigModeRefused, view, [refused](const QString& reason) { refused(reason); });
     GlobalContext* context = GlobalContext::instance();
     context->setMainView(view);
     context->setViewerWidget(view->getViewerWidget());

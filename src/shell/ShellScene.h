@@ -2,14 +2,20 @@
 // The main window's hold on the 3D view: the central widget, the actors it shows, its recording
 // state and its frame loop. GUI thread only.
 
+#include <QString>
+
 #include <functional>
+#include <memory>
 
 class ActorModel;
 class QWidget;
 class SceneAnimationManager;
+class ViewModeState;
 
-/// The central 3D view, registered in the application context.
-QWidget* createCentralView(QWidget* parent);
+/// The central 3D view, registered in the application context. It switches `mode` (the window's
+/// view mode); a refused switch to replay is handed to `refused` with its reason.
+QWidget* createCentralView(QWidget* parent, std::shared_ptr<ViewModeState> mode,
+                           std::function<void(const QString& reason)> refused);
 /// Shows a live (isReplay false) or replayed actor in the view.
 void addActorToScene(QWidget* view, ActorModel* actor, bool isReplay);
 /// The view's recording state (blinking frame, locked mode switch).

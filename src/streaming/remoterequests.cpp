@@ -162,10 +162,10 @@ RemoteParseResult parseOscRequest(const QByteArray& datagram, RemoteRequest* out
     return RemoteParseResult::Ok;
 }
 
-QByteArray oscStatusMessage(bool recording, const QString& takeName, const QString& timecode)
+QByteArray oscStatusMessage(int state, const QString& takeName, const QString& timecode)
 {
     const Message message(lo_message_new());
-    lo_message_add_int32(message.get(), recording ? 1 : 0);
+    lo_message_add_int32(message.get(), state);
     lo_message_add_string(message.get(), takeName.toUtf8().constData());
     lo_message_add_string(message.get(), timecode.toUtf8().constData());
     return serialise(message.get(), kOscStatusAddress);

@@ -53,8 +53,9 @@ enum class RemoteParseResult {
 
 /// Decodes one OSC datagram. On Ok fills *out (without sender); on BadArguments *reason says why.
 RemoteParseResult parseOscRequest(const QByteArray& datagram, RemoteRequest* out, QString* reason);
-/// The encoded answer /kinovara/status int recording, string takeName, string timecode.
-QByteArray oscStatusMessage(bool recording, const QString& takeName, const QString& timecode);
+/// The encoded answer /kinovara/status int state (0 idle, 1 recording, 2 counting down), string
+/// takeName, string timecode.
+QByteArray oscStatusMessage(int state, const QString& takeName, const QString& timecode);
 /// The encoded answer /kinovara/error string reason.
 QByteArray oscErrorMessage(const QString& reason);
 

@@ -1,6 +1,5 @@
 #include "streaming/vmcsender.h"
 
-#include "actor/ActorModelCallback.h"
 #include "core/ConfigReadWrite.h"
 #include "core/FrameThreadPriority.h"
 #include "streaming/actorposbuffer.h"
@@ -279,7 +278,7 @@ void VmcSender::setReplayShownSource(std::function<bool()> source)
 
 bool VmcSender::replayShown() const
 {
-    return m_replayShown ? m_replayShown() : ActorModelCallback::mainViewMode() == 1;
+    return m_replayShown ? m_replayShown() : viewReplays(std::atomic_load(&m_viewMode));
 }
 
 void VmcSender::loadSettings(const VmcResolver& resolver)

@@ -21,8 +21,8 @@
 // resolve are refused one by one: nothing goes to them, the others keep their places.
 //
 // Places: the actors shown take the targets from the first, in the order they joined: the live
-// actors in live mode, the replayed ones in replay mode (the view's mode, ActorModelCallback's
-// mainViewMode, unless a test sets its own source). The others are not sent.
+// actors in live mode, the replayed ones in replay mode (the view mode the shell hands over with
+// setViewMode, unless a test sets its own source; none: live). The others are not sent.
 //
 // Threads: the settings (a snapshot swapped whole under m_mutex), the channel list (under
 // m_mutex) and the counters (atomic) may be read by any thread; apply and load run in the GUI
@@ -32,6 +32,7 @@
 // under the channel's own mutex; its writer and send times belong to the clock pass.
 
 #include "core/PeriodicClock.h"
+#include "core/ViewModeState.h"
 #include "core/WakeableThread.h"
 #include "streaming/oscwriter.h"
 #include "streaming/udptxrule.h"
@@ -155,6 +156,8 @@ public:
     void frameArrived() { m_clockThread.wake(); }
     // Whether the replayed actors are the ones shown (empty: the view's mode).
     void setReplayShownSource(std::function<bool()> source);
+    /// The view mode the shell owns (any thread).
+    void setViewMode(ViewModeHandle state) { std::atomic_store(&m_viewMode, std::move(state)); }
 
     // The clock thread: sends every instant when it falls due (idempotent; stop joins).
     void startClock();
@@ -206,6 +209,7 @@ private:
     double m_originS = 0.0;  // the monotonic clock at construction, down to kGridS; 0 with an injected clock
     Clock m_clock;
     std::function<bool()> m_replayShown;
+    ViewModeHandle m_viewMode;  // std::atomic_load / std::atomic_store only
     mutable PriorityInheritingMutex m_mutex;
     std::shared_ptr<const VmcSettings> m_settings;
     std::vector<VmcActorChannel*> m_channels;

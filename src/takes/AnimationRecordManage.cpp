@@ -19,6 +19,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
+
+#include <osg/observer_ptr>
 
 #include <algorithm>
 #include <cmath>
@@ -159,10 +162,32 @@ bool AnimationRecordManage::ensureTakeFolder(const QString& folder)
         return true;
     }
     FaultReport fault;
+    fault.key = QStringLiteral("takefolder-missing:") + folder;
     fault.subject = tr("录制无法开始：录制文件夹不存在");
     fault.reason = tr("录制文件夹 %1 不存在，也无法重新创建").arg(QDir::toNativeSeparators(folder));
     fault.stillWorks = tr("实时显示和数据流继续。");
     fault.action = tr("在选项中选择一个可写入的录制文件夹（或重新创建该文件夹），然后重新开始录制。");
+    fault.blocking = true;
+    reportFault(fault);
+    return false;
+}
+
+bool AnimationRecordManage::enoughSpaceFor(const QString& folder, int actorCount)
+{
+    const qint64 needed = qint64(actorCount) * kTakeBytesPerMinute;
+    const qint64 free = m_freeSpace ? m_freeSpace(folder) : QStorageInfo(folder).bytesAvailable();
+    if (free < 0 || free >= needed)
+        return true;  // unknown (not a local file system): the writes will tell
+    m_lastStart = StartOutcome::NoSpace;
+    FaultReport fault;
+    fault.key = QStringLiteral("takefolder-space:") + folder;
+    fault.subject = tr("录制无法开始：录制文件夹所在磁盘空间不足");
+    fault.reason = tr("剩余 %1 MB，%2 个演员录制一分钟约需 %3 MB")
+                       .arg(free / (1024 * 1024))
+                       .arg(actorCount)
+                       .arg((needed + 1024 * 1024 - 1) / (1024 * 1024));
+    fault.stillWorks = tr("实时显示和数据流继续。");
+    fault.action = tr("在录制文件夹所在的磁盘上腾出空间（或在选项中选择另一个录制文件夹），然后重新开始录制。");
     fault.blocking = true;
     reportFault(fault);
     return false;
@@ -187,6 +212,50 @@ std::vector<osg::ref_ptr<ActorModel>> AnimationRecordManage::readyActors() const
 bool AnimationRecordManage::hasReadyActor() const
 {
     return !readyActors().empty();
+}
+
+QString AnimationRecordManage::notReadyReason() const
+{
+    bool any = false, shown = false, calibrated = false;
+    for (const QWeakPointer<ModelConnection>& weak : connections()) {
+        const QSharedPointer<ModelConnection> connection = weak.toStrongRef();
+        const osg::ref_ptr<ActorModel> actor = connection ? connection->getActorModel() : nullptr;
+        if (!actor)
+            continue;
+        any = true;
+        if (connection->getMode() == 0)
+            continue;
+        shown = true;
+        if (!actor->isCalibrated())
+            continue;
+        calibrated = true;
+        if (!actor->isCalibrating())
+            return QString();
+    }
+    if (!any)
+        return tr("无法录制：还没有实时演员（动捕服尚未连接）");
+    if (!shown)
+        return tr("无法录制：实时演员未显示（回放模式）");
+    if (!calibrated)
+        return tr("无法录制：演员尚未校准，请先校准要录制的演员");
+    return tr("无法录制：演员正在校准");
+}
+
+AnimationRecordManage::Activity AnimationRecordManage::activity() const
+{
+    if (m_recording.load())
+        return Activity::Recording;
+    return m_countingDown.load() ? Activity::CountingDown : Activity::Idle;
+}
+
+QString AnimationRecordManage::busyReason() const
+{
+    switch (activity()) {
+    case Activity::Recording: return tr("正在录制，录制结束后才能打开录制文件或切换到回放模式");
+    case Activity::CountingDown: return tr("录制倒计时正在进行，录制结束后才能打开录制文件或切换到回放模式");
+    case Activity::Idle: break;
+    }
+    return QString();
 }
 
 void AnimationRecordManage::setTakeName(const QString& name)
@@ -223,14 +292,15 @@ void AnimationRecordManage::startRecording()
     m_lastStart = StartOutcome::NoTakeFile;
     if (!ensureTakeFolder(folder))
         return;
+    if (!enoughSpaceFor(folder, int(actors.size())))
+        return;
     std::vector<TakeRecordingSession::Participant> participants;
     QSet<QString> chosen;
     for (const osg::ref_ptr<ActorModel>& actor : actors) {
         // The actor's own locks are taken outside m_mutex, which the pose step takes.
         TakeRecordingSession::Participant p;
         // A free name: never an existing take, nor one chosen for another actor of the same name.
-        const QString namePart = name.isEmpty() ? actor->getActorName() : name + QLatin1Char('_') + actor->getActorName();
-        const QString wanted = QString::fromStdString(newTakePath(folder, now, namePart.toStdString()));
+        const QString wanted = withTrailingSlash(folder) + newTakeFileName(now, name, actor->getActorName());
         p.takePath = uniqueTakePath(wanted);
         for (int n = 2; chosen.contains(p.takePath); ++n)
             p.takePath = uniqueTakePath(QStringLiteral("%1_%2.RAW").arg(wanted.left(wanted.size() - 4)).arg(n));
@@ -242,10 +312,14 @@ void AnimationRecordManage::startRecording()
         }
         p.ring->reset();  // the pose step does not use it until recording is switched on
         p.startTimeS = actor->channelTimeNow();
-        // The recorder watches each suit's data for outages (a router that stops sending).
-        p.dataClock = [watched = actor](double& nowS, double& newestS) {
-            nowS = watched->channelTimeNow();
-            newestS = watched->newestSampleArrivalS();
+        // The recorder watches each suit's data for outages (a router that stops sending). It holds
+        // no reference to the actor: one removed meanwhile just reports no new data.
+        p.dataClock = [watched = osg::observer_ptr<ActorModel>(actor.get())](double& nowS, double& newestS) {
+            osg::ref_ptr<ActorModel> actor;
+            if (!watched.lock(actor))
+                return;
+            nowS = actor->channelTimeNow();
+            newestS = actor->newestSampleArrivalS();
         };
         participants.push_back(std::move(p));
     }
@@ -255,6 +329,9 @@ void AnimationRecordManage::startRecording()
     for (const QString& e : errors) {
         qWarning("%s", qPrintable(e));
         FaultReport fault;
+        // Every take of a folder that cannot be created is one fault, counted.
+        fault.key = (opened.isEmpty() ? QStringLiteral("takefolder-create:") : QStringLiteral("takefolder-create-one:"))
+                    + folder;
         fault.subject = opened.isEmpty() ? tr("录制无法开始：录制文件无法创建") : tr("一个录制文件无法创建，该演员未录制");
         fault.reason = e;
         fault.stillWorks = tr("实时显示和数据流继续。");
@@ -300,7 +377,16 @@ void AnimationRecordManage::stopRecording()
         m_takeActors.clear();
         m_takeName.clear();
     }
-    m_toRaw->endTakes();  // final drain, trailers, sendAnimationName per take
+    // Final drain, trailers, sendAnimationName per take.
+    QStringList saved;
+    int withoutFrame = 0;
+    for (const TakeRecordingSession::FinishedTake& take : m_toRaw->endTakes()) {
+        if (take.ok)
+            saved << take.path;
+        else if (take.noFrame)
+            ++withoutFrame;
+    }
+    emit sigTakesSaved(saved, withoutFrame);
     emit onEndRAWRecordSignal();
     emit onEndMovieRecord();
 }

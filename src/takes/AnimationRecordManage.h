@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QWeakPointer>
 
 #include <atomic>
@@ -64,17 +65,37 @@ public:
     void setNowFunction(NowFunction now) { m_now = std::move(now); }
 
     /// Why the last startRecording did or did not start.
-    enum class StartOutcome { Started, AlreadyRecording, NoReadyActor, NoTakeFile };
+    enum class StartOutcome { Started, AlreadyRecording, NoReadyActor, NoTakeFile, NoSpace };
+    /// What a minute of one actor's take needs on the disk (100 frames a second, with room to
+    /// spare); a start is refused (NoSpace) when the take folder has less free than a minute of
+    /// every actor it would record.
+    static constexpr qint64 kTakeBytesPerMinute = 48ll * 1024 * 1024;
+    /// Free bytes of the file system of a folder (tests put in their own; -1: unknown).
+    using FreeSpaceFunction = std::function<qint64(const QString& folder)>;
+    void setFreeSpaceFunction(FreeSpaceFunction free) { m_freeSpace = std::move(free); }
 
     void startRecording();
     void stopRecording();
     bool isRecording() const { return m_recording.load(); }
-    /// The outcome of the last startRecording (GUI thread). NoTakeFile has been reported among the
-    /// faults with its reason already.
+
+    /// What recording holds now. While it is not Idle nothing may switch the live actors off
+    /// (open a take, switch the view to replay): whoever would asks busyReason() and refuses with
+    /// it. Any thread.
+    enum class Activity { Idle, CountingDown, Recording };
+    Activity activity() const;
+    /// Why the live actors are held now, in the window's language; empty while Idle. Any thread.
+    QString busyReason() const;
+    /// A count-down to a start runs (true) or is over (false); said by the count-down's owner.
+    void setCountingDown(bool running) { m_countingDown.store(running); }
+    /// The outcome of the last startRecording (GUI thread). NoTakeFile and NoSpace have been
+    /// reported among the faults with their reasons already.
     StartOutcome lastStartOutcome() const { return m_lastStart; }
     /// Whether a recording started now would record an actor (a shown, calibrated live actor that
     /// is not being calibrated again).
     bool hasReadyActor() const;
+    /// Why a recording started now would record no actor, in the window's language; empty when
+    /// one is ready.
+    QString notReadyReason() const;
     /// A name for the takes of the next recording, between the date and the actor's name
     /// ("yyyyMMdd_hhmmss_<name>_<actor>.RAW"); kept while that recording runs (takeName()) and
     /// cleared when it stops. Empty: the takes are named by date and actor only.
@@ -101,6 +122,8 @@ signals:
     void onEndMovieRecord();
     /// Whole seconds since the start, at most once a second (recorder thread).
     void onRecordTime(int seconds);
+    /// A recording ended: the takes kept whole (paths) and how many got no frame and were not kept.
+    void sigTakesSaved(QStringList savedPaths, int withoutFrame);
     /// The record button's check state to show (connect to TimeLineDock::setRecordChecked).
     void sigSetRecordChecked(bool checked);
 
@@ -124,6 +147,7 @@ private:
     std::vector<const ActorModel*> m_recorded;
     std::map<QString, const ActorModel*> m_takeActors;  // take path -> its actor, while recording
     std::atomic<bool> m_recording{false};
+    std::atomic<bool> m_countingDown{false};
     std::string m_softwareTitle;
     uint32_t m_softwareVersion = 0;
     std::string m_suitProductName;
@@ -136,5 +160,9 @@ private:
     /// The take folder, made again when it is missing (deleted while the program ran); false,
     /// with the fault reported, when it cannot be made.
     bool ensureTakeFolder(const QString& folder);
+    /// Whether the folder's file system has room for a minute of `actorCount` takes; false, with
+    /// the fault reported, when not.
+    bool enoughSpaceFor(const QString& folder, int actorCount);
+    FreeSpaceFunction m_freeSpace;
     QString m_takeName;  // guarded by m_mutex
 };

@@ -6,17 +6,49 @@
 #include "platform/MotionCaptureSuit.h"
 
 #include "core/FaultLog.h"
+#include "takes/TakeFileWriter.h"
 
 #include <QFileInfo>
+#include <QThread>
 #include <QTimer>
 
-AnimationRecordToRaw::AnimationRecordToRaw(QObject* parent) : QObject(parent) {}
+AnimationRecordToRaw::AnimationRecordToRaw(QObject* parent) : QObject(parent)
+{
+    m_session.setDeferredSync(true);
+}
 
 AnimationRecordToRaw::~AnimationRecordToRaw()
 {
-    // Takes still open get their trailers; nobody is told any more.
+    // Takes still open get their trailers and reach the disk; nobody is told any more.
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_session.end();
+    for (const TakeRecordingSession::FinishedTake& f : m_session.end())
+        if (f.syncHandle >= 0)
+            m_pendingSyncs.emplace_back(f.syncHandle, f.path);
+    for (const auto& [fd, path] : m_pendingSyncs)  // handed over, not yet run
+        TakeFileWriter::syncClosedTake(fd, path);
+}
+
+void AnimationRecordToRaw::syncFinished()
+{
+    std::vector<std::pair<int, QString>> handles;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        handles.swap(m_pendingSyncs);
+    }
+    for (const auto& [fd, path] : handles) {
+        QString reason;
+        if (TakeFileWriter::syncClosedTake(fd, path, &reason))
+            continue;
+        qWarning("Recording: take \"%s\" could not be synced to the disk: %s", qUtf8Printable(path),
+                 qUtf8Printable(reason));
+        FaultReport fault;
+        fault.key = QStringLiteral("take-sync:") + path;
+        fault.subject = tr("录制文件 %1 未能完整写入磁盘").arg(QFileInfo(path).fileName());
+        fault.reason = reason;
+        fault.stillWorks = tr("录制文件已关闭；断电时其结尾部分可能丢失。");
+        fault.action = tr("检查录制文件夹所在的磁盘。");
+        reportFault(fault);
+    }
 }
 
 bool AnimationRecordToRaw::beginTakes(const std::vector<TakeRecordingSession::Participant>& participants,
@@ -33,9 +65,27 @@ std::vector<TakeRecordingSession::FinishedTake> AnimationRecordToRaw::endTakes()
         std::lock_guard<std::mutex> lock(m_mutex);
         finished = m_session.end();
     }
+    // The last syncs wait for the disk: in this object's thread (the recorder's), not the caller's.
+    bool handed = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const TakeRecordingSession::FinishedTake& f : finished)
+            if (f.syncHandle >= 0) {
+                m_pendingSyncs.emplace_back(f.syncHandle, f.path);
+                handed = true;
+            }
+    }
+    if (handed) {
+        if (QThread::currentThread() == thread())
+            syncFinished();
+        else
+            QMetaObject::invokeMethod(this, &AnimationRecordToRaw::syncFinished, Qt::QueuedConnection);
+    }
     for (const TakeRecordingSession::FinishedTake& f : finished) {
         if (f.ok)
             emit sendAnimationName(f.path, f.durationS);
+        else if (f.noFrame)
+            qInfo("Recording: take \"%s\" got no frame and was not kept", qUtf8Printable(f.path));
         else
             reportFailed(f.path, f.error, f.reason, f.removed);
     }

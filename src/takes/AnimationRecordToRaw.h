@@ -5,7 +5,8 @@
 //
 // Thread rule: beginTakes/endTakes/drainNow may be called from any thread (the recorder's GUI-side
 // calls and its own drain timer); the session is guarded by m_mutex, which is never held while a
-// signal is emitted. The drain timer is created and run in the object's own thread.
+// signal is emitted. The drain timer is created and run in the object's own thread, and so are the
+// syncs of finished takes to the disk (endTakes hands them over queued when called elsewhere).
 
 #include "core/ExportRawBasicConfig.h"
 #include "takes/TakeRecordingSession.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class ActorModel;
@@ -67,6 +69,11 @@ private slots:
     void onDrainTimer();
 
 private:
+    /// Syncs finished takes to the disk and closes their handles (this object's thread); a take the
+    /// disk refused is listed among the faults.
+    void syncFinished();
+
+private:
     /// Logs a take stopped by a failure, lists it among the faults the window shows and emits
     /// takeFailed. `removed`: nothing was recorded and the empty take file was removed.
     void reportFailed(const QString& path, const QString& error, const QString& reason, bool removed);
@@ -74,5 +81,6 @@ private:
 private:
     mutable std::mutex m_mutex;
     TakeRecordingSession m_session;
+    std::vector<std::pair<int, QString>> m_pendingSyncs;  // finished takes' handles to sync (m_mutex)
     QTimer* m_timer = nullptr;
 };

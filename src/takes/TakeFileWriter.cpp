@@ -12,11 +12,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cerrno>
 #include <map>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +40,24 @@ unsigned long long folderRemakes(const QString& folder)
     std::lock_guard<std::mutex> lock(g_remakeMutex);
     const auto it = g_folderRemakes.find(folder);
     return it == g_folderRemakes.end() ? 0 : it->second;
+}
+
+double monotonicS()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Makes the folder's entries (a new or renamed file in it) durable; false with errno set.
+bool syncFolder(const QString& folder)
+{
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;  // a file system without folder sync
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return ok;
 }
 
 long systemWrite(int fd, const void* data, unsigned long size)
@@ -91,6 +111,9 @@ bool TakeFileWriter::open(const QString& path, const TakeFileHeader& header,
         m_inode = static_cast<unsigned long long>(info.st_ino);
     }
     noteFolder();
+    // The new file and its name reach the disk at the first flush (the recorder's thread).
+    m_createdSynced = false;
+    m_finishing = false;
     if (csvConfig) {
         m_csv = std::make_unique<TakeCsvWriter>();
         QString csvError;
@@ -164,6 +187,10 @@ bool TakeFileWriter::flushAndCheck()
              QCoreApplication::translate("TakeFileWriter", "录制时文件被删除或替换"));
         return false;
     }
+    if (m_finishing)
+        return true;  // finish() syncs, or hands the sync over
+    if (!m_createdSynced || monotonicS() - m_lastSyncS >= syncIntervalS())
+        return syncToDisk(!m_createdSynced);
     return true;
 }
 
@@ -197,6 +224,36 @@ bool TakeFileWriter::followMovedFile()
     fault.action = QCoreApplication::translate("TakeFileWriter", "录制期间请勿改名或移动录制文件夹。");
     reportFault(fault);
     return true;
+}
+
+bool TakeFileWriter::syncClosedTake(int fd, const QString& path, QString* reason)
+{
+    const bool ok = ::fdatasync(fd) == 0 && syncFolder(QFileInfo(path).absolutePath());
+    if (!ok && reason)
+        *reason = qt_error_string(errno);
+    ::close(fd);
+    return ok;
+}
+
+int TakeFileWriter::takeSyncHandle()
+{
+    const int fd = m_syncFd;
+    m_syncFd = -1;
+    return fd;
+}
+
+bool TakeFileWriter::syncToDisk(bool folderToo)
+{
+    m_lastSyncS = monotonicS();
+    m_createdSynced = true;
+    ++m_syncs;
+    const bool ok = ::fdatasync(m_file.handle()) == 0
+                    && (!folderToo || syncFolder(QFileInfo(m_path).absolutePath()));
+    if (!ok) {
+        const QString reason = qt_error_string(errno);
+        fail(QStringLiteral("the take could not be synced to the disk (%1)").arg(reason), reason);
+    }
+    return ok;
 }
 
 void TakeFileWriter::noteFolder()
@@ -272,7 +329,7 @@ bool TakeFileWriter::restoreIntoNewFolder()
     fault.stillWorks = QCoreApplication::translate("TakeFileWriter", "录制继续；该录制的 CSV 输出已随文件夹删除。");
     fault.action = QCoreApplication::translate("TakeFileWriter", "录制期间请勿删除录制文件夹。");
     reportFault(fault);
-    return true;
+    return syncToDisk(true);  // the copy and its new name
 }
 
 bool TakeFileWriter::writeHeaderIfNeeded()
@@ -372,6 +429,7 @@ bool TakeFileWriter::writeMarks()
 
 bool TakeFileWriter::finish(double* durationS)
 {
+    m_finishing = true;
     const double duration = takefile::roundToMs(m_lastTime);
     if (durationS)
         *durationS = duration;
@@ -386,6 +444,12 @@ bool TakeFileWriter::finish(double* durationS)
     ok = flushAndCheck() && ok;
     if (ok && m_header.marks.outagesKnown)
         writeMarks();
+    // The trailer (and the outage table) reach the disk, with the folder's entry: now, or by
+    // whoever takes the sync handle over.
+    if (ok && m_deferredSync)
+        m_syncFd = ::dup(m_file.handle());
+    if (ok && m_syncFd < 0)
+        ok = syncToDisk(true);
     m_file.close();
     if (m_csv) {
         m_csv->close();
@@ -401,6 +465,18 @@ bool TakeFileWriter::discardIfNothingKept()
     const unsigned long long oneFrame = 4 + takefile::kMinFramePayload;
     if (m_headerBytes != 0 && m_bytesKept >= m_headerBytes + oneFrame)
         return false;  // the reader recovers what was written
+    return removeOwnFiles();
+}
+
+bool TakeFileWriter::discardIfNoFrame()
+{
+    if (isOpen() || m_path.isEmpty() || m_frames != 0)
+        return false;
+    return removeOwnFiles();
+}
+
+bool TakeFileWriter::removeOwnFiles()
+{
     struct stat info {};
     if (::stat(QFile::encodeName(m_path).constData(), &info) != 0
         || static_cast<unsigned long long>(info.st_dev) != m_device

@@ -5,9 +5,15 @@
 // Sequence: open() creates the file (an existing file is never replaced) and keeps the header;
 // the header is written with the first frame (or at finish), once the recording ring holds the
 // solver state of the start; appendFrame()/drain() add frames; finish() writes the end marker and
-// the trailer with the duration and closes. Frames are flushed to the system every
-// flushInterval() frames, so a recording cut short (crash, power loss) keeps all but the last
-// few frames, and the reader recovers them.
+// the trailer with the duration and closes. Frames are handed to the system every
+// flushInterval() frames (a second at 100 frames a second), so a crash of the program keeps all
+// but the frames of that last second. What the system holds reaches the disk when the writer
+// syncs it (fdatasync): at the first flush after the file is created (with its folder, so the new
+// name is kept), then at a flush at most once every syncIntervalS() seconds, and at finish (file
+// and folder; or, with setDeferredSync, by whoever takes the handle over). A power loss or a crash
+// of the system therefore costs the frames of the last sync interval and the flush interval
+// before it, about two seconds; the reader recovers the frames before them (a take cut short has
+// no trailer). The flushes run on the recorder's thread, so the syncs never hold up the window.
 //
 // Failures are never silent: a write or flush that fails (disk full, with the system's reason) or a take file that is no
 // longer at its path (removed or replaced while recording; checked at every flush) puts the
@@ -70,6 +76,18 @@ public:
     void setOutages(const std::vector<TakeOutage>& outages);
     void setFlushInterval(int frames) { m_flushInterval = frames < 1 ? 1 : frames; }
     int flushInterval() const { return m_flushInterval; }
+    /// Seconds between two syncs to the disk (at the flushes; 0: at every flush).
+    static constexpr double syncIntervalS() { return 1.0; }
+    /// How often the take was synced to the disk so far (tests).
+    int syncCount() const { return m_syncs; }
+    /// finish() leaves its sync to the caller: it keeps a duplicate of the file's handle, which
+    /// takeSyncHandle() hands over (for syncClosedTake on a thread that may wait for the disk).
+    void setDeferredSync(bool deferred) { m_deferredSync = deferred; }
+    /// The handle finish() kept for the deferred sync (-1: none); the caller owns it.
+    int takeSyncHandle();
+    /// fdatasync of a finished take's handle and fsync of its folder, then closes the handle;
+    /// false with the system's reason when the disk refused.
+    static bool syncClosedTake(int fd, const QString& path, QString* reason = nullptr);
 
     /// Appends one frame; writes the header first when it is not written yet.
     bool appendFrame(const KeyFrameData& frame);
@@ -90,6 +108,9 @@ public:
     /// file (still the one created, not a file put there since) and its CSV output are removed,
     /// so a start on a full disk leaves no empty take behind. True when it removed them.
     bool discardIfNothingKept();
+    /// After finish: a take that holds no frame is no take; its file (still the one created) and
+    /// its CSV output are removed. True when it removed them.
+    bool discardIfNoFrame();
     bool failed() const { return m_failed; }
 
     uint32_t frameCount() const { return m_frames; }
@@ -122,6 +143,11 @@ private:
     /// counts the folders it made again, as a new folder may get the old one's inode number).
     bool folderReplaced() const;
     void fail(const QString& why, const QString& reason);
+    /// fdatasync of the take file (and fsync of its folder when `folderToo`); a failure fails the
+    /// take with the system's reason.
+    bool syncToDisk(bool folderToo);
+    /// Removes the take file, when it is still the one created, and its CSV output.
+    bool removeOwnFiles();
 
     QFile m_file;
     QString m_path;
@@ -139,6 +165,12 @@ private:
     double m_lastTime = 0.0;
     uint32_t m_frames = 0;
     int m_flushInterval = 100;
+    double m_lastSyncS = 0.0;  // monotonic seconds of the last sync
+    int m_syncs = 0;
+    bool m_createdSynced = false;  // the new file and its folder entry reached the disk
+    bool m_finishing = false;
+    bool m_deferredSync = false;
+    int m_syncFd = -1;
     std::vector<uint8_t> m_buffer;
     std::vector<uint8_t> m_pending;  // encoded, not yet handed to the system
     KeyFrameData m_scratch;

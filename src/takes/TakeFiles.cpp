@@ -6,6 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QVector>
+
+#include <algorithm>
+#include <cstring>
 
 QString findCompanionFile(const QString& takePath, const QString& suffix)
 {
@@ -49,4 +53,78 @@ QString notATakeFileReason(const QString& path)
     if (info.exists())
         return QCoreApplication::translate("TakeFiles", "这不是一个普通文件：%1").arg(path);
     return QCoreApplication::translate("TakeFiles", "文件不存在：%1").arg(path);
+}
+
+namespace {
+
+bool refusedInFileName(uint c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        break;
+    }
+    return c < 0x80 && std::strchr(":*?\"<>|/\\", int(c)) != nullptr;
+}
+
+int utf8Bytes(const QString& text)
+{
+    return text.toUtf8().size();
+}
+
+// `text` less whole characters from its end (a base character with the marks that follow it) until
+// it has at most `bytes` UTF-8 bytes.
+QString shortenedTo(const QString& text, int bytes)
+{
+    QVector<uint> chars = text.toUcs4();
+    auto byteCount = [&chars] {
+        int n = 0;
+        for (uint c : chars)
+            n += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        return n;
+    };
+    while (!chars.isEmpty() && byteCount() > bytes) {
+        // The marks at the end go with the character they belong to.
+        while (!chars.isEmpty()) {
+            const uint last = chars.takeLast();
+            if (!QChar::isMark(last))
+                break;
+        }
+    }
+    return QString::fromUcs4(chars.constData(), chars.size());
+}
+
+}  // namespace
+
+QString cleanTakeNamePart(const QString& text)
+{
+    const QVector<uint> chars = text.normalized(QString::NormalizationForm_C).toUcs4();
+    QVector<uint> clean;
+    clean.reserve(chars.size());
+    for (uint c : chars)
+        clean.append(refusedInFileName(c) ? uint('_') : c);
+    return QString::fromUcs4(clean.constData(), clean.size());
+}
+
+QString newTakeFileName(const QDateTime& when, const QString& name, const QString& actor)
+{
+    const QString stamp = when.toString(QStringLiteral("yyyyMMdd_hhmmss")) + QLatin1Char('_');
+    const QString extension = QStringLiteral(".RAW");
+    QString namePart = cleanTakeNamePart(name);
+    QString actorPart = cleanTakeNamePart(actor);
+    const int room = kMaxFileNameBytes - kTakeNumberingBytes - utf8Bytes(stamp) - utf8Bytes(extension)
+                     - (namePart.isEmpty() ? 0 : 1);
+    const int actorBytes = utf8Bytes(actorPart);
+    if (utf8Bytes(namePart) + actorBytes > room) {
+        // The name gives way first; the actor's name keeps at least half of the room.
+        namePart = shortenedTo(namePart, std::max(room - actorBytes, room / 2));
+        actorPart = shortenedTo(actorPart, room - utf8Bytes(namePart));
+    }
+    if (namePart.isEmpty())
+        return stamp + actorPart + extension;
+    return stamp + namePart + QLatin1Char('_') + actorPart + extension;
 }

@@ -20,6 +20,7 @@ bool TakeRecordingSession::begin(const std::vector<Participant>& participants,
         if (!p.ring)
             continue;
         auto writer = std::make_unique<TakeFileWriter>();
+        writer->setDeferredSync(m_deferredSync);
         QString error;
         if (!writer->open(p.takePath, p.header, csvConfig, &error)) {
             if (errors)
@@ -95,7 +96,11 @@ std::vector<TakeRecordingSession::FinishedTake> TakeRecordingSession::end()
         if (t.watch->active())
             t.writer->setOutages(t.watch->finish(takefile::roundToMs(t.writer->lastFrameTimeS())));
         f.ok = t.writer->finish(&f.durationS);
-        if (!f.ok) {
+        f.syncHandle = t.writer->takeSyncHandle();
+        if (f.ok && t.writer->discardIfNoFrame()) {
+            f.ok = false;
+            f.noFrame = true;
+        } else if (!f.ok) {
             f.error = t.writer->lastError();
             f.reason = t.writer->lastReason();
             f.removed = t.writer->discardIfNothingKept();

@@ -64,7 +64,13 @@ public:
         QString error;           // why not, when !ok
         QString reason;          // the same as the user reads it
         bool removed = false;    // failed with nothing to keep: the empty take was removed
+        bool noFrame = false;    // complete but without a frame: not kept (its file was removed)
+        int syncHandle = -1;     // deferred sync: the handle to sync and close (the caller owns it)
     };
+
+    /// The takes' last sync is left to the caller of end() (FinishedTake::syncHandle), so that
+    /// the thread that ends a recording does not wait for the disk.
+    void setDeferredSync(bool deferred) { m_deferredSync = deferred; }
 
     TakeRecordingSession() = default;
     ~TakeRecordingSession();
@@ -82,7 +88,8 @@ public:
     /// (closed, left out from then on) and listed in the result.
     DrainResult drain();
     /// Final drain, outage tables and trailers written, files closed. Takes that fail in the final drain or on
-    /// their trailer come back with ok false and the error.
+    /// their trailer come back with ok false and the error. A take that got no frame is removed
+    /// (ok false, noFrame true).
     std::vector<FinishedTake> end();
 
 private:
@@ -94,5 +101,6 @@ private:
     };
     std::vector<Take> m_takes;
     int m_lastReported = 0;
+    bool m_deferredSync = false;
     double m_elapsed = 0.0;
 };

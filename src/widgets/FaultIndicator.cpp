@@ -2,7 +2,6 @@
 
 #include "core/FaultLog.h"
 #include "widgets/FaultListDialog.h"
-#include "widgets/ModalRunner.h"
 
 #include <QMessageBox>
 #include <QStyle>
@@ -18,6 +17,11 @@ FaultIndicator::FaultIndicator(FaultLog* log, QWidget* parent) : QToolButton(par
     if (log) {
         connect(log, &FaultLog::changed, this, &FaultIndicator::onChanged);
         connect(log, &FaultLog::faultAdded, this, &FaultIndicator::onFaultAdded);
+        // The notice counts the repeats of the fault it shows.
+        connect(log, &FaultLog::repeated, this, [this](int index) {
+            if (m_notice && m_log && m_log->faults()[std::size_t(index)].effectiveKey() == m_noticeKey)
+                showNotice(index);
+        });
     }
     onChanged();
 }
@@ -50,13 +54,34 @@ void FaultIndicator::onFaultAdded(int index)
 {
     if (!m_log || index < 0 || index >= int(m_log->faults().size()))
         return;
-    const FaultReport fault = m_log->faults()[std::size_t(index)];
-    if (!fault.blocking)
-        return;
-    QMessageBox box(QMessageBox::Warning, tr("故障"), fault.subject, QMessageBox::Ok, window());
-    box.setInformativeText(fault.reason + QLatin1Char('\n') + fault.action);
-    box.setButtonText(QMessageBox::Ok, tr("确定"));
-    ModalRunner::run(box);
+    if (m_log->faults()[std::size_t(index)].blocking)
+        showNotice(index);
+}
+
+QMessageBox* FaultIndicator::notice() const
+{
+    return m_notice;
+}
+
+void FaultIndicator::showNotice(int index)
+{
+    const FaultReport& fault = m_log->faults()[std::size_t(index)];
+    m_noticeKey = fault.effectiveKey();
+    const bool opened = !m_notice;
+    if (opened) {
+        m_notice = new QMessageBox(QMessageBox::Warning, tr("故障"), QString(), QMessageBox::Ok, window());
+        m_notice->setObjectName(QStringLiteral("faultNotice"));
+        m_notice->setWindowModality(Qt::NonModal);
+        m_notice->setAttribute(Qt::WA_DeleteOnClose);
+        m_notice->setButtonText(QMessageBox::Ok, tr("确定"));
+    }
+    QString text = fault.subject;
+    if (fault.repeats > 0)
+        text += QLatin1Char(' ') + tr("（又出现 %1 次）").arg(fault.repeats);
+    m_notice->setText(text);
+    m_notice->setInformativeText(fault.reason + QLatin1Char('\n') + fault.action);
+    if (opened)
+        m_notice->show();  // not raised again: it never takes the focus from the user's work
 }
 
 void FaultIndicator::showList()

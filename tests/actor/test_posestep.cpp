@@ -201,9 +201,11 @@ TEST(PoseStep, GuardsLeaveOutputsStatisticsAndStreamUntouched)
     a.tickBody(osg::Quat());
     a.callback()->resume();
     a.tickBody(osg::Quat(), kPoseTimerId + 1);
-    ActorModelCallback::setMainViewMode(1);
+    auto viewMode = std::make_shared<ViewModeState>();
+    viewMode->setMode(ViewModeState::Replay);
+    a.callback()->setViewMode(viewMode);
     a.tickBody(osg::Quat());
-    ActorModelCallback::setMainViewMode(0);
+    a.callback()->setViewMode(nullptr);
     EXPECT_EQ(a.sink->calls, 0);
     EXPECT_EQ(counted(), 0);
     EXPECT_EQ(a.callback()->streamFrameCounter(), 0u);

@@ -14,8 +14,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
+#include <future>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -271,6 +274,44 @@ TEST(DebugOutputLogTest, UnusableFolderLeavesTheLogClosed)
         EXPECT_FALSE(log.isOpen());
         EXPECT_FALSE(QFile::exists(ro + "/run.log"));
         ::chmod(QFile::encodeName(ro).constData(), 0755);
+    }
+}
+
+// Something other than a regular file named run.log (a FIFO nobody writes into, a folder) is left
+// alone and the run goes without a log, at once: nothing waits for a writer of the FIFO.
+TEST(DebugOutputLogTest, ARunLogThatIsNoRegularFileIsLeftAloneWithoutWaiting)
+{
+    const struct
+    {
+        const char* what;
+        std::function<bool(const QByteArray&)> make;
+    } cases[] = {
+        {"a FIFO", [](const QByteArray& path) { return ::mkfifo(path.constData(), 0644) == 0; }},
+        {"a folder", [](const QByteArray& path) { return ::mkdir(path.constData(), 0755) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir tmp;
+        const QByteArray path = QFile::encodeName(tmp.filePath("run.log"));
+        ASSERT_TRUE(c.make(path));
+        auto opened = std::async(std::launch::async, [&tmp] {
+            DebugOutputLog log(tmp.path(), nullptr);
+            log.appendLine(QStringLiteral("a line"));
+            return log.isOpen();
+        });
+        if (opened.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+            ADD_FAILURE() << "the log waits for a writer of the FIFO";
+            const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK);  // lets it go on
+            opened.wait();
+            if (writer >= 0)
+                ::close(writer);
+            continue;
+        }
+        EXPECT_FALSE(opened.get());
+        struct stat info {};
+        ASSERT_EQ(::lstat(path.constData(), &info), 0) << "it was moved";
+        EXPECT_FALSE(S_ISREG(info.st_mode));
+        EXPECT_FALSE(QFile::exists(DebugOutputLog::earlierRunPath(tmp.path(), 1)));
     }
 }
 

@@ -46,7 +46,6 @@ protected:
         GlobalContext* context = GlobalContext::instance();
         context->setAnimationReplay(nullptr);
         context->setAnimationRecordManage(nullptr);
-        ActorModelCallback::setMainViewMode(0);
         MainView::setDialogRunner({});
     }
     template <typename T>
@@ -113,7 +112,7 @@ TEST_F(MainViewTest, LiveReplayTable)
             liveAction->trigger();
         EXPECT_EQ(modeButton->text(), QString::fromUtf8(c.text));
         EXPECT_EQ(view.getMode(), c.mode);
-        EXPECT_EQ(ActorModelCallback::mainViewMode(), c.mode);
+        EXPECT_EQ(view.viewModeState()->mode(), c.mode);
         EXPECT_EQ(replayAction->isChecked(), c.replay);
         EXPECT_EQ(liveAction->isChecked(), !c.replay);
         EXPECT_EQ(live.actor->getRootNode()->getNodeMask(), c.liveMask);
@@ -125,17 +124,52 @@ TEST_F(MainViewTest, LiveReplayTable)
 }
 
 // A view built after another one was left in replay mode (a second window of the same process)
-// starts live, and so do the live actors' pose steps.
-TEST_F(MainViewTest, ANewViewStartsLiveWhateverAnEarlierOneLeft)
+// starts live; a view handed a state switches that one, and the live actors' pose steps reading
+// it stand still only while it replays.
+TEST_F(MainViewTest, ANewViewStartsLiveAndSwitchesTheStateItIsHanded)
 {
     {
         MainView earlier;
         earlier.setReplayMode(true);
-        ASSERT_EQ(ActorModelCallback::mainViewMode(), 1);
+        ASSERT_EQ(earlier.getMode(), 1);
     }
     MainView view;
     EXPECT_EQ(view.getMode(), 0);
-    EXPECT_EQ(ActorModelCallback::mainViewMode(), 0) << "the live actors' pose steps would stand still";
+    auto state = std::make_shared<ViewModeState>();
+    view.setViewModeState(state);
+    EXPECT_EQ(view.viewModeState(), state);
+    EXPECT_TRUE(view.setReplayMode(true));
+    EXPECT_TRUE(state->isReplay());
+    EXPECT_TRUE(view.setReplayMode(false));
+    EXPECT_FALSE(state->isReplay());
+}
+
+// While the recorder records or counts down, replay mode is refused with its reason: the live
+// actors stay shown and computing; live mode may always be asked for.
+TEST_F(MainViewTest, ReplayIsRefusedWhileTheRecorderHoldsTheLiveActors)
+{
+    AnimationRecordManage recorder;
+    LiveActor live;
+    recorder.addModelConnections(live.connection);
+    GlobalContext::instance()->setAnimationRecordManage(&recorder);
+    recorder.showLiveActors(true);
+    MainView view;
+    QSignalSpy refused(&view, &MainView::sigModeRefused);
+    auto* replayAction = child<QAction>(view, "_ReplayModelAction");
+    recorder.setCountingDown(true);
+    EXPECT_EQ(recorder.activity(), AnimationRecordManage::Activity::CountingDown);
+    replayAction->trigger();
+    EXPECT_EQ(view.getMode(), 0);
+    EXPECT_FALSE(replayAction->isChecked());
+    EXPECT_EQ(live.connection->getMode(), 2);
+    ASSERT_EQ(refused.count(), 1);
+    EXPECT_EQ(refused.takeFirst().at(0).toString(), recorder.busyReason());
+    EXPECT_FALSE(recorder.busyReason().isEmpty());
+    EXPECT_TRUE(view.setReplayMode(false));
+    recorder.setCountingDown(false);
+    EXPECT_TRUE(recorder.busyReason().isEmpty());
+    EXPECT_TRUE(view.setReplayMode(true));
+    EXPECT_EQ(live.connection->getMode(), 0);
 }
 
 TEST_F(MainViewTest, RecordingForcesLiveLocksTheModeAndBlinks)

@@ -20,6 +20,7 @@
 #include "widgets/FaultIndicator.h"
 #include "widgets/FaultListDialog.h"
 
+#include <QElapsedTimer>
 #include <QLCDNumber>
 #include <QStatusBar>
 #include <QTreeWidget>
@@ -27,9 +28,12 @@
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -235,4 +239,37 @@ TEST_F(FaultWindow, AGarbageSettingsFileIsNamed)
     EXPECT_TRUE(w.faultIndicator()->isLit());
     setSettingsCheckAtStart(SettingsFileCheck());
     EXPECT_FALSE(readIni().contains("garbage"));
+}
+
+// A FIFO named run.log in the log folder (nobody writing into it) does not keep the window from
+// opening: the run goes without a log and the FIFO stays as it was.
+TEST_F(FaultWindow, AFifoNamedRunLogDoesNotKeepTheWindowFromOpening)
+{
+    const QString folder = runfolders::logFolder(TakeFolder());
+    QDir().mkpath(folder);
+    const QByteArray fifo = QFile::encodeName(folder + QStringLiteral("/run.log"));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0644), 0);
+    // Were the window to wait for a writer, this one lets it go on after the limit (and fails).
+    std::atomic<bool> shown{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 300 && !shown.load(); ++i)
+            ::usleep(100 * 1000);
+        if (!shown.load()) {
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+    });
+    QElapsedTimer opening;
+    opening.start();
+    MotionSimple& w = build(1);
+    w.show();
+    shown.store(true);
+    watchdog.join();
+    EXPECT_LT(opening.elapsed(), 20000);
+    EXPECT_TRUE(w.isVisible());
+    struct stat info {};
+    ASSERT_EQ(::lstat(fifo.constData(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    ::unlink(fifo.constData());
 }

@@ -59,7 +59,9 @@ QStringList takesIn(const QString& folder)
 class FirstShow : public ShellFixture
 {
 protected:
-    /// The window shown, with `takePath` on its command line, before its first showing's step.
+    /// The window shown, with `takePath` on its command line, before its first showing's step,
+    /// once its simulated suit is listed: a suit added switches the view to live mode, so it comes
+    /// before any take the test opens.
     MotionSimple& showWithTake(const QString& takePath)
     {
         ShellOptions options;
@@ -67,6 +69,9 @@ protected:
         options.takePath = takePath;
         MotionSimple& w = build(options);
         w.show();
+        w.firstShowTimer().stop();  // the test runs the first showing's step itself
+        EXPECT_TRUE(waitFor([&] { return w.actorListDock()->model()->countLiveSuits() == 1; }))
+            << "the simulated suit was not found";
         return w;
     }
 };

@@ -6,9 +6,16 @@
 #include "docks/TimeLineDock.h"
 #include "shell/RemoteRecording.h"
 #include "takes/AnimationRecordManage.h"
+#include "core/FaultLog.h"
+#include "widgets/FaultIndicator.h"
 #include "ui_MotionSimple.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QStatusBar>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QMessageBox>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QTest>
@@ -98,6 +105,13 @@ public:
         }, 5000);
         return received.size() > before ? received.back() : Received{};
     }
+    /// Takes what has arrived.
+    void drain()
+    {
+        while (lo_server_recv_noblock(m_server, 0) > 0) {
+        }
+    }
+    lo_server server() const { return m_server; }
     std::vector<Received> received;
 
 private:
@@ -123,6 +137,8 @@ struct Stand
     std::vector<QString> messages;
     std::vector<int> shown;
     std::function<void()> tick;
+    QString startFailure;  // what the window says when a start cannot record
+    qint64 steadyMs = 0;
     std::unique_ptr<RemoteRecording> remote;
     QUdpSocket client;
 
@@ -134,8 +150,9 @@ struct Stand
         w.hasReadyActor = [this] { return ready; };
         w.startNow = [this](const QString& n) {
             started.push_back(n);
-            recording = ready;
+            recording = ready && startFailure.isEmpty();
             name = n;
+            return !ready ? QStringLiteral("no actor is ready to record") : startFailure;
         };
         w.stopNow = [this] {
             ++stops;
@@ -145,6 +162,7 @@ struct Stand
         w.showMessage = [this](const QString& text) { messages.push_back(text); };
         w.showCountDown = [this](int s) { shown.push_back(s); };
         w.nowUtcMs = [] { return qint64(3600000 + 500); };  // 01:00:00, frame 50 at 100 frames/s
+        w.monotonicMs = [this] { return steadyMs; };
         remote = std::make_unique<RemoteRecording>(std::move(w), std::make_unique<HandTicker>(&tick));
     }
 
@@ -234,6 +252,63 @@ TEST(RemoteRecordingDecisions, ADelayedStartCountsDownEachSecondAndStopCancelsIt
     EXPECT_EQ(s.stops, 0);
 }
 
+// A remote start whose count-down ends when the recording cannot start (the actor went, the take
+// folder refused the takes) is answered then with the reason; during the count-down the status
+// says 2 with the coming take's name.
+TEST(RemoteRecordingDecisions, ACountDownThatFailsAtZeroIsAnsweredWithTheReason)
+{
+    const struct
+    {
+        bool ready;
+        QString failure;
+        std::string answer;
+    } cases[] = {
+        {false, {}, "/kinovara/error no actor is ready to record"},
+        {true, QStringLiteral("the recording could not start: no take file could be created"),
+         "/kinovara/error the recording could not start: no take file could be created"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Stand s;
+        s.remote->handle(s.request(RemoteRequest::Kind::Start, QStringLiteral("Walk"), 2));
+        EXPECT_EQ(s.answer(), "");
+        s.remote->handle(s.request(RemoteRequest::Kind::Status));
+        EXPECT_EQ(s.answer(), "/kinovara/status 2 Walk 01:00:00:50");
+        s.ready = c.ready;
+        s.startFailure = c.failure;
+        s.tick();
+        s.tick();
+        EXPECT_FALSE(s.remote->countDown().isRunning());
+        EXPECT_EQ(s.started, std::vector<QString>{QStringLiteral("Walk")});
+        EXPECT_EQ(s.answer(), c.answer);
+        ASSERT_FALSE(s.messages.empty());
+        EXPECT_TRUE(s.messages.back().contains(QString::fromStdString(c.answer).section(' ', 1)))
+            << s.messages.back().toStdString();
+        s.remote->handle(s.request(RemoteRequest::Kind::Status));
+        EXPECT_EQ(s.answer(), "/kinovara/status 0  01:00:00:50");
+    }
+}
+
+// Start requests beyond a few a second are refused before anything is tried; a second later they
+// are taken again.
+TEST(RemoteRecordingDecisions, StartsBeyondTheRateAreRefused)
+{
+    Stand s;
+    s.ready = false;
+    for (int i = 0; i < RemoteRecording::kMaxStartsPerSecond; ++i) {
+        s.remote->handle(s.request(RemoteRequest::Kind::Start));
+        EXPECT_EQ(s.answer(), "/kinovara/error no actor is ready to record");
+    }
+    s.steadyMs += 999;
+    s.remote->handle(s.request(RemoteRequest::Kind::Start));
+    EXPECT_EQ(s.answer(), "/kinovara/error too many start requests (at most 3 a second)");
+    s.steadyMs += 1;
+    s.ready = true;
+    s.remote->handle(s.request(RemoteRequest::Kind::Start, QStringLiteral("Late")));
+    EXPECT_EQ(s.answer(), "");
+    EXPECT_EQ(s.started, std::vector<QString>{QStringLiteral("Late")});
+}
+
 TEST(RemoteRecordingDecisions, TheWindowsStartCountsDownWhenSetAndCancelsOnRequest)
 {
     Stand s;
@@ -286,6 +361,14 @@ TEST(RemoteRecordingDecisions, TriggersGoOutForEveryStartAndStopNotCausedByATrig
     RemoteRequest trigger = s.request(RemoteRequest::Kind::Start, QStringLiteral("T"));
     trigger.origin = RemoteRequest::Origin::Trigger;
     s.remote->handle(trigger);
+    s.remote->recordingStarted();
+    s.recording = false;
+    s.remote->recordingStopped();
+    ShellFixture::waitFor([&] { return target.hasPendingDatagrams(); }, 200);
+    EXPECT_FALSE(target.hasPendingDatagrams());
+
+    // A recording over before its start could be announced (the start arrives queued): neither
+    // its start nor its stop goes out.
     s.remote->recordingStarted();
     s.remote->recordingStopped();
     ShellFixture::waitFor([&] { return target.hasPendingDatagrams(); }, 200);
@@ -388,4 +471,79 @@ TEST_F(RemoteControlWindow, TheRecordEntryCountsDownAndEscapeOrStopCancels)
     EXPECT_FALSE(label->isVisible());
     w.form()->EndRecordAct->trigger();
     EXPECT_FALSE(w.recorder()->isRecording());
+}
+
+// Two thousand remote starts into a take folder where no take can be created (a folder of the
+// kernel's, which refuses new files even to the superuser): the window stays up, opens at most one
+// window besides itself (the fault notice, not modal), lists the fault once with its repeats, and
+// answers the status within two seconds afterwards.
+TEST_F(RemoteControlWindow, AFloodOfStartsIntoAnUnwritableFolderOpensNoBoxesAndStaysAnswered)
+{
+    const int port = freeUdpPort();
+    ASSERT_GT(port, 0);
+    writeIni(QStringLiteral("[Remote]\nEnabled=\"true\"\nPort=%1\n").arg(port).toUtf8());
+    MotionSimple& w = build(1);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return w.recorder()->hasReadyActor(); })) << "no actor ready to record";
+    QFile probe(QStringLiteral("/proc/kinovara-probe.RAW"));
+    ASSERT_FALSE(probe.open(QIODevice::NewOnly | QIODevice::WriteOnly)) << "a file could be created there";
+    w.recorder()->setFreeSpaceFunction([](const QString&) { return qint64(1) << 40; });
+    w.recorder()->setTakeFolder(QStringLiteral("/proc/"));
+
+    OscClient client(port);
+    for (int i = 0; i < 2000; ++i) {
+        client.send("/kinovara/record/start", "Flood");
+        if (i % 50 == 49) {
+            waitFor([] { return false; }, 5);
+            client.drain();  // the error answers, so that the client's socket does not fill
+        }
+    }
+    waitFor([] { return false; }, 300);
+    EXPECT_FALSE(w.recorder()->isRecording());
+
+    int otherWindows = 0;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top != &w && top->isVisible() && qobject_cast<QDialog*>(top))
+            ++otherWindows;
+    EXPECT_LE(otherWindows, 1);
+    int folderFaults = 0;
+    for (const FaultReport& fault : w.faultLog()->faults())
+        if (fault.key.startsWith(QStringLiteral("takefolder-create:")))
+            ++folderFaults;
+    EXPECT_EQ(folderFaults, 1);
+    ASSERT_NE(w.faultIndicator()->notice(), nullptr);
+    EXPECT_FALSE(w.faultIndicator()->notice()->isModal());
+
+    client.received.clear();
+    QElapsedTimer answered;
+    answered.start();
+    client.send("/kinovara/status");
+    Received status;
+    ASSERT_TRUE(waitFor([&] {
+        lo_server_recv_noblock(client.server(), 0);
+        for (const Received& r : client.received)
+            if (r.path == "/kinovara/status")
+                status = r;
+        return !status.path.empty();
+    }, 2000)) << "no status within 2 s";
+    EXPECT_LT(answered.elapsed(), 2000);
+    ASSERT_EQ(status.args.size(), 3u);
+    EXPECT_EQ(status.args[0], "0");
+}
+
+// The record key pressed while no actor can record (no suit connected yet): the entry is disabled,
+// and the status bar says why nothing records.
+TEST_F(RemoteControlWindow, TheRecordKeyWithNoActorReadySaysWhy)
+{
+    MotionSimple& w = build(0);
+    w.show();
+    QAction* record = w.form()->RecordMotionAct;
+    ASSERT_FALSE(record->isEnabled());
+    ASSERT_FALSE(record->shortcut().isEmpty());
+    QApplication::setActiveWindow(&w);
+    QTest::keySequence(&w, record->shortcut());
+    EXPECT_FALSE(w.recorder()->isRecording());
+    EXPECT_EQ(w.statusBar()->currentMessage(), w.recorder()->notReadyReason());
+    EXPECT_TRUE(w.statusBar()->currentMessage().contains(QStringLiteral("还没有实时演员")))
+        << w.statusBar()->currentMessage().toStdString();
 }

@@ -11,6 +11,7 @@
 #include "../scene/SceneTestSupport.h"
 
 #include "actor/ActorSepMgr.h"
+#include "core/ViewModeState.h"
 #include "core/GlobalContext.h"
 #include "scene/MCManipulator.h"
 #include "scene/MCViewManage.h"
@@ -76,7 +77,7 @@ TEST(SimulatedActorsInView, TheStartUpViewShowsTheFirstActorsHandsAndSevenStepsO
     SceneFiles files;
     // Every start is in capture mode 1, set before the view is made.
     GlobalContext::instance()->setCaptureMode(1);
-    std::unique_ptr<QWidget> view(createCentralView(nullptr));
+    std::unique_ptr<QWidget> view(createCentralView(nullptr, std::make_shared<ViewModeState>(), {}));
     view->resize(664, 727);  // the main view about 664 x 695, as in the default window
     ViewerWidget* viewer = qobject_cast<MainView*>(view.get())->getViewerWidget();
     ASSERT_TRUE(showForRendering(view.get(), viewer));

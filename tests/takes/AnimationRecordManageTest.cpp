@@ -337,7 +337,12 @@ TEST_F(RecorderTest, ANamedRecordingNamesEveryTakeAndTheNameEndsWithIt)
     ASSERT_EQ(movie.count(), 2);
     EXPECT_EQ(movie.at(0).at(0).toString(), dir.path() + "/20220816_101500_Scene 4_.._x_Anna.RAW");
     EXPECT_EQ(movie.at(1).at(0).toString(), dir.path() + "/20220816_101500_Scene 4_.._x_Ben.RAW");
+    QSignalSpy saved(&recorder, &AnimationRecordManage::sigTakesSaved);
     recorder.stopRecording();
     EXPECT_TRUE(recorder.takeName().isEmpty());
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+    // No pose step ran: the takes got no frame and are not kept.
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_TRUE(saved.at(0).at(0).toStringList().isEmpty());
+    EXPECT_EQ(saved.at(0).at(1).toInt(), 2);
 }
