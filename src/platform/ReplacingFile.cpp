@@ -209,30 +209,53 @@ bool ReplacingFile::commitAll(std::initializer_list<ReplacingFile*> files)
         if (f->m_file && !f->flushForCommit() && firstError.empty())
             firstError = f->m_error;
     Registry& r = registry();
+    // Several files replace their targets together: each earlier target is kept under a second
+    // name (a hard link) until every rename succeeded, so that a failed rename can put back the
+    // files renamed before it. A single file needs none: its rename replaces the target or not.
+    const bool together = files.size() > 1;
+    std::vector<std::string> previous;  // per file: the kept earlier target, empty when none
     {
         std::lock_guard<std::mutex> lock(r.mutex);
         for (ReplacingFile* f : files) {
+            previous.emplace_back();
             if (!f->m_file)
                 continue;
             if (firstError.empty() && r.abandoned)
                 firstError = interrupted(f->m_target);
+            if (firstError.empty() && together) {
+                const std::string kept = f->m_temp + ".previous";
+                ::unlink(kept.c_str());
+                if (::link(f->m_target.c_str(), kept.c_str()) == 0)
+                    previous.back() = kept;
+            }
             if (firstError.empty() && std::rename(f->m_temp.c_str(), f->m_target.c_str()) != 0) {
                 f->keepFailure(errno);
                 firstError = QCoreApplication::translate("ExportWriter", "无法替换“%1”：%2")
                                  .arg(QString::fromStdString(f->m_target), reasonOf(f->m_failure))
                                  .toStdString();
-                // The files renamed before this one are deleted: none stands without the others.
+                // The files renamed before this one go back to what they were (removed when they
+                // are new): none stands without the others, and no earlier file is lost.
+                std::size_t i = 0;
                 for (ReplacingFile* done : files) {
                     if (done == f)
                         break;
-                    if (done->m_file)
-                        ::unlink(done->m_target.c_str());
+                    if (done->m_file) {
+                        if (!previous[i].empty())
+                            std::rename(previous[i].c_str(), done->m_target.c_str());
+                        else
+                            ::unlink(done->m_target.c_str());
+                        previous[i].clear();
+                    }
+                    ++i;
                 }
             }
             if (!firstError.empty() && !r.abandoned)
                 ::unlink(f->m_temp.c_str());
             r.temporaries.erase(f);
         }
+        for (const std::string& kept : previous)
+            if (!kept.empty())
+                ::unlink(kept.c_str());
     }
     if (firstError.empty())
         for (ReplacingFile* f : files)

@@ -45,7 +45,9 @@ public:
     /// Nothing open: true.
     bool commit() { return commitAll({this}); }
     /// Commits the given files together (a document and the files it refers to): none is renamed
-    /// unless every one was written whole. False with the first failing file's errorText in each.
+    /// unless every one was written whole. When a rename fails, the files renamed before it are
+    /// put back as they were (their earlier targets restored, new ones removed). False with the
+    /// first failing file's errorText in each.
     static bool commitAll(std::initializer_list<ReplacingFile*> files);
     /// Closes and deletes the temporary file.
     void discard();

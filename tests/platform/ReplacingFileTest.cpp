@@ -142,6 +142,26 @@ TEST_F(ReplacingFileTest, FilesCommittedTogether)
     EXPECT_EQ(entries(), (QStringList{"f.bin", "f.gltf"}));
 }
 
+// A buffer renamed over an earlier one whose document then cannot be replaced: the earlier buffer
+// is back, whole, and nothing else is left beside it.
+TEST_F(ReplacingFileTest, AFailedSecondRenameKeepsTheEarlierFirstFile)
+{
+    {
+        QFile old(QString::fromStdString(path("k.bin")));
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("OLD BUFFER");
+    }
+    ASSERT_TRUE(QDir(dir.path()).mkdir("k.gltf"));
+    ReplacingFile buffer, document;
+    ASSERT_TRUE(buffer.create(path("k.bin")));
+    ASSERT_TRUE(document.create(path("k.gltf")));
+    buffer.write("NEW", 3);
+    document.write("JSON", 4);
+    EXPECT_FALSE(ReplacingFile::commitAll({&buffer, &document}));
+    EXPECT_EQ(contents("k.bin"), "OLD BUFFER");
+    EXPECT_EQ(entries(), (QStringList{"k.bin"}));
+}
+
 // A failing write names the system's reason (here a file size limit, in a child process).
 TEST_F(ReplacingFileTest, AFailedWriteSaysWhy)
 {
