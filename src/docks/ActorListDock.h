@@ -138,6 +138,8 @@ public:
     // --- View ---
     deviceTreeModel* model() const { return treeModel; }
     QTreeView* view() const;
+    /// The columns wait for the window to be on screen again to fit the rows added meanwhile.
+    bool columnFitWaitsForScreen() const { return m_fitPending; }
     deviceinfowidget* infoPanel() const { return deviceInfo; }
     miniavata* buttonBar() const { return miniBar; }
     Ui::ActorListDock* form() const { return ui.get(); }

@@ -883,7 +883,8 @@ TEST(ActorList, ColumnsAreFittedOnceTheWindowIsOnScreenAgain)
     rig.dock.hide();
     rig.dock.onNewSuitCreated(FullSuit, 0x1403);
     view->expandAll();
-    QTest::qWait(100);
+    // The fit the new rows asked for ran and left the columns for later.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.dock.columnFitWaitsForScreen(); }, 2000));
     EXPECT_EQ(view->columnWidth(0), emptyWidth);
     EXPECT_EQ(rig.dock.minimumWidth(), emptyLeast);
 
