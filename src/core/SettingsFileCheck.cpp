@@ -386,3 +386,8 @@ void addSettingsCheckAtStart(const SettingsFileCheck& check)
 {
     g_atStart.push_back(check);
 }
+
+void setSettingsCheckAtStart(const SettingsFileCheck& check)
+{
+    g_atStart.assign(1, check);
+}

@@ -61,3 +61,5 @@ FaultReport settingsFileFault(const SettingsFileCheck& check);
 /// window reports each damaged one once it has a fault list).
 const std::vector<SettingsFileCheck>& settingsChecksAtStart();
 void addSettingsCheckAtStart(const SettingsFileCheck& check);
+/// Makes `check` the only check of this start (tests).
+void setSettingsCheckAtStart(const SettingsFileCheck& check);
