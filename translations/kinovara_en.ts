@@ -637,6 +637,10 @@ QPushButton:pressed{
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>将选中的录制文件（及同一次录制的文件）导出为一个场景文件</source>
+        <translation>Export the selected takes (and the other takes of their recordings) as one scene file</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRecordManage</name>
@@ -668,6 +672,42 @@ QPushButton:pressed{
         <source>在选项中选择一个可写入的录制文件夹（或重新创建该文件夹），然后重新开始录制。</source>
         <translation>Choose a writable take folder in the options (or make the folder again), then start recording again.</translation>
     </message>
+    <message>
+        <source>录制无法开始：录制文件夹所在磁盘空间不足</source>
+        <translation>Recording cannot start: not enough free space on the take folder&apos;s disk</translation>
+    </message>
+    <message>
+        <source>剩余 %1 MB，%2 个演员录制一分钟约需 %3 MB</source>
+        <translation>%1 MB free; a minute of %2 actors needs about %3 MB</translation>
+    </message>
+    <message>
+        <source>在录制文件夹所在的磁盘上腾出空间（或在选项中选择另一个录制文件夹），然后重新开始录制。</source>
+        <translation>Free space on the take folder&apos;s disk (or choose another take folder in the options), then start recording again.</translation>
+    </message>
+    <message>
+        <source>无法录制：还没有实时演员（动捕服尚未连接）</source>
+        <translation>Cannot record: there is no live actor yet (no suit is connected)</translation>
+    </message>
+    <message>
+        <source>无法录制：实时演员未显示（回放模式）</source>
+        <translation>Cannot record: the live actors are not shown (Replay mode)</translation>
+    </message>
+    <message>
+        <source>无法录制：演员尚未校准，请先校准要录制的演员</source>
+        <translation>Cannot record: the actors are not calibrated; calibrate the actors to record first</translation>
+    </message>
+    <message>
+        <source>无法录制：演员正在校准</source>
+        <translation>Cannot record: an actor is being calibrated</translation>
+    </message>
+    <message>
+        <source>正在录制，录制结束后才能打开录制文件或切换到回放模式</source>
+        <translation>Recording: a take can be opened, or Replay mode chosen, once the recording has ended</translation>
+    </message>
+    <message>
+        <source>录制倒计时正在进行，录制结束后才能打开录制文件或切换到回放模式</source>
+        <translation>A recording count-down is running: a take can be opened, or Replay mode chosen, once the recording has ended</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRecordToRaw</name>
@@ -686,6 +726,18 @@ QPushButton:pressed{
     <message>
         <source>未录下任何帧，空的录制文件已删除；实时显示、数据流和其他演员的录制继续。</source>
         <translation>No frame was recorded and the empty take was removed; the live view, the data streams and the recording of other actors go on.</translation>
+    </message>
+    <message>
+        <source>录制文件 %1 未能完整写入磁盘</source>
+        <translation>Take %1 could not be written to the disk completely</translation>
+    </message>
+    <message>
+        <source>录制文件已关闭；断电时其结尾部分可能丢失。</source>
+        <translation>The take was closed; its end may be lost if the power fails.</translation>
+    </message>
+    <message>
+        <source>检查录制文件夹所在的磁盘。</source>
+        <translation>Check the disk of the take folder.</translation>
     </message>
 </context>
 <context>
@@ -1905,6 +1957,10 @@ QPushButton:pressed{
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>（又出现 %1 次）</source>
+        <translation>(%1 more times)</translation>
     </message>
 </context>
 <context>
@@ -3867,6 +3923,18 @@ border-radius:2px;</translation>
         <source>无法将关联文件移到回收站：%1</source>
         <translation>Cannot move companion files to the trash: %1</translation>
     </message>
+    <message>
+        <source>录制结束，未保存录制文件</source>
+        <translation>Recording ended; no take was saved</translation>
+    </message>
+    <message>
+        <source>录制已保存：%1</source>
+        <translation>Take saved: %1</translation>
+    </message>
+    <message>
+        <source>（%1 个录制文件没有录下任何帧，未保留）</source>
+        <translation>(%1 takes without any frame were not kept)</translation>
+    </message>
 </context>
 <context>
     <name>RemotePort</name>
@@ -3900,6 +3968,18 @@ border-radius:2px;</translation>
     <message>
         <source>远程结束录制（%1）</source>
         <translation>Remote stop (%1)</translation>
+    </message>
+    <message>
+        <source>远程开始录制（%1）未能开始：%2</source>
+        <translation>Remote start of recording (%1) did not start: %2</translation>
+    </message>
+    <message>
+        <source>远程结束录制（%1）：%2</source>
+        <translation>Remote stop of recording (%1): %2</translation>
+    </message>
+    <message>
+        <source>倒计时结束，录制未能开始：%1</source>
+        <translation>The count-down ended but recording did not start: %1</translation>
     </message>
 </context>
 <context>
@@ -3997,6 +4077,45 @@ border-radius:2px;</translation>
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>SceneExportDialog</name>
+    <message>
+        <source>场景中的录制文件（同一次录制的文件已一并勾选）：</source>
+        <translation>Takes in the scene (the takes of the same recording are ticked with them):</translation>
+    </message>
+    <message>
+        <source>格式：</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>文件：</source>
+        <translation>File:</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>Browse…</translation>
+    </message>
+    <message>
+        <source>只导出所有演员都在录制的时间</source>
+        <translation>Export only the time every actor was recorded</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>请至少勾选一个录制文件。</source>
+        <translation>Tick at least one take.</translation>
+    </message>
+    <message>
+        <source>请选择一个已存在的文件夹中的文件。</source>
+        <translation>Choose a file in a folder that exists.</translation>
     </message>
 </context>
 <context>

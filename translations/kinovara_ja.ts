@@ -637,6 +637,10 @@ QPushButton:pressed{
         <source>取消</source>
         <translation>キャンセル</translation>
     </message>
+    <message>
+        <source>将选中的录制文件（及同一次录制的文件）导出为一个场景文件</source>
+        <translation>選択したテイク（と同じ収録のテイク）を一つのシーンファイルとしてエクスポート</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRecordManage</name>
@@ -668,6 +672,42 @@ QPushButton:pressed{
         <source>在选项中选择一个可写入的录制文件夹（或重新创建该文件夹），然后重新开始录制。</source>
         <translation>オプションで書き込めるテイクフォルダーを選ぶ（またはフォルダーを作り直す）と、収録をもう一度開始できます。</translation>
     </message>
+    <message>
+        <source>录制无法开始：录制文件夹所在磁盘空间不足</source>
+        <translation>収録を開始できません：テイクフォルダーのディスクの空き容量が足りません</translation>
+    </message>
+    <message>
+        <source>剩余 %1 MB，%2 个演员录制一分钟约需 %3 MB</source>
+        <translation>空き %1 MB、%2 人のアクターの 1 分間の収録に約 %3 MB 必要です</translation>
+    </message>
+    <message>
+        <source>在录制文件夹所在的磁盘上腾出空间（或在选项中选择另一个录制文件夹），然后重新开始录制。</source>
+        <translation>テイクフォルダーのディスクに空きを作る（またはオプションで別のテイクフォルダーを選ぶ）と、もう一度収録を開始できます。</translation>
+    </message>
+    <message>
+        <source>无法录制：还没有实时演员（动捕服尚未连接）</source>
+        <translation>収録できません：ライブのアクターがまだいません（スーツが接続されていません）</translation>
+    </message>
+    <message>
+        <source>无法录制：实时演员未显示（回放模式）</source>
+        <translation>収録できません：ライブのアクターが表示されていません（再生モード）</translation>
+    </message>
+    <message>
+        <source>无法录制：演员尚未校准，请先校准要录制的演员</source>
+        <translation>収録できません：アクターがキャリブレーションされていません。先に収録するアクターをキャリブレーションしてください</translation>
+    </message>
+    <message>
+        <source>无法录制：演员正在校准</source>
+        <translation>収録できません：アクターのキャリブレーション中です</translation>
+    </message>
+    <message>
+        <source>正在录制，录制结束后才能打开录制文件或切换到回放模式</source>
+        <translation>収録中です：テイクを開く、または再生モードに切り替えるのは収録の終了後です</translation>
+    </message>
+    <message>
+        <source>录制倒计时正在进行，录制结束后才能打开录制文件或切换到回放模式</source>
+        <translation>収録のカウントダウン中です：テイクを開く、または再生モードに切り替えるのは収録の終了後です</translation>
+    </message>
 </context>
 <context>
     <name>AnimationRecordToRaw</name>
@@ -686,6 +726,18 @@ QPushButton:pressed{
     <message>
         <source>未录下任何帧，空的录制文件已删除；实时显示、数据流和其他演员的录制继续。</source>
         <translation>フレームは収録されず、空のテイクは削除されました。ライブ表示、データストリーム、他のアクターの収録は続きます。</translation>
+    </message>
+    <message>
+        <source>录制文件 %1 未能完整写入磁盘</source>
+        <translation>テイク %1 をディスクに完全には書き込めませんでした</translation>
+    </message>
+    <message>
+        <source>录制文件已关闭；断电时其结尾部分可能丢失。</source>
+        <translation>テイクは閉じられました。停電するとその末尾が失われることがあります。</translation>
+    </message>
+    <message>
+        <source>检查录制文件夹所在的磁盘。</source>
+        <translation>テイクフォルダーのディスクを確認してください。</translation>
     </message>
 </context>
 <context>
@@ -1905,6 +1957,10 @@ QPushButton:pressed{
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>（又出现 %1 次）</source>
+        <translation>（さらに %1 回）</translation>
     </message>
 </context>
 <context>
@@ -3867,6 +3923,18 @@ border-radius:2px;</translation>
         <source>无法将关联文件移到回收站：%1</source>
         <translation>関連ファイルをゴミ箱に移動できません：%1</translation>
     </message>
+    <message>
+        <source>录制结束，未保存录制文件</source>
+        <translation>収録が終了しました。テイクは保存されていません</translation>
+    </message>
+    <message>
+        <source>录制已保存：%1</source>
+        <translation>テイクを保存しました：%1</translation>
+    </message>
+    <message>
+        <source>（%1 个录制文件没有录下任何帧，未保留）</source>
+        <translation>（フレームのない %1 個のテイクは保存されませんでした）</translation>
+    </message>
 </context>
 <context>
     <name>RemotePort</name>
@@ -3900,6 +3968,18 @@ border-radius:2px;</translation>
     <message>
         <source>远程结束录制（%1）</source>
         <translation>リモート停止（%1）</translation>
+    </message>
+    <message>
+        <source>远程开始录制（%1）未能开始：%2</source>
+        <translation>リモートからの収録開始（%1）は開始できませんでした：%2</translation>
+    </message>
+    <message>
+        <source>远程结束录制（%1）：%2</source>
+        <translation>リモートからの収録停止（%1）：%2</translation>
+    </message>
+    <message>
+        <source>倒计时结束，录制未能开始：%1</source>
+        <translation>カウントダウンが終わりましたが、収録を開始できませんでした：%1</translation>
     </message>
 </context>
 <context>
@@ -3997,6 +4077,45 @@ border-radius:2px;</translation>
     <message>
         <source>确定</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>SceneExportDialog</name>
+    <message>
+        <source>场景中的录制文件（同一次录制的文件已一并勾选）：</source>
+        <translation>シーンのテイク（同じ収録のテイクも一緒にチェックされています）：</translation>
+    </message>
+    <message>
+        <source>格式：</source>
+        <translation>形式：</translation>
+    </message>
+    <message>
+        <source>文件：</source>
+        <translation>ファイル：</translation>
+    </message>
+    <message>
+        <source>浏览…</source>
+        <translation>参照…</translation>
+    </message>
+    <message>
+        <source>只导出所有演员都在录制的时间</source>
+        <translation>すべてのアクターが収録されていた時間だけをエクスポート</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>エクスポート</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>閉じる</translation>
+    </message>
+    <message>
+        <source>请至少勾选一个录制文件。</source>
+        <translation>テイクを一つ以上チェックしてください。</translation>
+    </message>
+    <message>
+        <source>请选择一个已存在的文件夹中的文件。</source>
+        <translation>既存のフォルダー内のファイルを選んでください。</translation>
     </message>
 </context>
 <context>
