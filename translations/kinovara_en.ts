@@ -2088,6 +2088,41 @@ QPushButton:pressed{
     </message>
 </context>
 <context>
+    <name>HandedOverTakes</name>
+    <message>
+        <source>程序正在退出</source>
+        <translation>The program is closing</translation>
+    </message>
+    <message>
+        <source>录制进行中</source>
+        <translation>Recording in progress</translation>
+    </message>
+    <message>
+        <source>录制倒计时进行中</source>
+        <translation>Counting down to a recording</translation>
+    </message>
+    <message>
+        <source>另一个交来的录制文件尚未打开完毕</source>
+        <translation>Another handed-over take is still being opened</translation>
+    </message>
+    <message>
+        <source>文件已损坏：%1</source>
+        <translation>The file is damaged: %1</translation>
+    </message>
+    <message>
+        <source>该录制文件已经打开</source>
+        <translation>This take is already open</translation>
+    </message>
+    <message>
+        <source>交来的录制文件 %1</source>
+        <translation>Handed-over take %1</translation>
+    </message>
+    <message>
+        <source>录制继续进行</source>
+        <translation>The recording goes on</translation>
+    </message>
+</context>
+<context>
     <name>HelpTextDialog</name>
     <message>
         <source>打开菜单“%1”</source>

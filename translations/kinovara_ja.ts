@@ -2088,6 +2088,41 @@ QPushButton:pressed{
     </message>
 </context>
 <context>
+    <name>HandedOverTakes</name>
+    <message>
+        <source>程序正在退出</source>
+        <translation>プログラムを終了しています</translation>
+    </message>
+    <message>
+        <source>录制进行中</source>
+        <translation>収録中です</translation>
+    </message>
+    <message>
+        <source>录制倒计时进行中</source>
+        <translation>収録開始のカウントダウン中です</translation>
+    </message>
+    <message>
+        <source>另一个交来的录制文件尚未打开完毕</source>
+        <translation>引き渡された別のテイクをまだ開いています</translation>
+    </message>
+    <message>
+        <source>文件已损坏：%1</source>
+        <translation>ファイルが破損しています：%1</translation>
+    </message>
+    <message>
+        <source>该录制文件已经打开</source>
+        <translation>このテイクはすでに開いています</translation>
+    </message>
+    <message>
+        <source>交来的录制文件 %1</source>
+        <translation>引き渡されたテイク %1</translation>
+    </message>
+    <message>
+        <source>录制继续进行</source>
+        <translation>収録は続行されます</translation>
+    </message>
+</context>
+<context>
     <name>HelpTextDialog</name>
     <message>
         <source>打开菜单“%1”</source>

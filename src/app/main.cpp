@@ -12,6 +12,7 @@
 #include "platform/SingleInstanceLock.h"
 #include "platform/TerminationSignals.h"
 #include "scene/OpenGLSetup.h"
+#include "shell/HandedOverTakes.h"
 #include "shell/MotionSimple.h"
 #include "shell/ShellOptions.h"
 #include "shell/StartupLocale.h"
@@ -20,6 +21,8 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPixmap>
 #include <QSplashScreen>
 #include <QTimer>
@@ -36,9 +39,27 @@ namespace {
 // How long a later start tries to hand its take to the running copy (which may still be starting).
 constexpr int kHandOverMs = 20000;
 
+// Why a later start does not hand `take` over at all (empty when it may): the running copy is not
+// asked about a file this start can tell is missing or unreadable.
+QString takeNotHandedOver(const QString& take)
+{
+    const QFileInfo info(take);
+    if (!info.exists())
+        return QStringLiteral("it does not exist");
+    if (info.isDir())
+        return QStringLiteral("it is a folder, not a take file");
+    if (!info.isFile())
+        return QStringLiteral("it is not a regular file");
+    QFile file(take);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read (%1)").arg(file.errorString());
+    return QString();
+}
+
 // Refuses a second copy: the lock is held for the whole life of the process. -1 when this copy
-// may run, otherwise its exit code: 0 when another copy runs (it was handed the take, or asked to
-// come to the front), 1 when the lock cannot be taken at all (said on the error stream).
+// may run, otherwise its exit code: 0 when another copy runs and took the take (or was asked to
+// come to the front), 1 when it did not take the take or the lock cannot be taken at all (said on
+// the error stream).
 int checkSingleInstance(SingleInstanceLock& lock, const InstanceChannel& channel, const QString& take, int argc,
                         char** argv)
 {
@@ -48,10 +69,15 @@ int checkSingleInstance(SingleInstanceLock& lock, const InstanceChannel& channel
         return -1;
     case SingleInstanceLock::Result::HeldElsewhere: {
         QCoreApplication app(argc, argv);
-        if (!InstanceChannel::handOver(channel.socketPath(), take, kHandOverMs, &reason) && !take.isEmpty())
-            std::fprintf(stderr, "Kinovara: another copy runs and did not take %s: %s\n", qPrintable(take),
-                         qPrintable(reason));
-        return 0;
+        if (!take.isEmpty())
+            reason = takeNotHandedOver(take);
+        if (reason.isEmpty() && InstanceChannel::handOver(channel.socketPath(), take, kHandOverMs, &reason))
+            return 0;
+        if (take.isEmpty())
+            return 0;
+        std::fprintf(stderr, "Kinovara: another copy runs and did not take %s: %s\n", qPrintable(take),
+                     qPrintable(reason));
+        return 1;
     }
     case SingleInstanceLock::Result::Unavailable:
         break;
@@ -157,8 +183,15 @@ int main(int argc, char** argv)
     if (displayMissing(argc, argv))
         return 1;
 
-    SingleInstanceLock instanceLock(QString::fromStdWString(InstanceMutexName));
-    InstanceChannel channel(QString::fromStdWString(InstanceMutexName));
+    // The lock and the door for later starts lie in a folder only this user can enter; a place
+    // another user made first is not used.
+    const QString runtimeFolder = SingleInstanceLock::runtimeFolder(&error);
+    if (runtimeFolder.isEmpty()) {
+        std::fprintf(stderr, "Kinovara: cannot start: %s\n", qPrintable(error));
+        return 1;
+    }
+    SingleInstanceLock instanceLock(QString::fromStdWString(InstanceMutexName), runtimeFolder);
+    InstanceChannel channel(QString::fromStdWString(InstanceMutexName), runtimeFolder);
     if (const int refused = checkSingleInstance(instanceLock, channel, options.takePath, argc, argv); refused >= 0)
         return refused;
 
@@ -221,9 +254,7 @@ int main(int argc, char** argv)
     });
     QObject::connect(&terminationSignals, &TerminationSignals::received, window.get(), &QWidget::close);
     // Later starts hand their take to this window.
-    QObject::connect(&channel, &InstanceChannel::openRequested, window.get(), &MotionSimple::takeFromAnotherStart);
-    QObject::connect(&channel, &InstanceChannel::raiseRequested, window.get(),
-                     [&window] { window->takeFromAnotherStart(QString()); });
+    new HandedOverTakes(*window, channel);
     if (!channel.listen(&error))
         std::fprintf(stderr, "Kinovara: later starts cannot hand over takes (%s): %s\n",
                      qPrintable(channel.socketPath()), qPrintable(error));

@@ -82,6 +82,8 @@ public:
     bool isContentEnabled() const;
     bool isInPlayList(const QString& name);
     const std::vector<QString>& playList() const { return m_playList; }
+    /// Whether `path` is the file of a take in the play list.
+    bool isPlayedFile(const QString& path) const;
     const std::vector<QString>& takePaths() const { return m_takePaths; }
     ExportFileDialog* exportDialog() const { return m_exportDialog; }
     Ui::AnimationManagerDock* form() const { return ui.get(); }

@@ -182,6 +182,12 @@ void AnimationManagerDock::onOpenAction(const QString& path)
         m_openedFrom.clear();
 }
 
+bool AnimationManagerDock::isPlayedFile(const QString& path) const
+{
+    return std::any_of(m_playPaths.begin(), m_playPaths.end(),
+                       [&path](const QString& played) { return takefiles::sameFile(played, path); });
+}
+
 bool AnimationManagerDock::openTakeFile(const QString& path, bool alreadyListed)
 {
     TakeListEntry e;

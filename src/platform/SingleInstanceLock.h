@@ -2,14 +2,17 @@
 
 #include <QString>
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 // Refuses a second running copy of the program: an exclusive flock() on a lock file named after a
-// fixed instance name in the user's runtime folder ($XDG_RUNTIME_DIR, else the Qt runtime
-// location, else the temp folder, where the name carries the user's id). The lock is held until the object is destroyed or the process
-// ends; the file itself is left in place (it carries no state).
+// fixed instance name in a folder only the user can enter (runtimeFolder). The lock is held until
+// the object is destroyed or the process ends; the file itself is left in place (it carries no
+// state).
 class SingleInstanceLock
 {
 public:
-    // folder empty: the runtime folder described above.
+    // folder empty: runtimeFolder(); when that is refused, acquire() is Unavailable with its reason.
     explicit SingleInstanceLock(const QString& name, const QString& folder = QString());
     ~SingleInstanceLock();
     SingleInstanceLock(const SingleInstanceLock&) = delete;
@@ -28,9 +31,20 @@ public:
     bool isHeld() const { return m_fd >= 0; }
     QString lockFilePath() const { return m_path; }
 
-    static QString runtimeFolder();
+    /// The folder of the lock and of the door for later starts: $XDG_RUNTIME_DIR when it is set
+    /// and names a folder (the session made it for the user alone), otherwise "kinovara-<uid>" in
+    /// the temporary folder, made with mode 0700 when missing. That one lies in a folder every user
+    /// can write to, so another user may have made it first: it is used only when lstat() finds
+    /// a folder (not a link) owned by this user with mode 0700. Empty with `error` otherwise.
+    static QString runtimeFolder(QString* error = nullptr);
+    /// The fallback folder runtimeFolder() uses without $XDG_RUNTIME_DIR (not made or checked).
+    static QString fallbackRuntimeFolder();
+    /// Why a folder lstat() found at `path` may not hold the lock: not a folder (or a link), not
+    /// owned by `uid`, or open to others (mode not 0700). Empty when it may.
+    static QString privateFolderFault(const QString& path, const struct stat& found, uid_t uid);
 
 private:
     QString m_path;
+    QString m_folderFault;
     int m_fd = -1;
 };

@@ -183,7 +183,39 @@ bool walkFrames(QFile& f, uint64_t offset, uint64_t fileSize, uint32_t& complete
     return true;
 }
 
+// Opens `f` and decodes the header from the file's first bytes; false with `why`.
+bool readHeaderOf(QFile& f, TakeFileHeader& header, takefile::HeaderPart& reached, uint64_t& headerBytes,
+                  QString& why)
+{
+    if (!openRegularFile(f, f.fileName(), QIODevice::ReadOnly, why))
+        return false;
+    const uint64_t fileSize = uint64_t(f.size());
+    std::vector<uint8_t> head(std::size_t(std::min<uint64_t>(fileSize, takefile::kFixedHeaderSize + 8)));
+    if (!head.empty() && !readExactly(f, head.data(), qint64(head.size()))) {
+        why = readFailure(f);
+        return false;
+    }
+    return takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why);
+}
+
 }  // namespace
+
+bool HFileBufferInputStream::checkHeader(const QString& path, QString* error)
+{
+    QFile f(path);
+    TakeFileHeader header;
+    takefile::HeaderPart reached = takefile::HeaderPart::None;
+    uint64_t headerBytes = 0;
+    QString why;
+    bool whole = readHeaderOf(f, header, reached, headerBytes, why);
+    if (whole && reached < takefile::HeaderPart::Fixed) {
+        whole = false;
+        why = TakeReader::tr("文件头不完整");
+    }
+    if (!whole && error)
+        *error = takeFileError(path, why);
+    return whole;
+}
 
 AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path, QString* error,
                                                             bool* recovered)
@@ -197,19 +229,13 @@ AnimationDetail HFileBufferInputStream::readAnimationDetail(const QString& path,
         return detail;
     };
     QFile f(path);
-    QString why;
-    if (!openRegularFile(f, path, QIODevice::ReadOnly, why))
-        return failWith(why);
-    const uint64_t fileSize = uint64_t(f.size());
-    std::vector<uint8_t> head(std::size_t(std::min<uint64_t>(fileSize, takefile::kFixedHeaderSize + 8)));
-    if (!head.empty() && !readExactly(f, head.data(), qint64(head.size())))
-        return failWith(readFailure(f));
-
     TakeFileHeader header;
     takefile::HeaderPart reached = takefile::HeaderPart::None;
     uint64_t headerBytes = 0;
-    if (!takefile::decodeHeader(head.data(), head.size(), fileSize, header, reached, headerBytes, why))
+    QString why;
+    if (!readHeaderOf(f, header, reached, headerBytes, why))
         return failWith(why);
+    const uint64_t fileSize = uint64_t(f.size());
     detail.marks = header.marks;
     if (reached >= takefile::HeaderPart::SuitInfo)
         detail.suitInfo = header.suitInfo;

@@ -123,6 +123,11 @@ public:
     static AnimationDetail readAnimationDetail(const QString& path, QString* error = nullptr,
                                                bool* recovered = nullptr);
 
+    /// Whether the file begins with a whole take header of a supported version (the header check
+    /// readAnimationDetail starts with), without reading frames. False with `error` naming the
+    /// file. For regular files (opening a FIFO waits for a writer).
+    static bool checkHeader(const QString& path, QString* error = nullptr);
+
     /// Reads header and every frame. False with `error` (naming the file) for a file that is not a
     /// readable take; `out` then holds what was read before the fault. Frame members whose bit
     /// (0..32, 33 the extra values) is clear in `keepMembers` are checked but left empty.

@@ -8,15 +8,20 @@
 #include "devices/usb/firmware/NodeFirmwareImage.h"
 #include "platform/SingleInstanceLock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 
@@ -102,6 +107,82 @@ TEST(Application, OneCopyAtATime)
     ASSERT_TRUE(third.waitForFinished(30000));
     EXPECT_EQ(third.exitCode(), 0);
     EXPECT_GE(valueAfter(third.readAllStandardOutput(), "shown-after-ms"), 0);
+}
+
+// A later start whose take is not taken says why on its error stream and fails at once: a missing
+// file (refused by the later start itself, the running copy is not asked) and a damaged one
+// (refused by the running copy, which has its answer at once).
+TEST(Application, ASecondStartWhoseTakeIsNotTakenFailsWithTheReason)
+{
+    AppRun run;
+    QProcess first;
+    run.start(first, {QStringLiteral("--simulate"), QStringLiteral("--quit-after-ms"), QStringLiteral("60000")});
+    ASSERT_TRUE(first.waitForReadyRead(20000)) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(writeBytesTo(run.dir.filePath(QStringLiteral("damaged.RAW")), QByteArray(3000, 'x')));
+    const struct
+    {
+        const char* take;
+        const char* says;
+    } cases[] = {
+        {"missing.RAW", "does not exist"},
+        {"damaged.RAW", "damaged.RAW"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.take);
+        QProcess second;
+        QElapsedTimer clock;
+        clock.start();
+        run.start(second, {QString::fromLatin1(c.take)});
+        ASSERT_TRUE(second.waitForFinished(30000));
+        const QByteArray err = second.readAllStandardError();
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 1) << err.toStdString();
+        EXPECT_TRUE(err.contains("did not take")) << err.toStdString();
+        EXPECT_TRUE(err.contains(c.says)) << err.toStdString();
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished(30000);
+}
+
+// Without $XDG_RUNTIME_DIR the lock lies in a folder of the temporary folder. One that another user
+// made first (here: one open to others, or another user's when the test runs as root), with a lock
+// and a listening socket in it, is refused with a message: the start sends nothing there.
+TEST(Application, ASquattedLockFolderIsRefusedAndNothingIsSentThere)
+{
+    AppRun run;
+    const QString shared = run.dir.filePath(QStringLiteral("tmp"));
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    run.env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    run.env.insert(QStringLiteral("TMPDIR"), shared);
+    const QString squatted = shared + QStringLiteral("/kinovara-%1").arg(::getuid());
+    ASSERT_TRUE(QDir().mkpath(squatted));
+    const QByteArray place = QFile::encodeName(squatted);
+    ASSERT_EQ(::chmod(place.constData(), 0777), 0);
+    const SingleInstanceLock held(QString::fromStdWString(InstanceMutexName), squatted);
+    QFile lockFile(held.lockFilePath());
+    ASSERT_TRUE(lockFile.open(QIODevice::WriteOnly));
+    ASSERT_EQ(::flock(lockFile.handle(), LOCK_EX | LOCK_NB), 0);
+    QString socketPath = held.lockFilePath();
+    socketPath.replace(QStringLiteral(".lock"), QStringLiteral(".socket"));
+    QLocalServer squatter;
+    ASSERT_TRUE(squatter.listen(socketPath));
+    if (::geteuid() == 0)
+        ASSERT_EQ(::chown(place.constData(), 65534, 65534), 0);
+    ASSERT_TRUE(writeSampleTake(run.dir.filePath(QStringLiteral("private.RAW")), 20));
+
+    QProcess app;
+    run.start(app, {QStringLiteral("private.RAW")});
+    ASSERT_TRUE(app.waitForFinished(30000));
+    const QByteArray err = app.readAllStandardError();
+    EXPECT_EQ(app.exitCode(), 1) << err.toStdString();
+    EXPECT_TRUE(err.contains(place)) << err.toStdString();
+    EXPECT_TRUE(err.contains("not used")) << err.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(squatter.hasPendingConnections());
+    EXPECT_EQ(valueAfter(app.readAllStandardOutput(), "shown-after-ms"), -1);
 }
 
 // A start whose instance lock cannot be made says why on the error stream and fails; it opens no

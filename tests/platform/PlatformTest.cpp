@@ -8,11 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,17 +44,114 @@ TEST(SingleInstanceLock, SecondHolderIsRefusedUntilTheFirstEnds)
     EXPECT_TRUE(second.tryAcquire());
 }
 
-// In the shared temporary folder each user has a lock of their own; the lock and the door for
-// later starts carry the same user.
-TEST(SingleInstanceLock, TheSharedTemporaryFolderHoldsALockForEachUser)
+// The environment of one test: set or unset for its duration, restored after.
+struct EnvironmentVariable
 {
-    const QString user = QStringLiteral("-%1").arg(::getuid());
-    const SingleInstanceLock shared(kName, QDir::tempPath());
-    EXPECT_TRUE(shared.lockFilePath().endsWith(user + ".lock")) << shared.lockFilePath().toStdString();
-    const InstanceChannel door(kName, QDir::tempPath());
-    EXPECT_TRUE(door.socketPath().endsWith(user + ".socket")) << door.socketPath().toStdString();
-    QTemporaryDir own;
-    EXPECT_FALSE(SingleInstanceLock(kName, own.path()).lockFilePath().contains(user + ".lock"));
+    QByteArray name, saved;
+    bool wasSet;
+    explicit EnvironmentVariable(const char* n) : name(n), saved(qgetenv(n)), wasSet(qEnvironmentVariableIsSet(n)) {}
+    ~EnvironmentVariable()
+    {
+        if (wasSet)
+            qputenv(name.constData(), saved);
+        else
+            qunsetenv(name.constData());
+    }
+};
+
+// What lstat() may find where the fallback folder belongs, and whether it is used.
+TEST(SingleInstanceLock, OnlyAFolderOfTheUsersAloneHoldsTheLock)
+{
+    const uid_t me = 1000;
+    const struct
+    {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+        const char* says;  // empty: used
+    } cases[] = {
+        {"the user's own folder, mode 0700", S_IFDIR | 0700, me, ""},
+        {"another user's folder", S_IFDIR | 0700, 1001, "owned by user id 1001"},
+        {"root's folder", S_IFDIR | 0700, 0, "owned by user id 0"},
+        {"a folder others may enter", S_IFDIR | 0755, me, "mode 0755"},
+        {"a folder the group may write", S_IFDIR | 0770, me, "mode 0770"},
+        {"a sticky, world-writable folder", S_IFDIR | 01777, me, "mode 1777"},
+        {"a folder the user cannot enter", S_IFDIR | 0600, me, "mode 0600"},
+        {"a symbolic link", S_IFLNK | 0777, me, "symbolic link"},
+        {"a regular file", S_IFREG | 0700, me, "not a folder"},
+        {"a socket", S_IFSOCK | 0700, me, "not a folder"},
+    };
+    for (const auto& c : cases) {
+        struct stat found = {};
+        found.st_mode = c.mode;
+        found.st_uid = c.owner;
+        const QString fault = SingleInstanceLock::privateFolderFault(QStringLiteral("/tmp/kinovara-1000"), found, me);
+        if (*c.says == 0) {
+            EXPECT_TRUE(fault.isEmpty()) << c.what << ": " << fault.toStdString();
+        } else {
+            EXPECT_TRUE(fault.contains(QLatin1String(c.says))) << c.what << ": " << fault.toStdString();
+            EXPECT_TRUE(fault.contains(QLatin1String("/tmp/kinovara-1000"))) << c.what;
+            EXPECT_TRUE(fault.contains(QLatin1String("not used"))) << c.what;
+        }
+    }
+}
+
+// Without $XDG_RUNTIME_DIR the lock lies in a folder of the temporary folder made for the user
+// alone; one found there that is not the user's alone is refused with the reason, never used.
+TEST(SingleInstanceLock, TheFallbackFolderIsTheUsersAloneOrRefused)
+{
+    EnvironmentVariable runtime("XDG_RUNTIME_DIR"), temporary("TMPDIR");
+    QTemporaryDir shared;
+    ASSERT_EQ(::chmod(QFile::encodeName(shared.path()).constData(), 01777), 0);
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared.path()));
+    const QString fallback = SingleInstanceLock::fallbackRuntimeFolder();
+    ASSERT_EQ(QFileInfo(fallback).absolutePath(), QFileInfo(shared.path()).absoluteFilePath());
+    const QByteArray place = QFile::encodeName(fallback);
+
+    // Made when missing, with mode 0700 whatever the mask; found again the next time.
+    const mode_t mask = ::umask(0077 ^ 0777);
+    QString error;
+    EXPECT_EQ(SingleInstanceLock::runtimeFolder(&error), fallback) << error.toStdString();
+    ::umask(mask);
+    struct stat found = {};
+    ASSERT_EQ(::lstat(place.constData(), &found), 0);
+    EXPECT_TRUE(S_ISDIR(found.st_mode));
+    EXPECT_EQ(found.st_mode & 07777, mode_t(0700));
+    EXPECT_EQ(found.st_uid, ::getuid());
+    EXPECT_EQ(SingleInstanceLock::runtimeFolder(&error), fallback) << error.toStdString();
+    {
+        SingleInstanceLock lock(kName);
+        EXPECT_EQ(lock.lockFilePath(), QDir(fallback).filePath(kName + ".lock"));
+        EXPECT_TRUE(lock.tryAcquire());
+        EXPECT_EQ(InstanceChannel(kName).socketPath(), QDir(fallback).filePath(kName + ".socket"));
+    }
+
+    // Made by someone else before the user's first start.
+    QTemporaryDir elsewhere;
+    const auto squat = [&](const char* what) {
+        SCOPED_TRACE(what);
+        error.clear();
+        EXPECT_TRUE(SingleInstanceLock::runtimeFolder(&error).isEmpty());
+        EXPECT_TRUE(error.contains(fallback)) << error.toStdString();
+        SingleInstanceLock refused(kName);
+        QString reason;
+        EXPECT_EQ(refused.acquire(&reason), SingleInstanceLock::Result::Unavailable);
+        EXPECT_EQ(reason, error);
+        EXPECT_TRUE(InstanceChannel(kName).socketPath().isEmpty());
+    };
+    ASSERT_EQ(::chmod(place.constData(), 0755), 0);
+    squat("a folder others may enter");
+    ASSERT_TRUE(QDir(fallback).removeRecursively());
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere.path()).constData(), place.constData()), 0);
+    squat("a link to a folder of the user's");
+    ASSERT_EQ(::unlink(place.constData()), 0);
+    if (::geteuid() == 0) {
+        // Another user's folder with a lock and a socket in it.
+        ASSERT_EQ(::mkdir(place.constData(), 0700), 0);
+        ASSERT_EQ(::chown(place.constData(), 65534, 65534), 0);
+        squat("another user's folder");
+    }
 }
 
 TEST(SingleInstanceLock, UnusableFolderRefuses)
