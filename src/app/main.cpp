@@ -141,12 +141,10 @@ void endOnPlatformFailure(QtMsgType type, const QMessageLogContext&, const QStri
 
 }  // namespace
 
-int main(int argc, char** argv)
+// The checks that run beside a running copy and open no window: their exit status, or -1 when
+// the command line asks for none of them.
+static int runWindowlessCheck(int argc, char** argv)
 {
-    QElapsedTimer sinceStart;
-    sinceStart.start();
-    // Beside the program (a build or unpacked folder) or installed: decides where every file is.
-    runfolders::useProgramFolder(runfolders::programFolder());
     // The capture environment check runs beside a running copy and opens no window; it speaks the
     // window's language ("PASS"/"FAIL" and the commands stay as they are).
     for (int i = 1; i < argc; ++i) {
@@ -168,6 +166,17 @@ int main(int argc, char** argv)
             return nodefw::printImageVerdict(QString::fromLocal8Bit(argv[i + 1]), stdout);
         }
     }
+    return -1;
+}
+
+int main(int argc, char** argv)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    // Beside the program (a build or unpacked folder) or installed: decides where every file is.
+    runfolders::useProgramFolder(runfolders::programFolder());
+    if (const int checked = runWindowlessCheck(argc, argv); checked >= 0)
+        return checked;
 
     ShellOptions options;
     QString error;

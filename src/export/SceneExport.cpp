@@ -114,6 +114,32 @@ void mergeRigs(std::vector<std::unique_ptr<exportFileToFbx>>& rigs, const std::v
         copyRig(target, layer, *rigs[a]->writer().scene(), actors[a].name);
 }
 
+// Writes what the frames were handed to: the glTF document, the C3D file or the merged FBX rigs.
+bool writeSceneFile(int type, const std::string& path, GltfWriter& gltf, C3dWriter& c3d,
+                    std::vector<std::unique_ptr<exportFileToFbx>>& rigs, const std::vector<SceneExportActor>& actors,
+                    std::string& error)
+{
+    bool ok = false;
+    if (sceneIsGltf(type)) {
+        ok = gltf.write(path, type == 9);
+        error = gltf.errorText();
+    } else if (type == 8) {
+        ok = c3d.close();
+        error = c3d.errorText();
+    } else {
+        for (auto& rig : rigs) {
+            rig->writer().endModify();
+            rig->writer().finishScene();
+        }
+        mergeRigs(rigs, actors);
+        ok = rigs.front()->writer().writeScene(path);
+        error = rigs.front()->writer().errorText();
+        for (auto& rig : rigs)
+            rig->abort();
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool sceneExportSupports(int exportType) { return exportType >= 2 && exportType <= 10; }
@@ -228,24 +254,7 @@ bool exportScene(const std::vector<SceneExportActor>& actors, const SceneExportR
         lastPercent = std::max(lastPercent, percent);
     }
 
-    bool ok = false;
-    if (sceneIsGltf(type)) {
-        ok = gltf.write(request.path, type == 9);
-        error = gltf.errorText();
-    } else if (type == 8) {
-        ok = c3d.close();
-        error = c3d.errorText();
-    } else {
-        for (auto& rig : rigs) {
-            rig->writer().endModify();
-            rig->writer().finishScene();
-        }
-        mergeRigs(rigs, actors);
-        ok = rigs.front()->writer().writeScene(request.path);
-        error = rigs.front()->writer().errorText();
-        for (auto& rig : rigs)
-            rig->abort();
-    }
+    bool ok = writeSceneFile(type, request.path, gltf, c3d, rigs, actors, error);
     if (ok) {
         error.clear();
         if (progress)
